@@ -1,0 +1,4 @@
+// The Game executable: the program's entry point on Linux.
+#include "shell/game_main.h"
+
+int main(int argc, char** argv) { return Game_Main(argc, argv); }

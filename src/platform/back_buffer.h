@@ -1,0 +1,16 @@
+// The seam between the drawing service, which owns the back buffer the game
+// draws into, and the window service, which presents it once a frame.
+#pragma once
+
+#include <cstdint>
+
+// Pixels are 0xAARRGGBB words, row after row, `pitch` words a row.
+struct Pixel_View {
+  const uint32_t* pixels = nullptr;
+  int width = 0, height = 0, pitch = 0;
+};
+
+// Drawing service: (re)creates the back buffer (draw target -2) at the game's size.
+bool Back_Buffer_Resize(int width, int height);
+// Drawing service: the back buffer as it stands.
+Pixel_View Back_Buffer_View();

@@ -1,0 +1,59 @@
+#include "platform/clock.h"
+
+#include <chrono>
+#include <thread>
+
+namespace {
+
+using Steady = std::chrono::steady_clock;
+const Steady::time_point clock_start = Steady::now();
+
+bool virtual_on = false;
+int64_t virtual_now_us = 0;
+
+int64_t Real_Now_Us() {
+  return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - clock_start).count();
+}
+
+} // namespace
+
+int64_t Time_Get_Now_Us() { return virtual_on ? virtual_now_us : Real_Now_Us(); }
+
+int Time_Get_Now_Ms() { return int(Time_Get_Now_Us() / 1000); }
+
+void Time_Wait_Us(int64_t us) {
+  if (us <= 0) return;
+  if (virtual_on) {
+    virtual_now_us += us;
+    return;
+  }
+  std::this_thread::sleep_for(std::chrono::microseconds(us));
+}
+
+void Time_Wait_Ms(int ms) { Time_Wait_Us(int64_t(ms) * 1000); }
+
+void Time_Wait_Until_Us(int64_t deadline_us) {
+  if (virtual_on) {
+    if (deadline_us > virtual_now_us) virtual_now_us = deadline_us;
+    return;
+  }
+  int64_t left = deadline_us - Real_Now_Us();
+  if (left > 1500) std::this_thread::sleep_for(std::chrono::microseconds(left - 1000));
+  while (Real_Now_Us() < deadline_us) std::this_thread::yield();
+}
+
+uint32_t Tick_Count() {
+  if (virtual_on) return uint32_t(virtual_now_us / 1000);
+  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
+}
+
+void Virtual_Clock_Enable(bool on, int64_t start_us) {
+  virtual_on = on;
+  virtual_now_us = start_us;
+}
+
+bool Virtual_Clock_Enabled() { return virtual_on; }
+
+void Virtual_Clock_Advance_Us(int64_t us) {
+  if (virtual_on && us > 0) virtual_now_us += us;
+}

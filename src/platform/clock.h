@@ -1,0 +1,20 @@
+// The one clock of the player: milliseconds and microseconds since start.
+// Tests replace it by a virtual clock that they step by hand.
+#pragma once
+
+#include <cstdint>
+
+int Time_Get_Now_Ms();         // milliseconds since the clock started
+int64_t Time_Get_Now_Us();     // microseconds since the clock started
+void Time_Wait_Ms(int ms);     // sleeps; on the virtual clock, advances it
+void Time_Wait_Us(int64_t us); // sleeps; on the virtual clock, advances it
+uint32_t Tick_Count();         // milliseconds since boot (the system tick count)
+
+// Sleeps until about 1 ms before the deadline, then spins the rest.
+void Time_Wait_Until_Us(int64_t deadline_us);
+
+// The virtual clock: while on, time moves only by Time_Wait_* and
+// Virtual_Clock_Advance_Us.
+void Virtual_Clock_Enable(bool on, int64_t start_us = 0);
+bool Virtual_Clock_Enabled();
+void Virtual_Clock_Advance_Us(int64_t us);

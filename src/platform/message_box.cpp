@@ -1,0 +1,55 @@
+#include "platform/message_box.h"
+
+#include <SDL.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+bool recording = false;
+int recorded_answer = Message_Box_Answer_Ok;
+std::vector<Recorded_Message_Box> recorded;
+
+bool Display_Present() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver) return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
+  const char* wanted = std::getenv("SDL_VIDEODRIVER");
+  if (wanted && (std::strcmp(wanted, "dummy") == 0 || std::strcmp(wanted, "offscreen") == 0)) return false;
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
+} // namespace
+
+int Message_Box(const std::string& text, const std::string& caption, int buttons) {
+  if (recording) {
+    recorded.push_back({text, caption, buttons});
+    return recorded_answer;
+  }
+  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  if (!Display_Present()) return Message_Box_Answer_Ok;
+
+  SDL_MessageBoxButtonData choices[2] = {
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, Message_Box_Answer_Ok, "OK"},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, Message_Box_Answer_Cancel, "Cancel"},
+  };
+  SDL_MessageBoxData box{};
+  box.flags = SDL_MESSAGEBOX_INFORMATION;
+  box.title = caption.c_str();
+  box.message = text.c_str();
+  box.numbuttons = buttons == Message_Box_Ok_Cancel ? 2 : 1;
+  box.buttons = choices;
+  int answer = Message_Box_Answer_Ok;
+  if (SDL_ShowMessageBox(&box, &answer) != 0 || answer < 0) answer = Message_Box_Answer_Ok;
+  return answer;
+}
+
+void Message_Box_Record(bool on, int answer) {
+  recording = on;
+  recorded_answer = answer;
+}
+
+const std::vector<Recorded_Message_Box>& Message_Box_Recorded() { return recorded; }
+
+void Message_Box_Clear_Recorded() { recorded.clear(); }

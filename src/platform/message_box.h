@@ -1,0 +1,24 @@
+// Message boxes. With a display they are SDL message boxes; with none, or
+// while recording (tests), the text goes to standard error and is kept, and
+// the call never blocks.
+#pragma once
+
+#include <string>
+#include <vector>
+
+enum Message_Box_Buttons { Message_Box_Ok = 0, Message_Box_Ok_Cancel = 1 };
+enum Message_Box_Answer { Message_Box_Answer_Ok = 1, Message_Box_Answer_Cancel = 2 };
+
+// Shows a box with UTF-8 text and caption; returns the answer (Ok when it
+// cannot ask).
+int Message_Box(const std::string& text, const std::string& caption, int buttons = Message_Box_Ok);
+
+struct Recorded_Message_Box {
+  std::string text, caption;
+  int buttons = 0;
+};
+
+// Recording: boxes are kept instead of shown; the answer is the one set.
+void Message_Box_Record(bool on, int answer = Message_Box_Answer_Ok);
+const std::vector<Recorded_Message_Box>& Message_Box_Recorded();
+void Message_Box_Clear_Recorded();
