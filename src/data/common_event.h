@@ -1,0 +1,71 @@
+// Common events: the game's shared scripts, from "BasicData/CommonEvent.dat"
+// and from single ".common" files.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+#include "data/page_conditions.h"
+
+// Magic numbers of a single ".common" file.
+constexpr int32_t Common_File_Magic_Code_Page = 0x030C386C;
+constexpr int32_t Common_File_Magic_Utf8 = 0x030C386D;
+
+struct Common_Event {
+  int32_t id = 0;   // always its index in the list
+  std::string name; // callable by name when not empty
+  uint8_t start =
+      0x20; // low nibble start type (0 called, 1 auto, 2 parallel while, 3 parallel); high nibble comparison
+  int32_t condition_variable = 2000000;                           // variable ID read for the start condition
+  int32_t condition_value = 0;                                    // a plain number
+  uint8_t flag_a = 0, flag_b = 0;                                 // kept, not interpreted
+  std::vector<Event_Command> commands = Event_Command_End_List(); // ends with code -1
+  std::vector<uint8_t> note_bytes = std::vector<uint8_t>(1, 0);
+  std::string note;
+  std::vector<std::string> string_table = std::vector<std::string>(11);
+  std::vector<uint8_t> byte_table = std::vector<uint8_t>(10, 0);
+  std::vector<std::vector<std::string>> string_lists = std::vector<std::vector<std::string>>(10);
+  std::vector<std::vector<int32_t>> int_lists = std::vector<std::vector<int32_t>>(10);
+  std::vector<int32_t> int_table = std::vector<int32_t>(5, 0);
+  int32_t extra_value = 0;
+  std::vector<std::string> slot_names = std::vector<std::string>(100);
+  std::string extra_text;
+  int32_t return_slot = -1; // self variable handed back to the caller; -1 none
+  std::string return_text;
+
+  int Start_Type() const { return start & 0x0F; }
+  // Reads one record at the data-file cursor. False when it is damaged.
+  bool Read();
+  // True when the start condition holds now (reads the variable store).
+  bool Test_Start_Condition() const;
+  bool Test_Start_Condition(const Variable_Number_Reader& get_number) const;
+};
+
+struct Common_Event_List {
+  std::vector<Common_Event> events = std::vector<Common_Event>(1);
+
+  // Gives an empty list one entry of id 0.
+  void Ensure_One();
+  // Resizes to n entries (new ones default) and numbers every entry by its index.
+  void Resize(int n);
+  int Count() const { return int(events.size()); }
+  Common_Event& operator[](int i) { return events[i]; }
+  const Common_Event& operator[](int i) const { return events[i]; }
+};
+
+// The list the game uses.
+extern Common_Event_List Common_Events;
+
+// Reads the data folder's file of that name ("BasicData/CommonEvent.dat")
+// into the global list: 1 when read, 0 after a failure.
+int Load_Common_Events(const std::string& file_name);
+// The same into a given list.
+int Load_Common_Events_Into(Common_Event_List& list, const std::string& file_name);
+// Reads a single ".common" file into the global list from `first_index` on.
+// Returns the number of events read, -1 when the file cannot be opened or has
+// no valid magic. A damaged record stops the read and is reported; the
+// number of whole records before it is returned.
+int Load_Common_Event_File(const std::string& path, int first_index);
+int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path, int first_index);
