@@ -1,0 +1,113 @@
+// The archive-aware file layer: every read of a game file goes through here.
+// A folder X may be replaced by an archive file "X.<extension>" beside it;
+// any path through X then reads from that archive, otherwise from disk.
+//
+// Paths are UTF-8; "/" and "\" both separate folders. Loose files are found
+// in any letter case (games made on Windows mix case), through a cached
+// listing of each folder. The archive walk looks for folder-named archives
+// only below the game folder (the executable's folder): folders above it are
+// never tried.
+//
+// Whole-file reads go: File_Get_Size, a buffer of that size, File_Open, one
+// File_Read of the whole size, File_Close. A file-exists test is
+// File_Find_First followed by File_Find_Close when a handle came back.
+//
+// All calls come from the game thread.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// A file handle: positive; 0 means that no handle was made.
+using File_Handle = int;
+
+// At most this many files (loose or in archives) are open at once.
+constexpr int File_Max_Open = 32768;
+// At most this many archives are open at once.
+constexpr int Archive_Max_Open = 4096;
+
+// Opens a file for reading (asynchronous is always 0). A handle, or 0 when the
+// file opens neither in an archive nor on disk, or no handle is left.
+File_Handle File_Open(const std::string& path, int asynchronous = 0);
+// Reads up to `size` bytes; the number read (fewer at the end, 0 at the end),
+// -1 for an invalid handle.
+int64_t File_Read(void* buffer, int64_t size, File_Handle file);
+// Moves the read position (origin 0 start, 1 current, 2 end), clamped to the
+// file; clears the end-of-file flag. 0, or -1 for an invalid handle.
+int File_Seek(File_Handle file, int64_t offset, int origin);
+// The read position, -1 for an invalid handle.
+int64_t File_Tell(File_Handle file);
+// -1 when a read found the end, 0 otherwise (also -1 for an invalid handle).
+int File_Eof(File_Handle file);
+// 1 when the handle reads from an archive, 0 for a loose file, -1 invalid.
+int File_Is_Archived(File_Handle file);
+// 0; -1 for an invalid handle.
+int File_Close(File_Handle file);
+// Size of the file's content (decoded, for an archived file); -1 when it
+// cannot be opened.
+int64_t File_Get_Size(const std::string& path);
+
+// Reads a whole file through the layer; false when it cannot be read.
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes);
+
+// Local date and time of a listing entry.
+struct File_Date {
+  int year = 0, month = 0, day = 0, hour = 0, minute = 0, second = 0;
+};
+
+// What a listing gives for each entry (text in UTF-8).
+struct File_Find_Info {
+  std::string name;       // as stored, no folder part
+  bool directory = false; // a folder ("." and ".." are folders)
+  int64_t size = 0;       // content bytes (0 for folders)
+  File_Date creation;
+  File_Date last_write;
+};
+
+// Lists entries matching a path or pattern ("Data/Picture/*.png"; "*" any
+// run, "?" one character). Inside an archive only the archive is listed;
+// elsewhere the disk, with letters matched in any case. A find handle (0 or
+// more), or -1 when nothing matches.
+int File_Find_First(const std::string& pattern, File_Find_Info* info);
+// The next match: 0, or -1 when the listing is over.
+int File_Find_Next(int find, File_Find_Info* info);
+// 0, or -1 for an unknown find handle.
+int File_Find_Close(int find);
+// File_Find_First + File_Find_Close: a file or folder exists.
+bool File_Exists(const std::string& path);
+
+// Archive extension without its dot ("marl"); an empty text or one of 64 or
+// more characters selects the default "DXA". 0.
+int Archive_Set_Extension(const std::string& extension);
+// The key string archives are opened with, cut to 63 bytes; nullptr means
+// that archives use the built-in default key string. An empty string is a
+// key string of its own (its file keys differ from the default's). 0.
+int Archive_Set_Key_String(const char* key);
+// 0: archives before loose files; 1: loose files before archives. 0.
+int Archive_Set_Prefer_Files(int prefer_files);
+// 1: paths are routed into archives; 0: loose files only. 0.
+int Archive_Set_Use(int use);
+// Reads an archive whole into memory, descrambled once; later reads from it
+// come from memory. 0, or -1 when it cannot be opened.
+int Archive_Preload(const std::string& path, int asynchronous = 0);
+// Drops the preload's reference and closes every unreferenced archive; a
+// path that is not open is ignored. 0.
+int Archive_Release_Preload(const std::string& path);
+
+// The folder at which the archive walk starts (the executable's folder; the
+// working folder at first use until set). Paths outside it read from disk.
+void File_Set_Game_Folder(const std::string& folder);
+
+// Ends the layer: closes every file, find and archive, forgets the listing
+// cache and puts the settings back to their start values (for tests, and at
+// the game library's end).
+void File_Layer_Term();
+
+// The texts the layer wrote to the library log since the last clear (tests).
+const std::vector<std::string>& File_Layer_Log();
+void File_Layer_Clear_Log();
+
+// Finds a loose file or folder in any letter case: the path as it is on disk,
+// or "" when nothing matches. "\" counts as "/".
+std::string File_Find_On_Disk(const std::string& path);
