@@ -1,0 +1,200 @@
+#include "data/file_utils.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+
+#include "catalog/message_catalog.h"
+#include "data/text_convert.h"
+#include "platform/clipboard.h"
+#include "platform/message_box.h"
+#include "shell/error_display.h"
+
+const char* const Error_Log_File_Name = "Game_ErrorLog.txt";
+
+namespace {
+
+// Line feeds as CR LF; a CR LF already there stays one.
+std::string With_Crlf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+bool Append_To_File(const char* name, const std::string& bytes) {
+  FILE* f = fopen(name, "ab");
+  if (!f) return false;
+  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+  ok = fclose(f) == 0 && ok;
+  return ok;
+}
+
+std::string Start_Folder() {
+  char buffer[4096];
+  std::string folder = getcwd(buffer, sizeof buffer) ? buffer : ".";
+  if (folder.empty() || folder.back() != '/') folder += '/';
+  return folder;
+}
+
+// The working folder when the program started.
+const std::string start_folder = Start_Folder();
+
+} // namespace
+
+std::string Create_Folders(std::string path, std::string base) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
+  size_t last = path.rfind('/');
+  if (path.size() < 2 || last == std::string::npos) return path;
+  std::string folder = base;
+  size_t start = 0;
+  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
+    std::string piece = path.substr(start, slash - start);
+    start = slash + 1;
+    if (piece.empty()) continue;
+    folder += piece + "/";
+    mkdir(folder.c_str(), 0777); // an existing folder is no error; failures show when the file opens
+  }
+  return path.substr(last + 1);
+}
+
+bool Delete_Error_Log() {
+  unlink(Error_Log_File_Name);
+  return true;
+}
+
+bool Append_Error_Log(const std::string& text) {
+  std::string entry = With_Crlf(text) + "\r\n";
+  if (Append_To_File(Error_Log_File_Name, entry)) return true;
+  Append_To_File(Error_Log_File_Name, entry); // one more try; the old entries are kept
+  return false;
+}
+
+std::string Bytes_To_Base64(const void* bytes, size_t count) {
+  static const char alphabet[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  const unsigned char* b = (const unsigned char*)bytes;
+  std::string out;
+  out.reserve((count + 2) / 3 * 4);
+  size_t i = 0;
+  for (; i + 3 <= count; i += 3) {
+    unsigned v = (b[i] << 16) | (b[i + 1] << 8) | b[i + 2];
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += alphabet[(v >> 6) & 63];
+    out += alphabet[v & 63];
+  }
+  if (count - i == 1) {
+    unsigned v = b[i] << 16;
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += "==";
+  } else if (count - i == 2) {
+    unsigned v = (b[i] << 16) | (b[i + 1] << 8);
+    out += alphabet[v >> 18];
+    out += alphabet[(v >> 12) & 63];
+    out += alphabet[(v >> 6) & 63];
+    out += '=';
+  }
+  return out;
+}
+
+std::string Url_Encode(const std::string& text) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(text.size() * 3);
+  for (unsigned char c : text) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+        (c && strchr("*.-_&=", c))) {
+      out += char(c);
+    } else if (c == ' ') {
+      out += '+';
+    } else {
+      out += '%';
+      out += hex[c >> 4];
+      out += hex[c & 15];
+    }
+  }
+  return out;
+}
+
+std::string Text_To_Hex(const void* bytes, size_t count) {
+  static const char hex[] = "0123456789ABCDEF";
+  const unsigned char* b = (const unsigned char*)bytes;
+  std::string out;
+  out.reserve(count * 2);
+  for (size_t i = 0; i < count; ++i) {
+    out += hex[b[i] >> 4];
+    out += hex[b[i] & 15];
+  }
+  return out;
+}
+
+std::string Text_To_Hex(const std::string& bytes) { return Text_To_Hex(bytes.data(), bytes.size()); }
+
+const char* Int_To_Text(int value) {
+  thread_local char ring[10][256];
+  thread_local int index = 0;
+  index = (index + 1) % 10;
+  snprintf(ring[index], sizeof ring[index], "%d", value);
+  return ring[index];
+}
+
+std::string Replace_All(std::string text, const std::string& search, const std::string& replacement) {
+  if (search.empty()) return text;
+  size_t p = text.find(search);
+  while (p != std::string::npos) {
+    text.replace(p, search.size(), replacement);
+    p = text.find(search, p + replacement.size());
+  }
+  return text;
+}
+
+std::u16string Get_Exe_Folder_Wide() { return Utf8_To_U16(start_folder); }
+
+std::string Get_Exe_Folder() { return start_folder; }
+
+bool Set_Clipboard_Text(const std::string& text) {
+  if (text.empty()) return false;
+  return Clipboard_Set_Text(text);
+}
+
+std::u16string Get_Clipboard_Text() { return Utf8_To_U16(Clipboard_Get_Text()); }
+
+bool Write_Text_File(const std::string& text, const std::string& file_name) {
+  std::string body = With_Crlf(std::string(text.c_str()));
+  std::string temporary = file_name + ".tmp";
+  FILE* f = fopen(temporary.c_str(), "wb");
+  bool ok = f != nullptr;
+  if (f) {
+    ok = fwrite(body.data(), 1, body.size(), f) == body.size();
+    ok = fclose(f) == 0 && ok;
+    ok = ok && rename(temporary.c_str(), file_name.c_str()) == 0;
+    if (!ok) unlink(temporary.c_str());
+  }
+  if (!ok) {
+    char message[2048];
+    snprintf(message, sizeof message,
+             Message_Text(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
+             file_name.c_str());
+    Message_Box(message, Message_Text(u"書き込みエラー"));
+  }
+  return ok;
+}
+
+int Convert_Chip_Number(int n) {
+  if (n >= 0 && n <= 7) return n;
+  if (n >= 8) return n + 24;
+  if (n >= -34 && n <= -11) return -3 - n;
+  char line2[256];
+  snprintf(line2, sizeof line2, Message_Text(u"変換しようとしたチップ番号 [%d]"), n);
+  Show_Error_Box(true, Message_Text(u"チップ番号変換に失敗しました、開発者に連絡してください"), line2,
+                 Get_Error_Location_Text());
+  return 0;
+}
