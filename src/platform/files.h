@@ -1,0 +1,50 @@
+// Files and folders of the host, by UTF-8 paths ("/" or "\" as separators).
+// Failures are returned as statuses; nothing here throws.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// The working folder as an absolute path with a trailing "/" ("" on failure).
+std::string Folder_Get_Current();
+// Makes `path` the working folder. true on success.
+bool Folder_Set_Current(const std::string& path);
+
+struct Folder_Entry {
+  std::string name; // the entry's own name, no folder part
+  bool is_folder = false;
+  int64_t size = 0; // bytes (0 for folders)
+};
+// Entries of `folder` ("" = the working folder) whose names match `pattern`
+// ("*" any run, "?" one character, letters matched in any case; "*" alone
+// every entry). "." and ".." are never listed. Sorted by name. Returns false
+// when the folder cannot be read (the list is then empty).
+bool Folder_List(const std::string& folder, const std::string& pattern, std::vector<Folder_Entry>& entries);
+// The wildcard rule of Folder_List.
+bool Wildcard_Match(const std::string& pattern, const std::string& name);
+
+bool Path_Exists(const std::string& path); // a file or a folder
+bool Path_Is_Folder(const std::string& path);
+bool Path_Is_File(const std::string& path);
+// Size of a file in bytes, -1 when it is missing.
+int64_t Path_File_Size(const std::string& path);
+// Deletes a file (not a folder). true when it is gone afterwards.
+bool Path_Delete_File(const std::string& path);
+// Copies a file; with `replace` false an existing target is kept and the
+// call fails. The copy is written beside the target and renamed over it.
+bool Path_Copy_File(const std::string& from, const std::string& to, bool replace);
+// Renames a file or folder (replacing a file target).
+bool Path_Rename(const std::string& from, const std::string& to);
+// Creates one folder (its parent must exist). true when it exists afterwards.
+bool Path_Create_Folder(const std::string& path);
+// Removes an empty folder.
+bool Path_Remove_Folder(const std::string& path);
+// "\" turned into "/".
+std::string Path_Normalise(const std::string& path);
+
+// Free bytes on the file system holding `path` for an ordinary user (-1 on failure).
+int64_t Disk_Free_Bytes(const std::string& path);
+// Physical memory available to new work, and installed, in bytes (0 when unknown).
+uint64_t Memory_Available_Bytes();
+uint64_t Memory_Total_Bytes();

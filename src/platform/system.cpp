@@ -1,0 +1,113 @@
+#include "platform/system.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL.h>
+
+extern char** environ;
+
+namespace {
+
+bool log_on = false;
+int char_code = 65001;
+
+struct Language_Name {
+  const char* code;
+  const char* name;
+};
+const Language_Name languages[] = {
+    {"ja", "Japanese"},  {"en", "English"},   {"zh", "Chinese"},    {"ko", "Korean"},     {"fr", "French"},
+    {"de", "German"},    {"es", "Spanish"},   {"it", "Italian"},    {"pt", "Portuguese"}, {"ru", "Russian"},
+    {"pl", "Polish"},    {"nl", "Dutch"},     {"sv", "Swedish"},    {"fi", "Finnish"},    {"da", "Danish"},
+    {"nb", "Norwegian"}, {"no", "Norwegian"}, {"cs", "Czech"},      {"hu", "Hungarian"},  {"tr", "Turkish"},
+    {"el", "Greek"},     {"th", "Thai"},      {"vi", "Vietnamese"}, {"id", "Indonesian"}, {"uk", "Ukrainian"},
+    {"ar", "Arabic"},    {"he", "Hebrew"},    {"ro", "Romanian"},   {"bg", "Bulgarian"},  {"hr", "Croatian"},
+    {"sk", "Slovak"},    {"sl", "Slovenian"}, {"ms", "Malay"},      {"ca", "Catalan"},
+};
+
+} // namespace
+
+std::string System_Get_Exe_Path() {
+  char buffer[4096];
+  ssize_t n = readlink("/proc/self/exe", buffer, sizeof buffer - 1);
+  if (n <= 0) return "";
+  buffer[n] = 0;
+  return buffer;
+}
+
+bool System_Get_Exe_Version(int* major, int* minor) {
+#if defined(PLAYER_VERSION_MAJOR) && defined(PLAYER_VERSION_MINOR)
+  if (major) *major = PLAYER_VERSION_MAJOR;
+  if (minor) *minor = PLAYER_VERSION_MINOR;
+  return true;
+#else
+  if (major) *major = 0;
+  if (minor) *minor = 0;
+  return false;
+#endif
+}
+
+std::string System_Language_Name_Of(const std::string& locale) {
+  std::string code;
+  for (char c : locale) {
+    if (c == '_' || c == '.' || c == '@' || c == '-') break;
+    code += char((c >= 'A' && c <= 'Z') ? c - 'A' + 'a' : c);
+  }
+  for (const auto& l : languages)
+    if (code == l.code) return l.name;
+  return "English";
+}
+
+std::string System_Get_Language_Name() {
+  for (const char* name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+    const char* v = std::getenv(name);
+    if (v && *v && std::strcmp(v, "C") != 0 && std::strcmp(v, "POSIX") != 0)
+      return System_Language_Name_Of(v);
+    if (v && *v) return "English";
+  }
+  return "English";
+}
+
+int System_Get_Platform_Id() { return 2; }
+
+bool System_Open_With_Default_Program(const std::string& path) {
+  if (path.empty()) return false;
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (driver && std::strcmp(driver, "dummy") == 0) return false;
+  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+  pid_t pid = 0;
+  std::string program = "xdg-open";
+  char* argv[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  // xdg-open hands the file over and returns at once.
+  int status = 0;
+  waitpid(pid, &status, 0);
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+int Log_Set_Output(int on) {
+  log_on = on != 0;
+  return 0;
+}
+
+bool Log_Get_Output() { return log_on; }
+
+int Log_Append(const std::string& text) {
+  if (!log_on) return -1;
+  FILE* f = std::fopen("Log.txt", "ab");
+  if (!f) return -1;
+  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  ok = std::fclose(f) == 0 && ok;
+  return ok ? 0 : -1;
+}
+
+int Text_Set_Char_Code(int code) {
+  char_code = code;
+  return 0;
+}

@@ -1,0 +1,30 @@
+// The host system: the executable, its version, the user's language, and
+// the library log of test play.
+#pragma once
+
+#include <string>
+
+// Absolute path of the running executable ("" when unknown).
+std::string System_Get_Exe_Path();
+// Version of the player (major, minor). true when known.
+bool System_Get_Exe_Version(int* major, int* minor);
+// English name of the user's language from the locale settings (LC_ALL,
+// LC_MESSAGES, LANG): "Japanese", "English", "Chinese", ... "English" when
+// none is set or the language is unknown.
+std::string System_Get_Language_Name();
+// The same for a locale text such as "ja_JP.UTF-8".
+std::string System_Language_Name_Of(const std::string& locale);
+// Platform identifier of the OS version record (2, the NT family).
+int System_Get_Platform_Id();
+// Opens a file with the desktop's default program; false when headless or
+// when it cannot be started. The path is passed as one argument, never
+// through a shell.
+bool System_Open_With_Default_Program(const std::string& path);
+
+// The library log ("Log.txt" in the working folder): written only while on.
+int Log_Set_Output(int on);
+bool Log_Get_Output();
+// Appends UTF-8 text as it stands. 0, or -1 when off or the write failed.
+int Log_Append(const std::string& text);
+// Character code of text passed to the library (65001 = UTF-8, the only one used).
+int Text_Set_Char_Code(int code);

@@ -1,0 +1,572 @@
+#include "platform/window.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include <SDL.h>
+
+#include "platform/back_buffer.h"
+#include "platform/input.h"
+
+namespace {
+
+struct Window_Service {
+  // Settings, kept across Library_End and Library_Init.
+  int width = 640, height = 480, depth = 32, refresh = 60;
+  bool windowed = true;
+  std::string title;
+  double scale_x = 1.0, scale_y = 1.0;
+  bool resizable = false;
+  int style = 7;
+  int display = -1;
+  int sampling = 0; // 0 linear, 1 nearest
+  Screen_Restore_Callback restore = nullptr;
+  Window_Message_Hook hook = nullptr;
+  int hook_handled = 0;
+  void* dialog = nullptr;
+  bool run_in_background = false;
+  int use_hardware = 1, device_option = 0, device_kind = 0, icon_id = 0;
+  int graph_option_a = 0, graph_option_b = 0, graph_option_c = 0;
+  bool keep_frame = false, keep_frame_set = false;
+
+  // Live state.
+  bool initialised = false;
+  bool started_video = false;
+  SDL_Window* window = nullptr;
+  SDL_Renderer* renderer = nullptr;
+  SDL_Texture* texture = nullptr;
+  int texture_width = 0, texture_height = 0;
+  bool active = true;
+  bool maximized = false;
+  bool close_requested = false;
+  bool ended = false;
+  Present_Rect rect;
+  Presented_Frame frame;
+};
+
+Window_Service service;
+
+bool Is_Dummy_Driver() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  return driver && std::strcmp(driver, "dummy") == 0;
+}
+
+int Window_Pixel_Width() { return std::max(1, int(std::lround(service.width * service.scale_x))); }
+int Window_Pixel_Height() { return std::max(1, int(std::lround(service.height * service.scale_y))); }
+
+int Display_Index() {
+  int count = SDL_GetNumVideoDisplays();
+  if (service.display < 0 || service.display >= count) return 0;
+  return service.display;
+}
+
+void Call_Hook(uintptr_t command) {
+  if (service.hook) service.hook(service.window, Window_Message_System_Command, command, 0);
+}
+
+bool Make_Texture() {
+  if (service.texture) SDL_DestroyTexture(service.texture);
+  service.texture = nullptr;
+  if (!service.renderer) return false;
+  service.texture = SDL_CreateTexture(service.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                      service.width, service.height);
+  service.texture_width = service.texture ? service.width : 0;
+  service.texture_height = service.texture ? service.height : 0;
+  return service.texture != nullptr;
+}
+
+bool Make_Renderer() {
+  if (service.texture) SDL_DestroyTexture(service.texture);
+  service.texture = nullptr;
+  if (service.renderer) SDL_DestroyRenderer(service.renderer);
+  service.renderer = SDL_CreateRenderer(service.window, -1, SDL_RENDERER_ACCELERATED);
+  if (!service.renderer) service.renderer = SDL_CreateRenderer(service.window, -1, SDL_RENDERER_SOFTWARE);
+  if (!service.renderer) return false;
+  return Make_Texture();
+}
+
+void Apply_Window_Size() {
+  if (!service.window || !service.windowed || service.maximized) return;
+  SDL_SetWindowSize(service.window, Window_Pixel_Width(), Window_Pixel_Height());
+}
+
+void Output_Size(int* w, int* h) {
+  *w = *h = 0;
+  if (service.renderer && SDL_GetRendererOutputSize(service.renderer, w, h) == 0 && *w > 0 && *h > 0) return;
+  if (service.window) SDL_GetWindowSize(service.window, w, h);
+  if (*w <= 0 || *h <= 0) {
+    *w = Window_Pixel_Width();
+    *h = Window_Pixel_Height();
+  }
+}
+
+// Draws the last uploaded frame into the renderer's target, letterboxed.
+void Render_Frame() {
+  SDL_SetRenderDrawColor(service.renderer, 0, 0, 0, 255);
+  SDL_RenderClear(service.renderer);
+  int ow, oh;
+  Output_Size(&ow, &oh);
+  service.rect = Screen_Compute_Present_Rect(ow, oh, service.width, service.height);
+  if (!service.texture) return;
+  SDL_SetTextureScaleMode(service.texture,
+                          service.sampling == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
+  SDL_Rect dst{service.rect.x, service.rect.y, service.rect.width, service.rect.height};
+  SDL_RenderCopy(service.renderer, service.texture, nullptr, &dst);
+}
+
+} // namespace
+
+// ---- Library life -------------------------------------------------------
+
+int Library_Init() {
+  if (service.initialised) return 0;
+  Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+  if (SDL_InitSubSystem(systems) != 0) {
+    // No display: carry on headless.
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+    if (SDL_InitSubSystem(systems) != 0 && SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
+      return -1;
+  }
+  service.started_video = true;
+  Uint32 flags = SDL_WINDOW_SHOWN;
+  if (service.resizable) flags |= SDL_WINDOW_RESIZABLE;
+  if (service.style == 2) flags |= SDL_WINDOW_BORDERLESS;
+  if (!service.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+  int display = Display_Index();
+  service.window = SDL_CreateWindow(service.title.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                    SDL_WINDOWPOS_CENTERED_DISPLAY(display), Window_Pixel_Width(),
+                                    Window_Pixel_Height(), flags);
+  if (!service.window) {
+    SDL_QuitSubSystem(systems);
+    service.started_video = false;
+    return -1;
+  }
+  Make_Renderer(); // without a renderer the frame is still kept for read-back
+  if (!Back_Buffer_Resize(service.width, service.height)) {
+    Library_End();
+    return -1;
+  }
+  if (!service.keep_frame_set) service.keep_frame = Is_Dummy_Driver();
+  service.initialised = true;
+  service.active = true;
+  service.maximized = false;
+  service.close_requested = false;
+  service.ended = false;
+  service.frame = Presented_Frame{};
+  service.rect =
+      Screen_Compute_Present_Rect(Window_Pixel_Width(), Window_Pixel_Height(), service.width, service.height);
+  Input_Library_Init();
+  return 0;
+}
+
+int Library_End() {
+  if (!service.initialised && !service.started_video) return 0;
+  Input_Library_End();
+  if (service.texture) SDL_DestroyTexture(service.texture);
+  if (service.renderer) SDL_DestroyRenderer(service.renderer);
+  if (service.window) SDL_DestroyWindow(service.window);
+  service.texture = nullptr;
+  service.renderer = nullptr;
+  service.window = nullptr;
+  if (service.started_video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
+  service.started_video = false;
+  service.initialised = false;
+  return 0;
+}
+
+bool Library_Is_Initialised() { return service.initialised; }
+
+// ---- Screen mode and window --------------------------------------------
+
+int Screen_Set_Mode(int width, int height, int depth, int refresh_rate) {
+  if (width <= 0 || height <= 0 || width > 16384 || height > 16384) return -1;
+  service.width = width;
+  service.height = height;
+  service.depth = depth == 16 ? 16 : 32;
+  service.refresh = refresh_rate > 0 ? refresh_rate : 60;
+  if (!service.initialised) return 0;
+  if (!Back_Buffer_Resize(width, height)) return -1;
+  Make_Texture();
+  Apply_Window_Size();
+  return 0;
+}
+
+void Screen_Get_Mode(int* width, int* height, int* depth) {
+  if (width) *width = service.width;
+  if (height) *height = service.height;
+  if (depth) *depth = service.depth;
+}
+
+int ChangeWindowMode(bool windowed) {
+  service.windowed = windowed;
+  if (!service.window) return 0;
+  SDL_SetWindowFullscreen(service.window, windowed ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP);
+  if (windowed) Apply_Window_Size();
+  return 0;
+}
+
+bool Window_Is_Windowed() { return service.windowed; }
+
+int Window_Set_Text(const std::string& title) {
+  service.title = title;
+  if (service.window) SDL_SetWindowTitle(service.window, title.c_str());
+  return 0;
+}
+
+const std::string& Window_Get_Text() { return service.title; }
+
+int Window_Set_Size_Scale(double x, double y) {
+  if (!(x > 0) || x > 64) return -1;
+  if (y < 0) y = x;
+  if (!(y > 0) || y > 64) return -1;
+  service.scale_x = x;
+  service.scale_y = y;
+  Apply_Window_Size();
+  return 0;
+}
+
+double Window_Get_Size_Scale() { return service.scale_x; }
+
+int Window_Set_Size_Change_Enable(int enable, int) {
+  service.resizable = enable != 0;
+  if (service.window) SDL_SetWindowResizable(service.window, service.resizable ? SDL_TRUE : SDL_FALSE);
+  return 0;
+}
+
+int Window_Set_Style_Mode(int mode) {
+  service.style = mode;
+  if (service.window) SDL_SetWindowBordered(service.window, mode == 2 ? SDL_FALSE : SDL_TRUE);
+  return 0;
+}
+
+int Window_Get_Position(int* x, int* y) {
+  int px = 0, py = 0;
+  if (service.window) SDL_GetWindowPosition(service.window, &px, &py);
+  if (x) *x = px;
+  if (y) *y = py;
+  return service.window ? 0 : -1;
+}
+
+int Window_Set_Position(int x, int y) {
+  if (!service.window) return -1;
+  SDL_SetWindowPosition(service.window, x, y);
+  return 0;
+}
+
+void Window_Get_Client_Size(int* width, int* height) {
+  int w, h;
+  if (service.window) {
+    Output_Size(&w, &h);
+  } else {
+    w = Window_Pixel_Width();
+    h = Window_Pixel_Height();
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+int Window_Maximize() {
+  if (!service.window) return -1;
+  Call_Hook(Window_Command_Maximize);
+  SDL_MaximizeWindow(service.window);
+  service.maximized = true;
+  return 0;
+}
+
+int Window_Restore() {
+  if (!service.window) return -1;
+  Call_Hook(Window_Command_Restore);
+  SDL_RestoreWindow(service.window);
+  service.maximized = false;
+  Apply_Window_Size();
+  return 0;
+}
+
+bool Window_Is_Maximized() { return service.maximized; }
+
+int Window_Clip_Cursor(bool on) {
+  if (service.window) SDL_SetWindowMouseGrab(service.window, on ? SDL_TRUE : SDL_FALSE);
+  return 0;
+}
+
+int Window_Set_Message_Hook(Window_Message_Hook hook) {
+  service.hook = hook;
+  return 0;
+}
+
+int Window_Hook_Set_Handled(int handled) {
+  service.hook_handled = handled;
+  return 0;
+}
+
+void* Window_Get_Main_Handle() { return service.window; }
+
+int Window_Set_Dialog_Window(void* window) {
+  service.dialog = window;
+  return 0;
+}
+
+int Message_Process() {
+  if (!service.initialised) return 0;
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) {
+    switch (event.type) {
+    case SDL_QUIT:
+      service.close_requested = true;
+      service.ended = true;
+      break;
+    case SDL_WINDOWEVENT:
+      switch (event.window.event) {
+      case SDL_WINDOWEVENT_CLOSE:
+        service.close_requested = true;
+        service.ended = true;
+        break;
+      case SDL_WINDOWEVENT_FOCUS_GAINED: service.active = true; break;
+      case SDL_WINDOWEVENT_FOCUS_LOST:
+        service.active = false;
+        Input_Release_All();
+        break;
+      case SDL_WINDOWEVENT_MAXIMIZED:
+        if (!service.maximized) Call_Hook(Window_Command_Maximize);
+        service.maximized = true;
+        break;
+      case SDL_WINDOWEVENT_RESTORED:
+        if (service.maximized) Call_Hook(Window_Command_Restore);
+        service.maximized = false;
+        break;
+      default: break;
+      }
+      break;
+    case SDL_RENDER_TARGETS_RESET:
+    case SDL_RENDER_DEVICE_RESET:
+      if (event.type == SDL_RENDER_DEVICE_RESET)
+        Make_Renderer();
+      else
+        Make_Texture();
+      if (service.restore) service.restore();
+      break;
+    default: Input_Handle_Event(&event); break;
+    }
+  }
+  return service.ended ? -1 : 0;
+}
+
+bool Window_Is_Active() { return service.initialised && service.active; }
+
+int Window_Check_Close_Request(int clear) {
+  int requested = service.close_requested ? 1 : 0;
+  if (clear) service.close_requested = false;
+  return requested;
+}
+
+// ---- Displays -----------------------------------------------------------
+
+int Screen_Get_Display_Count() {
+  if (!service.started_video) return 1;
+  return std::max(1, SDL_GetNumVideoDisplays());
+}
+
+int Screen_Select_Display(int index) {
+  service.display = index < 0 ? -1 : index;
+  if (service.window && service.windowed) {
+    int d = Display_Index();
+    SDL_SetWindowPosition(service.window, SDL_WINDOWPOS_CENTERED_DISPLAY(d),
+                          SDL_WINDOWPOS_CENTERED_DISPLAY(d));
+  }
+  return 0;
+}
+
+int Screen_Get_Selected_Display() { return service.display; }
+
+int Screen_Get_Refresh_Rate() {
+  if (!service.started_video) return 60;
+  SDL_DisplayMode mode;
+  if (SDL_GetCurrentDisplayMode(Display_Index(), &mode) != 0 || mode.refresh_rate <= 0) return 60;
+  return mode.refresh_rate;
+}
+
+int Screen_Get_Desktop_Depth() {
+  if (!service.started_video) return 32;
+  SDL_DisplayMode mode;
+  if (SDL_GetDesktopDisplayMode(Display_Index(), &mode) != 0) return 32;
+  int bits = SDL_BITSPERPIXEL(mode.format);
+  if (bits == 24 && SDL_BYTESPERPIXEL(mode.format) == 4) bits = 32; // 8 bits of padding per pixel
+  return bits > 0 ? bits : 32;
+}
+
+void Screen_Get_Desktop_Size(int* width, int* height) {
+  int w = 1920, h = 1080;
+  SDL_Rect r;
+  if (service.started_video && SDL_GetDisplayUsableBounds(Display_Index(), &r) == 0 && r.w > 0 && r.h > 0) {
+    w = r.w;
+    h = r.h;
+  }
+  if (width) *width = w;
+  if (height) *height = h;
+}
+
+// ---- Presenting ---------------------------------------------------------
+
+int Screen_Flip() {
+  if (!service.initialised) return 0;
+  Pixel_View view = Back_Buffer_View();
+  ++service.frame.flip_count;
+  if (!view.pixels || view.width <= 0 || view.height <= 0) return 0;
+  if (service.keep_frame) {
+    service.frame.width = view.width;
+    service.frame.height = view.height;
+    service.frame.pixels.resize(size_t(view.width) * view.height);
+    for (int y = 0; y < view.height; ++y)
+      std::memcpy(&service.frame.pixels[size_t(y) * view.width], view.pixels + size_t(y) * view.pitch,
+                  size_t(view.width) * 4);
+  }
+  if (!service.renderer) return 0;
+  if (!service.texture || service.texture_width != view.width || service.texture_height != view.height) {
+    service.width = view.width;
+    service.height = view.height;
+    Make_Texture();
+  }
+  if (service.texture) SDL_UpdateTexture(service.texture, nullptr, view.pixels, view.pitch * 4);
+  Render_Frame();
+  SDL_RenderPresent(service.renderer);
+  return 0;
+}
+
+int Screen_Set_Fullscreen_Scaling(int mode, int) {
+  service.sampling = mode == 1 ? 1 : 0;
+  return 0;
+}
+
+int Screen_Get_Fullscreen_Scaling() { return service.sampling; }
+
+int Screen_Set_Restore_Callback(Screen_Restore_Callback callback) {
+  service.restore = callback;
+  return 0;
+}
+
+Present_Rect Screen_Compute_Present_Rect(int window_width, int window_height, int game_width,
+                                         int game_height) {
+  Present_Rect r;
+  if (window_width <= 0 || window_height <= 0 || game_width <= 0 || game_height <= 0) return r;
+  int64_t ww = window_width, wh = window_height, gw = game_width, gh = game_height;
+  if (ww * gh <= wh * gw) {
+    r.width = window_width;
+    r.height = int(std::max<int64_t>(1, (ww * gh + gw / 2) / gw));
+  } else {
+    r.height = window_height;
+    r.width = int(std::max<int64_t>(1, (wh * gw + gh / 2) / gh));
+  }
+  r.x = (window_width - r.width) / 2;
+  r.y = (window_height - r.height) / 2;
+  return r;
+}
+
+Present_Rect Screen_Get_Present_Rect() {
+  if (!service.initialised)
+    return Screen_Compute_Present_Rect(Window_Pixel_Width(), Window_Pixel_Height(), service.width,
+                                       service.height);
+  int ow, oh;
+  Output_Size(&ow, &oh);
+  return Screen_Compute_Present_Rect(ow, oh, service.width, service.height);
+}
+
+void Screen_Window_To_Game(int window_x, int window_y, int* game_x, int* game_y) {
+  Present_Rect r = Screen_Get_Present_Rect();
+  auto map = [](int v, int origin, int extent, int size) {
+    if (extent <= 0) return v;
+    int64_t d = int64_t(v - origin) * size;
+    // Floor division, so that a point left of the frame maps below 0.
+    int64_t q = d / extent;
+    if (d % extent != 0 && d < 0) --q;
+    return int(q);
+  };
+  if (game_x) *game_x = map(window_x, r.x, r.width, service.width);
+  if (game_y) *game_y = map(window_y, r.y, r.height, service.height);
+}
+
+const Presented_Frame& Screen_Get_Presented_Frame() { return service.frame; }
+
+void Screen_Keep_Presented_Frame(bool on) {
+  service.keep_frame = on;
+  service.keep_frame_set = true;
+}
+
+bool Screen_Read_Window_Pixels(std::vector<uint32_t>& pixels, int* width, int* height) {
+  if (!service.renderer || !service.texture || service.frame.flip_count == 0) return false;
+  Render_Frame();
+  int ow, oh;
+  Output_Size(&ow, &oh);
+  pixels.assign(size_t(ow) * oh, 0);
+  if (SDL_RenderReadPixels(service.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), ow * 4) != 0) {
+    pixels.clear();
+    return false;
+  }
+  if (width) *width = ow;
+  if (height) *height = oh;
+  return true;
+}
+
+// ---- Settings without a Linux counterpart --------------------------------
+
+int Screen_Set_Use_Hardware(int on) {
+  service.use_hardware = on;
+  return 0;
+}
+int Screen_Set_Device_Option(int option) {
+  service.device_option = option;
+  return 0;
+}
+int Screen_Set_Device_Kind(int kind) {
+  service.device_kind = kind;
+  return 0;
+}
+int Graph_Set_Create_Option_A(int value) {
+  service.graph_option_a = value;
+  return 0;
+}
+int Graph_Set_Create_Option_B(int value) {
+  service.graph_option_b = value;
+  return 0;
+}
+int Graph_Set_Create_Option_C(int value) {
+  service.graph_option_c = value;
+  return 0;
+}
+int Window_Set_Icon_Id(int id) {
+  service.icon_id = id;
+  return 0;
+}
+int Window_Set_Run_In_Background(int on) {
+  service.run_in_background = on != 0;
+  return 0;
+}
+bool Window_Get_Run_In_Background() { return service.run_in_background; }
+
+// ---- Tests --------------------------------------------------------------
+
+void Window_Test_Request_Close() {
+  if (!service.initialised) return;
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = SDL_WINDOWEVENT_CLOSE;
+  event.window.windowID = SDL_GetWindowID(service.window);
+  SDL_PushEvent(&event);
+}
+
+void Window_Test_Set_Active(bool active) {
+  if (!service.initialised) return;
+  SDL_Event event{};
+  event.type = SDL_WINDOWEVENT;
+  event.window.event = active ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+  event.window.windowID = SDL_GetWindowID(service.window);
+  SDL_PushEvent(&event);
+  Message_Process();
+}
+
+void Window_Test_Resize(int width, int height) {
+  if (!service.window || width <= 0 || height <= 0) return;
+  SDL_SetWindowSize(service.window, width, height);
+  Message_Process();
+}

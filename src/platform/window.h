@@ -1,0 +1,150 @@
+// The window service: library life, the window and its screen mode, the
+// message pump and presenting the back buffer. Built on SDL2; with SDL's
+// dummy video driver (or no display at all) every call works headless.
+//
+// Calls made before Library_Init or after Library_End are harmless: setters
+// keep their value for the next window, queries answer defaults.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// ---- Library life -------------------------------------------------------
+
+// Opens the window at the screen mode set before. 0 on success, -1 on failure.
+int Library_Init();
+// Closes the window and releases the video and controller layers. 0.
+int Library_End();
+bool Library_Is_Initialised();
+
+// ---- Screen mode and window --------------------------------------------
+
+// The game's screen in pixels (the back buffer size); depth 16 or 32 and the
+// refresh rate are noted (the frame is always 32-bit). 0, or -1 for a bad size.
+int Screen_Set_Mode(int width, int height, int depth, int refresh_rate);
+// The mode set last (640 x 480, 32 bits, 60 Hz until set).
+void Screen_Get_Mode(int* width, int* height, int* depth);
+// true: a window; false: full screen on the chosen display. 0.
+int ChangeWindowMode(bool windowed);
+bool Window_Is_Windowed();
+// UTF-8 title of the window. 0.
+int Window_Set_Text(const std::string& title);
+const std::string& Window_Get_Text();
+// Window size as a multiple of the screen mode; y < 0 means the same as x. 0.
+int Window_Set_Size_Scale(double x, double y = -1.0);
+// The horizontal window size scale.
+double Window_Get_Size_Scale();
+// Whether the player may resize the window by hand (the frame then letterboxes). 0.
+int Window_Set_Size_Change_Enable(int enable, int keep_aspect);
+// Window style: 7 normal framed window, 2 the borderless style of a maximised
+// game window. 0.
+int Window_Set_Style_Mode(int mode);
+// Window position in desktop pixels (top-left of the client area).
+int Window_Get_Position(int* x, int* y);
+int Window_Set_Position(int x, int y);
+// Window size in pixels (the area the frame is presented into).
+void Window_Get_Client_Size(int* width, int* height);
+// Maximise and restore, as the system commands of a window's menu.
+int Window_Maximize();
+int Window_Restore();
+bool Window_Is_Maximized();
+// Keeps the cursor inside the window (true) or frees it. 0.
+int Window_Clip_Cursor(bool on);
+
+// Messages the window hook receives; it answers 0 to let the window go on.
+constexpr unsigned Window_Message_System_Command = 0x0112;
+constexpr uintptr_t Window_Command_Maximize = 0xF030;
+constexpr uintptr_t Window_Command_Restore = 0xF120;
+using Window_Message_Hook = intptr_t (*)(void* window, unsigned message, uintptr_t first, intptr_t second);
+// The hook sees every system command the window receives (maximise, restore).
+int Window_Set_Message_Hook(Window_Message_Hook hook);
+int Window_Hook_Set_Handled(int handled);
+// The native main window (an SDL_Window*), nullptr before Library_Init.
+void* Window_Get_Main_Handle();
+// A dialog window the message pump serves as well (nullptr: none). 0.
+int Window_Set_Dialog_Window(void* window);
+
+// Pumps the window's events into the input state. Non-zero when the program
+// must end (the window was asked to close).
+int Message_Process();
+// Whether the window has the focus (input counts only then).
+bool Window_Is_Active();
+// 1 when the user asked to close the window; `clear` 1 forgets the request.
+int Window_Check_Close_Request(int clear);
+
+// ---- Displays -----------------------------------------------------------
+
+int Screen_Get_Display_Count();
+// Display for the full-screen mode and the window (0-based; -1 = the default).
+int Screen_Select_Display(int index);
+int Screen_Get_Selected_Display();
+// Refresh rate of the display in Hz (60 when unknown).
+int Screen_Get_Refresh_Rate();
+// Colour depth of the desktop in bits (32 when unknown).
+int Screen_Get_Desktop_Depth();
+// Usable size of the display for a maximised window.
+void Screen_Get_Desktop_Size(int* width, int* height);
+
+// ---- Presenting ---------------------------------------------------------
+
+// Presents the back buffer scaled to the window by the sampling setting,
+// letterboxed and never out of aspect. 0.
+int Screen_Flip();
+// Sampling of the frame when it is scaled to the window or the full
+// screen: mode 0 linear, 1 nearest (`flag` is unused). 0.
+int Screen_Set_Fullscreen_Scaling(int mode, int flag);
+int Screen_Get_Fullscreen_Scaling();
+// Called after the window was recreated (a screen-mode change) so that the
+// player reloads what it draws. nullptr: none.
+using Screen_Restore_Callback = void (*)();
+int Screen_Set_Restore_Callback(Screen_Restore_Callback callback);
+
+// Where the frame lands in a window: the largest rectangle of the game's
+// aspect that fits, centred (the rest is black).
+struct Present_Rect {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+Present_Rect Screen_Compute_Present_Rect(int window_width, int window_height, int game_width,
+                                         int game_height);
+// The rectangle of the last Screen_Flip (or of the current window size).
+Present_Rect Screen_Get_Present_Rect();
+// Window pixel to screen-mode pixel through the present rectangle (may lie
+// outside 0..width-1 when the point is on the black border).
+void Screen_Window_To_Game(int window_x, int window_y, int* game_x, int* game_y);
+
+// The frame that the last Screen_Flip presented, at the screen mode's size
+// (0xAARRGGBB rows). Empty before the first flip.
+struct Presented_Frame {
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0;
+  int flip_count = 0; // flips since Library_Init
+};
+// Kept at every flip while on; on by default with the dummy video driver.
+const Presented_Frame& Screen_Get_Presented_Frame();
+void Screen_Keep_Presented_Frame(bool on);
+// The window as presented (letterbox included), read back from the renderer;
+// false when nothing can be read.
+bool Screen_Read_Window_Pixels(std::vector<uint32_t>& pixels, int* width, int* height);
+
+// ---- Settings the Windows library has and Linux does not need -----------
+// Accepted and remembered; they change nothing here.
+int Screen_Set_Use_Hardware(int on);
+int Screen_Set_Device_Option(int option);
+int Screen_Set_Device_Kind(int kind);
+int Graph_Set_Create_Option_A(int value);
+int Graph_Set_Create_Option_B(int value);
+int Graph_Set_Create_Option_C(int value);
+int Window_Set_Icon_Id(int id);
+int Window_Set_Run_In_Background(int on);
+bool Window_Get_Run_In_Background();
+
+// ---- Tests --------------------------------------------------------------
+
+// Queues a close request as if the window's close button was pressed; the
+// next Message_Process reports the end.
+void Window_Test_Request_Close();
+// Sets the focus state as if the window gained or lost the focus.
+void Window_Test_Set_Active(bool active);
+// Resizes the window as if the user dragged its frame.
+void Window_Test_Resize(int width, int height);
