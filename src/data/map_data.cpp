@@ -1,13 +1,117 @@
 #include "data/map_data.h"
 
 #include "catalog/message_catalog.h"
+#include "data/cursor.h"
+#include "data/event_file_frame.h"
+#include "data/text_convert.h"
+#include "platform/message_box.h"
+
+namespace {
+
+// The fewest bytes each stored item can take, for bounding counts by what is left.
+constexpr int Map_Event_Min_Bytes = 1 + 4 + 4 + 4 + 12 + 4 + 1;
+constexpr int Event_Page_Min_Bytes = 1 + 4 + 4 + 4 + 37 + 10 + 4 + 4 + 1;
+constexpr int Event_Command_Min_Bytes = 1 + 4 + 1 + 1 + 1;
+// Cells a map may hold when its layers are not stored (and so not bounded by the file).
+constexpr int64_t Map_Max_Cells = int64_t(1) << 22;
+
+// Reads a count and checks it against the bytes left; marks the cursor damaged when it cannot be.
+bool Read_Count(Byte_Cursor& in, int32_t& count, int item_bytes) {
+  count = in.Read_Int32();
+  if (in.Overrun()) return false;
+  if (count < 0 || !in.Can_Hold(count, item_bytes)) {
+    in.Fail();
+    return false;
+  }
+  return true;
+}
+
+// Reads n bytes into the first n places of `bytes`, growing it when it is shorter.
+bool Read_Kept_Bytes(Byte_Cursor& in, std::vector<uint8_t>& bytes) {
+  int32_t n = 0;
+  if (!Read_Count(in, n, 1)) return false;
+  if (bytes.size() < size_t(n)) bytes.resize(n);
+  return in.Read_Block(bytes.data(), n);
+}
+
+std::string Format_Text(const char* format, const std::string& value) {
+  std::string text = format;
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+} // namespace
 
 Map_Info::Map_Info() : name(Message_Text(u"なし")) {}
-bool Map_Info::Read() { return false; }
-bool Event_Graphic::Read() { return false; }
-bool Event_Page::Read() { return false; }
-bool Map_Event_Head::Read() { return false; }
-bool Map_Event_Data::Read() { return false; }
+
+bool Map_Info::Read() {
+  Byte_Cursor& in = Data_File_Cursor;
+  if (!in.Read_String(name)) return false;
+  tileset = in.Read_Int32();
+  width = in.Read_Int32();
+  height = in.Read_Int32();
+  event_count = in.Read_Int32();
+  return !in.Overrun();
+}
+
+bool Event_Graphic::Read() {
+  Byte_Cursor& in = Data_File_Cursor;
+  number = in.Read_Int32();
+  if (!in.Read_String(file)) return false;
+  direction = in.Read_UInt8();
+  pattern = in.Read_UInt8();
+  opacity = in.Read_UInt8();
+  blend = in.Read_UInt8();
+  return !in.Overrun();
+}
+
+bool Event_Page::Read() {
+  Byte_Cursor& in = Data_File_Cursor;
+  if (!in.Skip(1) || !graphic.Read() || !conditions.Read()) return false;
+  if (!route.Read(Route_Cursor_Data_File) || in.Overrun()) return false;
+  if (!Read_Count(in, command_count, Event_Command_Min_Bytes)) return false;
+  commands.clear();
+  commands.reserve(size_t(command_count));
+  for (int32_t i = 0; i < command_count; ++i) {
+    commands.emplace_back();
+    if (!commands.back().Read()) {
+      Event_Command_Mark_End(commands);
+      return false;
+    }
+  }
+  // A page stored with no command holds only the end of its list.
+  Event_Command_Mark_End(commands);
+  if (!Read_Kept_Bytes(in, attributes)) return false;
+  return in.Skip(1);
+}
+
+bool Map_Event_Head::Read() {
+  Byte_Cursor& in = Data_File_Cursor;
+  in.Skip(4);
+  id = in.Read_Int32();
+  if (!in.Read_String(name)) return false;
+  x = in.Read_Int32();
+  y = in.Read_Int32();
+  page_count = in.Read_Int32();
+  if (in.Overrun()) return false;
+  return Read_Kept_Bytes(in, head_bytes);
+}
+
+bool Map_Event_Data::Read() {
+  Byte_Cursor& in = Data_File_Cursor;
+  if (!in.Skip(1) || !head.Read()) return false;
+  if (head.page_count > 0 && !in.Can_Hold(head.page_count, Event_Page_Min_Bytes)) {
+    in.Fail();
+    return false;
+  }
+  if (pages.empty()) pages.resize(1);
+  for (int32_t i = 0; i < head.page_count; ++i) {
+    if (i > 0) pages.emplace_back();
+    if (!pages[i].Read()) return false;
+  }
+  return in.Skip(1);
+}
 
 Map_Data::Map_Data() { Init_Layers(); }
 
@@ -22,8 +126,94 @@ int Map_Data::Find_Event_Index(int32_t id) const {
   return -1;
 }
 
-bool Map_Data::Load(const std::string&) { return false; }
-bool Map_Data_Read_Body(Map_Data&, bool& format_ok) {
+bool Map_Data_Read_Body(Map_Data& map, bool& format_ok) {
+  Byte_Cursor& in = Data_File_Cursor;
   format_ok = false;
-  return false;
+  in.Skip(4);
+  uint8_t format = in.Read_UInt8();
+  if (in.Overrun() || (format != 'e' && format != 'f')) return false;
+  format_ok = true;
+  if (!map.info.Read()) return false;
+  const Map_Info& info = map.info;
+  // A size whose layers cannot be: negative, too wide, or (below) more cells
+  // than the file holds.
+  if (info.width < 0 || info.height < 0 || info.width > Map_Max_Side || info.height > Map_Max_Side ||
+      info.event_count < 0) {
+    in.Fail();
+    return false;
+  }
+  int64_t cells = int64_t(info.width) * info.height;
+  bool stored = in.Peek_Int32() != -1;
+  if (in.Overrun()) return false;
+  if ((stored && !in.Can_Hold(cells * 3, 4)) || (!stored && cells > Map_Max_Cells)) {
+    in.Fail();
+    return false;
+  }
+  map.Init_Layers();
+  if (!stored) {
+    in.Skip(4);
+  } else {
+    for (int layer = 0; layer < 3; ++layer)
+      for (int x = 0; x < info.width; ++x) {
+        std::vector<int32_t>& column = map.layers[layer][x];
+        for (int y = 0; y < info.height; ++y) column[y] = in.Read_Int32();
+      }
+  }
+  if (!in.Can_Hold(info.event_count, Map_Event_Min_Bytes)) {
+    in.Fail();
+    return false;
+  }
+  map.events.reserve(size_t(info.event_count));
+  for (int32_t i = 0; i < info.event_count; ++i) {
+    map.events.emplace_back();
+    if (!map.events.back().Read()) return false;
+    // Keep the events in ascending id, equal ids in file order.
+    for (size_t j = map.events.size() - 1; j > 0 && map.events[j].head.id < map.events[j - 1].head.id; --j)
+      std::swap(map.events[j], map.events[j - 1]);
+  }
+  in.Skip(1);
+  return !in.Overrun();
+}
+
+std::string Map_File_Path(const std::string& name) { return Event_Data_Folder_Path() + name; }
+
+bool Map_Data::Load(const std::string& name) { return Load_From(Map_File_Path(name), name); }
+
+bool Map_Data::Load_From(const std::string& path, const std::string& name) {
+  // A name that leaves the game folder is treated as a file that is not there.
+  bool safe = !name.empty() && Is_Safe_Path(name);
+  if (!safe || !Data_File_Cursor.Load_File(path)) {
+    if (name.empty())
+      Message_Box(Message_Text(u"マップファイル名が設定されていないマップに移動しようとしました。"),
+                  Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
+    else
+      Message_Box(Format_Text(Message_Text(u"マップファイル %s がありません"), path),
+                  Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
+    return false;
+  }
+  Byte_Cursor& in = Data_File_Cursor;
+  info = Map_Info();
+  layers.clear();
+  events.clear();
+  bool read = false;
+  Data_File_Header header;
+  if (Open_Event_Data_File(in, Data_File_Kind_Map, 'M', header)) {
+    bool format_ok = false;
+    read = Map_Data_Read_Body(*this, format_ok);
+    if (read) Test_Data_File_Damage(in, header, path);
+  }
+  in.Release();
+  if (!read) {
+    // A damaged or unknown file leaves the record reset with layers that match its size.
+    info = Map_Info();
+    events.clear();
+    Init_Layers();
+    Message_Box(
+        Format_Text(
+            Message_Text(u"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
+            name),
+        Message_Text(u"マップ移動エラー"), Message_Box_Ok);
+    return false;
+  }
+  return true;
 }

@@ -74,11 +74,17 @@ struct Map_Data {
   // Reads the map file `name` (relative to the data folder). False after a
   // reported failure; a missing file keeps the previous content.
   bool Load(const std::string& name);
+  // The same from a path as the file layer takes it; `name` is the map's
+  // file name for the messages.
+  bool Load_From(const std::string& path, const std::string& name);
   // Resizes the layers to 3 x width x height, every cell empty.
   void Init_Layers();
   // Index in `events` of the first event with this id, -1 when none has it.
   int Find_Event_Index(int32_t id) const;
 };
+
+// The path of a map file: the data folder's full path followed by the name.
+std::string Map_File_Path(const std::string& name);
 
 // Reads a map body (the bytes after the 20-byte header, already plain) at the
 // data-file cursor into `map`. False when it is damaged; `format_ok` tells

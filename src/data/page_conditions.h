@@ -30,3 +30,5 @@ struct Event_Condition {
 // Sets the reader the one-argument Test uses (the variable store installs
 // itself here); null restores the default, which reads 0 for every ID.
 void Set_Condition_Number_Reader(Variable_Number_Reader reader);
+// The reader the one-argument tests use.
+const Variable_Number_Reader& Condition_Number_Reader();
