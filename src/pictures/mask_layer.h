@@ -1,0 +1,13 @@
+// The mask layer: mask images and the mask screen drawing can go through.
+#pragma once
+
+struct Mask_Layer {
+  bool exists = false;
+  bool in_use = false;
+};
+// The live instance is in shell/globals.h.
+
+// Deletes all loaded mask images and fills the mask screen with 0.
+void Clear_Mask_Layer();
+// Drawing through the mask screen on (1) or off (0), only when it exists.
+void Set_Mask_Use(int on);

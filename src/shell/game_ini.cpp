@@ -1,0 +1,171 @@
+#include "shell/game_ini.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string_view>
+#include <unistd.h>
+
+#include "catalog/message_catalog.h"
+#include "platform/message_box.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+
+int SoftModeFlag = 0;
+int WindowModeFlag = 1;
+int SEandBGM = 3;
+int FrameSkip = 0;
+int ScreenShotFlag = 1;
+int F12_Reset = 1;
+int Display_Number = 0;
+int Old_DirectX_Use = 0;
+int ClipBoard_Use = 1;
+int MainText_to_ClipBoard = 0;
+int SelectedText_to_ClipBoard_F2 = 0;
+bool Config_File_Was_Read = false;
+
+namespace {
+
+const char16_t Config_Format_Key[] =
+    u"[DEFAULT]\r\nStart=%d\nSoftModeFlag=%d\nWindowModeFlag=%d\nSEandBGM=%d  # 0:SE･BGMなし 1:SEのみ "
+    u"2:BGMのみ 3:SE+BGMあり\nFrameSkip=%d\nProxy=%s\nProxyPort=%s\nScreenShotFlag=%d\nF12_Reset=%d\n"
+    u"Display_Number=%d\nOld_DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\n"
+    u"SelectedText_to_ClipBoard_F2=%d\n";
+
+// The atoi of at most `count` characters after the key (count 0: to the end).
+int Read_Number(const std::string& text, std::string_view key, int count, int fallback) {
+  size_t at = text.find(key);
+  if (at == std::string::npos) return fallback;
+  std::string digits = text.substr(at + key.size(), count > 0 ? size_t(count) : std::string::npos);
+  return std::atoi(digits.c_str());
+}
+
+// The value runs to the line end; a "\r" before the "\n" is not part of it.
+std::string Read_Line_Value(const std::string& text, std::string_view key) {
+  size_t at = text.find(key);
+  if (at == std::string::npos) return std::string();
+  size_t from = at + key.size();
+  size_t end = text.find('\n', from);
+  if (end == std::string::npos) end = text.size();
+  if (end > from && text[end - 1] == '\r') end--;
+  return text.substr(from, end - from);
+}
+
+// Fills "%d" and "%s" in order from the values; "\n" becomes "\r\n" and a
+// "\r\n" already there stays one line end.
+std::string Fill_Format(const std::string& format, const std::vector<std::string>& values) {
+  std::string out;
+  size_t next = 0;
+  for (size_t i = 0; i < format.size(); i++) {
+    char c = format[i];
+    if (c == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
+      if (next < values.size()) out += values[next++];
+      i++;
+    } else if (c == '\n') {
+      if (out.empty() || out.back() != '\r') out += '\r';
+      out += '\n';
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+std::string Utf16_Key_To_Utf8(const char16_t* key) {
+  std::string out;
+  for (const char16_t* p = key; *p; p++) {
+    uint32_t c = *p;
+    if (c < 0x80)
+      out += char(c);
+    else if (c < 0x800) {
+      out += char(0xC0 | (c >> 6));
+      out += char(0x80 | (c & 0x3F));
+    } else {
+      out += char(0xE0 | (c >> 12));
+      out += char(0x80 | ((c >> 6) & 0x3F));
+      out += char(0x80 | (c & 0x3F));
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+void Reset_Config_Settings() {
+  SoftModeFlag = 0;
+  WindowModeFlag = 1;
+  SEandBGM = 3;
+  FrameSkip = 0;
+  Proxy.clear();
+  ProxyPort.clear();
+  ScreenShotFlag = 1;
+  F12_Reset = 1;
+  Display_Number = 0;
+  Old_DirectX_Use = 0;
+  ClipBoard_Use = 1;
+  MainText_to_ClipBoard = 0;
+  SelectedText_to_ClipBoard_F2 = 0;
+  Config_File_Was_Read = false;
+}
+
+void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window_mode, int& sound_mode,
+                       int& frame_skip) {
+  std::string packed;
+  packed.reserve(text.size());
+  for (char c : text)
+    if (c != ' ') packed += c;
+  start = Read_Number(packed, "Start=", 0, 0);
+  soft_mode = Read_Number(packed, "SoftModeFlag=", 1, 0);
+  window_mode = Read_Number(packed, "WindowModeFlag=", 2, 1);
+  sound_mode = Read_Number(packed, "SEandBGM=", 1, 3);
+  frame_skip = Read_Number(packed, "FrameSkip=", 1, 0);
+  Proxy = Read_Line_Value(packed, "Proxy=");
+  ProxyPort = Read_Line_Value(packed, "ProxyPort=");
+  ScreenShotFlag = Read_Number(packed, "ScreenShotFlag=", 1, 1);
+  F12_Reset = Read_Number(packed, "F12_Reset=", 1, 1);
+  Display_Number = Read_Number(packed, "Display_Number=", 1, 0);
+  Old_DirectX_Use = Read_Number(packed, "Old_DirectX_Use=", 1, 0);
+  ClipBoard_Use = Read_Number(packed, "ClipBoard_Use=", 1, 1);
+  MainText_to_ClipBoard = Read_Number(packed, "MainText_to_ClipBoard=", 1, 0);
+  SelectedText_to_ClipBoard_F2 = Read_Number(packed, "SelectedText_to_ClipBoard_F2=", 1, 0);
+}
+
+int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mode, int& frame_skip) {
+  std::string text;
+  if (!Shell_Read_File(Exe_Folder + "Game.ini", text)) text.clear();
+  Parse_Config_Text(text, start, soft_mode, window_mode, sound_mode, frame_skip);
+  Config_File_Was_Read = true;
+  return 1;
+}
+
+std::string Format_Config_Text(int start, int frame_skip) {
+  std::string format = Message_Text(Config_Format_Key);
+  if (format == "<ERROR STRING>") format = Utf16_Key_To_Utf8(Config_Format_Key);
+  auto n = [](int v) { return std::to_string(v); };
+  return Fill_Format(format,
+                     {n(start), n(SoftModeFlag), n(WindowModeFlag), n(SEandBGM), n(frame_skip), Proxy,
+                      ProxyPort, n(ScreenShotFlag), n(F12_Reset), n(Display_Number), n(Old_DirectX_Use),
+                      n(ClipBoard_Use), n(MainText_to_ClipBoard), n(SelectedText_to_ClipBoard_F2)});
+}
+
+bool Write_Config_File(int start, int frame_skip) {
+  std::string text = Format_Config_Text(start, frame_skip);
+  std::string path = Exe_Folder + "Game.ini";
+  std::string temporary = path + ".tmp";
+  bool ok = false;
+  if (FILE* f = std::fopen(temporary.c_str(), "wb")) {
+    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+    ok = std::fflush(f) == 0 && ok;
+    ok = std::fclose(f) == 0 && ok;
+    if (ok) {
+      std::error_code error;
+      std::filesystem::rename(temporary, path, error);
+      ok = !error;
+    }
+    if (!ok) ::unlink(temporary.c_str());
+  }
+  if (!ok)
+    Message_Box(Message_Text(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
+                Message_Text(u"書き込みエラー"));
+  return ok;
+}

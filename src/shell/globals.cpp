@@ -1,0 +1,92 @@
+// Every global of the shell and of the services it holds for subsystems 4-8,
+// in construction order (one translation unit keeps the order).
+#include "shell/globals.h"
+
+#include <vector>
+
+#include "shell/game_ini.h"
+#include "shell/game_random.h"
+#include "shell/startup_globals.h"
+
+std::string Exe_Folder;
+std::string Data_Folder_Path;
+std::vector<std::string> Private_Fonts;
+std::string Command_Line;
+std::string System_Language_Name;
+std::string Startup_Clipboard_Text;
+std::string Proxy, ProxyPort;
+std::vector<std::string> Preloaded_Archives;
+std::map<std::string, int> Common_Event_Name_Index;
+std::map<std::string, int> Inserted_Common_Files;
+std::string Debug_Log;
+Variable_Store The_Variable_Store;
+std::string Data_Folder = "Data/";
+std::string Archive_Extension = ".marl";
+Current_Map The_Current_Map;
+Game_Player The_Game_Player;
+Screen_State The_Screen_State;
+Runtime_State The_Runtime_State;
+std::map<std::string, int> Sound_File_Maps[3];
+Sound_Manager The_Sound_Manager;
+Font_Tables The_Font_Tables;
+Picture_Image_Cache The_Picture_Image_Cache;
+Mask_Layer The_Mask_Layer;
+Picture_List The_Picture_List;
+Window_Link_Pair Window_Links;
+
+int Test_Play_Mode = 0;
+int Version_Code = PLAYER_VERSION_MAJOR * 100 + PLAYER_VERSION_MINOR / 10;
+int Debug_Options = 0;
+int Midi_Enabled = 0;
+int Screen_Width = 640, Screen_Height = 480;
+int Window_Scale = 1;
+int Chip_Size = 32;
+int Frame_Interval = 1;
+int Draw_Filter_Mode = 0;
+int Run_In_Background = 0;
+void* Main_Window_Handle = nullptr;
+int Title_Gauge_Flag = 0;
+int Title_Return_Reason = 0;
+int Game_Loaded_Flag = 0;
+
+void Reset_World() {
+  Exe_Folder.clear();
+  Data_Folder_Path.clear();
+  Private_Fonts.clear();
+  Command_Line.clear();
+  System_Language_Name.clear();
+  Startup_Clipboard_Text.clear();
+  Preloaded_Archives.clear();
+  Common_Event_Name_Index.clear();
+  Inserted_Common_Files.clear();
+  Debug_Log.clear();
+  Data_Folder = "Data/";
+  Archive_Extension = ".marl";
+  Test_Play_Mode = 0;
+  Debug_Options = 0;
+  Midi_Enabled = 0;
+  Screen_Width = 640;
+  Screen_Height = 480;
+  Window_Scale = 1;
+  Chip_Size = 32;
+  Frame_Interval = 1;
+  Draw_Filter_Mode = 0;
+  Run_In_Background = 0;
+  Main_Window_Handle = nullptr;
+  Title_Gauge_Flag = 0;
+  Title_Return_Reason = 0;
+  Game_Loaded_Flag = 0;
+  Reset_Config_Settings();
+  Game_Random_Forget_Seed();
+  The_Variable_Store = Variable_Store();
+  The_Current_Map = Current_Map();
+  The_Game_Player = Game_Player();
+  The_Screen_State = Screen_State();
+  The_Runtime_State = Runtime_State();
+  for (auto& m : Sound_File_Maps) m.clear();
+  The_Sound_Manager = Sound_Manager();
+  The_Font_Tables = Font_Tables();
+  The_Picture_Image_Cache = Picture_Image_Cache();
+  The_Mask_Layer = Mask_Layer();
+  The_Picture_List = Picture_List();
+}

@@ -1,0 +1,95 @@
+#include "shell/runtime_state.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "interpreter/event_interpreter.h"
+#include "shell/game_ini.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+// The version record as the font-size rules read it: size 148, NT platform (2).
+void Fill_Version_Record(uint8_t (&record)[148]) {
+  std::memset(record, 0, sizeof record);
+  uint32_t size = 148, major = 10, minor = 0, build = 0, platform = 2;
+  std::memcpy(record + 0, &size, 4);
+  std::memcpy(record + 4, &major, 4);
+  std::memcpy(record + 8, &minor, 4);
+  std::memcpy(record + 12, &build, 4);
+  std::memcpy(record + 16, &platform, 4);
+}
+
+} // namespace
+
+Runtime_State::Runtime_State() {
+  Fill_Version_Record(windows_version);
+  first_text.clear();
+  Set_Defaults();
+}
+
+void Runtime_State::Set_Defaults() {
+  message_text.clear();
+  message_link_kind = -1;
+  message_value = 99;
+  choice_link_index = -1;
+  spare_values_a[0] = -1;
+  spare_values_a[1] = 99;
+  reserved_common_event = -1;
+  choice_value = -1;
+  sound_values[0] = -1;
+  sound_values[1] = 0;
+  tile_value = 1;
+  std::fill(std::begin(six_map_values), std::end(six_map_values), -99999);
+  std::fill(std::begin(four_values), std::end(four_values), -1);
+  bool old_layout = Shell_Setting_16(15) <= 202 && Shell_Setting_16(15) > 0;
+  old_text_pair[0] = old_layout ? 1 : 0;
+  old_text_pair[1] = old_layout ? -1 : 0;
+}
+
+void Runtime_State::Confine_Mouse(int mode) {
+  if (mode != -1) mouse_confine_switch = std::clamp(mode, 0, 1);
+  if (WindowModeFlag != 0 && mouse_confine_switch == 1 && mouse_confine_enable != 0) {
+    double scale = Shell_Window_Size_Scale();
+    Shell_Clip_Cursor(int(Screen_Width * scale), int(Screen_Height * scale));
+  } else {
+    Shell_Release_Cursor_Clip();
+  }
+}
+
+void Runtime_State::Link_Message_Window(int kind, Event_Interpreter* interpreter) {
+  message_link_kind = kind;
+  message_link = interpreter;
+}
+
+void Runtime_State::Reset_Message_Link_Flag() {
+  if (message_link_kind == 1 && message_link) message_link->Waiting_Message = 0;
+}
+
+void Runtime_State::Link_Choice_Window(int index, Event_Interpreter* interpreter) {
+  choice_link_index = index;
+  choice_link = interpreter;
+}
+
+void Runtime_State::Set_Choice_Value(int value) {
+  // A missing link or an indent outside the branch states is ignored.
+  if (!choice_link || choice_link_index < 0 ||
+      choice_link_index >= int(std::size(choice_link->Branch_States)))
+    return;
+  choice_link->Branch_States[choice_link_index] = value;
+  choice_link->Waiting_Message = 0;
+}
+
+void Runtime_State::Update() {
+  transition_values[1] = std::max(-10, transition_values[1] - Frame_Interval);
+  four_values[2] = std::max(-10, transition_values[1] - Frame_Interval);
+  if (Shell_Window_Active()) Confine_Mouse(-1);
+}
+
+void Runtime_State::Init_Spare_Sound_Rows() {
+  for (int kind = 0; kind < 3; kind++) {
+    spare_sound_row[kind] = std::max(0, Shell_System_Db_Row_Count(kind + 1) - 10);
+    spare_sound_turn[kind] = 0;
+  }
+}
