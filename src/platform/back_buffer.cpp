@@ -1,20 +1,25 @@
-// Placeholder back buffer until the drawing service owns it.
+// The back buffer: draw target -2, the frame the window service presents.
 #include "platform/back_buffer.h"
 
-#include <cstddef>
-#include <vector>
-
-namespace {
-std::vector<uint32_t> buffer;
-int buffer_width = 0, buffer_height = 0;
-} // namespace
+#include "platform/graph.h"
+#include "platform/graph_internal.h"
 
 bool Back_Buffer_Resize(int width, int height) {
-  if (width <= 0 || height <= 0) return false;
-  buffer.assign(std::size_t(width) * height, 0xFF000000u);
-  buffer_width = width;
-  buffer_height = height;
+  if (width <= 0 || height <= 0 || width > Graph_Max_Side || height > Graph_Max_Side) return false;
+  Graph_Entry& back_buffer = Back_Buffer_Entry();
+  back_buffer.Drop_Views();
+  back_buffer.store = Make_Store(width, height, 0xFF000000u);
+  back_buffer.x0 = back_buffer.y0 = 0;
+  back_buffer.width = width;
+  back_buffer.height = height;
+  back_buffer.drawable = true;
+  back_buffer.alpha = false;
+  if (Mask_Screen_Exists()) Mask_Screen_Create(); // the mask screen follows the screen size
   return true;
 }
 
-Pixel_View Back_Buffer_View() { return {buffer.data(), buffer_width, buffer_height, buffer_width}; }
+Pixel_View Back_Buffer_View() {
+  const Graph_Entry& back_buffer = Back_Buffer_Entry();
+  if (!back_buffer.store) return {};
+  return {back_buffer.store->pixels.data(), back_buffer.width, back_buffer.height, back_buffer.Pitch()};
+}

@@ -1,0 +1,154 @@
+// The blend kernels: one row of source pixels onto one row of a target, by the
+// rules written in graph.h.
+#include <algorithm>
+
+#include <emmintrin.h>
+
+#include "platform/graph_internal.h"
+
+namespace {
+
+inline uint32_t Pack(uint32_t a, uint32_t r, uint32_t g, uint32_t b) {
+  return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
+// d := s + d * (1 - sa), one pixel.
+inline uint32_t Over(uint32_t s, uint32_t d) {
+  uint32_t sa = s >> 24;
+  if (sa == 255) return s;
+  if (sa == 0) return d;
+  uint32_t k = 255 - sa;
+  // Two channels per 32-bit lane: (x * k + 128) / 255, rounded.
+  uint32_t rb = (d & 0x00FF00FFu) * k + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((d >> 8) & 0x00FF00FFu) * k + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return s + (rb | ag);
+}
+
+// All four channels times p / 255.
+inline uint32_t Scale(uint32_t s, uint32_t p) {
+  uint32_t rb = (s & 0x00FF00FFu) * p + 0x00800080u;
+  rb = ((rb + ((rb >> 8) & 0x00FF00FFu)) >> 8) & 0x00FF00FFu;
+  uint32_t ag = ((s >> 8) & 0x00FF00FFu) * p + 0x00800080u;
+  ag = (ag + ((ag >> 8) & 0x00FF00FFu)) & 0xFF00FF00u;
+  return rb | ag;
+}
+
+// The source pixel after the transparency flag and the brightness.
+inline uint32_t Prepare(uint32_t s, const Blend_Params& bp) {
+  if (!bp.trans) s |= 0xFF000000u;
+  if (bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255)
+    s = Pack(s >> 24, Mul_255((s >> 16) & 255, bp.bright_r), Mul_255((s >> 8) & 255, bp.bright_g),
+             Mul_255(s & 255, bp.bright_b));
+  return s;
+}
+
+inline uint32_t Blend_One(uint32_t s, uint32_t d, const Blend_Params& bp) {
+  const uint32_t p = uint32_t(bp.param);
+  switch (bp.mode) {
+  case 0: return Over(s, d);
+  case 2: {
+    uint32_t r = std::min(255u, ((d >> 16) & 255) + Mul_255((s >> 16) & 255, p));
+    uint32_t g = std::min(255u, ((d >> 8) & 255) + Mul_255((s >> 8) & 255, p));
+    uint32_t b = std::min(255u, (d & 255) + Mul_255(s & 255, p));
+    return Pack(d >> 24, r, g, b);
+  }
+  case 3: {
+    auto sub = [](uint32_t x, uint32_t y) { return x > y ? x - y : 0u; };
+    uint32_t r = sub((d >> 16) & 255, Mul_255((s >> 16) & 255, p));
+    uint32_t g = sub((d >> 8) & 255, Mul_255((s >> 8) & 255, p));
+    uint32_t b = sub(d & 255, Mul_255(s & 255, p));
+    return Pack(d >> 24, r, g, b);
+  }
+  case 10: {
+    uint32_t sa = s >> 24;
+    uint32_t inv = Pack(sa, sa - ((s >> 16) & 255), sa - ((s >> 8) & 255), sa - (s & 255));
+    return Over(p == 255 ? inv : Scale(inv, p), d);
+  }
+  case 11: {
+    uint32_t keep = 255 - Mul_255(s >> 24, p);
+    uint32_t r = Mul_255((d >> 16) & 255, keep + Mul_255((s >> 16) & 255, p));
+    uint32_t g = Mul_255((d >> 8) & 255, keep + Mul_255((s >> 8) & 255, p));
+    uint32_t b = Mul_255(d & 255, keep + Mul_255(s & 255, p));
+    return Pack(d >> 24, r, g, b);
+  }
+  default: return Over(p == 255 ? s : Scale(s, p), d);
+  }
+}
+
+// x * k / 255 per 16-bit lane, rounded (k and x 0..255).
+inline __m128i Mul_255_Epi16(__m128i x, __m128i k) {
+  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, k), _mm_set1_epi16(128));
+  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+}
+
+// Four pixels of OVER.
+inline __m128i Over_4(__m128i s, __m128i d) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i a_lo = _mm_shufflelo_epi16(_mm_unpacklo_epi8(s, zero), _MM_SHUFFLE(3, 3, 3, 3));
+  a_lo = _mm_shufflehi_epi16(a_lo, _MM_SHUFFLE(3, 3, 3, 3));
+  __m128i a_hi = _mm_shufflelo_epi16(_mm_unpackhi_epi8(s, zero), _MM_SHUFFLE(3, 3, 3, 3));
+  a_hi = _mm_shufflehi_epi16(a_hi, _MM_SHUFFLE(3, 3, 3, 3));
+  __m128i k_lo = _mm_sub_epi16(_mm_set1_epi16(255), a_lo), k_hi = _mm_sub_epi16(_mm_set1_epi16(255), a_hi);
+  __m128i d_lo = Mul_255_Epi16(_mm_unpacklo_epi8(d, zero), k_lo);
+  __m128i d_hi = Mul_255_Epi16(_mm_unpackhi_epi8(d, zero), k_hi);
+  return _mm_add_epi8(s, _mm_packus_epi16(d_lo, d_hi));
+}
+
+} // namespace
+
+void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
+  int i = 0;
+  const __m128i alpha_mask = _mm_set1_epi32(int(0xFF000000u));
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    __m128i a = _mm_and_si128(s, alpha_mask);
+    int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_mask));
+    if (opaque == 0xFFFF) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
+      continue;
+    }
+    int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128()));
+    if (clear == 0xFFFF) continue;
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Over_4(s, d));
+  }
+  for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+}
+
+void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp, const uint8_t* mask) {
+  if (!mask && bp.Plain_Over()) return Over_Row(dst, src, n);
+  if (!mask && bp.mode == 0 && !bp.trans && bp.bright_r == 255 && bp.bright_g == 255 && bp.bright_b == 255) {
+    for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (mask && mask[i]) continue;
+    dst[i] = Blend_One(Prepare(src[i], bp), dst[i], bp);
+  }
+}
+
+void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp, const uint8_t* mask) {
+  uint32_t s = Prepare(colour | 0xFF000000u, bp);
+  if (!mask && (bp.mode == 0 || (bp.mode == 1 && bp.param == 255))) {
+    std::fill(dst, dst + n, s);
+    return;
+  }
+  for (int i = 0; i < n; ++i) {
+    if (mask && mask[i]) continue;
+    dst[i] = Blend_One(s, dst[i], bp);
+  }
+}
+
+void Blend_Row_Coverage(uint32_t* dst, uint32_t colour, const uint8_t* coverage, int n,
+                        const Blend_Params& bp, const uint8_t* mask) {
+  uint32_t s = Prepare(colour | 0xFF000000u, bp);
+  Blend_Params with_alpha = bp;
+  with_alpha.trans = true;
+  for (int i = 0; i < n; ++i) {
+    uint32_t c = coverage[i];
+    if (c == 0 || (mask && mask[i])) continue;
+    dst[i] = Blend_One(c == 255 ? s : Scale(s, c), dst[i], with_alpha);
+  }
+}
