@@ -28,7 +28,6 @@ struct Window_Service {
   void* dialog = nullptr;
   bool run_in_background = false;
   int use_hardware = 1, device_option = 0, device_kind = 0, icon_id = 0;
-  int graph_option_a = 0, graph_option_b = 0, graph_option_c = 0;
   bool keep_frame = false, keep_frame_set = false;
 
   // Live state.
@@ -520,18 +519,6 @@ int Screen_Set_Device_Option(int option) {
 }
 int Screen_Set_Device_Kind(int kind) {
   service.device_kind = kind;
-  return 0;
-}
-int Graph_Set_Create_Option_A(int value) {
-  service.graph_option_a = value;
-  return 0;
-}
-int Graph_Set_Create_Option_B(int value) {
-  service.graph_option_b = value;
-  return 0;
-}
-int Graph_Set_Create_Option_C(int value) {
-  service.graph_option_c = value;
   return 0;
 }
 int Window_Set_Icon_Id(int id) {

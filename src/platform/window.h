@@ -132,9 +132,6 @@ bool Screen_Read_Window_Pixels(std::vector<uint32_t>& pixels, int* width, int* h
 int Screen_Set_Use_Hardware(int on);
 int Screen_Set_Device_Option(int option);
 int Screen_Set_Device_Kind(int kind);
-int Graph_Set_Create_Option_A(int value);
-int Graph_Set_Create_Option_B(int value);
-int Graph_Set_Create_Option_C(int value);
 int Window_Set_Icon_Id(int id);
 int Window_Set_Run_In_Background(int on);
 bool Window_Get_Run_In_Background();
