@@ -25,8 +25,9 @@
 // - frequency changes (speed and pitch together) resample with speexdsp;
 // - volume changes ramp over one buffer so that steps make no zipper noise;
 // - the sum of all voices goes through a bus limiter (instant attack, 150 ms
-//   release, at 0.98 of full scale) and then a soft clipper (tanh knee above
-//   0.80), so overlapping sound effects duck a little but never clip.
+//   release, at 0.98 of full scale) and then a soft clipper (a knee above
+//   0.80 that bends toward full scale and never reaches it), so overlapping sound effects duck a little but
+//   never clip.
 //
 // Volume is the 0..255 scale of the game's sound calls; values above 255 are
 // allowed and raise the gain up to +12 dB (a volume of 510). Two curves map
