@@ -609,7 +609,9 @@ int Archive_Stream::Open(Archive& a, const std::string& path) {
   data_offset = a.header.data_start + entry.data_address;
   Archive_Stored_Form form;
   if (!Archive_Stored_Form_Of(entry, a.header.huffman_span, form)) return -1;
-  if (!form.lz && !form.huffman) return 0;
+  // An empty file has no content to decode (its stored stream is not
+  // descrambled in a memory image either).
+  if ((!form.lz && !form.huffman) || entry.data_size == 0) return 0;
   const bool scrambled = !no_key && (!a.memory_image || a.image_scrambled);
   try {
     std::vector<uint8_t> stored(size_t(form.stored));
