@@ -49,6 +49,9 @@ constexpr int Ring_Size = 10;
 template <typename String> struct Ring {
   String slots[Ring_Size];
   int index = 0;
+  Ring() {
+    for (auto& slot : slots) slot.reserve(256); // short results keep their slot's buffer
+  }
   String& Next() {
     index = (index + 1) % Ring_Size;
     return slots[index];

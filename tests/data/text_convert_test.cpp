@@ -1,0 +1,236 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "data/text_convert.h"
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> bytes) {
+  std::string out;
+  for (int b : bytes) out += char(b);
+  return out;
+}
+
+} // namespace
+
+TEST(Text_Convert, Locale_Code_Pages) {
+  struct Case {
+    const char* name;
+    int page;
+  };
+  const Case cases[] = {{"jpn_jpn.932", 932}, {"ENU_USA.1252", 1252}, {"", 0},       {"KOR_KOR.949", 949},
+                        {"abc", 0},           {"x. 65001", 65001},    {"x.12ab", 12}};
+  for (const Case& c : cases) EXPECT_EQ(Locale_Code_Page(c.name), c.page) << c.name;
+  for (int i = 7; i < 10; ++i) EXPECT_EQ(Locale_Code_Page(Locale_Names[i]), 0);
+}
+
+TEST(Text_Convert, Code_Pages_Against_Known_Bytes) {
+  struct Case {
+    const char* locale;
+    std::string bytes;
+    const char* utf8;
+  };
+  const Case cases[] = {
+      {"jpn_jpn.932", Bytes({0x93, 0xFA, 0x96, 0x7B}), "日本"},
+      {"jpn_jpn.932", Bytes({0xB1}), "ｱ"},
+      {"jpn_jpn.932", Bytes({0x81, 0x60}), "～"},
+      {"chs_chn.936", Bytes({0xD6, 0xD0, 0xCE, 0xC4}), "中文"},
+      {"KOR_KOR.949", Bytes({0xC7, 0xD1, 0xB1, 0xB9}), "한국"},
+      {"cht_hkg.950", Bytes({0xA4, 0xA4, 0xA4, 0xE5}), "中文"},
+      {"ENU_USA.1252", Bytes({0x63, 0x61, 0x66, 0xE9, 0x20, 0x80}), "café €"},
+      {"DEU_DEU.1252", Bytes({0xFC}), "ü"},
+      {"x.65001", "\xC3\xA9", "é"},
+  };
+  for (const Case& c : cases) {
+    int length = -1;
+    EXPECT_EQ(Code_Page_To_Utf8(c.locale, c.bytes.c_str(), &length), c.utf8) << c.locale;
+    EXPECT_EQ(length, int(strlen(c.utf8)));
+    EXPECT_EQ(std::string(Utf8_To_Code_Page(c.locale, c.utf8)), c.bytes) << c.locale;
+    EXPECT_EQ(std::u16string(Code_Page_To_Wide(c.locale, c.bytes.c_str())), Utf8_To_U16(c.utf8));
+    std::u16string wide = Utf8_To_U16(c.utf8);
+    EXPECT_EQ(std::string(Wide_To_Code_Page(c.locale, wide.c_str())), c.bytes);
+  }
+}
+
+TEST(Text_Convert, Invalid_Sequences_And_Missing_Characters) {
+  // A lead byte cut off by the end, and a byte CP932 does not use.
+  EXPECT_EQ(Code_Page_To_Utf8("jpn_jpn.932", "a\x82"), "a\xEF\xBF\xBD");
+  EXPECT_EQ(Code_Page_To_Utf8("jpn_jpn.932", "\xA0z"), "\xEF\xBF\xBDz");
+  // Characters the code page lacks become '?'.
+  EXPECT_STREQ(Utf8_To_Code_Page("jpn_jpn.932", "a한b"), "a?b");
+  EXPECT_STREQ(Utf8_To_Code_Page("ENU_USA.1252", "日"), "?");
+  // Broken UTF-8 becomes U+FFFD.
+  EXPECT_EQ(std::u16string(Utf8_To_Wide("a\xC3")), u"a\uFFFD");
+  EXPECT_EQ(std::u16string(Utf8_To_Wide("\xFF"
+                                        "b")),
+            u"\uFFFDb");
+  EXPECT_EQ(std::u16string(Utf8_To_Wide("😀")), u"😀");
+  const char16_t lone[] = {0xD800, u'x', 0};
+  EXPECT_STREQ(Wide_To_Utf8(lone), "\xEF\xBF\xBDx");
+  int length = 7;
+  EXPECT_EQ(Code_Page_To_Utf8("jpn_jpn.932", "", &length), "");
+  EXPECT_EQ(length, 0);
+}
+
+TEST(Text_Convert, Empty_Locale_Uses_The_Games_Code_Page) {
+  int saved = Game_Code_Page_Index;
+  Game_Code_Page_Index = 4; // Chinese
+  EXPECT_EQ(Code_Page_To_Utf8("", "\xD6\xD0"), "中");
+  Game_Code_Page_Index = 120; // outside the table: the default entry
+  EXPECT_STREQ(Game_Locale_Name(), Locale_Names[1]);
+  EXPECT_EQ(Code_Page_To_Utf8(Game_Locale_Name(), "\x82\xA0"), "あ");
+  Game_Code_Page_Index = -3;
+  EXPECT_STREQ(Game_Locale_Name(), Locale_Names[1]);
+  Game_Code_Page_Index = 8; // an empty entry: the fallback code page
+  EXPECT_EQ(Code_Page_To_Utf8("", "\x82\xA0"), "あ");
+  Game_Code_Page_Index = saved;
+}
+
+TEST(Text_Convert, Rings_Keep_Ten_Results) {
+  const char16_t* first = Utf8_To_Wide("first");
+  const char16_t* second = Utf8_To_Wide("second");
+  for (int i = 0; i < 8; ++i) Utf8_To_Wide("filler");
+  EXPECT_EQ(std::u16string(first), u"first");
+  EXPECT_EQ(Utf8_To_Wide("eleventh"), first); // the slot of the first call
+  EXPECT_EQ(std::u16string(first), u"eleventh");
+  EXPECT_EQ(std::u16string(second), u"second");
+}
+
+TEST(Text_Convert, Byte_Order_Mark_Dropped_Only_From_Longer_Texts) {
+  const char16_t two[] = {0xFEFF, u'a', 0};
+  const char16_t one[] = {0xFEFF, 0};
+  EXPECT_STREQ(Wide_To_Code_Page("x.65001", two), "a");
+  EXPECT_STREQ(Wide_To_Code_Page("x.65001", one), "\xEF\xBB\xBF");
+}
+
+TEST(Text_Convert, Escaped_Text_Keeps_Escape_Sequences) {
+  std::string text = Bytes({0x61, 0x62, 0x01, 0x03, 0x58, 0x59, 0x63, 0x64});
+  EXPECT_EQ(Escaped_Text_To_Utf8(text, "jpn_jpn.932"), text);
+  std::string japanese = Bytes({0x82, 0xA0, 0x01, 0x02, 0x82, 0x82, 0xA2});
+  EXPECT_EQ(Escaped_Text_To_Utf8(japanese, "jpn_jpn.932"), "あ\x01\x02\x82い");
+  // A length of 16 or more: the whole text is plain code-page text.
+  std::string long_length = Bytes({0x61, 0x01, 0x10, 0x62});
+  EXPECT_EQ(Escaped_Text_To_Utf8(long_length, "jpn_jpn.932"), long_length);
+  // A length that runs past the end stops at the end.
+  std::string cut = Bytes({0x61, 0x01, 0x0F, 0x62});
+  EXPECT_EQ(Escaped_Text_To_Utf8(cut, "jpn_jpn.932"), cut);
+  EXPECT_EQ(Escaped_Text_To_Utf8(Bytes({0x61, 0x01}), "jpn_jpn.932"), Bytes({0x61, 0x01}));
+}
+
+TEST(Text_Convert, Valid_Utf8) {
+  struct Case {
+    const char* text;
+    bool valid;
+  };
+  const Case cases[] = {{"", true},
+                        {"\xC3\xA9", true},
+                        {"\xC3", false},
+                        {"\xC0\x80", true},
+                        {"\xED\xA0\x80", true},
+                        {"\x80", false},
+                        {"\xF8\x80\x80\x80\x80", false},
+                        {"a\xE3\x81", false}};
+  for (const Case& c : cases) EXPECT_EQ(Is_Valid_Utf8(c.text), c.valid) << c.text;
+  EXPECT_FALSE(Is_Valid_Utf8(nullptr));
+}
+
+TEST(Text_Convert, Replace_All_Wide_Does_Not_Rescan) {
+  EXPECT_EQ(Replace_All_Wide(u"aaa", u"a", u"aa"), u"aaaaaa");
+  EXPECT_EQ(Replace_All_Wide(u"abcabc", u"bc", u""), u"aa");
+  EXPECT_EQ(Replace_All_Wide(u"abc", u"", u"x"), u"abc");
+}
+
+TEST(Text_Convert, Movie_Names) {
+  for (const char* name : {"a.MP4", "x.Mpg", ".avi", "b.oGv"}) EXPECT_TRUE(Is_Movie_File(name)) << name;
+  for (const char* name : {"avi", "a.mp3", "a.ogg", "a.mpeg", ""}) EXPECT_FALSE(Is_Movie_File(name)) << name;
+}
+
+TEST(Text_Convert, Display_Width) {
+  struct Case {
+    const char* text;
+    int width;
+  };
+  const Case cases[] = {{"abc", 3},
+                        {"あ", 2},
+                        {"ｱ", 1},
+                        {"｡", 2},
+                        {"é", 2},
+                        {"a\tb", 2},
+                        {"", 0},
+                        {"ﾟﾞ", 2},
+                        {"\xE3\x81", 2},
+                        {"\x80x", 1},
+                        {"\xEF\xBF\x9F", 1},
+                        {"\xEF\xBF\xA0", 2}};
+  for (const Case& c : cases) EXPECT_EQ(Text_Display_Width(c.text), c.width) << c.text;
+}
+
+namespace {
+
+// A game folder of our own as the current folder, with a symbolic link out.
+struct Game_Folder {
+  char old_folder[4096];
+  std::string folder;
+  Game_Folder() {
+    getcwd(old_folder, sizeof old_folder);
+    char name[] = "/tmp/safe_path_XXXXXX";
+    folder = mkdtemp(name);
+    chdir(folder.c_str());
+    mkdir("Save", 0777);
+    mkdir("inside", 0777);
+    symlink("/tmp", "out");
+    symlink("inside", "in_link");
+    symlink("/nowhere/at/all", "dangling");
+  }
+  ~Game_Folder() {
+    chdir(old_folder);
+    std::string command = "rm -rf '" + folder + "'";
+    (void)system(command.c_str());
+  }
+};
+
+} // namespace
+
+TEST(Text_Convert, Safe_Paths) {
+  Game_Folder game;
+  struct Case {
+    const char* path;
+    bool safe;
+  };
+  const Case cases[] = {
+      {"Data/a.png", true},
+      {"a//b", true},
+      {"..name", true},
+      {"Save/Save01.sav", true},
+      {"in_link/x.txt", true},
+      {"Save\\x.sav", true},
+      {"", true},
+      {"//srv/x", false},
+      {"\\\\server\\x", false},
+      {"a..b", false},
+      {"C:/x", false},
+      {"C:\\x", false},
+      {"a%b", false},
+      {"%APPDATA%", false},
+      {"./a", false},
+      {"./", false},
+      {"a/./b", false},
+      {"../a", false},
+      {"../x", false},
+      {"a/../../x", false},
+      {"..", false},
+      {"/etc/passwd", false},
+      {"\\x", false},
+      {"out/x", false},
+      {"out", false},
+      {"dangling/x", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Is_Safe_Path(c.path, 0), c.safe) << c.path;
+    EXPECT_EQ(Is_Safe_Path(c.path, 1), c.safe) << c.path;
+  }
+}
