@@ -122,6 +122,10 @@ void Render_Frame() {
 int Library_Init() {
   if (service.initialised) return 0;
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
+  // Without a desktop session (and no driver asked for) run headless rather
+  // than reach for the GPU or the console.
+  if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
+    SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
   if (SDL_InitSubSystem(systems) != 0) {
     // No display: carry on headless.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
