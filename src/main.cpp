@@ -1,4 +1,7 @@
 // The Game executable: the program's entry point on Linux.
 #include "shell/game_main.h"
 
-int main(int argc, char** argv) { return Game_Main(argc, argv); }
+int main(int argc, char** argv) {
+  Game_Main(argc, argv);
+  Game_Exit();
+}

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "data/tile_set.h"
 #include "interpreter/common_event_runner.h"
 #include "map/game_character.h"
 
@@ -13,6 +14,7 @@ struct Current_Map {
   uint8_t page_refresh_request = 0; // the events choose their pages again
   std::vector<Game_Event> events;
   std::vector<Common_Event_Runner> runners;
+  Tile_Set_List tile_sets;
 
   // Loads the map of the system database's map table row and its events.
   void Setup(int id);

@@ -1,16 +1,16 @@
 // The work graphs, the screen transitions and the frozen screen.
 #include "shell/runtime_state.h"
 
-#include "shell/platform_calls.h"
+#include "platform/graph.h"
 #include "shell/startup_globals.h"
 
 void Runtime_State::Create_Work_Graphs() {
-  if (first_work_graph != -1) Shell_Graph_Delete(first_work_graph);
-  if (second_work_graph != -1) Shell_Graph_Delete(second_work_graph);
+  if (first_work_graph != -1) Graph_Delete(first_work_graph);
+  if (second_work_graph != -1) Graph_Delete(second_work_graph);
   int scale = Window_Scale > 0 ? Window_Scale : 1;
   int w = Screen_Width / scale * scale, h = Screen_Height / scale * scale;
-  first_work_graph = Shell_Graph_Make_Screen(w, h);
-  second_work_graph = Shell_Graph_Make_Screen(w, h);
+  first_work_graph = Graph_Make_Drawable(w, h);
+  second_work_graph = Graph_Make_Drawable(w, h);
   reserved_common_event = -1;
 }
 

@@ -7,8 +7,8 @@
 #include <unistd.h>
 
 #include "catalog/message_catalog.h"
+#include "data/file_layer.h"
 #include "platform/message_box.h"
-#include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
 
 int SoftModeFlag = 0;
@@ -131,8 +131,9 @@ void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window
 }
 
 int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mode, int& frame_skip) {
-  std::string text;
-  if (!Shell_Read_File(Exe_Folder + "Game.ini", text)) text.clear();
+  std::vector<uint8_t> bytes;
+  if (!File_Read_All(Exe_Folder + "Game.ini", bytes)) bytes.clear();
+  std::string text(bytes.begin(), bytes.end());
   Parse_Config_Text(text, start, soft_mode, window_mode, sound_mode, frame_skip);
   Config_File_Was_Read = true;
   return 1;

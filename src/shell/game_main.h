@@ -1,5 +1,42 @@
-// Entry point of the player: start-up, the scene dispatch and shutdown.
+// Entry point of the player: start-up, the reset block, the scene dispatch
+// and shutdown.
 #pragma once
 
-// Runs the player with the program's arguments; returns the exit code.
+#include <string>
+#include <vector>
+
+// Runs the start-up, the reset block and the main loop with the program's
+// arguments. -1 after a start-up failure it reported; otherwise it returns
+// when the main loop ends without a close request.
 int Game_Main(int argc, char** argv);
+
+// Shutdown, then the end of the process with exit code 0. Never returns.
+[[noreturn]] void Game_Exit();
+
+// The shutdown steps of Game_Exit without ending the process (tests).
+void Game_Shutdown();
+
+// The command line split into the tokens the start-up examines: blanks
+// separate them, at most 50 are kept.
+std::vector<std::string> Split_Command_Line(const std::string& command_line);
+
+// Applies the tokens to Test_Play_Mode and Data_Folder; true when
+// "Use_Debug_Window" is among the examined tokens.
+bool Apply_Command_Line(const std::vector<std::string>& tokens);
+
+// Screen mode from the Game.dat settings: Chip_Size, Window_Scale,
+// Screen_Width, Screen_Height and Frame_Interval.
+void Apply_Screen_Settings();
+
+// The window title for a loading stage (-1 before the library starts, 0 to 4
+// while loading), as Set_Window_Title sets it.
+std::string Window_Title_Text(int stage);
+void Set_Window_Title(int stage);
+
+// The loading screen: -1000 loads its images, -999 reseeds and releases
+// them, -100..199 draws the background and gauge with the fades.
+void Draw_Loading_Screen(int stage);
+// The background file name with its "<RANDn>" tags replaced for the number r.
+std::string Replace_Rand_Tags(std::string name, int r);
+// Gauge width drawn at a stage (0..100 % of the image width).
+int Loading_Gauge_Width(int stage, int gauge_width);

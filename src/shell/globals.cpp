@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "catalog/message_catalog.h"
 #include "shell/game_ini.h"
 #include "shell/game_random.h"
 #include "shell/startup_globals.h"
@@ -12,7 +13,6 @@ std::string Exe_Folder;
 std::string Data_Folder_Path;
 std::vector<std::string> Private_Fonts;
 std::string Command_Line;
-std::string System_Language_Name;
 std::string Startup_Clipboard_Text;
 std::string Proxy, ProxyPort;
 std::vector<std::string> Preloaded_Archives;
@@ -54,7 +54,7 @@ void Reset_World() {
   Data_Folder_Path.clear();
   Private_Fonts.clear();
   Command_Line.clear();
-  System_Language_Name.clear();
+  System_Language_Name.clear(); // the catalogue keeps it
   Startup_Clipboard_Text.clear();
   Preloaded_Archives.clear();
   Common_Event_Name_Index.clear();

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/game_settings.h"
 #include "interpreter/event_interpreter.h"
+#include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
@@ -43,7 +45,7 @@ void Runtime_State::Set_Defaults() {
   tile_value = 1;
   std::fill(std::begin(six_map_values), std::end(six_map_values), -99999);
   std::fill(std::begin(four_values), std::end(four_values), -1);
-  bool old_layout = Shell_Setting_16(15) <= 202 && Shell_Setting_16(15) > 0;
+  bool old_layout = The_Game_Settings.Word(Word_Data_Version) <= 202;
   old_text_pair[0] = old_layout ? 1 : 0;
   old_text_pair[1] = old_layout ? -1 : 0;
 }
@@ -51,10 +53,9 @@ void Runtime_State::Set_Defaults() {
 void Runtime_State::Confine_Mouse(int mode) {
   if (mode != -1) mouse_confine_switch = std::clamp(mode, 0, 1);
   if (WindowModeFlag != 0 && mouse_confine_switch == 1 && mouse_confine_enable != 0) {
-    double scale = Shell_Window_Size_Scale();
-    Shell_Clip_Cursor(int(Screen_Width * scale), int(Screen_Height * scale));
+    Window_Clip_Cursor(true);
   } else {
-    Shell_Release_Cursor_Clip();
+    Window_Clip_Cursor(false);
   }
 }
 
@@ -84,7 +85,7 @@ void Runtime_State::Set_Choice_Value(int value) {
 void Runtime_State::Update() {
   transition_values[1] = std::max(-10, transition_values[1] - Frame_Interval);
   four_values[2] = std::max(-10, transition_values[1] - Frame_Interval);
-  if (Shell_Window_Active()) Confine_Mouse(-1);
+  if (Window_Is_Active()) Confine_Mouse(-1);
 }
 
 void Runtime_State::Init_Spare_Sound_Rows() {

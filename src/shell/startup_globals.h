@@ -26,7 +26,6 @@ extern std::string Startup_Clipboard_Text; // the clipboard's text at start, UTF
 extern int Draw_Filter_Mode;               // sampling mode for scaled draws (Game.dat byte 18)
 extern int Run_In_Background;              // Game.dat byte 19
 extern void* Main_Window_Handle;
-extern std::string System_Language_Name; // English name of the system language
-extern int Title_Gauge_Flag;             // the window-title template shows the loading gauge
-extern int Title_Return_Reason;          // 1 reset key, 2 the return-to-title command
-extern int Game_Loaded_Flag;             // a saved game was just loaded by an event command
+extern int Title_Gauge_Flag;    // the window-title template shows the loading gauge
+extern int Title_Return_Reason; // 1 reset key, 2 the return-to-title command
+extern int Game_Loaded_Flag;    // a saved game was just loaded by an event command

@@ -1,0 +1,147 @@
+#include "shell/frame_loop.h"
+
+#include <algorithm>
+
+#include "map/map_screen.h"
+#include "platform/clock.h"
+#include "platform/midi.h"
+#include "platform/window.h"
+#include "shell/frame_meter.h"
+#include "shell/game_step.h"
+#include "shell/globals.h"
+#include "shell/main_scene.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+#include "shell/system_keys.h"
+
+int Frame_Length_Ms(int frame_interval) { return int(frame_interval * 16.6 + 0.5); }
+
+int Three_Frame_Budget_Ms(int frame_interval) { return int(frame_interval * 16.6 * 3.0 + 0.5); }
+
+namespace {
+
+void Shift_Durations(Frame_Loop_State& f, int first) {
+  f.last_durations_ms[2] = f.last_durations_ms[1];
+  f.last_durations_ms[1] = f.last_durations_ms[0];
+  f.last_durations_ms[0] = first;
+}
+
+void Close_Windows(Map_Screen& screen) {
+  screen.message_window.Close();
+  screen.choice_window.Close();
+}
+
+} // namespace
+
+void Map_Screen::Run_Frame_Loop() {
+  Frame_Loop_State& f = frame_loop;
+  Runtime_State& rs = The_Runtime_State;
+  f.draw_accumulator = 0;
+  f.frame_start_ms = Time_Get_Now_Ms();
+  Update();
+  f.frame_length_ms = Frame_Length_Ms(Frame_Interval);
+  f.normal_frame_length_ms = f.frame_length_ms;
+  f.three_frame_budget_ms = Three_Frame_Budget_Ms(Frame_Interval);
+  for (int& d : f.last_durations_ms) d = f.frame_length_ms;
+  int lateness = 0, late_count = 0;
+  Message_Process();
+  Shell_Probe_Pad();
+
+  while (true) {
+    if (Message_Process() != 0) return;
+    f.draw_flag = 0;
+    f.draw_accumulator += The_Screen_State.Get_Draw_Rate();
+    // Replay fast-forward changes the frame length, which only the
+    // millisecond path honours.
+    bool microsecond_path =
+        The_Screen_State.measured_fps >= 54 && f.frame_length_ms == f.normal_frame_length_ms;
+    if (microsecond_path) {
+      int now = Time_Get_Now_Ms();
+      Shift_Durations(f, now - f.frame_start_ms);
+      lateness = 0;
+      Time_Wait_Ms(std::max(0, rs.extra_wait_ms + 16 - f.last_durations_ms[0]));
+      // Sleep to about 1 ms before the deadline and spin the rest.
+      Time_Wait_Until_Us(f.stamp_us + Microsecond_Frame_Us);
+      Message_Process();
+      rs.extra_wait_ms = 0;
+      if (f.draw_accumulator >= 1.0f) f.draw_flag = 1;
+    } else {
+      int now = Time_Get_Now_Ms();
+      int late = now - f.frame_length_ms - f.frame_start_ms;
+      if (f.drew_last_frame)
+        lateness += std::max(0, late);
+      else
+        lateness = late;
+      Shift_Durations(f, now - f.frame_start_ms);
+      if (lateness > 0) {
+        late_count++;
+        f.draw_flag = 0;
+        if (late_count > 1) {
+          if (f.draw_accumulator >= 1.0f) f.draw_flag = 1;
+          lateness = 0;
+          late_count = 0;
+        }
+        if (rs.extra_wait_ms >= 1) {
+          if (rs.extra_wait_ms >= lateness) {
+            rs.extra_wait_ms -= lateness;
+            lateness = 0;
+            Time_Wait_Ms(rs.extra_wait_ms);
+            rs.extra_wait_ms = 0;
+          } else {
+            lateness -= rs.extra_wait_ms;
+            rs.extra_wait_ms = 0;
+          }
+        }
+      }
+      if (lateness <= 0) {
+        if (f.drew_last_frame) {
+          int sum = f.last_durations_ms[0] + f.last_durations_ms[1] + f.last_durations_ms[2];
+          int w = std::max(0, f.three_frame_budget_ms - sum);
+          Time_Wait_Ms(w);
+          f.last_durations_ms[0] += w;
+          rs.extra_wait_ms -= w;
+        }
+        late_count = 0;
+        if (f.draw_accumulator >= 1.0f) f.draw_flag = 1;
+        if (rs.extra_wait_ms >= 1) {
+          Time_Wait_Ms(rs.extra_wait_ms);
+          rs.extra_wait_ms = 0;
+        }
+      }
+    }
+    f.frame_start_ms = Time_Get_Now_Ms();
+    f.stamp_us = Time_Get_Now_Us();
+    if (f.drew_last_frame == 1) Screen_Flip();
+    rs.overlay_frame_value = 0;
+    Shell_Update_Input();
+    if (Shell_Replay_Playing() && Shell_Replay_Ended()) {
+      Shell_Replay_Stop();
+      rs.scene_index = 0;
+      Close_Windows(*this);
+      return;
+    }
+    for (int i = 4; i > 0; i--) rs.step_stamps_us[i] = rs.step_stamps_us[i - 1];
+    rs.step_stamps_us[0] = Time_Get_Now_Us();
+    Game_Step(*this);
+    if (rs.scene_index == -1) return;
+    Handle_System_Keys(0);
+    Update_Fps_Counter(1);
+    if (Frame_Loop_Test_Hook) Frame_Loop_Test_Hook();
+    if (rs.scene_index != 1) {
+      Close_Windows(*this);
+      Midi_Stop();
+      The_Sound_Manager.Stop_Se(0);
+      The_Sound_Manager.Release_Unused(1);
+      return;
+    }
+    if (Shell_Replay_Playing()) {
+      if (Shell_Real_Decision_Held())
+        f.frame_length_ms = Shell_Real_Sub_Held() ? 1 : 5;
+      else
+        f.frame_length_ms = f.normal_frame_length_ms;
+      if (Shell_Real_Cancel_Pressed()) Shell_Replay_Mark_Ended();
+    } else {
+      f.frame_length_ms = f.normal_frame_length_ms;
+    }
+  }
+}

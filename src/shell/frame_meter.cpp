@@ -1,0 +1,221 @@
+#include "shell/frame_meter.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "catalog/message_catalog.h"
+#include "data/file_utils.h"
+#include "data/game_settings.h"
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "shell/game_ini.h"
+#include "shell/globals.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+
+int Draw_Fps = 0;
+
+namespace {
+
+struct Meter_State {
+  bool started = false;
+  int slot_start = 0, slot_frames = 0;
+  int ring[2] = {0, 0};
+  int ring_index = 0;
+  int second_start = 0;
+  // The overlay.
+  bool overlay_started = false;
+  int draw_second_start = 0;
+  int frames_drawn = 0;
+  int previous_mode = -10000;
+  int last_title_mode = -10000, last_title_draw_fps = -1, last_title_fps = -1, last_title_level = -1;
+  int command_ring[5] = {0, 0, 0, 0, 0};
+  int command_index = 0;
+};
+Meter_State meter;
+
+// Fills "%d" / "%s" in order; the catalogue texts of the titles use only those.
+std::string Fill(std::string format, std::initializer_list<std::string> values) {
+  std::string out;
+  auto value = values.begin();
+  for (size_t i = 0; i < format.size(); i++) {
+    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
+      if (value != values.end()) out += *value++;
+      i++;
+    } else if (format.compare(i, 5, "%I64d") == 0) {
+      if (value != values.end()) out += *value++;
+      i += 4;
+    } else {
+      out += format[i];
+    }
+  }
+  return out;
+}
+
+std::string Num(int64_t v) { return std::to_string(v); }
+
+void Set_Game_Title() {
+  std::string title = The_Game_Settings.Text(Text_Title_Template_2);
+  if (title.empty()) title = Message_Text(u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
+  title = Replace_All(title, "<TITLE>", The_Game_Settings.Text(Text_Title));
+  title = Replace_All(title, "<TITLE_PLUS>", The_Game_Settings.Text(Text_Title_Plus));
+  title = Replace_All(title, "<SOFT>", SoftModeFlag >= 1 ? Message_Text(u"【ソフトウェアモード】") : "");
+  if (!The_Screen_State.window_title.empty()) title = The_Screen_State.window_title;
+  Window_Set_Text(title);
+}
+
+const char* Test_Play_Level_Text(int level) {
+  return level == 0 ? "NoSkip" : level == 1 ? "Skipx2" : "Skipx3";
+}
+
+const char16_t* Info_Level_Key(int level) {
+  return level == 0   ? u"高スペック用/なめらか"
+         : level == 1 ? u"中スペック用/ノーマル"
+                      : u"低スペック用/ガクガク";
+}
+
+void Set_Test_Play_Rate_Title() {
+  Runtime_State& rs = The_Runtime_State;
+  int64_t d = 0;
+  for (int64_t v : rs.step_stamps_us) d = std::max(d, v);
+  std::string step = Step_Duration_Text(d);
+  meter.command_ring[meter.command_index % 5] = rs.Command_Counter;
+  meter.command_index = (meter.command_index + 1) % 5;
+  int c = 0;
+  for (int v : meter.command_ring) c = std::max(c, v);
+  int mx = 0, my = 0;
+  Mouse_Get_Position(&mx, &my);
+  if (Window_Scale >= 2) {
+    mx /= Window_Scale;
+    my /= Window_Scale;
+  }
+  std::string title =
+      Fill(Message_Text(u"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
+           {Num(Draw_Fps), Num(rs.draw_duration_us / 1000), Num(rs.draw_duration_us % 1000 / 100),
+            Test_Play_Level_Text(The_Screen_State.frame_skip), Num(Update_Fps_Counter(0)), Num(mx), Num(my),
+            Num(Graph_Get_Handle_Count()), Num(c / 1000), Num(c % 1000 / 100), step});
+  Window_Set_Text(title);
+}
+
+void Set_Rate_Title(int mode) {
+  int r = Update_Fps_Counter(0);
+  int level = The_Screen_State.frame_skip;
+  if (mode == meter.last_title_mode && Draw_Fps == meter.last_title_draw_fps && r == meter.last_title_fps &&
+      level == meter.last_title_level)
+    return;
+  std::string change = The_Game_Settings.Byte(Byte_Key_F5) >= 1 ? Message_Text(u"(F5で変更)") : "";
+  std::string title;
+  if (The_Runtime_State.mouse_confine_enable == 1)
+    title = Fill(Message_Text(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
+                 {Num(Draw_Fps), Num(r), Message_Text(Info_Level_Key(level)), change,
+                  The_Runtime_State.mouse_confine_switch == 1 ? "ON" : "OFF"});
+  else
+    title = Fill(Message_Text(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"),
+                 {Num(Draw_Fps), Num(r), Message_Text(Info_Level_Key(level)), change});
+  Window_Set_Text(title);
+  meter.last_title_mode = mode;
+  meter.last_title_draw_fps = Draw_Fps;
+  meter.last_title_fps = r;
+  meter.last_title_level = level;
+}
+
+} // namespace
+
+void Reset_Frame_Meter() {
+  meter = Meter_State();
+  Draw_Fps = 0;
+}
+
+int Update_Fps_Counter(int count) {
+  int now = Time_Get_Now_Ms();
+  if (!meter.started) {
+    meter.started = true;
+    meter.slot_start = now;
+    meter.second_start = now;
+  }
+  if (count == 1) {
+    meter.slot_frames++;
+    if (now - meter.slot_start >= 500) {
+      meter.ring[meter.ring_index] = meter.slot_frames;
+      meter.ring_index = (meter.ring_index + 1) % 2;
+      meter.slot_frames = 0;
+      meter.slot_start = now;
+    }
+  }
+  if (now - meter.second_start >= 1000) {
+    int n = (now - meter.second_start) / 1000;
+    The_Screen_State.play_seconds += n;
+    meter.second_start += n * 1000;
+  }
+  The_Runtime_State.fps_value = meter.second_start;
+  The_Screen_State.play_milliseconds = now - meter.second_start;
+  The_Screen_State.measured_fps = meter.ring[0] + meter.ring[1];
+  return The_Screen_State.measured_fps;
+}
+
+void Set_Frame_Skip(int level) {
+  level = std::clamp(level, 0, 2);
+  static const float factors[3] = {1.0f, 0.5f, 0.25f};
+  The_Screen_State.Set_Draw_Rate(factors[level]);
+  The_Screen_State.frame_skip = level;
+  FrameSkip = level;
+}
+
+std::string Step_Duration_Text(int64_t d) {
+  char head[64];
+  std::snprintf(head, sizeof head, "%lld.%lldms", (long long)(d / 1000), (long long)(d % 1000 / 100));
+  std::string text = head;
+  int marks = 0;
+  for (int64_t i = 0; i < d / 1000 && marks < 21; i++) {
+    if (i < 10) {
+      text += "|";
+      marks++;
+    } else if (i <= 25) {
+      if (i % 3 == 0) {
+        text += Message_Text(u"■");
+        marks++;
+      }
+    } else if (i % 5 == 0) {
+      text += Message_Text(u"★");
+      marks++;
+    }
+  }
+  return text;
+}
+
+std::string Replay_Clock_Text(int f) {
+  char text[32];
+  std::snprintf(text, sizeof text, "%.2i:%.2i:%.2i", f / 216000, f % 216000 / 3600, f % 3600 / 60);
+  return text;
+}
+
+void Draw_Status_Overlay() {
+  int now = Time_Get_Now_Ms();
+  if (!meter.overlay_started) {
+    meter.overlay_started = true;
+    meter.draw_second_start = now;
+  }
+  meter.frames_drawn++;
+  if (now - meter.draw_second_start >= 1000) {
+    Draw_Fps = meter.frames_drawn;
+    meter.frames_drawn = 0;
+    meter.draw_second_start = now;
+  }
+  int& mode = The_Runtime_State.status_overlay_mode;
+  if ((mode == 0 && meter.previous_mode != 0) || mode == -10) {
+    Set_Game_Title();
+    mode = 0;
+  } else if (mode == 1 || mode == -11) {
+    if (Test_Play_Mode) {
+      mode = 1;
+      if (meter.frames_drawn % 5 == 0) Set_Test_Play_Rate_Title();
+    } else {
+      Set_Rate_Title(mode);
+      mode = 1;
+    }
+  }
+  The_Screen_State.drawn_fps = Draw_Fps;
+  meter.previous_mode = mode;
+}

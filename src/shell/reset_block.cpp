@@ -1,0 +1,188 @@
+// The reset block, the scene dispatch and the return to the title.
+#include <string>
+
+#include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "data/game_settings.h"
+#include "data/tile_set.h"
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/input.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "shell/frame_meter.h"
+#include "shell/game_ini.h"
+#include "shell/game_main.h"
+#include "shell/game_random.h"
+#include "shell/globals.h"
+#include "shell/main_scene.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+
+void (*Frame_Loop_Test_Hook)() = nullptr;
+
+void Empty_Function(Map_Screen&) {}
+
+void Run_Game_Scene(Map_Screen& screen) { screen.Run_Frame_Loop(); }
+
+Main_Scene::Main_Scene() {
+  Scene_Table[0] = Empty_Function;
+  Scene_Table[1] = Run_Game_Scene;
+}
+
+void Main_Scene::Dispatch() {
+  int scene = The_Runtime_State.scene_index;
+  if (scene == 0 || scene == 1) Scene_Table[scene](map_screen);
+}
+
+void Build_Common_Event_Name_Index() {
+  Common_Event_Name_Index.clear();
+  for (size_t i = 0; i < Common_Events.events.size(); i++) {
+    const std::string& name = Common_Events.events[i].name;
+    if (!name.empty()) Common_Event_Name_Index[name] = int(i);
+  }
+}
+
+void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
+  // 1
+  Draw_Loading_Screen(20);
+  The_Runtime_State.Create_Work_Graphs();
+  The_Picture_List.Clear(1);
+  scene.Release();
+  // 2-4: Game.dat again, the language, sampling and background running.
+  if (!Load_Game_Settings(Exe_Folder + Data_Folder + "BasicData/Game.dat", false))
+    Load_Game_Settings(Exe_Folder + "Game.dat", true);
+  Message_Language_At_Reset();
+  Draw_Filter_Mode = The_Game_Settings.Byte(Byte_Draw_Filter);
+  Draw_Loading_Screen(30);
+  Window_Set_Run_In_Background(The_Game_Settings.Byte(Byte_Run_In_Background));
+  Run_In_Background = The_Game_Settings.Byte(Byte_Run_In_Background);
+  Mouse_Set_Visible(The_Screen_State.cursor_visible);
+  // 5-6: common events.
+  Inserted_Common_Files.clear();
+  Common_Event_Name_Index.clear();
+  Common_Events = Common_Event_List();
+  Draw_Loading_Screen(33);
+  if (!Load_Common_Events("BasicData/CommonEvent.dat")) Game_Exit();
+  Draw_Loading_Screen(37);
+  Build_Common_Event_Name_Index();
+  // 7-8: the title, the sounds.
+  Draw_Loading_Screen(40);
+  Set_Window_Title(2);
+  for (int kind = 0; kind < 3; kind++) The_Sound_Manager.Play(kind, -1, 0, 0, -1);
+  for (int i = 0; i < 3; i++) The_Sound_Manager.Update_Fades();
+  Draw_Loading_Screen(45);
+  Sound_Delete_All(0);
+  The_Sound_Manager = Sound_Manager();
+  The_Sound_Manager.Reset_Slots();
+  The_Sound_Manager.Update_Fades();
+  // 9: the replay record or its seed.
+  Draw_Loading_Screen(50);
+  Game_Loaded_Flag = 0;
+  if (!Shell_Replay_Playing())
+    Shell_Fresh_Replay_Record();
+  else
+    Game_Random(2, Shell_Replay_First_Seed());
+  // 10: the databases (read just before on the first pass outside test play).
+  if (!(first_pass && !Test_Play_Mode)) Shell_Load_Databases(false);
+  Draw_Loading_Screen(55);
+  // 11-12: fonts, icons, work graphs, a fresh runtime state.
+  The_Font_Tables.Setup_Fonts();
+  Draw_Loading_Screen(63);
+  Load_Icon_Images();
+  The_Runtime_State.Create_Work_Graphs();
+  Draw_Loading_Screen(67);
+  {
+    Runtime_State fresh;
+    fresh.first_work_graph = The_Runtime_State.first_work_graph;
+    fresh.second_work_graph = The_Runtime_State.second_work_graph;
+    The_Runtime_State = fresh;
+  }
+  The_Runtime_State.Init_Spare_Sound_Rows();
+  Draw_Loading_Screen(71);
+  // 13-14: the changeable database, variables, screen state, player, map, pictures.
+  Shell_Fresh_Changeable_Database();
+  Shell_Load_Changeable_Database();
+  The_Variable_Store = Variable_Store();
+  The_Screen_State = Screen_State();
+  The_Game_Player = Game_Player();
+  The_Game_Player.Set_Graphic_File(The_Game_Settings.Text(Text_Player_Graphic));
+  The_Current_Map = Current_Map();
+  The_Picture_List = Picture_List();
+  Shell_Reset_Input();
+  The_Variable_Store.screen_state = &The_Screen_State;
+  Draw_Loading_Screen(77);
+  // 15-16.
+  for (int n = 1; n <= 4; n++) Set_System_Variable(n, -1);
+  The_Game_Player.Refresh_Settings();
+  Set_Frame_Skip(FrameSkip);
+  Draw_Loading_Screen(80);
+  Shell_Fresh_Save_Manager();
+  // 17: the scene runs; the first map is the system database's start position.
+  The_Runtime_State.scene_index = 1;
+  The_Current_Map.map_id = -1;
+  The_Runtime_State.map_change_request = 0;
+  The_Runtime_State.target_map = Shell_System_Db_Number(7, 0, 0);
+  The_Runtime_State.target_x = Shell_System_Db_Number(7, 0, 1) * 2;
+  The_Runtime_State.target_y = Shell_System_Db_Number(7, 0, 2) * 2;
+  The_Runtime_State.Create_Work_Graphs();
+  Load_Tile_Sets(The_Current_Map.tile_sets);
+  Draw_Loading_Screen(85);
+  // 18-19.
+  if (Test_Play_Mode) {
+    Shell_Build_Database_Name_Maps();
+    The_Runtime_State.status_overlay_mode = 1;
+  } else {
+    The_Runtime_State.status_overlay_mode = -10;
+  }
+  Set_Window_Title(3);
+  Draw_Loading_Screen(90);
+  The_Variable_Store.Optimise_Common_Events();
+  Draw_Loading_Screen(100);
+  Set_Window_Title(4);
+  The_Screen_State.main_interpreter.Setup(1);
+  // 20-21.
+  Shell_Link_Databases();
+  for (int stage : {100, 130, 160, 190}) {
+    Draw_Loading_Screen(stage);
+    Time_Wait_Ms(16);
+  }
+  Draw_Loading_Screen(-999);
+}
+
+namespace {
+
+void Return_To_Title() {
+  The_Runtime_State.reload_flag = 1;
+  Draw_Set_Screen(Back_Buffer_Screen);
+  Draw_Loading_Screen(-999);
+  Shell_Release_All_Graphics();
+  Graph_Delete_All(0);
+  Soft_Image_Delete_All();
+  Clear_Mask_Layer();
+  Draw_Loading_Screen(-1000);
+  for (int stage : {-100, -67, -34, -1}) {
+    Draw_Loading_Screen(stage);
+    Time_Wait_Ms(16);
+  }
+}
+
+} // namespace
+
+int Run_Main_Loop(std::optional<Main_Scene>& scene) {
+  Run_Reset_Block(*scene, true);
+  while (true) {
+    if (Message_Process() != 0) break;
+    scene->Dispatch();
+    int index = The_Runtime_State.scene_index;
+    if (index == -1) break;
+    if (index == 0) {
+      Return_To_Title();
+      Run_Reset_Block(*scene, false);
+    }
+  }
+  scene.reset();
+  Shell_Flush_Save_Slots();
+  if (Window_Check_Close_Request(0)) Game_Exit();
+  return 0;
+}

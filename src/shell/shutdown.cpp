@@ -1,0 +1,43 @@
+// The end of the program: everything the start-up took is given back in
+// order, Game.ini is written, and the process ends with exit code 0.
+#include "data/file_layer.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/graph.h"
+#include "platform/midi.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+#include "platform/window.h"
+#include "shell/game_ini.h"
+#include "shell/game_main.h"
+#include "shell/globals.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+
+void Game_Shutdown() {
+  bool library = Library_Is_Initialised();
+  Shell_Debug_Window_Close();
+  Shell_Stop_Download();
+  for (const std::string& name : Preloaded_Archives) Archive_Release_Preload(name);
+  Preloaded_Archives.clear();
+  if (library) {
+    Mask_Screen_Delete();
+    Graph_Delete_All(0);
+    Soft_Image_Delete_All();
+    Shell_Font_Delete_All();
+    Sound_Delete_All(0);
+  }
+  if (Midi_Enabled == 1) Midi_Clear_List();
+  // A start that ended before Game.ini was read leaves the user's file alone.
+  if (Config_File_Was_Read) Write_Config_File(0, The_Screen_State.frame_skip);
+  Time_Wait_Ms(100);
+  if (!Exe_Folder.empty()) Folder_Set_Current(Exe_Folder);
+  for (const std::string& font : Private_Fonts) Shell_Remove_Private_Font(font);
+  Private_Fonts.clear();
+  if (library) Library_End();
+}
+
+void Game_Exit() {
+  Game_Shutdown();
+  Process_Exit(0);
+}

@@ -1,0 +1,304 @@
+// The start-up sequence: command line, paths, the game's data, the screen
+// mode, Game.ini and its start marker, the library, fonts, archive preloads,
+// MIDI and the first loading of the databases.
+#include <algorithm>
+#include <cstring>
+
+#include "catalog/message_catalog.h"
+#include "data/file_layer.h"
+#include "data/file_utils.h"
+#include "data/game_settings.h"
+#include "pictures/mask_layer.h"
+#include "platform/clipboard.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/graph.h"
+#include "platform/input.h"
+#include "platform/message_box.h"
+#include "platform/midi.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "shell/game_ini.h"
+#include "shell/game_main.h"
+#include "shell/globals.h"
+#include "shell/main_scene.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+const size_t Max_Tokens = 50;
+const size_t Max_Examined_Tokens = 40;
+const size_t Max_Token_Bytes = 255;
+const int64_t Preload_Size_Limit = 134217728;      // 128 MiB: larger archives are read from the file
+const int64_t Preload_Budget_Limit = 3145728000LL; // at most this much memory is used for preloads
+
+void Log_Test_Play(const char16_t* key) {
+  if (Test_Play_Mode) Log_Append(Message_Text(key));
+}
+
+std::string Joined_Arguments(int argc, char** argv) {
+  std::string line;
+  for (int i = 1; i < argc; i++) {
+    if (i > 1) line += ' ';
+    line += argv[i] ? argv[i] : "";
+  }
+  return line;
+}
+
+// The archive named after the data folder: "Data/" gives "Data.marl".
+std::string Data_Folder_Archive_Name() {
+  std::string name = Data_Folder;
+  if (!name.empty()) name.pop_back();
+  return name + Archive_Extension;
+}
+
+void Register_Private_Fonts(const std::string& folder, const std::string& prefix) {
+  for (const char* pattern : {"*.ttf", "*.ttc"}) {
+    std::vector<Folder_Entry> entries;
+    Folder_List(folder, pattern, entries);
+    for (auto& entry : entries) {
+      if (entry.is_folder) continue;
+      Shell_Register_Private_Font(folder + entry.name);
+      Private_Fonts.push_back(prefix + entry.name);
+    }
+  }
+}
+
+void Preload_Archives() {
+  Preloaded_Archives.clear();
+  int64_t budget = std::min<int64_t>(int64_t(double(Memory_Available_Bytes()) * 0.6), Preload_Budget_Limit);
+  std::string named = Exe_Folder + Data_Folder_Archive_Name();
+  if (Path_Is_File(named)) {
+    int64_t size = File_Get_Size(named);
+    if (size > 0 && size < Preload_Size_Limit && size < budget && Archive_Preload(named, 0) >= 0)
+      Preloaded_Archives.push_back(named);
+    return;
+  }
+  std::vector<Folder_Entry> entries;
+  Folder_List(Data_Folder_Path, "*" + Archive_Extension, entries);
+  for (auto& entry : entries) {
+    if (entry.is_folder) continue;
+    std::string path = Data_Folder_Path + entry.name;
+    int64_t size = File_Get_Size(path);
+    if (size <= 0 || size >= Preload_Size_Limit || size >= budget) continue;
+    budget -= size;
+    if (Archive_Preload(path, 0) >= 0) Preloaded_Archives.push_back(path);
+    Message_Process();
+  }
+}
+
+} // namespace
+
+std::vector<std::string> Split_Command_Line(const std::string& command_line) {
+  std::vector<std::string> tokens;
+  size_t i = 0;
+  while (i < command_line.size() && tokens.size() < Max_Tokens) {
+    while (i < command_line.size() && (command_line[i] == ' ' || command_line[i] == '\t')) i++;
+    size_t from = i;
+    while (i < command_line.size() && command_line[i] != ' ' && command_line[i] != '\t') i++;
+    if (i > from) tokens.push_back(command_line.substr(from, i - from));
+  }
+  return tokens;
+}
+
+bool Apply_Command_Line(const std::vector<std::string>& tokens) {
+  bool debug_window = false;
+  size_t count = std::min(tokens.size(), Max_Examined_Tokens);
+  for (size_t i = 0; i < count; i++) {
+    const std::string& token = tokens[i];
+    if (token.empty()) break;
+    if (token.size() > Max_Token_Bytes) continue; // an over-long token names nothing
+    if (token == "Test_Of_Main")
+      Test_Play_Mode = 1;
+    else if (token == "Use_Debug_Window")
+      debug_window = true;
+    else if (token == "-f") {
+      std::string folder = i + 1 < tokens.size() ? tokens[i + 1] : std::string();
+      if (folder.size() > Max_Token_Bytes) folder.clear();
+      Data_Folder = folder + "/";
+      i++;
+    }
+  }
+  return debug_window;
+}
+
+void Apply_Screen_Settings() {
+  const Game_Settings& s = The_Game_Settings;
+  Window_Scale = 1;
+  switch (uint8_t(s.Byte(Byte_Chip_Size))) {
+  case 0x30: Chip_Size = 48; break;
+  case 0x28: Chip_Size = 40; break;
+  case 0x20: Chip_Size = 32; break;
+  case 0x10: Chip_Size = 16; break;
+  default: break;
+  }
+  int base_width = s.Word(Word_Screen_Width), base_height = s.Word(Word_Screen_Height);
+  if (s.Byte(Byte_Free_Screen_Size) == 1 && base_width == 320 && base_height == 240)
+    Window_Scale = 2;
+  else
+    Window_Scale = s.Byte(Byte_Window_Scale);
+  if (Window_Scale <= 0) Window_Scale = 1; // a scale byte of 0 or less draws at the base size
+  Screen_Width = base_width * Window_Scale;
+  Screen_Height = base_height * Window_Scale;
+  Frame_Interval = 60 / std::max(1, s.Byte(Byte_Frame_Rate));
+}
+
+int Game_Main(int argc, char** argv) {
+  // 1-3: the command line.
+  Command_Line = Joined_Arguments(argc, argv);
+  Test_Play_Mode = 0;
+  int major = 0, minor = 0;
+  if (System_Get_Exe_Version(&major, &minor)) Version_Code = major * 100 + minor / 10;
+  Game_Settings_Player_Version = Version_Code;
+  std::vector<std::string> tokens = Split_Command_Line(Command_Line);
+  bool use_debug_window = Apply_Command_Line(tokens);
+
+  // 4-7: library log, text code, message language, desktop depth.
+  Log_Set_Output(Test_Play_Mode);
+  Text_Set_Char_Code(65001);
+  Message_Language_At_Start_Up();
+  int desktop_depth = Screen_Get_Desktop_Depth();
+  Log_Test_Play(u"Main 初期化開始\n");
+  Input_Set_Option(1);
+  Window_Set_Icon_Id(100);
+  Screen_Set_Use_Hardware(1);
+
+  // 8-10: paths.
+  Exe_Folder = Folder_Get_Current();
+  if (Exe_Folder.empty() || Exe_Folder.back() != '/') Exe_Folder += '/';
+  Data_Folder_Path = Exe_Folder + Data_Folder;
+  File_Set_Game_Folder(Exe_Folder);
+  if (Test_Play_Mode && Path_Exists(Exe_Folder + "Game_PosErrorStop.txt")) Debug_Options |= 1;
+  std::string game_dat_path = Exe_Folder + Data_Folder + "BasicData/Game.dat";
+
+  // 11-15: the file layer, the staging folder, the archives and their key.
+  Archive_Set_Use(1);
+  Shell_Merge_Staging_Folder();
+  if (!Shell_Locate_Game()) return -1;
+
+  // 16-18: Game.dat.
+  if (!Load_Game_Settings(game_dat_path, true)) return -1;
+  Graph_Set_Create_Option_A(0);
+  Sound_Set_Volume_Curve(The_Game_Settings.Word(Word_Data_Version) <= 210 ? 1 : 0);
+  Message_Language_Read_System_Name();
+  Window_Set_Run_In_Background(1);
+  Midi_Enabled = 1;
+  for (int n : {15, 16})
+    if (size_t(n) < The_Game_Settings.byte_settings.size() && The_Game_Settings.byte_settings[size_t(n)] < 4)
+      The_Game_Settings.byte_settings[size_t(n)] = 4;
+  Log_Test_Play(u"ゲーム基本情報ファイル読み込み完了\n");
+
+  // 19-22: screen mode and frame interval.
+  int depth = desktop_depth == 16 ? 16 : 32;
+  Apply_Screen_Settings();
+  Screen_Set_Mode(Screen_Width, Screen_Height, depth, 60);
+  Window_Set_Size_Change_Enable(1, 1);
+  Screen_Set_Fullscreen_Scaling(The_Game_Settings.Byte(Byte_Draw_Filter) == 1 ? 0 : 1, 0);
+  The_Screen_State.Init();
+
+  // 23-28: Game.ini and the start marker.
+  int start_marker = 0;
+  Read_Config_File(start_marker, SoftModeFlag, WindowModeFlag, SEandBGM, FrameSkip);
+  if (desktop_depth == 24 && WindowModeFlag == 1) {
+    WindowModeFlag = 0;
+    Message_Box(
+        Message_Text(
+            u"24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全"
+            u"画面で起動します。"),
+        Message_Text(u"画面モード調整"));
+  }
+  Screen_Get_Display_Count();
+  Screen_Select_Display(Display_Number > 0 ? Display_Number - 1 : -1);
+  ChangeWindowMode(WindowModeFlag == 1);
+  if (Old_DirectX_Use == 1) Screen_Set_Device_Kind(1);
+  if (start_marker == 1) {
+    WindowModeFlag = 1;
+    ChangeWindowMode(true);
+    Message_Box(
+        Message_Text(
+            u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下"
+            u"のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソ"
+            u"フトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「So"
+            u"ftModeFlag=1」に書き替える。"),
+        Message_Text(u"起動中です、初期化処理を行っています"));
+  }
+  if (SoftModeFlag == 1) {
+    Screen_Set_Use_Hardware(0);
+    Screen_Set_Device_Option(0);
+    Graph_Set_Create_Option_B(0);
+  } else {
+    Write_Config_File(1, 0);
+  }
+
+  // 29-31: the library and the loading screen.
+  Window_Set_Style_Mode(7);
+  Set_Window_Title(-1);
+  Window_Set_Size_Scale(1.0, -1.0);
+  if (Library_Init() == -1) {
+    Message_Box(
+        Message_Text(u"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タス"
+                     u"クバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGame"
+                     u"プロセスを切ってください。"),
+        Message_Text(u"エラー"));
+    Write_Config_File(0, 0);
+    return -1;
+  }
+  Set_Window_Title(0);
+  Draw_Loading_Screen(-1000);
+  for (int stage = -100; stage <= 0; stage += 10) {
+    Draw_Loading_Screen(stage);
+    Time_Wait_Ms(16);
+  }
+
+  // 32-33: the game's private fonts.
+  Folder_Set_Current(Exe_Folder);
+  Register_Private_Fonts(Exe_Folder, "");
+  Register_Private_Fonts(Data_Folder_Path, Data_Folder);
+
+  // 34-36: archives held in memory.
+  Preload_Archives();
+  Folder_Set_Current(Exe_Folder);
+
+  // 37-41.
+  Draw_Loading_Screen(7);
+  Main_Window_Handle = Window_Get_Main_Handle();
+  Shell_Install_Window_Hook();
+  Graph_Set_Create_Option_C(0);
+  Delete_Error_Log();
+  Screen_Get_Refresh_Rate();
+  Window_Hook_Set_Handled(0);
+  Set_Window_Title(1);
+  if (use_debug_window && WindowModeFlag != 0) Shell_Debug_Window_Open();
+  if (The_Game_Settings.Byte(Byte_Use_Midi) == 1) {
+    if (Midi_Load_Library() != 0) {
+      Message_Box(Message_Text(Midi_Missing_Soundfont_Message()), Message_Text(u"初期化失敗"),
+                  Message_Box_Ok_Cancel);
+      Midi_Enabled = 0;
+    } else {
+      Midi_Open_Device(The_Game_Settings.Byte(Byte_Midi_Output) == 0 ? -1 : -1100);
+    }
+  }
+  Write_Config_File(0, 0);
+  Startup_Clipboard_Text = Clipboard_Get_Text();
+
+  // 42: databases and the scene.
+  Draw_Loading_Screen(12);
+  Shell_Load_Databases(false);
+  Shell_Build_Database_Name_Maps();
+  std::optional<Main_Scene> scene;
+  scene.emplace();
+  Shell_Set_Restore_Callback();
+  Draw_Loading_Screen(17);
+  Log_Test_Play(u"タイトル処理開始\n");
+
+  // 43: a clean slate for the first reset block.
+  Draw_Set_Screen(Back_Buffer_Screen);
+  Shell_Release_All_Graphics();
+  Graph_Delete_All(0);
+  Soft_Image_Delete_All();
+  Clear_Mask_Layer();
+  Draw_Loading_Screen(-1000);
+  return Run_Main_Loop(scene);
+}

@@ -1,0 +1,3 @@
+#include "shell/system_keys.h"
+
+void Handle_System_Keys(int) {}
