@@ -124,7 +124,8 @@ int Replace_Pixels(int graph, std::shared_ptr<Pixel_Store> store) {
   entry->Drop_Views();
   if (entry->store && entry->x0 == 0 && entry->y0 == 0 && entry->store->width == store->width &&
       entry->store->height == store->height) {
-    entry->store->pixels = std::move(store->pixels); // regions of it see the new pixels
+    // Copied in place: regions of it and their pixman views keep pointing here.
+    std::copy(store->pixels.begin(), store->pixels.end(), entry->store->pixels.begin());
   } else {
     entry->store = std::move(store);
     entry->x0 = entry->y0 = 0;
