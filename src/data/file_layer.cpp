@@ -9,8 +9,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <unordered_map>
+
+#include "data/archive.h"
 
 namespace {
 
@@ -31,7 +34,9 @@ std::string Current_Folder() {
   return buffer;
 }
 
-// Absolute form with "/" separators, "." and ".." applied, no trailing "/".
+// Absolute form with "/" separators, "." and ".." applied (never above the
+// root), no trailing "/". A path that begins with a separator is taken from
+// the root; any other from the working folder.
 std::string Full_Path(const std::string& path) {
   std::string start = (!path.empty() && Is_Separator(path[0])) ? std::string() : Current_Folder();
   std::vector<std::string> parts;
@@ -57,6 +62,18 @@ std::string Full_Path(const std::string& path) {
   return result.empty() ? "/" : result;
 }
 
+std::vector<std::string> Split_Components(const std::string& full) {
+  std::vector<std::string> parts;
+  size_t i = 1;
+  while (i < full.size()) {
+    size_t j = full.find('/', i);
+    if (j == std::string::npos) j = full.size();
+    if (j > i) parts.push_back(full.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
 // ---------------------------------------------------------------- listing cache
 
 struct Folder_Listing {
@@ -65,9 +82,11 @@ struct Folder_Listing {
 };
 std::unordered_map<std::string, Folder_Listing> listing_cache;
 
+// The listing of a folder, read again whenever the folder has changed.
 const Folder_Listing* Listing_Of(const std::string& folder) {
+  const std::string where = folder.empty() ? "/" : folder;
   struct stat st;
-  if (stat(folder.empty() ? "/" : folder.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
     listing_cache.erase(folder);
     return nullptr;
   }
@@ -75,7 +94,7 @@ const Folder_Listing* Listing_Of(const std::string& folder) {
   if (it != listing_cache.end() && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
       it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
     return &it->second;
-  DIR* dir = opendir(folder.empty() ? "/" : folder.c_str());
+  DIR* dir = opendir(where.c_str());
   if (!dir) return nullptr;
   Folder_Listing listing;
   listing.changed = st.st_mtim;
@@ -94,17 +113,12 @@ bool Exists_Exactly(const std::string& path) {
   return stat(path.c_str(), &st) == 0;
 }
 
-// The on-disk form of an absolute "/"-separated path, found in any case.
+// The on-disk form of an absolute "/"-separated path, found in any case
+// ("" when nothing matches). An exact match is taken first.
 std::string Resolve_Disk(const std::string& full) {
   if (Exists_Exactly(full)) return full;
   std::string result;
-  size_t i = 1;
-  while (i <= full.size()) {
-    size_t j = full.find('/', i);
-    if (j == std::string::npos) j = full.size();
-    std::string part = full.substr(i, j - i);
-    i = j + 1;
-    if (part.empty()) continue;
+  for (const std::string& part : Split_Components(full)) {
     std::string exact = result + "/" + part;
     if (Exists_Exactly(exact)) {
       result = exact;
@@ -113,17 +127,155 @@ std::string Resolve_Disk(const std::string& full) {
     const Folder_Listing* listing = Listing_Of(result);
     if (!listing) return "";
     std::string upper = Ascii_Upper(part);
-    bool found = false;
-    for (auto& [u, name] : listing->names) {
-      if (u == upper) {
-        result += "/" + name;
-        found = true;
-        break;
-      }
-    }
-    if (!found) return "";
+    auto it =
+        std::find_if(listing->names.begin(), listing->names.end(), [&](auto& n) { return n.first == upper; });
+    if (it == listing->names.end()) return "";
+    result += "/" + it->second;
   }
   return result.empty() ? "/" : result;
+}
+
+// ---------------------------------------------------------------- settings
+
+struct Settings {
+  std::string extension; // without its dot; empty: "DXA"
+  bool key_set = false;
+  std::string key; // at most 63 bytes
+  bool prefer_files = false;
+  bool use_archives = true;
+  std::string game_folder; // on-disk form, no trailing "/"; empty: unset
+} settings;
+
+std::string Extension() { return settings.extension.empty() ? "DXA" : settings.extension; }
+
+std::string Game_Folder() {
+  if (settings.game_folder.empty()) settings.game_folder = Full_Path(Current_Folder());
+  return settings.game_folder;
+}
+
+// ---------------------------------------------------------------- archives
+
+struct Archive_Slot {
+  std::unique_ptr<Archive> archive;
+  int references = 0;
+  std::string path; // upper-case full path of the archive file
+};
+std::vector<Archive_Slot> archives;
+int open_archives = 0;
+
+// The folder whose archive was used last (upper-case), and its slot.
+std::string cached_folder;
+int cached_archive = -1;
+
+std::vector<std::string> log_texts;
+bool layer_started = false;
+
+// The library log: kept for tests; failures also go to standard error.
+void Library_Log(const std::string& text, bool failure = false) {
+  if (log_texts.size() < 1000) log_texts.push_back(text);
+  if (failure) std::fputs(text.c_str(), stderr);
+}
+
+void Start_Layer() {
+  if (layer_started) return;
+  layer_started = true;
+  Library_Log("ファイルアクセス処理の初期化...");
+  Library_Log("成功\n");
+}
+
+void Close_Slot(Archive_Slot& slot) {
+  if (!slot.archive) return;
+  Archive_Close(*slot.archive);
+  slot = Archive_Slot{};
+  --open_archives;
+}
+
+void Close_Unused() {
+  for (size_t i = 0; i < archives.size(); ++i)
+    if (archives[i].archive && archives[i].references <= 0) {
+      Close_Slot(archives[i]);
+      if (int(i) == cached_archive) {
+        cached_archive = -1;
+        cached_folder.clear();
+      }
+    }
+}
+
+void Release(int index) {
+  if (index >= 0 && index < int(archives.size()) && archives[index].references > 0)
+    --archives[index].references;
+}
+
+// An open archive by its upper-case path, its reference raised; or -1.
+int Find_Open_Archive(const std::string& key) {
+  if (open_archives == 0) return -1;
+  for (size_t i = 0; i < archives.size(); ++i)
+    if (archives[i].archive && archives[i].path == key) {
+      ++archives[i].references;
+      return int(i);
+    }
+  return -1;
+}
+
+// Opens (or shares) the archive file at the on-disk path; its slot, or -1.
+int Open_Archive(const std::string& disk_path, bool memory_image) {
+  const std::string key = Ascii_Upper(disk_path);
+  if (archives.empty()) archives.resize(Archive_Max_Open);
+  int open = Find_Open_Archive(key);
+  if (open >= 0) return open;
+  if (open_archives >= Archive_Max_Open) Close_Unused();
+  if (open_archives >= Archive_Max_Open) return -1;
+  auto archive = std::make_unique<Archive>();
+  const char* key_string = settings.key_set ? settings.key.c_str() : nullptr;
+  int status = memory_image ? Archive_Open_File_In_Memory(*archive, disk_path, key_string, 0)
+                            : Archive_Open_File(*archive, disk_path, key_string);
+  if (status != 0) return -1;
+  for (size_t i = 0; i < archives.size(); ++i)
+    if (!archives[i].archive) {
+      archives[i] = Archive_Slot{std::move(archive), 1, key};
+      ++open_archives;
+      return int(i);
+    }
+  return -1;
+}
+
+// Finds the archive that covers a full path: the archive's slot (its
+// reference raised) and the path inside it, or -1. Only folders below the
+// game folder are tried.
+int Resolve_Archive(const std::string& full, std::string& inner) {
+  if (!settings.use_archives) return -1;
+  const std::string upper = Ascii_Upper(full);
+  if (cached_archive >= 0 && archives[cached_archive].archive && upper.size() > cached_folder.size() &&
+      upper.compare(0, cached_folder.size(), cached_folder) == 0 && upper[cached_folder.size()] == '/') {
+    ++archives[cached_archive].references;
+    inner = full.substr(cached_folder.size() + 1);
+    return cached_archive;
+  }
+  const std::string game = Game_Folder();
+  const std::string game_upper = Ascii_Upper(game);
+  std::string base = game_upper == "/" ? "" : game_upper;
+  if (upper.compare(0, base.size(), base) != 0 || upper.size() <= base.size() || upper[base.size()] != '/')
+    return -1;
+  std::vector<std::string> parts = Split_Components(full.substr(base.size()));
+  std::string folder = full.substr(0, base.size());
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    folder += "/" + parts[i];
+    const std::string name = folder + "." + Extension();
+    int index = Find_Open_Archive(Ascii_Upper(name));
+    if (index < 0) {
+      std::string disk = Resolve_Disk(name);
+      struct stat st;
+      if (disk.empty() || stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
+      index = Open_Archive(disk, false);
+      if (index < 0) continue;
+    }
+    cached_folder = Ascii_Upper(folder);
+    cached_archive = index;
+    inner.clear();
+    for (size_t k = i + 1; k < parts.size(); ++k) inner += (k > i + 1 ? "\\" : "") + parts[k];
+    return index;
+  }
+  return -1;
 }
 
 // ---------------------------------------------------------------- streams
@@ -137,21 +289,18 @@ struct Loose_File {
 
 struct Open_Entry {
   bool used = false;
+  int archive = -1; // slot of an archive stream, -1 for a loose file
+  Archive_Stream stream;
   Loose_File loose;
 };
 
 std::vector<Open_Entry> entries;
 std::vector<int> free_slots;
-std::vector<std::string> log_texts;
-
-void Library_Log(const std::string& text) {
-  log_texts.push_back(text);
-  std::fputs(text.c_str(), stderr);
-}
+int open_entries = 0;
 
 Open_Entry* Entry_Of(File_Handle file) {
   if (file <= 0 || file > int(entries.size())) return nullptr;
-  Open_Entry& e = entries[file - 1];
+  Open_Entry& e = entries[size_t(file - 1)];
   return e.used ? &e : nullptr;
 }
 
@@ -168,7 +317,7 @@ int Take_Slot() {
 }
 
 void Free_Slot(int slot) {
-  entries[slot] = Open_Entry{};
+  entries[size_t(slot)] = Open_Entry{};
   free_slots.push_back(slot);
 }
 
@@ -186,36 +335,124 @@ bool Open_Loose(const std::string& full, Loose_File& out) {
   return true;
 }
 
+bool Open_In_Archive(const std::string& full, Open_Entry& e) {
+  std::string inner;
+  int index = Resolve_Archive(full, inner);
+  if (index < 0) return false;
+  Archive& a = *archives[size_t(index)].archive;
+  if (e.stream.Open(a, Archive_Name_From_Utf8(inner, a.code_page)) != 0) {
+    Release(index);
+    return false;
+  }
+  e.archive = index;
+  return true;
+}
+
+int64_t Size_Of(const Open_Entry& e) { return e.archive >= 0 ? e.stream.Size() : e.loose.size; }
+
+// ---------------------------------------------------------------- finds
+
+struct Find_Record {
+  bool used = false;
+  int archive = -1; // slot of an archive listing, -1 for the disk
+  Archive_Find find;
+  std::vector<File_Find_Info> disk;
+  size_t next = 0;
+};
+std::vector<Find_Record> finds;
+
+File_Date Date_Of(time_t t) {
+  File_Date d;
+  struct tm tm;
+  if (!localtime_r(&t, &tm)) return d;
+  d = {tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday, tm.tm_hour, tm.tm_min, tm.tm_sec};
+  return d;
+}
+
+bool Glob(const std::string& pattern, const std::string& name) {
+  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
+  while (n < name.size()) {
+    if (p < pattern.size() && (pattern[p] == '?' || Ascii_Upper(pattern[p]) == Ascii_Upper(name[n]))) {
+      ++p;
+      ++n;
+    } else if (p < pattern.size() && pattern[p] == '*') {
+      star = p++;
+      mark = n;
+    } else if (star != std::string::npos) {
+      p = star + 1;
+      n = ++mark;
+    } else {
+      return false;
+    }
+  }
+  while (p < pattern.size() && pattern[p] == '*') ++p;
+  return p == pattern.size();
+}
+
+// Lists a disk folder (found in any case) for a name pattern.
+std::vector<File_Find_Info> List_Disk(const std::string& full_pattern) {
+  std::vector<File_Find_Info> found;
+  size_t slash = full_pattern.rfind('/');
+  std::string folder = full_pattern.substr(0, slash), pattern = full_pattern.substr(slash + 1);
+  std::string disk = folder.empty() ? "/" : Resolve_Disk(folder);
+  if (disk.empty() || pattern.empty()) return found;
+  const Folder_Listing* listing = Listing_Of(disk == "/" ? "" : disk);
+  if (!listing) return found;
+  std::vector<std::string> names;
+  for (auto& n : listing->names) names.push_back(n.second);
+  names.push_back(".");
+  if (disk != "/") names.push_back("..");
+  for (auto& name : names) {
+    if (!Glob(pattern, name)) continue;
+    struct stat st;
+    if (stat((disk + "/" + name).c_str(), &st) != 0) continue;
+    File_Find_Info info;
+    info.name = name;
+    info.directory = S_ISDIR(st.st_mode);
+    info.size = info.directory ? 0 : int64_t(st.st_size);
+    info.creation = Date_Of(st.st_mtim.tv_sec);
+    info.last_write = Date_Of(st.st_mtim.tv_sec);
+    found.push_back(info);
+  }
+  return found;
+}
+
 } // namespace
 
 File_Handle File_Open(const std::string& path, int) {
+  Start_Layer();
   int slot = Take_Slot();
   if (slot < 0) {
-    Library_Log("同時に開けるファイルの数が限界を超えました\n");
+    Library_Log("同時に開けるファイルの数が限界を超えました\n", true);
     return 0;
   }
-  Open_Entry& e = entries[slot];
-  if (!Open_Loose(Full_Path(path), e.loose)) {
+  Open_Entry& e = entries[size_t(slot)];
+  const std::string full = Full_Path(path);
+  bool opened = settings.prefer_files ? (Open_Loose(full, e.loose) || Open_In_Archive(full, e))
+                                      : (Open_In_Archive(full, e) || Open_Loose(full, e.loose));
+  if (!opened) {
     Free_Slot(slot);
     return 0;
   }
   e.used = true;
+  ++open_entries;
   return slot + 1;
 }
 
 int64_t File_Read(void* buffer, int64_t size, File_Handle file) {
   Open_Entry* e = Entry_Of(file);
   if (!e) return -1;
+  if (e->archive >= 0) return e->stream.Read(buffer, size);
   Loose_File& f = e->loose;
   if (size <= 0) return 0;
   int64_t n = std::min(size, f.size - f.position);
-  if (n <= 0) {
+  if (n <= 0 || f.eof) {
     f.eof = true;
     return 0;
   }
   int64_t done = 0;
   while (done < n) {
-    ssize_t got = pread(f.fd, static_cast<char*>(buffer) + done, size_t(n - done), f.position + done);
+    ssize_t got = pread(f.fd, static_cast<char*>(buffer) + done, size_t(n - done), off_t(f.position + done));
     if (got <= 0) break;
     done += got;
   }
@@ -227,39 +464,51 @@ int64_t File_Read(void* buffer, int64_t size, File_Handle file) {
 int File_Seek(File_Handle file, int64_t offset, int origin) {
   Open_Entry* e = Entry_Of(file);
   if (!e) return -1;
+  if (e->archive >= 0) return e->stream.Seek(offset, origin);
   Loose_File& f = e->loose;
   int64_t base = origin == 1 ? f.position : origin == 2 ? f.size : 0;
-  int64_t target = base + offset;
-  f.position = std::clamp<int64_t>(target, 0, f.size);
+  f.position = std::clamp<int64_t>(base + offset, 0, f.size);
   f.eof = false;
   return 0;
 }
 
 int64_t File_Tell(File_Handle file) {
   Open_Entry* e = Entry_Of(file);
-  return e ? e->loose.position : -1;
+  if (!e) return -1;
+  return e->archive >= 0 ? e->stream.Tell() : e->loose.position;
 }
 
 int File_Eof(File_Handle file) {
   Open_Entry* e = Entry_Of(file);
   if (!e) return -1;
+  if (e->archive >= 0) return e->stream.Eof();
   return e->loose.eof ? -1 : 0;
 }
 
-int File_Is_Archived(File_Handle file) { return Entry_Of(file) ? 0 : -1; }
+int File_Is_Archived(File_Handle file) {
+  Open_Entry* e = Entry_Of(file);
+  if (!e) return -1;
+  return e->archive >= 0 ? 1 : 0;
+}
 
 int File_Close(File_Handle file) {
   Open_Entry* e = Entry_Of(file);
   if (!e) return -1;
-  if (e->loose.fd >= 0) close(e->loose.fd);
+  if (e->archive >= 0) {
+    Release(e->archive);
+    e->stream.Close();
+  } else if (e->loose.fd >= 0) {
+    close(e->loose.fd);
+  }
   Free_Slot(file - 1);
+  --open_entries;
   return 0;
 }
 
 int64_t File_Get_Size(const std::string& path) {
   File_Handle h = File_Open(path);
   if (!h) return -1;
-  int64_t size = entries[h - 1].loose.size;
+  int64_t size = Size_Of(entries[size_t(h - 1)]);
   File_Close(h);
   return size;
 }
@@ -268,31 +517,139 @@ bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes) {
   bytes.clear();
   File_Handle h = File_Open(path);
   if (!h) return false;
-  int64_t size = entries[h - 1].loose.size;
-  bytes.resize(size_t(size));
-  int64_t got = size ? File_Read(bytes.data(), size, h) : 0;
+  int64_t size = Size_Of(entries[size_t(h - 1)]);
+  bool ok = true;
+  try {
+    bytes.resize(size_t(size));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  int64_t got = ok && size ? File_Read(bytes.data(), size, h) : 0;
   File_Close(h);
-  bytes.resize(size_t(std::max<int64_t>(got, 0)));
-  return got == size;
+  if (!ok || got != size) {
+    bytes.clear();
+    return false;
+  }
+  return true;
 }
 
-int File_Find_First(const std::string&, File_Find_Info*) { return -1; }
-int File_Find_Next(int, File_Find_Info*) { return -1; }
-int File_Find_Close(int) { return -1; }
-bool File_Exists(const std::string& path) { return !Resolve_Disk(Full_Path(path)).empty(); }
+int File_Find_First(const std::string& pattern, File_Find_Info* info) {
+  Start_Layer();
+  const std::string full = Full_Path(pattern);
+  Find_Record record;
+  std::string inner;
+  int index = Resolve_Archive(full, inner);
+  if (index >= 0) {
+    Archive& a = *archives[size_t(index)].archive;
+    File_Find_Info first;
+    if (!Archive_Find_First(a, Archive_Name_From_Utf8(inner, a.code_page), record.find, &first)) {
+      Release(index);
+      return -1;
+    }
+    record.archive = index;
+    if (info) *info = first;
+  } else {
+    record.disk = List_Disk(full);
+    if (record.disk.empty()) return -1;
+    if (info) *info = record.disk[0];
+    record.next = 1;
+  }
+  record.used = true;
+  for (size_t i = 0; i < finds.size(); ++i)
+    if (!finds[i].used) {
+      finds[i] = std::move(record);
+      return int(i);
+    }
+  finds.push_back(std::move(record));
+  return int(finds.size() - 1);
+}
 
-int Archive_Set_Extension(const std::string&) { return 0; }
-int Archive_Set_Key_String(const char*) { return 0; }
-int Archive_Set_Prefer_Files(int) { return 0; }
-int Archive_Set_Use(int) { return 0; }
-int Archive_Preload(const std::string&, int) { return -1; }
-int Archive_Release_Preload(const std::string&) { return 0; }
-void File_Set_Game_Folder(const std::string&) {}
+int File_Find_Next(int find, File_Find_Info* info) {
+  if (find < 0 || find >= int(finds.size()) || !finds[size_t(find)].used) return -1;
+  Find_Record& r = finds[size_t(find)];
+  if (r.archive >= 0) return Archive_Find_Next(r.find, info) ? 0 : -1;
+  if (r.next >= r.disk.size()) return -1;
+  if (info) *info = r.disk[r.next];
+  ++r.next;
+  return 0;
+}
+
+int File_Find_Close(int find) {
+  if (find < 0 || find >= int(finds.size()) || !finds[size_t(find)].used) return -1;
+  Release(finds[size_t(find)].archive);
+  finds[size_t(find)] = Find_Record{};
+  return 0;
+}
+
+bool File_Exists(const std::string& path) {
+  int find = File_Find_First(path, nullptr);
+  if (find < 0) return false;
+  File_Find_Close(find);
+  return true;
+}
+
+int Archive_Set_Extension(const std::string& extension) {
+  size_t characters = 0; // in wide characters
+  for (unsigned char c : extension) characters += (c & 0xC0) == 0x80 ? 0 : (c >= 0xF0 ? 2 : 1);
+  settings.extension = (extension.empty() || characters >= 64) ? std::string() : extension;
+  return 0;
+}
+
+int Archive_Set_Key_String(const char* key) {
+  settings.key_set = key != nullptr;
+  settings.key = key ? std::string(key).substr(0, 63) : std::string();
+  return 0;
+}
+
+int Archive_Set_Prefer_Files(int prefer_files) {
+  settings.prefer_files = prefer_files != 0;
+  return 0;
+}
+
+int Archive_Set_Use(int use) {
+  settings.use_archives = use != 0;
+  return 0;
+}
+
+int Archive_Preload(const std::string& path, int) {
+  Start_Layer();
+  std::string disk = Resolve_Disk(Full_Path(path));
+  if (disk.empty()) return -1;
+  return Open_Archive(disk, true) >= 0 ? 0 : -1;
+}
+
+int Archive_Release_Preload(const std::string& path) {
+  std::string disk = Resolve_Disk(Full_Path(path));
+  std::string key = Ascii_Upper(disk.empty() ? Full_Path(path) : disk);
+  for (size_t i = 0; i < archives.size(); ++i)
+    if (archives[i].archive && archives[i].path == key) {
+      Release(int(i));
+      Close_Unused();
+      break;
+    }
+  return 0;
+}
+
+void File_Set_Game_Folder(const std::string& folder) {
+  std::string full = Full_Path(folder);
+  std::string disk = Resolve_Disk(full);
+  settings.game_folder = disk.empty() ? full : disk;
+  cached_archive = -1;
+  cached_folder.clear();
+}
 
 void File_Layer_Term() {
   for (size_t i = 0; i < entries.size(); ++i)
     if (entries[i].used) File_Close(int(i) + 1);
+  for (size_t i = 0; i < finds.size(); ++i)
+    if (finds[i].used) File_Find_Close(int(i));
+  for (auto& slot : archives) Close_Slot(slot);
+  open_archives = 0;
+  cached_archive = -1;
+  cached_folder.clear();
   listing_cache.clear();
+  settings = Settings{};
+  layer_started = false;
 }
 
 const std::vector<std::string>& File_Layer_Log() { return log_texts; }
