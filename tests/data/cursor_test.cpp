@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "data/cursor.h"
+#include "data/text_convert.h"
 
 namespace {
 
@@ -121,6 +122,22 @@ TEST(CursorTest, StringCountsThatCannotBeAreRefused) {
     EXPECT_EQ(s, k.text) << k.name;
     EXPECT_EQ(c.position, k.end) << k.name;
   }
+}
+
+TEST(CursorTest, CodePageStringsAreConverted) {
+  Game_Code_Page_Index = 1; // code page 932
+  auto bytes = Bytes({3, 0, 0, 0, 0x82, 0xA0, 0});
+  for (int escaped : {0, 1}) {
+    Byte_Cursor c;
+    c.escaped_text = escaped;
+    c.Attach(bytes.data(), int32_t(bytes.size()));
+    EXPECT_EQ(c.Read_String(), "\xE3\x81\x82") << escaped;
+    EXPECT_EQ(c.position, 7);
+  }
+  Byte_Cursor raw;
+  raw.utf8 = 1;
+  raw.Attach(bytes.data(), int32_t(bytes.size()));
+  EXPECT_EQ(raw.Read_String(), "\x82\xA0");
 }
 
 TEST(CursorTest, LongStringsAreReadWhole) {

@@ -40,7 +40,9 @@ std::string Seal(const std::string& body, const Dat_Write_Options& o, bool game_
   case Data_File_Scrambled: file[1] = 'S', file[5] = 'X', file[7] = 'Q'; break;
   }
   if (game_dat) {
-    file[0] = char(o.seeds[0]), file[8] = char(o.seeds[1]), file[6] = char(o.seeds[2]);
+    // In the plain form byte 8 holds the kind letter, which is then seed 2.
+    file[0] = char(o.seeds[0]), file[6] = char(o.seeds[2]);
+    if (o.form != Data_File_Plain) file[8] = char(o.seeds[1]);
     file[9] = o.utf8 ? 'U' : '\0';
   } else {
     file[0] = char(o.seeds[0]), file[3] = char(o.seeds[1]), file[9] = char(o.seeds[2]);
