@@ -1,0 +1,319 @@
+// The standard-MIDI-file reader and the MIDI player through FluidSynth with
+// a soundfont of Debian's packages, pulled offline through the mixer.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstddef>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "platform/midi.h"
+#include "platform/midi_file.h"
+#include "platform/sound.h"
+
+namespace {
+
+// A small writer of standard MIDI files.
+struct Track {
+  std::vector<uint8_t> bytes;
+  void Delta(uint32_t d) {
+    uint8_t buf[4];
+    int n = 0;
+    buf[n++] = d & 0x7F;
+    while (d >>= 7) buf[n++] = uint8_t(0x80 | (d & 0x7F));
+    while (n) bytes.push_back(buf[--n]);
+  }
+  Track& Ev(uint32_t delta, std::initializer_list<uint8_t> b) {
+    Delta(delta);
+    bytes.insert(bytes.end(), b);
+    return *this;
+  }
+  Track& Tempo(uint32_t delta, uint32_t us) {
+    return Ev(delta, {0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+  }
+  Track& End(uint32_t delta) { return Ev(delta, {0xFF, 0x2F, 0x00}); }
+};
+
+std::vector<uint8_t> Smf(int format, int division, const std::vector<Track>& tracks) {
+  std::vector<uint8_t> out = {'M',
+                              'T',
+                              'h',
+                              'd',
+                              0,
+                              0,
+                              0,
+                              6,
+                              0,
+                              uint8_t(format),
+                              0,
+                              uint8_t(tracks.size()),
+                              uint8_t(division >> 8),
+                              uint8_t(division)};
+  for (const Track& t : tracks) {
+    out.insert(out.end(), {'M', 'T', 'r', 'k'});
+    uint32_t n = uint32_t(t.bytes.size());
+    out.insert(out.end(), {uint8_t(n >> 24), uint8_t(n >> 16), uint8_t(n >> 8), uint8_t(n)});
+    out.insert(out.end(), t.bytes.begin(), t.bytes.end());
+  }
+  return out;
+}
+
+// Format 1 at 480 ticks a quarter: 120 beats a minute for one bar (2,000 ms),
+// then 240 (1,000 ms for the second bar); a quarter-note C4 every beat in
+// running status, a SysEx at the top, controller 111 at tick 960 (1,000 ms).
+std::vector<uint8_t> Test_Song() {
+  Track tempo;
+  tempo.Tempo(0, 500000).Tempo(1920, 250000).End(1920);
+  Track notes;
+  notes.Ev(0, {0xF0, 0x05, 0x7E, 0x7F, 0x09, 0x01, 0xF7}); // GM on, skipped
+  notes.Ev(0, {0xC0, 0x00}).Ev(0, {0xB0, 0x07, 100});
+  uint32_t at = 0;
+  for (int beat = 0; beat < 8; ++beat) {
+    uint32_t tick = uint32_t(beat) * 480;
+    if (tick == 960) {
+      notes.Ev(tick - at, {0xB0, 111, 0});
+      at = tick;
+    }
+    notes.Ev(tick - at, {0x90, 60, 100}); // running status from here on within the beat
+    notes.Ev(240, {60, 0});
+    at = tick + 240;
+  }
+  notes.End(3840 - at);
+  return Smf(1, 480, {tempo, notes});
+}
+
+TEST(Midi_File, Reads_Formats_Tempo_Running_Status_And_Loop_Point) {
+  Midi_Song song;
+  auto bytes = Test_Song();
+  ASSERT_TRUE(Midi_Song_Read(bytes.data(), bytes.size(), song));
+  EXPECT_EQ(song.format, 1);
+  EXPECT_EQ(song.track_count, 2);
+  EXPECT_EQ(song.time_base, 480);
+  EXPECT_EQ(song.note_count, 8);
+  EXPECT_EQ(song.length_us, 3000000);
+  EXPECT_EQ(song.loop_us, 1000000);
+  EXPECT_EQ(song.loop_tick, 960u);
+  // Beats 5..8 are at double tempo: the note of beat 6 starts at 2,250 ms.
+  int64_t beat6 = -1;
+  for (const Midi_Event& e : song.events)
+    if (e.tick == 5 * 480 && (e.status & 0xF0) == 0x90 && e.data2) beat6 = e.time_us;
+  EXPECT_EQ(beat6, 2250000);
+
+  // Format 0 with a note-off in running status and no tempo: 120 a minute.
+  Track one;
+  one.Ev(0, {0x90, 64, 90}).Ev(960, {64, 0}).End(0);
+  auto zero = Smf(0, 96, {one});
+  ASSERT_TRUE(Midi_Song_Read(zero.data(), zero.size(), song));
+  EXPECT_EQ(song.length_us, 5000000); // 960 ticks at 96 a quarter, 500 ms a quarter
+  EXPECT_EQ(song.loop_index, -1);
+  ASSERT_EQ(song.events.size(), 2u);
+  EXPECT_EQ(song.events[1].status, 0x90);
+  EXPECT_EQ(song.events[1].data2, 0);
+}
+
+TEST(Midi_File, Damaged_Files_Are_Refused_Or_Cut_Safely) {
+  auto good = Test_Song();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool reads;
+  };
+  std::vector<uint8_t> huge_track = good;
+  huge_track[14 + 4] = 0x7F; // the first track claims 2 GB
+  std::vector<uint8_t> long_sysex = Smf(0, 96, {Track().Ev(0, {0xF0, 0xFF, 0xFF, 0xFF, 0x7F})});
+  std::vector<uint8_t> bad_vlq =
+      Smf(0, 96, {Track().Ev(0, {0x90, 60, 1}).Ev(0, {0xFF, 0xFF, 0xFF, 0xFF, 0x7F})});
+  std::vector<uint8_t> orphan_data = Smf(0, 96, {Track().Ev(0, {60, 1})});
+  const Case cases[] = {
+      {"empty", {}, false},
+      {"no header", {'M', 'T', 'r', 'k', 0, 0, 0, 0}, false},
+      {"header only", std::vector<uint8_t>(good.begin(), good.begin() + 14), false},
+      {"cut in the middle", std::vector<uint8_t>(good.begin(), good.begin() + 60), true},
+      {"track longer than the file", huge_track, true},
+      {"SysEx longer than the track", long_sysex, true},
+      {"endless length", bad_vlq, true},
+      {"data byte with no status", orphan_data, true},
+      {"format 3", Smf(3, 96, {Track().End(0)}), false},
+      {"division 0", Smf(0, 0, {Track().End(0)}), false},
+  };
+  for (const Case& c : cases) {
+    Midi_Song song;
+    EXPECT_EQ(Midi_Song_Read(c.bytes.data(), c.bytes.size(), song), c.reads) << c.what;
+    EXPECT_LE(song.events.size(), c.bytes.size()) << c.what;
+  }
+}
+
+class Midi_Player : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Midi_Unload_Library();
+    Sound_Shutdown();
+    Sound_Config config;
+    config.offline = true;
+    ASSERT_EQ(Sound_Init(config), 0);
+    unsetenv("PLAYER_SOUNDFONT");
+    Midi_Set_Soundfont_Setting("");
+    saved = Midi_Default_Soundfont_Paths();
+  }
+  void TearDown() override {
+    Midi_Unload_Library();
+    Midi_Set_Default_Soundfont_Paths(saved);
+    Sound_Shutdown();
+  }
+  // Debian's small soundfont (timgm6mb-soundfont), else any default one.
+  bool Load_Small_Soundfont() {
+    Midi_Set_Default_Soundfont_Paths({"/usr/share/sounds/sf2/TimGM6mb.sf2",
+                                      "/usr/share/sounds/sf2/FluidR3_GS.sf2",
+                                      "/usr/share/sounds/sf2/default-GM.sf2"});
+    if (Midi_Load_Library() != 0) return false;
+    EXPECT_EQ(Midi_Open_Device(-1100), 0);
+    auto song = Test_Song();
+    EXPECT_EQ(Midi_Add_List_From_Memory(song.data(), song.size(), 1), 0);
+    return true;
+  }
+  static double Rms(int frames) {
+    std::vector<float> out(size_t(frames) * 2);
+    Sound_Render_Offline(out.data(), frames);
+    double sum = 0;
+    for (float v : out) sum += double(v) * v;
+    return std::sqrt(sum / double(out.size()));
+  }
+  static Midi_Status Status() {
+    Midi_Status s;
+    Midi_Get_Status(&s);
+    return s;
+  }
+  std::vector<std::string> saved;
+};
+
+TEST_F(Midi_Player, Plays_A_Song_Through_The_Synthesiser) {
+  if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  Midi_Set_Volume(-127);
+  ASSERT_EQ(Midi_Play(1, 0, 0), 0);
+  double quiet = Rms(24000);
+  Midi_Set_Volume(0);
+  double loud = Rms(24000);
+  EXPECT_GT(loud, 0.001);
+  EXPECT_GT(loud, quiet * 10);
+  Midi_Status s = Status();
+  EXPECT_EQ(s.state, 1);
+  EXPECT_EQ(s.song, 1);
+  EXPECT_NEAR(s.position_ms, 1000, 2);
+  Midi_Set_Volume(-141); // below 0 %: silence
+  Rms(1024);
+  EXPECT_EQ(Rms(4800), 0.0);
+  // The record layout the callers read.
+  static_assert(offsetof(Midi_Status, position_ms) == 8);
+  static_assert(offsetof(Midi_Smf_Information, length_ms) == 4);
+  Midi_Smf_Information info;
+  ASSERT_EQ(Midi_Get_Smf_Information(&info, 1), 0);
+  EXPECT_EQ(info.length_ms, 3000);
+  EXPECT_EQ(info.loop_ms, 1000);
+  EXPECT_EQ(Midi_Get_Smf_Information(&info, 2), 1);
+}
+
+TEST_F(Midi_Player, Position_Follows_Tempo_Seeks_And_Pauses) {
+  if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  Midi_Play(1, 0, 0);
+  Rms(48000 / 2);
+  EXPECT_NEAR(Status().position_ms, 500, 2);
+  Midi_Set_Tempo(2.0f);
+  Rms(48000 / 4); // a quarter second at double speed: half a second of song
+  EXPECT_NEAR(Status().position_ms, 1000, 3);
+  EXPECT_EQ(Status().tempo_percent, 200);
+  Midi_Set_Tempo(1.0f);
+  Midi_Pause();
+  Rms(4800);
+  EXPECT_EQ(Status().state, 2);
+  EXPECT_NEAR(Status().position_ms, 1000, 3);
+  Midi_Restart();
+  Rms(4800);
+  EXPECT_NEAR(Status().position_ms, 1100, 3);
+  // A start position and a key shift.
+  ASSERT_EQ(Midi_Play(1, 1500, 30), 0);
+  Rms(480);
+  EXPECT_NEAR(Status().position_ms, 1510, 2);
+  Midi_Stop();
+  Rms(480);
+  EXPECT_EQ(Status().state, 0);
+  EXPECT_EQ(Status().position_ms, 0);
+}
+
+TEST_F(Midi_Player, Returns_To_Controller_111_At_The_End) {
+  if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  Midi_Play(1, 2500, 0);
+  Rms(48000 * 3 / 4); // 750 ms: past the end at 3,000 ms by 250
+  Midi_Status s = Status();
+  EXPECT_EQ(s.loop_count, 1);
+  EXPECT_NEAR(s.position_ms, 1250, 3);
+  EXPECT_EQ(s.state, 1);
+  EXPECT_GT(Rms(24000), 0.001); // and it sounds after the jump
+
+  // Without controller 111 the song starts again from the top.
+  Track t;
+  t.Ev(0, {0x90, 60, 100}).Ev(96, {0x80, 60, 0}).End(0);
+  auto plain = Smf(0, 96, {t});
+  ASSERT_EQ(Midi_Add_List_From_Memory(plain.data(), plain.size(), 7), 0);
+  Midi_Play(7, 0, 0);
+  Rms(48000 * 6 / 10); // 600 ms of a 500 ms song
+  EXPECT_NEAR(Status().position_ms, 100, 3);
+  EXPECT_EQ(Status().loop_count, 1);
+}
+
+TEST_F(Midi_Player, Song_List_Replaces_Deletes_And_Clears) {
+  if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  EXPECT_EQ(Midi_Load_Library(), 0); // a second load looks up nothing again
+  Track t;
+  t.Ev(0, {0x90, 60, 100}).End(96 * 4);
+  auto other = Smf(0, 96, {t});
+  Midi_Play(1, 0, 0);
+  ASSERT_EQ(Midi_Add_List_From_Memory(other.data(), other.size(), 1), 0); // replaced while playing
+  Rms(4800);
+  EXPECT_EQ(Status().song, 1); // the old copy plays on
+  Midi_Smf_Information info;
+  Midi_Get_Smf_Information(&info, 1);
+  EXPECT_EQ(info.length_ms, 2000);
+  Midi_Delete_List_Item(1);
+  EXPECT_EQ(Midi_Get_Smf_Information(&info, 1), 1);
+  EXPECT_EQ(Midi_Play(1, 0, 0), 1);
+  EXPECT_EQ(Midi_Add_List_From_Memory("junk", 4, 3), 1);
+  ASSERT_EQ(Midi_Add_List_From_Memory(other.data(), other.size(), 4), 0);
+  Midi_Clear_List();
+  EXPECT_EQ(Midi_Play(4, 0, 0), 1);
+  Rms(480);
+}
+
+TEST_F(Midi_Player, Without_A_Soundfont_The_Game_Goes_On_Without_Midi) {
+  Midi_Set_Default_Soundfont_Paths({"/nonexistent/a.sf2"});
+  Midi_Set_Soundfont_Setting("/nonexistent/b.sf2");
+  EXPECT_EQ(Midi_Load_Library(), 1);
+  EXPECT_FALSE(Midi_Library_Loaded());
+  EXPECT_EQ(Midi_Open_Device(-1), 15);
+  auto song = Test_Song();
+  EXPECT_EQ(Midi_Add_List_From_Memory(song.data(), song.size(), 1), 15);
+  EXPECT_EQ(Midi_Play(1, 0, 0), 15);
+  Midi_Set_Volume(0);
+  Midi_Set_Tempo(1.0f);
+  Midi_Pause();
+  Midi_Restart();
+  Midi_Stop();
+  Midi_Delete_List_Item(1);
+  Midi_Clear_List();
+  EXPECT_EQ(Status().state, 0);
+  EXPECT_EQ(Rms(480), 0.0);
+  std::u16string text = Midi_Missing_Soundfont_Message();
+  EXPECT_NE(text.find(u"サウンドフォント"), std::u16string::npos);
+}
+
+TEST_F(Midi_Player, The_Setting_Comes_Before_The_Default_Paths) {
+  const char* small = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::ifstream(small)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+  Midi_Set_Default_Soundfont_Paths({"/nonexistent/a.sf2"});
+  Midi_Set_Soundfont_Setting(small);
+  ASSERT_EQ(Midi_Load_Library(), 0);
+  EXPECT_EQ(Midi_Soundfont_Path(), small);
+}
+
+} // namespace
