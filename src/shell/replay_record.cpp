@@ -1,0 +1,139 @@
+#include "shell/replay_record.h"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "catalog/message_catalog.h"
+#include "data/cursor.h"
+#include "shell/error_display.h"
+#include "shell/game_random.h"
+
+namespace {
+
+constexpr uint8_t Longest_Run = 240;
+constexpr uint8_t Seed_Marker = 250;
+constexpr uint8_t Seed_Check = 251;
+// Seed checks among the first entries are not compared.
+constexpr int First_Checked_Entry = 10;
+
+int Current_Seed() { return Game_Random(1); } // any mode but 0 and 2 reads without advancing
+
+} // namespace
+
+Replay_Record The_Replay_Record;
+uint8_t Replay_Playing = 0;
+uint8_t Replay_Ended = 0;
+
+uint8_t Replay_Input_Byte(bool up, bool down, bool left, bool right, bool decision, bool cancel, bool sub,
+                          bool extra) {
+  return uint8_t(up << 0 | down << 1 | left << 2 | right << 3 | decision << 4 | cancel << 5 | sub << 6 |
+                 extra << 7);
+}
+
+Replay_Record::Replay_Record() { Add_Seed_Marker(Current_Seed()); }
+
+void Replay_Record::Add_Seed_Marker(int seed) {
+  Flush_Run();
+  runs.push_back(Seed_Marker);
+  values.push_back(seed);
+}
+
+void Replay_Record::Flush_Run() {
+  if (run_length != 0) {
+    runs.push_back(uint8_t(run_length));
+    values.push_back(int32_t(current_input));
+  }
+  run_length = 0;
+  current_input = 0;
+}
+
+void Replay_Record::Record_Input(bool up, bool down, bool left, bool right, bool decision, bool cancel,
+                                 bool sub, bool extra) {
+  uint32_t b = Replay_Input_Byte(up, down, left, right, decision, cancel, sub, extra);
+  if (b == current_input) {
+    if (++run_length >= Longest_Run) {
+      runs.push_back(Longest_Run);
+      values.push_back(int32_t(current_input));
+      run_length = 0;
+    }
+    return;
+  }
+  if (run_length != 0) {
+    runs.push_back(uint8_t(run_length));
+    values.push_back(int32_t(current_input));
+  }
+  current_input = b;
+  run_length = 1;
+}
+
+void Replay_Record::Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_t* right, uint8_t* decision,
+                               uint8_t* cancel, uint8_t* sub, uint8_t* extra) {
+  uint8_t* flags[8] = {up, down, left, right, decision, cancel, sub, extra};
+  for (uint8_t* f : flags)
+    if (f) *f = 0;
+  size_t count = std::min(runs.size(), values.size());
+  while (play_index >= 0 && size_t(play_index) < count) {
+    uint8_t c = runs[size_t(play_index)];
+    if (c >= Seed_Marker) {
+      if (c == Seed_Check && play_index >= First_Checked_Entry) {
+        int saved = values[size_t(play_index)];
+        int now = Current_Seed();
+        if (saved != now) {
+          char line[160];
+          std::snprintf(line, sizeof line, Message_Text(u"乱数シードが違います 保存=%d 現在=%d"), saved, now);
+          Show_Error_Box(false, line);
+        }
+      }
+      ++play_index;
+      continue;
+    }
+    if (c == 0) {
+      ++play_index;
+      continue;
+    }
+    int32_t v = values[size_t(play_index)];
+    if (v != 0)
+      for (int bit = 0; bit < 8; ++bit)
+        if (flags[bit]) *flags[bit] = (v >> bit) & 1;
+    runs[size_t(play_index)] = uint8_t(c - 1);
+    ++frames_played;
+    return;
+  }
+  Show_Error_Box(false, Message_Text(u"リプレイデータが終了しました"));
+  Replay_Ended = 1;
+  ++frames_played;
+}
+
+void Replay_Record::Write_Save(Byte_Cursor& out) const { out.Write_UInt8(0); }
+
+void Replay_Record::Write_Save() const { Write_Save(Save_Cursor); }
+
+bool Replay_Record::Read_Save(Byte_Cursor& in) {
+  uint8_t present = in.Read_UInt8();
+  if (in.Overrun()) return false;
+  if (present != 1) return true;
+  int32_t n = in.Read_Int32();
+  if (in.Overrun()) return false;
+  if (n < 0) {
+    in.Fail();
+    return false;
+  }
+  runs.clear();
+  values.clear();
+  // Every entry takes at least two bytes: room is made only for what the
+  // bytes left can hold, however many entries the count announces.
+  size_t room = size_t(std::min<int64_t>(n, in.Remaining() / 2));
+  runs.reserve(room);
+  values.reserve(room);
+  for (int32_t i = 0; i < n; ++i) {
+    uint8_t c = in.Read_UInt8();
+    if (in.Overrun()) return false;
+    int32_t v = c < Seed_Marker ? int32_t(in.Read_UInt8()) : in.Read_Int32();
+    if (in.Overrun()) return false;
+    runs.push_back(c);
+    values.push_back(v);
+  }
+  return true;
+}
+
+bool Replay_Record::Read_Save() { return Read_Save(Save_Cursor); }
