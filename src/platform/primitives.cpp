@@ -125,18 +125,20 @@ int Draw_Oval(int cx, int cy, int rx, int ry, unsigned int colour, int filled, i
   rx = std::abs(rx);
   ry = std::abs(ry);
   if (rx == 0 || ry == 0) return 0;
-  double irx = rx - std::max(thickness, 1), iry = ry - std::max(thickness, 1);
-  int y1 = std::max(cy - ry, 0), y2 = std::min(cy + ry, p.s.height);
+  // Centred on pixel (cx, cy), reaching rx pixels to either side.
+  double ox = cx + 0.5, oy = cy + 0.5, orx = rx + 0.5, ory = ry + 0.5;
+  double irx = orx - std::max(thickness, 1), iry = ory - std::max(thickness, 1);
+  int y1 = std::max(cy - ry, 0), y2 = std::min(cy + ry + 1, p.s.height);
   for (int y = y1; y < y2; ++y) {
-    double dy = y + 0.5 - cy;
-    double outer = Half_Width(rx, ry, dy);
+    double dy = y + 0.5 - oy;
+    double outer = Half_Width(orx, ory, dy);
     if (outer < 0) continue;
-    int left = Painter::Pixel_From(cx - outer), right = Painter::Pixel_From(cx + outer);
+    int left = Painter::Pixel_From(ox - outer), right = Painter::Pixel_From(ox + outer);
     double inner = filled ? -1 : Half_Width(irx, iry, dy);
     if (inner < 0) {
       p.Span(y, left, right);
     } else {
-      int in_left = Painter::Pixel_From(cx - inner), in_right = Painter::Pixel_From(cx + inner);
+      int in_left = Painter::Pixel_From(ox - inner), in_right = Painter::Pixel_From(ox + inner);
       p.Span(y, left, std::max(in_left, left + 1));
       p.Span(y, std::min(in_right, right - 1), right);
     }
