@@ -143,5 +143,10 @@ void Map_Screen::Run_Frame_Loop() {
     } else {
       f.frame_length_ms = f.normal_frame_length_ms;
     }
+    // The budget of three frames follows the fast-forward frame length, so
+    // that a short frame is not stretched back to the normal pace.
+    f.three_frame_budget_ms = f.frame_length_ms == f.normal_frame_length_ms
+                                  ? Three_Frame_Budget_Ms(Frame_Interval)
+                                  : 3 * f.frame_length_ms;
   }
 }

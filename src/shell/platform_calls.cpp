@@ -42,14 +42,15 @@ void Shell_Install_Window_Hook() {}
 void Shell_Update_Input() {}
 void Shell_Reset_Input() {}
 void Shell_Probe_Pad() {}
-bool Shell_Replay_Playing() { return false; }
-bool Shell_Replay_Ended() { return false; }
-void Shell_Replay_Stop() {}
-int Shell_Replay_First_Seed() { return 0; }
+Replay_Stand_In Shell_Replay_Stand_In;
+bool Shell_Replay_Playing() { return Shell_Replay_Stand_In.playing; }
+bool Shell_Replay_Ended() { return Shell_Replay_Stand_In.ended; }
+void Shell_Replay_Stop() { Shell_Replay_Stand_In.playing = Shell_Replay_Stand_In.ended = false; }
+int Shell_Replay_First_Seed() { return Shell_Replay_Stand_In.first_seed; }
 void Shell_Fresh_Replay_Record() {}
-bool Shell_Real_Decision_Held() { return false; }
-bool Shell_Real_Sub_Held() { return false; }
-bool Shell_Real_Cancel_Pressed() { return false; }
+bool Shell_Real_Decision_Held() { return Shell_Replay_Stand_In.decision_held; }
+bool Shell_Real_Sub_Held() { return Shell_Replay_Stand_In.sub_held; }
+bool Shell_Real_Cancel_Pressed() { return Shell_Replay_Stand_In.cancel_pressed; }
 
 void Shell_Poll_Download() {}
 void Shell_Stop_Download() {}
@@ -59,4 +60,4 @@ bool Shell_Debug_Window_Wants_Refresh() { return false; }
 void Shell_Debug_Window_Refresh() {}
 
 void Shell_Draw_Text(int, int, const std::string&, unsigned int, int) {}
-void Shell_Replay_Mark_Ended() {}
+void Shell_Replay_Mark_Ended() { Shell_Replay_Stand_In.ended = true; }

@@ -37,6 +37,13 @@ void Shell_Install_Window_Hook();
 void Shell_Update_Input();
 void Shell_Reset_Input();
 void Shell_Probe_Pad();
+// Replay state until the replay record is wired; tests set it directly.
+struct Replay_Stand_In {
+  bool playing = false, ended = false;
+  bool decision_held = false, sub_held = false, cancel_pressed = false;
+  int first_seed = 0;
+};
+extern Replay_Stand_In Shell_Replay_Stand_In;
 bool Shell_Replay_Playing();
 bool Shell_Replay_Ended();
 void Shell_Replay_Stop(); // playback := 0, ended := 0

@@ -1,0 +1,185 @@
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "map/map_screen.h"
+#include "platform/clock.h"
+#include "shell/frame_loop.h"
+#include "shell/frame_meter.h"
+#include "shell/globals.h"
+#include "shell/main_scene.h"
+#include "shell/platform_calls.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+struct Pass {
+  int start_ms;
+  bool drew;
+};
+
+// Runs the frame loop for a number of passes on the virtual clock; each pass
+// may take extra time after its game step.
+struct Frame_Loop_Run : ::testing::Test {
+  static Frame_Loop_Run* current;
+  Map_Screen* screen = nullptr;
+  std::vector<Pass> passes;
+  int stop_after = 0;
+  std::vector<int> step_ms; // extra time of pass i's step, by index (missing: 0)
+  int extra_wait_pass = -1; // the pass whose event asks for an extra wait of 100 ms
+
+  void SetUp() override {
+    Reset_World();
+    Reset_Frame_Meter();
+    Shell_Replay_Stand_In = Replay_Stand_In();
+    Virtual_Clock_Enable(true, 5000000);
+    current = this;
+  }
+  void TearDown() override {
+    Frame_Loop_Test_Hook = nullptr;
+    Shell_Replay_Stand_In = Replay_Stand_In();
+    Virtual_Clock_Enable(false);
+    Reset_World();
+  }
+
+  void Run(int count) {
+    stop_after = count;
+    passes.clear();
+    Map_Screen map_screen;
+    screen = &map_screen;
+    The_Runtime_State.scene_index = 1;
+    The_Current_Map.map_id = 1;
+    The_Runtime_State.target_map = 1;
+    Frame_Loop_Test_Hook = [] {
+      Frame_Loop_Run& t = *current;
+      size_t i = t.passes.size();
+      t.passes.push_back({t.screen->frame_loop.frame_start_ms, t.screen->frame_loop.draw_flag == 1});
+      if (i < t.step_ms.size()) Virtual_Clock_Advance_Us(int64_t(t.step_ms[i]) * 1000);
+      if (int(i) == t.extra_wait_pass) The_Runtime_State.extra_wait_ms = 100;
+      if (int(t.passes.size()) >= t.stop_after) The_Runtime_State.scene_index = 0;
+    };
+    map_screen.Run_Frame_Loop();
+    screen = nullptr;
+  }
+
+  int Passes_In_Window(int from_ms, int to_ms) const {
+    int n = 0;
+    for (auto& p : passes) n += p.start_ms >= from_ms && p.start_ms < to_ms;
+    return n;
+  }
+};
+Frame_Loop_Run* Frame_Loop_Run::current = nullptr;
+
+} // namespace
+
+TEST(Frame_Loop_Lengths, FrameLengthAndBudgetByFrameInterval) {
+  struct Case {
+    int interval, length, budget;
+  } cases[] = {{1, 17, 50}, {2, 33, 100}, {3, 50, 149}};
+  for (auto& c : cases) {
+    EXPECT_EQ(Frame_Length_Ms(c.interval), c.length) << c.interval;
+    EXPECT_EQ(Three_Frame_Budget_Ms(c.interval), c.budget) << c.interval;
+  }
+}
+
+TEST_F(Frame_Loop_Run, SixtyFramesASecondOnTheMicrosecondPath) {
+  Run(300);
+  // After the meter has measured a second, frames last 16,651 us and every one draws.
+  ASSERT_GE(passes.size(), 300u);
+  int start = passes[120].start_ms;
+  EXPECT_GE(The_Screen_State.measured_fps, 58);
+  int n = Passes_In_Window(start, start + 1000);
+  EXPECT_GE(n, 59);
+  EXPECT_LE(n, 61);
+  for (size_t i = 120; i < passes.size(); i++) EXPECT_TRUE(passes[i].drew) << i;
+}
+
+TEST_F(Frame_Loop_Run, ThirtyFramesASecondUseTheMillisecondPath) {
+  Frame_Interval = 2;
+  Run(150);
+  int start = passes[60].start_ms;
+  int n = Passes_In_Window(start, start + 1000);
+  EXPECT_GE(n, 29);
+  EXPECT_LE(n, 31);
+  EXPECT_LT(The_Screen_State.measured_fps, 54);
+  std::string d;
+  for (size_t i = 55; i < 75; i++) d += std::to_string(passes[i].start_ms - passes[i - 1].start_ms) + (passes[i].drew ? "d " : "n ");
+  std::printf("%s\n", d.c_str());
+  // The three-frame budget keeps the average at 100 ms per three frames.
+  EXPECT_NEAR(passes[149].start_ms - passes[60].start_ms, (149 - 60) * 100 / 3, 3);
+}
+
+TEST_F(Frame_Loop_Run, LateFramesSkipTheirDrawAndDoNotDrift) {
+  // Within the first second the meter reads below 54: millisecond pacing.
+  step_ms.assign(40, 0);
+  step_ms[10] = 40; // one long step: the next frame is late and not drawn
+  step_ms[20] = 40;
+  step_ms[21] = 40; // two late frames in a row: the second draws
+  Run(40);
+  EXPECT_TRUE(passes[10].drew);
+  EXPECT_FALSE(passes[11].drew);
+  EXPECT_TRUE(passes[12].drew);
+  EXPECT_FALSE(passes[21].drew);
+  EXPECT_TRUE(passes[22].drew);
+  // No drift: after the late frames the loop keeps 17 ms frames.
+  EXPECT_NEAR(passes[39].start_ms - passes[30].start_ms, 9 * 17, 9);
+}
+
+TEST_F(Frame_Loop_Run, FrameSkipLevelsDrawEverySecondOrFourthFrame) {
+  struct Case {
+    int level;
+    int drawn_of_40;
+  } cases[] = {{0, 40}, {1, 20}, {2, 10}};
+  for (auto& c : cases) {
+    Reset_World();
+    Reset_Frame_Meter();
+    Set_Frame_Skip(c.level);
+    Run(41);
+    int drawn = 0;
+    for (size_t i = 1; i < passes.size(); i++) drawn += passes[i].drew;
+    EXPECT_EQ(drawn, c.drawn_of_40) << c.level;
+  }
+}
+
+TEST_F(Frame_Loop_Run, ReplayFastForwardRunsFasterThanSixtyFrames) {
+  struct Case {
+    bool sub;
+    int min_passes, max_passes;
+  } cases[] = {{false, 190, 201}, {true, 900, 1001}};
+  for (auto& c : cases) {
+    Reset_World();
+    Reset_Frame_Meter();
+    Shell_Replay_Stand_In.playing = true;
+    Shell_Replay_Stand_In.decision_held = true;
+    Shell_Replay_Stand_In.sub_held = c.sub;
+    Run(c.sub ? 3000 : 700);
+    // Measured over the third second, when the meter long reads above 54.
+    int start = passes.front().start_ms + 2000;
+    int n = Passes_In_Window(start, start + 1000);
+    EXPECT_GE(n, c.min_passes) << c.sub;
+    EXPECT_LE(n, c.max_passes) << c.sub;
+  }
+}
+
+TEST_F(Frame_Loop_Run, ExtraWaitIsWaitedOnceOnTheMicrosecondPath) {
+  extra_wait_pass = 80;
+  Run(90);
+  EXPECT_GE(The_Screen_State.measured_fps, 54);
+  EXPECT_NEAR(passes[81].start_ms - passes[80].start_ms, 116, 2);
+  EXPECT_NEAR(passes[82].start_ms - passes[81].start_ms, 17, 1);
+  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 0);
+}
+
+TEST_F(Frame_Loop_Run, EndedReplayReturnsToTheTitle) {
+  Shell_Replay_Stand_In.playing = true;
+  Shell_Replay_Stand_In.ended = true;
+  Map_Screen map_screen;
+  map_screen.message_window.text = "shown";
+  The_Runtime_State.scene_index = 1;
+  The_Current_Map.map_id = 1;
+  The_Runtime_State.target_map = 1;
+  map_screen.Run_Frame_Loop();
+  EXPECT_EQ(The_Runtime_State.scene_index, 0);
+  EXPECT_FALSE(Shell_Replay_Stand_In.playing);
+  EXPECT_TRUE(map_screen.message_window.text.empty());
+}

@@ -1,0 +1,147 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "data/game_settings.h"
+#include "map/map_screen.h"
+#include "shell/frame_meter.h"
+#include "shell/game_step.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+using Calls = std::vector<std::string>;
+
+const Calls Draw_Calls = {
+    "Screen_State::Apply_Screen_Filter(0)",
+    "Screen_State::Draw_Tone(0,0,0)",
+    "Map_Screen::Draw",
+    "Screen_State::Draw_Tone(1,0,0)",
+    "Screen_State::Draw_Tone(0,1,0)",
+    "Screen_State::Apply_Screen_Filter(1)",
+    "Draw_Picture_Layer(0)",
+    "Message_Window::Draw",
+    "Choice_Window::Draw",
+    "Draw_Picture_Layer(1)",
+    "Screen_State::Draw_Flash",
+    "Runtime_State::Draw_Transition",
+    "Apply_Input_Colors",
+    "Draw_Status_Overlay",
+    "Screen_State::Apply_Screen_Filter(2)",
+};
+
+const Calls Late_Updates = {"Choice_Window::Update", "Message_Window::Update",
+                            "Update_Pictures",       "Sound_Manager::Update_Fades",
+                            "Runtime_State::Update", "Screen_State::Update_Effects"};
+
+Calls Join(std::initializer_list<Calls> parts) {
+  Calls all;
+  for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
+  return all;
+}
+
+struct Game_Step_Calls : ::testing::Test {
+  Calls calls;
+  void SetUp() override {
+    Reset_World();
+    Reset_Frame_Meter();
+    The_Game_Settings = Game_Settings();
+    The_Current_Map.map_id = 3;
+    The_Runtime_State.target_map = 3;
+    The_Runtime_State.scene_index = 1;
+    Game_Step_Trace = &calls;
+  }
+  void TearDown() override {
+    Game_Step_Trace = nullptr;
+    The_Game_Settings = Game_Settings();
+    Reset_World();
+  }
+  Calls Step(int version, bool draw) {
+    The_Game_Settings.word_settings[Word_Data_Version] = int16_t(version);
+    Map_Screen screen;
+    screen.frame_loop.draw_flag = draw ? 1 : 0;
+    calls.clear();
+    Game_Step(screen);
+    return calls;
+  }
+};
+
+} // namespace
+
+TEST_F(Game_Step_Calls, UpdateAndDrawOrderByDataVersion) {
+  struct Case {
+    int version;
+    Calls expected;
+  } cases[] = {
+      {231, Join({{"Current_Map::Update", "Game_Player::Update_Input(0,1)", "Map_Screen::Update_Members",
+                   "Poll_Download", "Event_Interpreter::Run", "Common_Event_Runner::Run",
+                   "Game_Player::Update_Input(1,0)"},
+                  Late_Updates,
+                  Draw_Calls})},
+      {230, Join({{"Current_Map::Update", "Event_Interpreter::Run", "Common_Event_Runner::Run",
+                   "Game_Player::Update_Input(1,1)"},
+                  Late_Updates,
+                  {"Map_Screen::Update_Members", "Poll_Download"},
+                  Draw_Calls})},
+  };
+  for (auto& c : cases) EXPECT_EQ(Step(c.version, true), c.expected) << c.version;
+}
+
+TEST_F(Game_Step_Calls, LoadedSaveReloadOrQuitCutTheStepShortAfterTheInterpreters) {
+  for (int version : {230, 231}) {
+    for (int kind = 0; kind < 2; kind++) {
+      Reset_World();
+      The_Current_Map.map_id = The_Runtime_State.target_map = 3;
+      The_Runtime_State.scene_index = 1;
+      if (kind == 0) Game_Loaded_Flag = 1;
+      Calls got = Step(version, true);
+      ASSERT_FALSE(got.empty());
+      EXPECT_EQ(got.back(), "Common_Event_Runner::Run") << version << " " << kind;
+    }
+  }
+  Game_Loaded_Flag = 0;
+}
+
+TEST_F(Game_Step_Calls, FrozenScreenAndTransitionOnlyFrames) {
+  The_Runtime_State.screen_frozen = 1;
+  Calls frozen = Step(231, true);
+  EXPECT_EQ(frozen.back(), "Screen_State::Update_Effects"); // nothing drawn
+  The_Runtime_State.screen_frozen = 0;
+  The_Runtime_State.no_draw = 1;
+  Calls transition = Step(231, true);
+  Calls tail(transition.end() - 4, transition.end());
+  EXPECT_EQ(tail, (Calls{"Screen_State::Apply_Screen_Filter(0)", "Runtime_State::Draw_Transition",
+                         "Draw_Status_Overlay", "Screen_State::Apply_Screen_Filter(2)"}));
+  The_Runtime_State.no_draw = 0;
+  Calls undrawn = Step(231, false);
+  EXPECT_EQ(undrawn.back(), "Screen_State::Update_Effects");
+}
+
+TEST_F(Game_Step_Calls, StepCounterWrapsAndTheMapIsEnteredFirst) {
+  The_Screen_State.text_option = 9999999;
+  Step(231, false);
+  EXPECT_EQ(The_Screen_State.text_option, 0);
+  The_Current_Map.map_id = -1;
+  The_Runtime_State.target_map = 5;
+  The_Runtime_State.target_x = 8;
+  The_Runtime_State.target_y = 6;
+  Calls entered = Step(231, false);
+  ASSERT_FALSE(entered.empty());
+  EXPECT_EQ(entered.front(), "Apply_Map_Change");
+  EXPECT_EQ(The_Current_Map.map_id, 5);
+  EXPECT_EQ(The_Game_Player.x, 8);
+  EXPECT_EQ(The_Game_Player.y, 6);
+  EXPECT_EQ(The_Game_Player.last_input, -1);
+}
+
+TEST_F(Game_Step_Calls, DrawOriginIsTheScrollInPixels) {
+  The_Current_Map.display_x = 130;
+  The_Current_Map.display_y = -7;
+  The_Game_Settings.word_settings[Word_Data_Version] = 231;
+  Map_Screen screen;
+  Game_Step(screen);
+  EXPECT_EQ(screen.draw_origin_x, 32);
+  EXPECT_EQ(screen.draw_origin_y, -1);
+}

@@ -1,0 +1,102 @@
+// A temporary game folder for starting the player in-process: headless, on
+// the virtual clock, message boxes recorded, the process exit caught.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <unistd.h>
+
+#include "data/common_event.h"
+#include "data/game_settings.h"
+#include "data/tile_set.h"
+#include "platform/clock.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "shell/frame_meter.h"
+#include "shell/game_main.h"
+#include "shell/globals.h"
+#include "shell/main_scene.h"
+#include "support/common_event_writer.h"
+#include "support/data_file_writer.h"
+#include "support/tile_set_writer.h"
+
+struct Process_Ended {
+  int code;
+};
+
+struct Game_Folder_Test : ::testing::Test {
+  std::string folder, old_folder;
+
+  void SetUp() override {
+    setenv("SDL_VIDEODRIVER", "dummy", 0);
+    setenv("SDL_AUDIODRIVER", "dummy", 0);
+    char buffer[4096];
+    old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
+    folder = (std::filesystem::temp_directory_path() /
+              ("shell_game_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                 .string() +
+             "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Reset_World();
+    Reset_Frame_Meter();
+    The_Game_Settings = Game_Settings();
+    Virtual_Clock_Enable(true, 1000000);
+    Message_Box_Record(true);
+    Message_Box_Clear_Recorded();
+    Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
+    Frame_Loop_Test_Hook = nullptr;
+  }
+
+  void TearDown() override {
+    Frame_Loop_Test_Hook = nullptr;
+    if (Library_Is_Initialised()) Library_End();
+    Process_Set_Exit_Hook(nullptr);
+    Message_Box_Record(false);
+    Virtual_Clock_Enable(false);
+    if (chdir(old_folder.c_str()) != 0) return;
+    std::filesystem::remove_all(folder);
+  }
+
+  // Data/BasicData with Game.dat, CommonEvent.dat and TileSetData.dat.
+  void Write_Minimal_Game(const Game_Dat_Fixture& game = Default_Game_Dat()) {
+    std::string basic = folder + "Data/BasicData/";
+    ASSERT_TRUE(Write_Fixture_File(basic + "Game.dat", Game_Dat_Bytes(game)));
+    Common_Event_List events;
+    ASSERT_TRUE(Write_Common_Event_Dat(basic + "CommonEvent.dat", events));
+    Tile_Set_List tiles;
+    ASSERT_TRUE(Write_Tile_Set_Data(basic + "TileSetData.dat", tiles));
+  }
+
+  void Write_File(const std::string& name, const std::string& text) {
+    ASSERT_TRUE(Write_Fixture_File(folder + name, text));
+  }
+  std::string Read_File(const std::string& name) { return Read_Fixture_File(folder + name); }
+
+  // Runs Game_Main with the arguments, then Game_Exit; the exit code.
+  int Run_Game(std::vector<std::string> args = {}) {
+    args.insert(args.begin(), "Game");
+    std::vector<char*> argv;
+    for (auto& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    try {
+      Game_Main(int(args.size()), argv.data());
+      Game_Exit();
+    } catch (const Process_Ended& ended) {
+      return ended.code;
+    }
+    return -100;
+  }
+
+  bool Box_Shown_With(const std::string& part) {
+    for (auto& box : Message_Box_Recorded())
+      if (box.text.find(part) != std::string::npos || box.caption.find(part) != std::string::npos)
+        return true;
+    return false;
+  }
+};

@@ -1,0 +1,152 @@
+#include <gtest/gtest.h>
+
+#include "shell/game_ini.h"
+#include "shell/startup_globals.h"
+#include "shell_fixture.h"
+
+namespace {
+
+struct Command_Case {
+  std::string line;
+  int test_play;
+  const char* data_folder;
+  bool debug_window;
+};
+
+} // namespace
+
+TEST(Startup_Command_Line, TokensAsTheStartUpExaminesThem) {
+  std::string forty_blanks;
+  for (int i = 0; i < 40; i++) forty_blanks += "x ";
+  std::string long_folder(300, 'a');
+  const Command_Case cases[] = {
+      {"", 0, "Data/", false},
+      {"-f MyData", 0, "MyData/", false},
+      {"Test_Of_Main", 1, "Data/", false},
+      {"-f", 0, "/", false},
+      {"  Test_Of_Main   -f  Other  Use_Debug_Window", 1, "Other/", true},
+      {forty_blanks + "Test_Of_Main", 0, "Data/", false}, // the 41st token is not seen
+      {forty_blanks.substr(2) + "Test_Of_Main", 1, "Data/", false},
+  };
+  for (auto& c : cases) {
+    Test_Play_Mode = 0;
+    Data_Folder = "Data/";
+    bool debug = Apply_Command_Line(Split_Command_Line(c.line));
+    EXPECT_EQ(Test_Play_Mode, c.test_play) << c.line;
+    EXPECT_EQ(Data_Folder, c.data_folder) << c.line;
+    EXPECT_EQ(debug, c.debug_window) << c.line;
+  }
+  Data_Folder = "Data/";
+  Apply_Command_Line(Split_Command_Line("-f " + long_folder));
+  EXPECT_EQ(Data_Folder, "/"); // an over-long folder name names nothing
+  EXPECT_EQ(Split_Command_Line(std::string(60 * 2, 'a').replace(1, 118, std::string(118, ' '))).size(), 2u);
+  std::string many;
+  for (int i = 0; i < 60; i++) many += "t ";
+  EXPECT_EQ(Split_Command_Line(many).size(), 50u);
+  Data_Folder = "Data/";
+  Test_Play_Mode = 0;
+}
+
+namespace {
+
+struct Screen_Case {
+  int width, height, free_size, scale_byte, chip_byte, frame_rate;
+  int screen_width, screen_height, window_scale, chip_size, frame_interval;
+};
+
+} // namespace
+
+TEST(Startup_Screen_Mode, WindowSizeChipAndFrameIntervalFromGameDat) {
+  const Screen_Case cases[] = {
+      {320, 240, 1, 1, 0x20, 60, 640, 480, 2, 32, 1},  // 320 x 240 doubled
+      {320, 240, 0, 3, 0x20, 60, 960, 720, 3, 32, 1},  // scale byte without the doubling rule
+      {640, 480, 1, 1, 0x30, 30, 640, 480, 1, 48, 2},  // 30 frames per second
+      {640, 480, 0, 0, 0x28, 0, 640, 480, 1, 40, 60},  // scale 0 taken as 1; frame rate 0
+      {800, 600, 0, -2, 0x25, 20, 800, 600, 1, 32, 3}, // negative scale; unknown chip keeps 32
+      {400, 300, 0, 2, 0x10, 60, 800, 600, 2, 16, 1},
+  };
+  for (auto& c : cases) {
+    Game_Settings s;
+    s.byte_settings[Byte_Free_Screen_Size] = int8_t(c.free_size);
+    s.byte_settings[Byte_Window_Scale] = int8_t(c.scale_byte);
+    s.byte_settings[Byte_Chip_Size] = int8_t(c.chip_byte);
+    s.byte_settings[Byte_Frame_Rate] = int8_t(c.frame_rate);
+    s.word_settings[Word_Screen_Width] = int16_t(c.width);
+    s.word_settings[Word_Screen_Height] = int16_t(c.height);
+    The_Game_Settings = s;
+    Chip_Size = 32;
+    Apply_Screen_Settings();
+    EXPECT_EQ(Screen_Width, c.screen_width) << c.width << "x" << c.height;
+    EXPECT_EQ(Screen_Height, c.screen_height) << c.width << "x" << c.height;
+    EXPECT_EQ(Window_Scale, c.window_scale) << c.scale_byte;
+    EXPECT_EQ(Chip_Size, c.chip_size) << c.chip_byte;
+    EXPECT_EQ(Frame_Interval, c.frame_interval) << c.frame_rate;
+  }
+  The_Game_Settings = Game_Settings();
+  Reset_World();
+}
+
+TEST_F(Game_Folder_Test, NoGameDataIsReportedAndGameIniStaysUntouched) {
+  const std::string settings = "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=0\r\nProxy=my.proxy\r\n# mine\r\n";
+  Write_File("Game.ini", settings);
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_TRUE(Box_Shown_With(folder + "Data/"));
+  EXPECT_EQ(Read_File("Game.ini"), settings);
+  EXPECT_FALSE(Library_Is_Initialised());
+}
+
+TEST_F(Game_Folder_Test, NoGameDataInAnEmptyFolderWritesNothing) {
+  EXPECT_EQ(Run_Game({"-f", "Elsewhere"}), 0);
+  EXPECT_TRUE(Box_Shown_With(folder + "Elsewhere/"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "Game.ini"));
+}
+
+TEST_F(Game_Folder_Test, StartReachesTheGameSceneAndEndsWhenTheWindowCloses) {
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.words[Word_Screen_Width] = 320;
+  game.words[Word_Screen_Height] = 240;
+  game.bytes[Byte_Free_Screen_Size] = 1;
+  game.bytes[Byte_Frame_Rate] = 30;
+  Write_Minimal_Game(game);
+  static int frames;
+  static int scene_seen;
+  static std::string marker_while_running;
+  frames = 0;
+  scene_seen = 0;
+  Frame_Loop_Test_Hook = [] {
+    scene_seen = The_Runtime_State.scene_index;
+    if (++frames == 3) Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(frames, 3);
+  EXPECT_EQ(scene_seen, 1);
+  EXPECT_EQ(Screen_Width, 640);
+  EXPECT_EQ(Screen_Height, 480);
+  EXPECT_EQ(Window_Scale, 2);
+  EXPECT_EQ(Frame_Interval, 2);
+  std::string ini = Read_File("Game.ini");
+  EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << ini;
+  EXPECT_FALSE(Box_Shown_With("前回の起動失敗")) << "no unfinished start to report";
+}
+
+TEST_F(Game_Folder_Test, UnfinishedPreviousStartIsReportedAndForcesWindowMode) {
+  Write_Minimal_Game();
+  Write_File("Game.ini", "[DEFAULT]\r\nStart=1\r\nWindowModeFlag=0\r\n");
+  Frame_Loop_Test_Hook = [] { Window_Test_Request_Close(); };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(WindowModeFlag, 1);
+  ASSERT_FALSE(Message_Box_Recorded().empty());
+  EXPECT_EQ(Read_File("Game.ini").find("Start=1"), std::string::npos);
+  EXPECT_NE(Read_File("Game.ini").find("WindowModeFlag=1\r\n"), std::string::npos);
+}
+
+TEST_F(Game_Folder_Test, SoftwareModeDoesNotWriteTheStartMarker) {
+  Write_Minimal_Game();
+  // A start in software mode keeps the marker it found: only the ends write 0.
+  Write_File("Game.ini", "[DEFAULT]\r\nStart=0\r\nSoftModeFlag=1\r\n");
+  static std::string during;
+  during.clear();
+  Frame_Loop_Test_Hook = [] { Window_Test_Request_Close(); };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_NE(Read_File("Game.ini").find("SoftModeFlag=1\r\n"), std::string::npos);
+}
