@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "catalog/message_catalog.h"
+#include "interpreter/event_interpreter.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/message_box.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+// A running scene in a game folder of its own, headless, on the virtual clock.
+struct Error_Display_Test : ::testing::Test {
+  std::string folder, old_folder;
+  int saved_language = 0;
+
+  void SetUp() override {
+    char buffer[4096];
+    old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
+    folder =
+        (std::filesystem::temp_directory_path() / ("error_display_" + std::to_string(getpid()))).string() +
+        "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Reset_World();
+    saved_language = Message_Language;
+    Message_Language = 1;
+    Exe_Folder = folder;
+    Screen_Width = 640;
+    Window_Scale = 1;
+    The_Runtime_State.scene_index = 1;
+    Virtual_Clock_Enable(true, 1000000);
+    Input_Script_Enable(true);
+    Message_Box_Record(true);
+    Message_Box_Clear_Recorded();
+    Current_Map_Event_Id = 3;
+    Current_Common_Event_Id = 5;
+    Current_Line = 7;
+    Error_Box_Take_Pending_System_Keys();
+  }
+
+  void TearDown() override {
+    Input_Script_Enable(false);
+    Virtual_Clock_Enable(false);
+    Message_Box_Record(false);
+    Message_Language = saved_language;
+    Current_Map_Event_Id = -1;
+    Current_Common_Event_Id = -1;
+    Current_Line = 0;
+    Reset_World();
+    ASSERT_EQ(chdir(old_folder.c_str()), 0);
+    std::filesystem::remove_all(folder);
+  }
+
+  static std::string Error_Log() {
+    std::ifstream in("Game_ErrorLog.txt", std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+};
+
+} // namespace
+
+TEST_F(Error_Display_Test, Report_In_A_Running_Frame_Is_Logged_Drawn_And_Waits) {
+  Input_Script_Set_Key(Key_Return, true); // held: dismissed after 11 polls
+  int64_t start = Time_Get_Now_Us();
+  Show_Error_Box(false, "Bad file " + folder + "Data/x.png", folder + "Data/y", "line three");
+  EXPECT_EQ(Time_Get_Now_Us() - start, 10 * 16000); // ten waits between the eleven polls
+  EXPECT_EQ(Error_Log(), "Data/x.png\r\nData/y\r\nline three\r\n--------------------\r\n");
+  EXPECT_EQ(The_Runtime_State.Last_Error_Text, "Data/x.png\nData/y\nline three");
+  EXPECT_EQ(Debug_Log, "Data/x.png\r\nData/y\r\nline three -->[MapEv3/Cmn5/Line7]\r\n");
+  EXPECT_EQ(The_Runtime_State.scene_index, 1);
+  EXPECT_FALSE(Error_Box_Take_Pending_System_Keys());
+}
+
+TEST_F(Error_Display_Test, Japanese_Debug_Log_Is_In_The_Games_Code_Page) {
+  Message_Language = 0;
+  Current_Map_Event_Id = -1;
+  Input_Script_Set_Key(Key_Return, true);
+  Show_Error_Box(false, "あ", "", "");
+  EXPECT_EQ(Debug_Log, "\x82\xA0\r\n\r\n -->[\xBA\xD3\xDD"
+                       "5/7\x8D\x73]\r\n");
+}
+
+TEST_F(Error_Display_Test, F12_In_The_Wait_Is_Left_To_The_Frame_Loop) {
+  Input_Script_Set_Key(Key_F12, true);
+  int64_t start = Time_Get_Now_Us();
+  Show_Error_Box(false, "one", "two", "three");
+  EXPECT_EQ(Time_Get_Now_Us(), start);
+  EXPECT_TRUE(Error_Box_Take_Pending_System_Keys());
+  EXPECT_FALSE(Error_Box_Take_Pending_System_Keys());
+}
+
+TEST_F(Error_Display_Test, Report_With_No_Scene_Still_Reaches_The_Log) {
+  The_Runtime_State.scene_index = 0;
+  testing::internal::CaptureStderr();
+  Show_Error_Box(false, "start-up report", "b", "c");
+  std::string console = testing::internal::GetCapturedStderr();
+  EXPECT_NE(console.find("start-up report"), std::string::npos);
+  EXPECT_EQ(Error_Log(), "start-up report\r\nb\r\nc\r\n--------------------\r\n");
+  EXPECT_TRUE(Debug_Log.empty());
+  EXPECT_TRUE(Message_Box_Recorded().empty());
+  Show_Fatal_Error_Box(false, "damaged data", "Data/x.dat", "");
+  ASSERT_EQ(Message_Box_Recorded().size(), 1u);
+  EXPECT_EQ(Message_Box_Recorded()[0].text, "damaged data\r\nData/x.dat");
+  EXPECT_EQ(Message_Box_Recorded()[0].caption, "Error");
+}
+
+TEST_F(Error_Display_Test, Location_Text_Names_The_Event_Line_And_Callers) {
+  EXPECT_EQ(Get_Error_Location_Text(), "Process mark:[Map Ev 3 Common Ev 5 Line 7 ]");
+  Event_Interpreter outer;
+  outer.Map_Event_Id = 12;
+  outer.Line = 4;
+  outer.Child.resize(1);
+  Event_Interpreter& inner = outer.Child[0];
+  inner.Parent = &outer;
+  inner.Common_Event_Id = 30;
+  inner.Line = 9;
+  The_Runtime_State.dispatched_interpreter = &inner;
+  EXPECT_EQ(Get_Error_Location_Text(), "Process mark:[Common Ev 30 Line 9 ]       <=[ Ev12  line3 ]");
+  EXPECT_EQ(Get_Call_Stack_Text(&inner, true), "Common30 line9 <- \r\nEv12  line3");
+  EXPECT_EQ(Get_Call_Stack_Text(&inner, false), "Ev12  line3 -> \r\nCommon30 line9");
+  The_Runtime_State.dispatched_interpreter = nullptr;
+}
+
+TEST(Error_Box, Split_Point_Is_A_Character_Boundary) {
+  struct Case {
+    std::string line;
+    size_t split;
+  };
+  const Case cases[] = {{"abcd", 2}, {"あいう", 3}, {"aあい", 1}, {"", 0}, {"ab\xE3\x81\x82", 2}};
+  for (const Case& c : cases) EXPECT_EQ(Error_Box_Split_Point(c.line), c.split) << c.line;
+}
