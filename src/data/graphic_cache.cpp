@@ -1,0 +1,193 @@
+#include "data/graphic_cache.h"
+
+#include <cstdint>
+
+#include "catalog/message_catalog.h"
+#include "data/file_layer.h"
+#include "platform/graph.h"
+#include "shell/error_display.h"
+#include "shell/startup_globals.h"
+
+Graphic_Cache The_Graphic_Cache;
+
+namespace {
+
+std::string Format_Name(std::string text, const std::string& value) {
+  size_t at = text.find("%s");
+  if (at != std::string::npos) text.replace(at, 2, value);
+  return text;
+}
+
+// Reads the whole file through the file layer (opened once to test it is
+// there, as the reports need).
+bool Read_Image_File(const std::string& path, std::vector<uint8_t>& bytes) {
+  return File_Read_All(path, bytes);
+}
+
+bool Image_Opens(const std::string& path) {
+  File_Handle file = File_Open(path);
+  if (file == 0) return false;
+  File_Close(file);
+  return true;
+}
+
+bool Is_Movie_Name(const std::string& name) {
+  std::string upper = name;
+  for (char& c : upper)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  for (const char* ext : {".MP4", ".OGV", ".MPG", ".AVI"})
+    if (upper.size() >= 4 && upper.compare(upper.size() - 4, 4, ext) == 0) return true;
+  return false;
+}
+
+// Appends the cells of a grid over the whole image to `slot`; a grid of zero
+// columns or rows is one cell.
+void Append_Cells(std::vector<int>& slot, int whole, int columns, int rows) {
+  int width = 0, height = 0;
+  Graph_Get_Size(whole, &width, &height);
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  const int cell_width = width / columns, cell_height = height / rows;
+  for (int r = 0; r < rows; ++r)
+    for (int c = 0; c < columns; ++c)
+      slot.push_back(Graph_Derive_Region(c * cell_width, r * cell_height, cell_width, cell_height, whole));
+}
+
+int Decode(const std::vector<uint8_t>& bytes) {
+  return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+}
+
+} // namespace
+
+int Graphic_Cache::Slot_Of(const std::string& name) const {
+  auto it = name_map.find(name);
+  return it == name_map.end() ? -1 : it->second;
+}
+
+int Graphic_Cache::Handle(int slot, int index) const {
+  if (slot < 0 || size_t(slot) >= slots.size() || index < 0 || size_t(index) >= slots[size_t(slot)].size())
+    return -1;
+  return slots[size_t(slot)][size_t(index)];
+}
+
+std::string Graphic_Path(const std::string& name) { return Exe_Folder + Data_Folder + name; }
+
+bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
+  Graphic_Cache& cache = The_Graphic_Cache;
+  if (name.empty() || cache.name_map.count(name)) return true;
+  const std::string path = Graphic_Path(name);
+  std::vector<uint8_t> bytes;
+  if (!Image_Opens(path) || !Read_Image_File(path, bytes)) {
+    Show_Error_Box(
+        true, Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません"),
+        Format_Name(Message_Text(u"■エラー:「%s」が見つかりません\n"), name),
+        Message_Text(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
+    return false;
+  }
+  const int whole = Decode(bytes);
+  std::vector<uint8_t>().swap(bytes);
+  if (whole < 0) {
+    if (Is_Movie_Name(name))
+      Show_Error_Box(true, Message_Text(u"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
+    else
+      Show_Error_Box(
+          true, Message_Text(u"【アクセスエラー】ファイルにアクセスできませんでした。 "),
+          Message_Text(u"WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
+          path);
+    return false;
+  }
+  if (mode == 1) {
+    int width = 0, height = 0;
+    Graph_Get_Size(whole, &width, &height);
+    columns = columns > 0 ? width / columns : 1;
+    rows = rows > 0 ? height / rows : 1;
+  }
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  cache.name_map[name] = int(cache.slots.size());
+  cache.column_counts.push_back(columns);
+  cache.row_counts.push_back(rows);
+  cache.slots.push_back({whole});
+  Append_Cells(cache.slots.back(), whole, columns, rows);
+  return true;
+}
+
+bool ReLoadGraphic(int mode) {
+  Graphic_Cache& cache = The_Graphic_Cache;
+  for (const auto& [name, slot_number] : cache.name_map) {
+    if (name.empty()) continue;
+    const std::string path = Graphic_Path(name);
+    if (!Image_Opens(path)) {
+      std::string text = Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s");
+      size_t at = text.find("%s");
+      if (at != std::string::npos) {
+        text.replace(at, 2, path);
+        at = text.find("%s", at + path.size());
+        if (at != std::string::npos) text.replace(at, 2, name);
+      }
+      Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
+      return false;
+    }
+    std::vector<int>& slot = cache.slots[size_t(slot_number)];
+    if (mode == 1) {
+      for (int handle : slot) Graph_Delete(handle);
+      slot.clear();
+    }
+    std::vector<uint8_t> bytes;
+    Read_Image_File(path, bytes);
+    if (mode == 0) {
+      if (!slot.empty()) Graph_Recreate_From_Image_Memory(bytes.data(), bytes.size(), slot[0]);
+    } else if (mode == 1) {
+      const int whole = Decode(bytes);
+      slot.push_back(whole);
+      if (whole >= 0)
+        Append_Cells(slot, whole, cache.column_counts[size_t(slot_number)],
+                     cache.row_counts[size_t(slot_number)]);
+    }
+  }
+  return true;
+}
+
+bool Release_All_Graphics() {
+  Graphic_Cache& cache = The_Graphic_Cache;
+  for (const auto& slot : cache.slots)
+    for (int handle : slot) Graph_Delete(handle);
+  cache = Graphic_Cache();
+  return true;
+}
+
+int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool quiet,
+                       const std::string& name) {
+  if (name.empty()) return -1;
+  const std::string path = Graphic_Path(name);
+  if (!Image_Opens(path)) {
+    if (!quiet) {
+      std::string text = Format_Name(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), path);
+      size_t at = text.find("%d");
+      if (at != std::string::npos) text.replace(at, 2, std::to_string(columns));
+      at = text.find("%d");
+      if (at != std::string::npos) text.replace(at, 2, std::to_string(rows));
+      Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
+    }
+    return -1;
+  }
+  int whole = -1;
+  if (Test_Play_Mode) {
+    std::vector<uint8_t> bytes;
+    if (Read_Image_File(path, bytes)) whole = Decode(bytes);
+  } else {
+    whole = Graph_Load(path);
+  }
+  if (whole < 0) {
+    Show_Error_Box(true,
+                   Format_Name(Message_Text(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name),
+                   "", Get_Error_Location_Text());
+    return -1;
+  }
+  if (handles && (columns > 1 || rows > 1)) {
+    handles->clear();
+    handles->push_back(whole);
+    Append_Cells(*handles, whole, columns, rows);
+  }
+  return whole;
+}

@@ -1,0 +1,49 @@
+// Images loaded by name for the map screen and the text drawing (tiles,
+// character sheets, panoramas, fogs, icons in texts), kept until the next map
+// change, reset or save load. Each image is one graph handle for the whole
+// image plus one derived handle per cell of the grid it was cut into.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+struct Graphic_Cache {
+  // Image name as the caller gave it (relative to the data folder, letter
+  // case kept) -> slot number.
+  std::map<std::string, int> name_map;
+  // Slot k: entry 0 the whole image, entries 1, 2, ... the cells in row order.
+  std::vector<std::vector<int>> slots;
+  std::vector<int> column_counts; // grid of each slot as it was made
+  std::vector<int> row_counts;
+
+  // Slot of a name, or -1.
+  int Slot_Of(const std::string& name) const;
+  // Handle `index` of a slot (0 whole image, 1 + cell), or -1.
+  int Handle(int slot, int index) const;
+};
+
+extern Graphic_Cache The_Graphic_Cache;
+
+// Loads an image into the cache. Mode 1: the counts are the cell width and
+// height in pixels; any other mode: the numbers of columns and rows. True when
+// the image is in the cache afterwards (at once when it was there already; an
+// empty name loads nothing); false after a reported failure. A grid of zero
+// cells (a count of 0, or an image smaller than one cell) is one cell.
+bool LoadGraphic(int columns, int rows, int mode, const std::string& name);
+
+// Rebuilds every cached image from its file after the graphics were lost.
+// Mode 0 decodes into the existing handles; mode 1 makes new handles (slot
+// numbers and names stay). False at the first file that cannot be opened.
+bool ReLoadGraphic(int mode);
+
+// Deletes every handle and empties the cache; true.
+bool Release_All_Graphics();
+
+// Loads an image outside the cache; when `handles` is set and the grid has
+// more than one cell, fills it with the whole image and the cells. The
+// whole image's handle, or -1 (reported unless quiet).
+int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool quiet, const std::string& name);
+
+// The path an image name is read from: the game's data path and the name.
+std::string Graphic_Path(const std::string& name);
