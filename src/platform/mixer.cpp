@@ -14,7 +14,11 @@ namespace {
 constexpr int MESSAGE_RING = 8192; // messages in flight to the callback
 constexpr int GRAVE_RING = 8192;   // voices in flight back to the game thread
 constexpr int MAX_PLAYING = 1024;  // voices sounding at once
-constexpr int RESAMPLER_QUALITY = 3;
+// speexdsp qualities: music and pushed streams (a few voices, heard
+// closely) get 4; sound effects (many at once, short) get 1, whose cost per
+// voice is a third of 4 and whose aliasing stays under the effect itself.
+constexpr int MUSIC_QUALITY = 4;
+constexpr int EFFECT_QUALITY = 1;
 constexpr int MAX_SOURCE_RATE_FACTOR = 4;              // fastest playback: 4 × the mixer rate
 constexpr float LIMIT_CEILING = 0.98f;                 // bus peak the limiter holds
 constexpr float LIMIT_RELEASE_S = 0.150f;              // seconds to recover from a peak
@@ -410,6 +414,7 @@ std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<
   auto data = std::make_shared<Sound_Data>();
   data->rate = dec->rate;
   data->channels = dec->channels;
+  data->streamed = streaming;
   int ch = dec->channels;
   constexpr int step = 4096;
   // A length beyond what the image could hold (about 1 frame per bit of a
@@ -472,7 +477,7 @@ Voice::~Voice() {
 }
 
 namespace {
-Voice* New_Voice(int channels, int source_rate, int mixer_rate) {
+Voice* New_Voice(int channels, int source_rate, int mixer_rate, int quality) {
   auto* v = new Voice;
   v->channels = channels;
   v->source_rate = source_rate;
@@ -482,7 +487,7 @@ Voice* New_Voice(int channels, int source_rate, int mixer_rate) {
   // the callback never need to grow its filter memory.
   v->resampler =
       speex_resampler_init(spx_uint32_t(channels), spx_uint32_t(mixer_rate * MAX_SOURCE_RATE_FACTOR - 7),
-                           spx_uint32_t(mixer_rate), RESAMPLER_QUALITY, &err);
+                           spx_uint32_t(mixer_rate), quality, &err);
   if (v->resampler) {
     speex_resampler_set_rate(v->resampler, spx_uint32_t(std::max(source_rate, 1)), spx_uint32_t(mixer_rate));
     speex_resampler_skip_zeros(v->resampler);
@@ -493,14 +498,15 @@ Voice* New_Voice(int channels, int source_rate, int mixer_rate) {
 } // namespace
 
 Voice* Voice_Create(std::shared_ptr<Sound_Data> data, int mixer_rate) {
-  Voice* v = New_Voice(data->channels, data->rate, mixer_rate);
+  Voice* v =
+      New_Voice(data->channels, data->rate, mixer_rate, data->streamed ? MUSIC_QUALITY : EFFECT_QUALITY);
   v->data = data.get();
   v->data_ref = std::move(data);
   return v;
 }
 
 Voice* Voice_Create_Stream(std::unique_ptr<Sound_Stream_Ring> stream, int rate, int mixer_rate) {
-  Voice* v = New_Voice(stream->channels, rate, mixer_rate);
+  Voice* v = New_Voice(stream->channels, rate, mixer_rate, MUSIC_QUALITY);
   v->stream = stream.get();
   v->stream_ref = std::move(stream);
   return v;

@@ -18,6 +18,7 @@ struct SpeexResamplerState_;
 struct Sound_Data {
   int rate = 0;
   int channels = 0;
+  bool streamed = false;             // loaded as music (load type 2)
   int64_t capacity = 0;              // frames allocated (the file's length)
   std::vector<int16_t> samples;      // capacity × channels
   std::atomic<int64_t> ready{0};     // frames decoded

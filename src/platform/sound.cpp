@@ -2,9 +2,11 @@
 #include "platform/sound.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <fstream>
 #include <iterator>
+#include <thread>
 #include <unordered_map>
 
 #include "platform/mixer.h"
@@ -288,6 +290,18 @@ int64_t Sound_Get_Total_Samples(int handle) {
   Sound_Handle* h = Find(handle);
   if (!h || !h->data) return -1;
   return h->data->End();
+}
+
+int Sound_Wait_Decoded(int handle, int timeout_ms) {
+  Sound_Handle* h = Find(handle);
+  if (!h) return -1;
+  if (!h->data) return 1;
+  auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(std::max(0, timeout_ms));
+  while (!h->data->complete.load(std::memory_order_acquire)) {
+    if (std::chrono::steady_clock::now() >= until) return 0;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return 1;
 }
 
 int Sound_Get_Total_Time(int handle) {

@@ -22,7 +22,9 @@
 //   the decoder waits in silence instead of reading undecoded samples;
 // - loops are spliced sample-exactly before resampling, so the resampler sees
 //   one continuous stream and the splice makes no click;
-// - frequency changes (speed and pitch together) resample with speexdsp;
+// - frequency changes (speed and pitch together) resample with speexdsp, at
+//   quality 4 for music and 1 for sound effects (a third of the cost, for
+//   the many short sounds that overlap);
 // - volume changes ramp over one buffer so that steps make no zipper noise;
 // - the sum of all voices goes through a bus limiter (instant attack, 150 ms
 //   release, at 0.98 of full scale) and then a soft clipper (a knee above
@@ -133,6 +135,9 @@ int Sound_Set_Position_Time(int ms, int handle);
 int64_t Sound_Get_Position_Samples(int handle);
 int Sound_Get_Position_Time(int handle);
 int64_t Sound_Get_Total_Samples(int handle);
+// Waits up to `timeout_ms` for the decoder of a streamed sound to finish
+// (tests and tools). 1 decoded, 0 still decoding, -1 bad handle.
+int Sound_Wait_Decoded(int handle, int timeout_ms);
 int Sound_Get_Total_Time(int handle); // length in ms, -1 bad handle
 
 // Loop points of a looped play, in samples of the file's own rate.

@@ -1,0 +1,105 @@
+// The mixer's cost: 2 music streams and 32 sound effects, most of them
+// resampled with their pitch moving, rendered offline in device-sized
+// blocks. "core_percent" is the CPU time of one second of audio as a share
+// of one core; the goal is under 2.
+#include <benchmark/benchmark.h>
+
+#include <cmath>
+#include <cstdint>
+#include <ctime>
+#include <vector>
+
+#include "platform/sound.h"
+
+namespace {
+
+double Process_Cpu_Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+constexpr int RATE = 48000;
+constexpr int BLOCK = 512;
+
+std::vector<uint8_t> Wav_Sine(int frames, int rate, int channels, double hz) {
+  std::vector<uint8_t> out;
+  auto u32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
+  };
+  auto u16 = [&](uint16_t v) {
+    out.push_back(uint8_t(v));
+    out.push_back(uint8_t(v >> 8));
+  };
+  uint32_t bytes = uint32_t(frames * channels * 2);
+  out.insert(out.end(), {'R', 'I', 'F', 'F'});
+  u32(36 + bytes);
+  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
+  u32(16);
+  u16(1);
+  u16(uint16_t(channels));
+  u32(uint32_t(rate));
+  u32(uint32_t(rate * channels * 2));
+  u16(uint16_t(channels * 2));
+  u16(16);
+  out.insert(out.end(), {'d', 'a', 't', 'a'});
+  u32(bytes);
+  for (int i = 0; i < frames; ++i)
+    for (int c = 0; c < channels; ++c) u16(uint16_t(int16_t(std::sin(2 * M_PI * hz * i / rate) * 8000)));
+  return out;
+}
+
+void Mix_Music_And_Effects(benchmark::State& state) {
+  Sound_Shutdown();
+  Sound_Config config;
+  config.offline = true;
+  config.rate = RATE;
+  Sound_Init(config);
+  std::vector<int> effects;
+  // Music: a 44.1 kHz stereo song (resampled) and a 48 kHz one, looping.
+  Sound_Set_Load_Type(SOUND_LOAD_STREAM);
+  auto song_a = Wav_Sine(44100 * 10, 44100, 2, 220);
+  auto song_b = Wav_Sine(RATE * 10, RATE, 2, 330);
+  int music_a = Sound_Load_From_Memory(song_a.data(), song_a.size());
+  int music_b = Sound_Load_From_Memory(song_b.data(), song_b.size());
+  Sound_Wait_Decoded(music_a, 10000);
+  Sound_Wait_Decoded(music_b, 10000);
+  Sound_Set_Loop_Point_Samples(44100, music_a);
+  Sound_Set_Frequency(44100 * 105 / 100, music_a); // speed 105 %
+  Sound_Play(music_a, SOUND_PLAY_LOOP, 1);
+  Sound_Play(music_b, SOUND_PLAY_LOOP, 1);
+  // Effects: 22.05 kHz mono, duplicated, each at its own pitch.
+  Sound_Set_Load_Type(SOUND_LOAD_DECODE_ALL);
+  auto effect = Wav_Sine(22050, 22050, 1, 880);
+  int first = Sound_Load_From_Memory(effect.data(), effect.size());
+  effects.push_back(first);
+  for (int i = 1; i < 32; ++i) effects.push_back(Sound_Duplicate(first, 1));
+  for (size_t i = 0; i < effects.size(); ++i) {
+    Sound_Set_Volume(120, effects[i]);
+    Sound_Set_Pan(int(i * 16) - 255, effects[i]);
+    Sound_Set_Frequency(22050 * (50 + int(i) * 5) / 100, effects[i]);
+    Sound_Play(effects[i], SOUND_PLAY_LOOP, 1);
+  }
+  std::vector<float> out(BLOCK * 2);
+  int64_t step = 0;
+  double cpu_s = 0;
+  for (auto _ : state) {
+    double t0 = Process_Cpu_Seconds();
+    for (int done = 0; done < RATE; done += BLOCK) {
+      // Pitch slides on a quarter of the effects every block.
+      for (size_t i = step % 4; i < effects.size(); i += 4)
+        Sound_Set_Frequency(22050 * (60 + int((step + int64_t(i)) % 90)) / 100, effects[i]);
+      ++step;
+      Sound_Render_Offline(out.data(), BLOCK);
+      benchmark::DoNotOptimize(out.data());
+    }
+  }
+  state.counters["core_percent"] = benchmark::Counter(
+      double(state.iterations()) / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+  state.SetLabel("per second of audio");
+  Sound_Shutdown();
+}
+
+} // namespace
+
+BENCHMARK(Mix_Music_And_Effects)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();

@@ -1,0 +1,233 @@
+// Decoding sound files that the test writes (WAV) or makes with Debian's
+// encoders at test time, compared with the source samples.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "platform/decoder.h"
+#include "platform/sound.h"
+#include "sound_fixtures.h"
+
+using namespace sound_fixture;
+
+namespace {
+
+constexpr int RATE = 48000;
+
+// Left 440 Hz at half scale, right 660 Hz at 0.4: a swapped or folded pair shows.
+std::vector<int16_t> Source(int frames) {
+  auto l = Sine(frames, RATE, 440, 0.5), r = Sine(frames, RATE, 660, 0.4);
+  std::vector<int16_t> s(size_t(frames) * 2);
+  for (int i = 0; i < frames; ++i) {
+    s[size_t(i) * 2] = l[size_t(i)];
+    s[size_t(i) * 2 + 1] = r[size_t(i)];
+  }
+  return s;
+}
+
+std::vector<int16_t> Decode_All(Sound_Decoder& d) {
+  std::vector<int16_t> all, buf(4096 * 2);
+  for (;;) {
+    int got = d.Read(buf.data(), 4096);
+    if (got <= 0) break;
+    all.insert(all.end(), buf.begin(), buf.begin() + got * d.channels);
+  }
+  return all;
+}
+
+// Signal-to-error ratio in dB over the frames both hold, per channel pair.
+double Snr_Db(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
+  size_t n = std::min(a.size(), b.size());
+  double sig = 0, err = 0;
+  for (size_t i = 0; i < n; ++i) {
+    sig += double(a[i]) * a[i];
+    double e = double(a[i]) - b[i];
+    err += e * e;
+  }
+  return err == 0 ? 200.0 : 10 * std::log10(sig / err);
+}
+
+class Sound_Decoding : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Sound_Shutdown();
+    Sound_Config config;
+    config.offline = true;
+    ASSERT_EQ(Sound_Init(config), 0);
+    Sound_Set_Volume_Curve(0);
+  }
+  void TearDown() override {
+    Sound_Set_Load_Type(SOUND_LOAD_DECODE_ALL);
+    Sound_Shutdown();
+  }
+  Temp_Folder folder;
+};
+
+TEST_F(Sound_Decoding, Every_Format_Matches_Its_Source) {
+  const int frames = RATE; // one second
+  auto source = Source(frames);
+  Write_File(folder / "in.wav", Wav(source, RATE, 2));
+  struct Case {
+    const char* format;
+    const char* tool;    // empty: the WAV the test wrote
+    const char* command; // in.wav → out.<ext>
+    const char* out;
+    double min_snr_db;
+    int length_slack; // frames the decoded length may differ by
+  };
+  const Case cases[] = {
+      {"WAV", "", "", "in.wav", 200, 0},
+      {"Ogg Vorbis", "oggenc", "oggenc -Q -q 6 in.wav -o out.ogg", "out.ogg", 20, 0},
+      {"Opus", "opusenc", "opusenc --quiet --bitrate 160 in.wav out.opus", "out.opus", 20, 0},
+      {"MP3", "lame", "lame --quiet -b 192 in.wav out.mp3", "out.mp3", 20, 0},
+      {"FLAC", "sox", "sox in.wav out.flac", "out.flac", 200, 0},
+      {"AIFF", "sox", "sox in.wav out.aiff", "out.aiff", 200, 0},
+  };
+  std::string missing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    if (*c.tool && !Have_Tool(c.tool)) {
+      missing += std::string(" ") + c.format + " (no " + c.tool + ")";
+      continue;
+    }
+    if (*c.command) ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + c.command).c_str()), 0);
+    auto image = Read_File(folder / c.out);
+    ASSERT_FALSE(image.empty());
+    auto bytes = std::make_shared<const std::vector<uint8_t>>(image);
+    auto d = Sound_Decoder_Open(bytes);
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->rate, RATE);
+    EXPECT_EQ(d->channels, 2);
+    auto decoded = Decode_All(*d);
+    EXPECT_NEAR(double(decoded.size()) / 2, frames, c.length_slack);
+    EXPECT_GE(Snr_Db(source, decoded), c.min_snr_db);
+
+    // And as a sound handle, in both load types.
+    for (int type : {SOUND_LOAD_DECODE_ALL, SOUND_LOAD_STREAM}) {
+      Sound_Set_Load_Type(type);
+      int h = Sound_Load_From_Memory(image.data(), image.size(), 3, -1);
+      ASSERT_GT(h, 0);
+      EXPECT_EQ(Sound_Get_Frequency(h), RATE);
+      EXPECT_NEAR(Sound_Get_Total_Time(h), 1000, 1);
+      Sound_Delete(h);
+    }
+  }
+  if (!missing.empty()) GTEST_SKIP() << "cases skipped:" << missing;
+}
+
+TEST_F(Sound_Decoding, Formats_Are_Found_From_The_Content) {
+  auto wav = Wav(Constant(100, 1), 8000, 1);
+  std::vector<uint8_t> id3 = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0};
+  std::vector<uint8_t> sync = {0xFF, 0xFB, 0x90, 0x00};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> head;
+    Sound_Format format;
+  };
+  const Case cases[] = {
+      {"RIFF WAV", wav, Sound_Format::Pcm},
+      {"ID3 tag", id3, Sound_Format::Mp3},
+      {"MPEG frame sync", sync, Sound_Format::Mp3},
+      {"bad MPEG sample rate", {0xFF, 0xFB, 0x9C, 0x00}, Sound_Format::Unknown},
+      {"standard MIDI file", {'M', 'T', 'h', 'd', 0, 0, 0, 6}, Sound_Format::Unknown},
+      {"PNG image", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, Sound_Format::Unknown},
+      {"short", {'R', 'I'}, Sound_Format::Unknown},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Sound_Detect_Format(c.head.data(), c.head.size()), c.format) << c.what;
+}
+
+TEST_F(Sound_Decoding, Damaged_Images_Give_No_Handle_And_No_Crash) {
+  auto wav = Wav(Sine(4800, RATE, 440, 0.5), RATE, 1);
+  std::vector<uint8_t> huge = wav;
+  huge[40] = huge[41] = huge[42] = 0xFF; // the data chunk claims far more than is there
+  huge[43] = 0x7F;
+  std::vector<uint8_t> cut(wav.begin(), wav.begin() + 30);
+  std::vector<uint8_t> zero_rate = wav;
+  zero_rate[24] = zero_rate[25] = zero_rate[26] = zero_rate[27] = 0;
+  std::vector<uint8_t> ogg_head = {'O', 'g', 'g', 'S', 0,   2,   0,   0,   0,   0,  0,
+                                   0,   0,   0,   1,   'v', 'o', 'r', 'b', 'i', 's'};
+  std::vector<uint8_t> id3_only = {'I', 'D', '3', 4, 0, 0, 0, 0, 0, 0, 0, 0};
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool loads;
+  };
+  const Case cases[] = {
+      {"garbage", std::vector<uint8_t>(1000, 0x55), false},
+      {"cut header", cut, false},
+      {"zero rate", zero_rate, false},
+      {"data longer than the file", huge, true}, // the samples that are there
+      {"Ogg page with no stream", ogg_head, false},
+      {"ID3 tag and nothing", id3_only, false},
+  };
+  for (const Case& c : cases) {
+    int h = Sound_Load_From_Memory(c.bytes.data(), c.bytes.size(), 3, -1);
+    EXPECT_EQ(h > 0, c.loads) << c.what;
+    if (h > 0) {
+      Sound_Play(h, SOUND_PLAY_BACK, 1);
+      std::vector<float> out(9600 * 2);
+      Sound_Render_Offline(out.data(), 9600);
+      EXPECT_EQ(Sound_Is_Playing(h), 0) << c.what;
+    }
+  }
+  EXPECT_EQ(Sound_Load_From_Memory(nullptr, 10, 3, -1), -1);
+  EXPECT_EQ(Sound_Load_From_Memory(wav.data(), 0, 3, -1), -1);
+}
+
+TEST_F(Sound_Decoding, Streamed_Music_Plays_The_Same_Samples_As_A_Full_Decode) {
+  if (!Have_Tool("oggenc")) GTEST_SKIP() << "oggenc is not installed (vorbis-tools)";
+  auto source = Source(RATE * 4);
+  for (auto& s : source) s = int16_t(s / 2); // stay under the soft clipper's knee
+  Write_File(folder / "in.wav", Wav(source, RATE, 2));
+  ASSERT_EQ(std::system(("cd '" + folder.path + "' && oggenc -Q -q 4 in.wav -o music.ogg").c_str()), 0);
+  auto image = Read_File(folder / "music.ogg");
+  auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(image));
+  ASSERT_NE(d, nullptr);
+  auto full = Decode_All(*d);
+  Sound_Set_Load_Type(SOUND_LOAD_STREAM);
+  int h = Sound_Load_From_Memory(image.data(), image.size(), 3, -1);
+  ASSERT_GT(h, 0);
+  ASSERT_EQ(Sound_Wait_Decoded(h, 10000), 1);
+  Sound_Set_Loop_Point_Samples(RATE, h);
+  Sound_Play(h, SOUND_PLAY_LOOP, 1);
+  std::vector<float> out(size_t(RATE) * 5 * 2);
+  Sound_Render_Offline(out.data(), RATE * 5);
+  int wrong = 0;
+  for (int i = 0; i < RATE * 5; ++i) {
+    int src = i < RATE * 4 ? i : RATE + (i - RATE * 4); // after the end, back to one second in
+    for (int c = 0; c < 2; ++c)
+      if (std::lrint(out[size_t(i) * 2 + c] * 32768) != full[size_t(src) * 2 + c]) ++wrong;
+  }
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(Sound_Decoding, A_Pushed_Stream_Plays_What_Was_Pushed) {
+  int h = Sound_Stream_Create(RATE, 1);
+  ASSERT_GT(h, 0);
+  std::vector<float> in(1000);
+  for (int i = 0; i < 1000; ++i) in[size_t(i)] = float(i) / 4000.0f;
+  EXPECT_EQ(Sound_Stream_Push(h, in.data(), 1000), 1000);
+  EXPECT_EQ(Sound_Stream_Queued_Frames(h), 1000);
+  Sound_Play(h, SOUND_PLAY_BACK, 1);
+  std::vector<float> out(2000 * 2);
+  Sound_Render_Offline(out.data(), 2000);
+  EXPECT_FLOAT_EQ(out[999 * 2], in[999]);
+  EXPECT_FLOAT_EQ(out[999 * 2 + 1], in[999]);
+  EXPECT_EQ(out[1000 * 2], 0.0f); // starved: silence, still playing
+  EXPECT_EQ(Sound_Is_Playing(h), 1);
+  EXPECT_EQ(Sound_Stream_Queued_Frames(h), 0);
+  std::vector<float> lots(size_t(RATE) * 3);
+  EXPECT_EQ(Sound_Stream_Push(h, lots.data(), RATE * 3), RATE * 2); // the ring holds two seconds
+}
+
+TEST_F(Sound_Decoding, A_Loose_File_Opens_For_Its_Length) {
+  Write_File(folder / "long.wav", Wav(Constant(RATE * 3 / 2, 100), RATE, 1));
+  int h = Sound_Open_Streamed(folder / "long.wav");
+  ASSERT_GT(h, 0);
+  EXPECT_EQ(Sound_Get_Total_Time(h), 1500);
+  Sound_Delete(h);
+  EXPECT_EQ(Sound_Open_Streamed(folder / "missing.wav"), -1);
+}
+
+} // namespace
