@@ -172,11 +172,10 @@ void Common_Event_List::Resize(int n) {
 }
 
 int Load_Common_Events(const std::string& file_name) {
-  return Load_Common_Events_Into(Common_Events, file_name);
+  return Load_Common_Events_From(Common_Events, Event_Data_Folder() + file_name);
 }
 
-int Load_Common_Events_Into(Common_Event_List& list, const std::string& file_name) {
-  std::string path = Event_Data_Folder() + file_name;
+int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   Byte_Cursor& in = Data_File_Cursor;
   if (!in.Load_File(path)) {
     Message_Box(Message_Text(u"コモンイベントデータの読み込みに失敗しました"),
@@ -223,12 +222,13 @@ int Load_Common_Events_Into(Common_Event_List& list, const std::string& file_nam
 }
 
 int Load_Common_Event_File(const std::string& path, int first_index) {
+  // A path that leaves the game folder opens nothing.
+  if (!Is_Safe_Path(path)) return -1;
   return Load_Common_Event_File_Into(Common_Events, path, first_index);
 }
 
 int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path, int first_index) {
-  // A path that leaves the game folder opens nothing.
-  if (first_index < 0 || !Is_Safe_Path(path)) return -1;
+  if (first_index < 0) return -1;
   Byte_Cursor& in = Data_File_Cursor;
   if (!in.Load_File(path)) return -1;
   int32_t magic = in.Read_Int32();

@@ -61,11 +61,12 @@ extern Common_Event_List Common_Events;
 // Reads the data folder's file of that name ("BasicData/CommonEvent.dat")
 // into the global list: 1 when read, 0 after a failure.
 int Load_Common_Events(const std::string& file_name);
-// The same into a given list.
-int Load_Common_Events_Into(Common_Event_List& list, const std::string& file_name);
+// The same into a given list from a path as the file layer takes it.
+int Load_Common_Events_From(Common_Event_List& list, const std::string& path);
 // Reads a single ".common" file into the global list from `first_index` on.
 // Returns the number of events read, -1 when the file cannot be opened or has
-// no valid magic. A damaged record stops the read and is reported; the
-// number of whole records before it is returned.
+// no valid magic (or leaves the game folder). A damaged record stops the read
+// and is reported; the number of whole records before it is returned.
 int Load_Common_Event_File(const std::string& path, int first_index);
+// The same into a given list, from a path the caller trusts.
 int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path, int first_index);

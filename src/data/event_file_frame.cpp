@@ -2,10 +2,14 @@
 
 #include "data/cursor.h"
 #include "data/file_utils.h"
+#include "shell/startup_globals.h"
 
-std::string Event_Data_Folder() { return "Data/"; }
+std::string Event_Data_Folder() { return Data_Folder; }
 
-std::string Event_Data_Folder_Path() { return Get_Exe_Folder() + Event_Data_Folder(); }
+std::string Event_Data_Folder_Path() {
+  // Before the start-up has set the full path, the game folder is the working folder.
+  return Data_Folder_Path.empty() ? Get_Exe_Folder() + Data_Folder : Data_Folder_Path;
+}
 
 bool Open_Event_Data_File(Byte_Cursor& in, Data_File_Kind kind, char kind_letter, Data_File_Header& header) {
   if (!Begin_Data_File_Body(in, kind, kind_letter, header)) {

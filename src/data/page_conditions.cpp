@@ -1,6 +1,7 @@
 #include "data/page_conditions.h"
 
 #include "data/cursor.h"
+#include "shell/globals.h"
 
 bool Compare_By_Code(int code, int32_t a, int32_t b) {
   switch (code) {
@@ -20,7 +21,9 @@ Variable_Number_Reader& Condition_Reader() {
   static Variable_Number_Reader reader;
   return reader;
 }
-const Variable_Number_Reader Zero_Reader = [](int32_t) { return 0; };
+const Variable_Number_Reader Store_Reader = [](int32_t id) {
+  return The_Variable_Store.Get_Number(id, 0, nullptr);
+};
 // The ID of variable (id mod 10) of map event `event_id` in the range at `base`.
 int32_t Own_Id(int32_t base, int32_t event_id, int32_t id) {
   return int32_t(uint32_t(int64_t(base) + int64_t(event_id) * 10 + id % 10));
@@ -31,7 +34,7 @@ void Set_Condition_Number_Reader(Variable_Number_Reader reader) { Condition_Read
 
 const Variable_Number_Reader& Condition_Number_Reader() {
   const Variable_Number_Reader& reader = Condition_Reader();
-  return reader ? reader : Zero_Reader;
+  return reader ? reader : Store_Reader;
 }
 
 bool Event_Condition::Read() {

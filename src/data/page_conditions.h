@@ -27,8 +27,8 @@ struct Event_Condition {
   bool Test(int32_t event_id, const Variable_Number_Reader& get_number) const;
 };
 
-// Sets the reader the one-argument Test uses (the variable store installs
-// itself here); null restores the default, which reads 0 for every ID.
+// Sets the reader the one-argument tests use; null restores the default, the
+// game's variable store.
 void Set_Condition_Number_Reader(Variable_Number_Reader reader);
 // The reader the one-argument tests use.
 const Variable_Number_Reader& Condition_Number_Reader();
