@@ -1,0 +1,38 @@
+// Image decoding of untrusted bytes: PNG, JPEG, BMP and TIFF through one entry.
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+
+#include "fuzz/fuzz_seeds.h"
+#include "platform/graph.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  int g = Graph_Create_From_Image_Memory(data, size);
+  if (g > 0) Graph_Delete(g);
+  return 0;
+}
+
+std::vector<std::string> Fuzz_Seeds() {
+  std::vector<std::string> seeds;
+  Back_Buffer_Resize(8, 8);
+  Draw_Box(0, 0, 4, 8, 0xFF8040, 1);
+  int g = Graph_Make_Drawable(8, 8, 1);
+  Draw_Screen_Copy_To_Graph(0, 0, 8, 8, g);
+  std::string png = "/tmp/fuzz_image_seed.png", jpg = "/tmp/fuzz_image_seed.jpg";
+  Graph_Save_Png(g, 0, 0, 8, 8, png);
+  Draw_Screen_Save_Jpeg(0, 0, 8, 8, jpg);
+  for (const auto& path : {png, jpg}) {
+    std::ifstream in(path, std::ios::binary);
+    seeds.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    std::remove(path.c_str());
+  }
+  // A 2 x 1 24-bit BMP.
+  std::string bmp = {'B', 'M', 62, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,  40,
+                     0,   0,   0,  2, 0, 0, 0, 1, 0, 0, 0,  1, 0, 24, 0};
+  bmp.resize(54, '\0');
+  bmp += std::string("\x10\x20\x30\x40\x50\x60\0\0", 8);
+  seeds.push_back(bmp);
+  Graph_Delete_All();
+  return seeds;
+}
