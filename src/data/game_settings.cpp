@@ -99,6 +99,19 @@ int Game_Settings::Load(const std::string& path, bool report) {
     }
     return 0;
   }
+  return Read(in, report);
+}
+
+int Game_Settings::Load_From_Memory(std::vector<uint8_t> bytes, bool report) {
+  Byte_Cursor in;
+  if (!in.Attach(std::move(bytes))) {
+    Report_Damaged();
+    return 0;
+  }
+  return Read(in, report);
+}
+
+int Game_Settings::Read(Byte_Cursor& in, bool report) {
   const int32_t size = in.bound;
   Data_File_Header header;
   if (!Begin_Data_File_Body(in, Data_File_Kind_Game_Dat, 'M', header)) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+struct Byte_Cursor;
+
 // Byte settings (index: meaning).
 enum Game_Byte_Setting {
   Byte_Chip_Size = 0,            // map chip size in pixels (16, 32, 40, 48)
@@ -95,6 +97,10 @@ struct Game_Settings {
   // when missing, damaged, or its format byte is not 0xC2 / 0xC3 (what was
   // read before the fault stays applied).
   int Load(const std::string& path, bool report);
+  // The same over the bytes of a Game.dat held in memory.
+  int Load_From_Memory(std::vector<uint8_t> bytes, bool report);
+  // The same over a cursor holding the whole file at position 0.
+  int Read(Byte_Cursor& in, bool report);
 };
 
 // The game's settings (one object for the whole run).
