@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include <emmintrin.h>
+#include <immintrin.h>
 
 #include "platform/graph_internal.h"
 
@@ -96,36 +97,165 @@ inline __m128i Over_4(__m128i s, __m128i d) {
   return _mm_add_epi8(s, _mm_packus_epi16(d_lo, d_hi));
 }
 
-} // namespace
+// All four channels of four pixels times p / 255.
+inline __m128i Scale_4(__m128i s, __m128i p16) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i lo = Mul_255_Epi16(_mm_unpacklo_epi8(s, zero), p16);
+  __m128i hi = Mul_255_Epi16(_mm_unpackhi_epi8(s, zero), p16);
+  return _mm_packus_epi16(lo, hi);
+}
 
-void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
+// Sixteen-byte groups of OVER; returns how many pixels were done.
+int Over_Row_Sse2(uint32_t* dst, const uint32_t* src, int n) {
   int i = 0;
   const __m128i alpha_mask = _mm_set1_epi32(int(0xFF000000u));
   for (; i + 4 <= n; i += 4) {
     __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
     __m128i a = _mm_and_si128(s, alpha_mask);
-    int opaque = _mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_mask));
-    if (opaque == 0xFFFF) {
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, alpha_mask)) == 0xFFFF) {
       _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), s);
       continue;
     }
-    int clear = _mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128()));
-    if (clear == 0xFFFF) continue;
+    if (_mm_movemask_epi8(_mm_cmpeq_epi32(a, _mm_setzero_si128())) == 0xFFFF) continue;
     __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Over_4(s, d));
   }
+  return i;
+}
+
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#define PLAYER_HAVE_AVX2_PATH 1
+
+__attribute__((target("avx2"))) int Over_Row_Avx2(uint32_t* dst, const uint32_t* src, int n) {
+  int i = 0;
+  const __m256i alpha_mask = _mm256_set1_epi32(int(0xFF000000u));
+  const __m256i zero = _mm256_setzero_si256();
+  const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+  // Broadcasts each pixel's alpha word over its four channel words.
+  const __m256i alpha_shuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7,
+                                                 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
+  for (; i + 8 <= n; i += 8) {
+    __m256i s = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(src + i));
+    __m256i a = _mm256_and_si256(s, alpha_mask);
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, alpha_mask)) == -1) {
+      _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i), s);
+      continue;
+    }
+    if (_mm256_movemask_epi8(_mm256_cmpeq_epi32(a, zero)) == -1) continue;
+    __m256i d = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(dst + i));
+    __m256i s_lo = _mm256_unpacklo_epi8(s, zero), s_hi = _mm256_unpackhi_epi8(s, zero);
+    __m256i k_lo = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(s_lo, alpha_shuffle));
+    __m256i k_hi = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(s_hi, alpha_shuffle));
+    __m256i t_lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k_lo), c128);
+    __m256i t_hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k_hi), c128);
+    t_lo = _mm256_srli_epi16(_mm256_add_epi16(t_lo, _mm256_srli_epi16(t_lo, 8)), 8);
+    t_hi = _mm256_srli_epi16(_mm256_add_epi16(t_hi, _mm256_srli_epi16(t_hi, 8)), 8);
+    _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
+                        _mm256_add_epi8(s, _mm256_packus_epi16(t_lo, t_hi)));
+  }
+  return i;
+}
+
+bool Has_Avx2() {
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+}
+#endif
+
+// Rows of one mode, chosen once per row so that the pixel loop has no branches
+// on the drawing state.
+template <int Mode, bool Bright>
+void Blend_Row_Mode(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp, const uint8_t* mask) {
+  const bool trans = bp.trans;
+  const uint32_t p = uint32_t(bp.param);
+  for (int i = 0; i < n; ++i) {
+    if (mask && mask[i]) continue;
+    uint32_t s = trans ? src[i] : src[i] | 0xFF000000u;
+    if constexpr (Bright) s = Prepare(s, bp);
+    uint32_t sa = s >> 24;
+    if (sa == 0 && Mode != 0) continue; // a clear pixel changes nothing in any mode
+    uint32_t d = dst[i];
+    if constexpr (Mode == 11) {
+      uint32_t keep = 255 - Mul_255(sa, p);
+      dst[i] = Pack(d >> 24, Mul_255((d >> 16) & 255, keep + Mul_255((s >> 16) & 255, p)),
+                    Mul_255((d >> 8) & 255, keep + Mul_255((s >> 8) & 255, p)),
+                    Mul_255(d & 255, keep + Mul_255(s & 255, p)));
+    } else if constexpr (Mode == 10) {
+      uint32_t inv = (s & 0xFF000000u) | ((sa * 0x010101u) - (s & 0xFFFFFFu));
+      dst[i] = Over(p == 255 ? inv : Scale(inv, p), d);
+    } else if constexpr (Mode == 1) {
+      dst[i] = Over(p == 255 ? s : Scale(s, p), d);
+    } else if constexpr (Mode == 0) {
+      dst[i] = Over(s, d);
+    } else {
+      Blend_Params fixed = bp;
+      fixed.mode = Mode;
+      dst[i] = Blend_One(s, d, fixed);
+    }
+  }
+}
+
+// Modes 1 (any parameter), 2 and 3 without brightness or mask, four pixels at a time.
+bool Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp) {
+  if (bp.mode != 1 && bp.mode != 2 && bp.mode != 3) return false;
+  const __m128i p16 = _mm_set1_epi16(short(bp.param));
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(0xFF000000u));
+  int i = 0;
+  for (; i + 4 <= n; i += 4) {
+    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+    if (!bp.trans) s = _mm_or_si128(s, opaque);
+    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+    __m128i sp = bp.param == 255 ? s : Scale_4(s, p16);
+    __m128i out = bp.mode == 1   ? Over_4(sp, d)
+                  : bp.mode == 2 ? _mm_adds_epu8(d, _mm_and_si128(sp, rgb))
+                                 : _mm_subs_epu8(d, _mm_and_si128(sp, rgb));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
+  }
+  Blend_Params rest = bp;
+  for (; i < n; ++i) dst[i] = Blend_One(Prepare(src[i], rest), dst[i], rest);
+  return true;
+}
+
+} // namespace
+
+void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
+  int i = 0;
+#ifdef PLAYER_HAVE_AVX2_PATH
+  if (Has_Avx2()) i = Over_Row_Avx2(dst, src, n);
+#endif
+  i += Over_Row_Sse2(dst + i, src + i, n - i);
   for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
 
 void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp, const uint8_t* mask) {
+  bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
   if (!mask && bp.Plain_Over()) return Over_Row(dst, src, n);
-  if (!mask && bp.mode == 0 && !bp.trans && bp.bright_r == 255 && bp.bright_g == 255 && bp.bright_b == 255) {
-    for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
-    return;
+  if (!mask && !bright) {
+    if (bp.mode == 0 && !bp.trans) {
+      for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+      return;
+    }
+    if (Blend_Row_Vector(dst, src, n, bp)) return;
   }
-  for (int i = 0; i < n; ++i) {
-    if (mask && mask[i]) continue;
-    dst[i] = Blend_One(Prepare(src[i], bp), dst[i], bp);
+  switch (bp.mode) {
+  case 0:
+    return bright ? Blend_Row_Mode<0, true>(dst, src, n, bp, mask)
+                  : Blend_Row_Mode<0, false>(dst, src, n, bp, mask);
+  case 2:
+    return bright ? Blend_Row_Mode<2, true>(dst, src, n, bp, mask)
+                  : Blend_Row_Mode<2, false>(dst, src, n, bp, mask);
+  case 3:
+    return bright ? Blend_Row_Mode<3, true>(dst, src, n, bp, mask)
+                  : Blend_Row_Mode<3, false>(dst, src, n, bp, mask);
+  case 10:
+    return bright ? Blend_Row_Mode<10, true>(dst, src, n, bp, mask)
+                  : Blend_Row_Mode<10, false>(dst, src, n, bp, mask);
+  case 11:
+    return bright ? Blend_Row_Mode<11, true>(dst, src, n, bp, mask)
+                  : Blend_Row_Mode<11, false>(dst, src, n, bp, mask);
+  default:
+    return bright ? Blend_Row_Mode<1, true>(dst, src, n, bp, mask)
+                  : Blend_Row_Mode<1, false>(dst, src, n, bp, mask);
   }
 }
 
