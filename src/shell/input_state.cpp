@@ -100,7 +100,6 @@ void Input_State::Clear_Simulated_Input() {
   sim_decision = sim_cancel = sim_sub = sim_up = sim_down = sim_left = sim_right = 0;
   std::memset(sim_keys, 0, sizeof sim_keys);
   sim_mouse_left = sim_mouse_middle = sim_mouse_right = sim_wheel_on = 0;
-  sim_enter = 0;
   sim_mouse_x = sim_mouse_y = sim_wheel = -1000;
 }
 
