@@ -1,0 +1,38 @@
+// Files that downloads bring into the game: a downloaded zip archive
+// unpacked under its destination folder, and the staging folder
+// "_NetDownloadData" of the data folder merged into the data folder at the
+// next start.
+#pragma once
+
+#include <string>
+
+// Name of the staging folder inside the data folder.
+extern const char* const Staging_Folder_Name; // "_NetDownloadData"
+
+// Writes every entry of the archive under `folder` (ending in "/"): names
+// are UTF-8 when the entry says so, else in the game's code page; "\" and
+// "/" separate folders. Entries that are absolute, hold a drive colon or a
+// ".." part, or are symbolic links are skipped, and nothing is written
+// outside `folder`. False when the archive cannot be opened; true otherwise,
+// also when an entry failed. `out_of_space`, when given, is set when the
+// unpacking stopped because the disk would have run full.
+bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder,
+                     bool* out_of_space = nullptr);
+
+// Creates every folder named by a prefix of `path` that ends before a "/" or
+// "\"; the part after the last separator is not created. False when one
+// cannot be created.
+bool Create_Directory_Path(const std::string& path);
+
+// Moves the contents of `source` into `destination` (files replace files of
+// the same name; names beginning with "." stay); the source folder itself
+// remains. True when everything was moved.
+bool Move_Folder_Tree(const std::string& source, const std::string& destination);
+
+// At start-up: merges Exe_Folder + Data_Folder + "_NetDownloadData/" into the
+// data folder and removes the staging folder when it is empty.
+void Apply_Downloaded_Files();
+
+// True when `path` (absolute) lies inside `folder` once every symbolic link
+// of its existing part is followed.
+bool Path_Lies_Inside(const std::string& folder, const std::string& path);

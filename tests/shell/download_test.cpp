@@ -1,0 +1,418 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#include <zip.h>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/message_catalog.h"
+#include "shell/download.h"
+#include "shell/game_ini.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+struct Seen_Request {
+  std::string method, path, body;
+  std::map<std::string, std::string> headers; // names in lower case
+};
+
+// An HTTP server on 127.0.0.1 that answers one connection at a time from a
+// table of routes; each route writes its own raw response.
+struct Test_Server {
+  using Route = std::function<void(int fd, const Seen_Request&)>;
+  int listen_fd = -1;
+  int port = 0;
+  std::atomic<bool> stopping{false};
+  std::map<std::string, Route> routes;
+  std::mutex lock;
+  std::vector<Seen_Request> seen;
+  std::thread thread;
+
+  explicit Test_Server(std::map<std::string, Route> table) : routes(std::move(table)) {
+    listen_fd = socket(AF_INET, SOCK_STREAM, 0);
+    int on = 1;
+    setsockopt(listen_fd, SOL_SOCKET, SO_REUSEADDR, &on, sizeof on);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    address.sin_port = 0;
+    bind(listen_fd, (sockaddr*)&address, sizeof address);
+    listen(listen_fd, 8);
+    socklen_t size = sizeof address;
+    getsockname(listen_fd, (sockaddr*)&address, &size);
+    port = ntohs(address.sin_port);
+    thread = std::thread([this] { Loop(); });
+  }
+
+  ~Test_Server() {
+    stopping = true;
+    thread.join();
+    close(listen_fd);
+  }
+
+  std::string Url(const std::string& path) const { return "http://127.0.0.1:" + std::to_string(port) + path; }
+
+  std::vector<Seen_Request> Seen() {
+    std::lock_guard<std::mutex> hold(lock);
+    return seen;
+  }
+
+  static bool Send(int fd, const std::string& bytes) {
+    return send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL) == ssize_t(bytes.size());
+  }
+
+  void Loop() {
+    while (!stopping) {
+      pollfd p{listen_fd, POLLIN, 0};
+      if (poll(&p, 1, 20) <= 0) continue;
+      int fd = accept(listen_fd, nullptr, nullptr);
+      if (fd < 0) continue;
+      Seen_Request request;
+      if (Read_Request(fd, &request)) {
+        {
+          std::lock_guard<std::mutex> hold(lock);
+          seen.push_back(request);
+        }
+        auto route = routes.find(request.path.substr(0, request.path.find('?')));
+        if (route != routes.end())
+          route->second(fd, request);
+        else
+          Send(fd, "HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\nConnection: close\r\n\r\nnot found");
+      }
+      shutdown(fd, SHUT_RDWR);
+      close(fd);
+    }
+  }
+
+  static bool Read_Request(int fd, Seen_Request* out) {
+    std::string data;
+    char buffer[4096];
+    size_t end;
+    while ((end = data.find("\r\n\r\n")) == std::string::npos) {
+      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      data.append(buffer, size_t(n));
+    }
+    std::istringstream head(data.substr(0, end));
+    std::string line;
+    std::getline(head, line);
+    std::istringstream first(line);
+    first >> out->method >> out->path;
+    while (std::getline(head, line)) {
+      if (!line.empty() && line.back() == '\r') line.pop_back();
+      size_t colon = line.find(':');
+      if (colon == std::string::npos) continue;
+      std::string name = line.substr(0, colon);
+      for (char& c : name) c = char(tolower((unsigned char)c));
+      out->headers[name] = line.substr(line.find_first_not_of(' ', colon + 1));
+    }
+    out->body = data.substr(end + 4);
+    size_t length = out->headers.count("content-length") ? std::stoul(out->headers["content-length"]) : 0;
+    while (out->body.size() < length) {
+      ssize_t n = recv(fd, buffer, sizeof buffer, 0);
+      if (n <= 0) return false;
+      out->body.append(buffer, size_t(n));
+    }
+    return true;
+  }
+};
+
+Test_Server::Route Reply(const std::string& body, const std::string& type = "text/plain") {
+  return [body, type](int fd, const Seen_Request&) {
+    Test_Server::Send(fd, "HTTP/1.1 200 OK\r\nContent-Type: " + type + "\r\nContent-Length: " +
+                              std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
+  };
+}
+
+std::string Read_File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// A zip archive in memory, written with minizip into a temporary file.
+std::string Make_Zip(const std::vector<std::pair<std::string, std::string>>& entries) {
+  std::string path =
+      (std::filesystem::temp_directory_path() / ("dl_zip_" + std::to_string(getpid()))).string();
+  zipFile zip = zipOpen64(path.c_str(), 0);
+  for (auto& [name, data] : entries) {
+    zip_fileinfo info{};
+    zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+    zipWriteInFileInZip(zip, data.data(), unsigned(data.size()));
+    zipCloseFileInZip(zip);
+  }
+  zipClose(zip, nullptr);
+  std::string bytes = Read_File(path);
+  std::filesystem::remove(path);
+  return bytes;
+}
+
+struct Download_Test : ::testing::Test {
+  std::string folder, old_folder;
+  int saved_language = 0;
+
+  void SetUp() override {
+    char buffer[4096];
+    old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
+    folder = (std::filesystem::temp_directory_path() /
+              ("download_" + std::to_string(getpid()) + "_" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
+                 .string() +
+             "/";
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Reset_World();
+    Exe_Folder = folder;
+    Proxy = "NO"; // straight to the local server, whatever the environment says
+    Test_Play_Mode = 0;
+    saved_language = Message_Language;
+    Message_Language = 1;
+    Download_Body_Limit = int64_t(512) << 20;
+  }
+
+  void TearDown() override {
+    Stop_Download();
+    Poll_Download();
+    Message_Language = saved_language;
+    Proxy.clear();
+    Test_Play_Mode = 0;
+    Download_Body_Limit = int64_t(512) << 20;
+    Reset_World();
+    ASSERT_EQ(chdir(old_folder.c_str()), 0);
+    std::filesystem::remove_all(folder);
+  }
+
+  // Polls as the game step does until the download has been finished.
+  static void Poll_Until_Idle() {
+    auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (The_Download_State.busy && std::chrono::steady_clock::now() < give_up) {
+      Poll_Download();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    Poll_Download();
+    ASSERT_FALSE(The_Download_State.busy);
+  }
+
+  std::string Error_Log() const { return Read_File(folder + "Game_ErrorLog.txt"); }
+
+  bool No_Temporary_Files() const {
+    for (auto& e : std::filesystem::recursive_directory_iterator(folder))
+      if (e.path().filename().string().find("_tmp") != std::string::npos) return false;
+    return true;
+  }
+};
+
+} // namespace
+
+TEST(Download_Names, File_Name_From_The_Url) {
+  struct Case {
+    const char* url;
+    const char* name;
+  };
+  const Case cases[] = {
+      {"http://h/a.txt", "a.txt"},
+      {"http://h/d/a.txt?x=1/y", "a.txt"},
+      {"http://h/d/", "index.htm"},
+      {"http://h/", "index.htm"},
+      {"http://h/d/?q=1", "index.htm"},
+      {"http://h/..", ""},
+      {"http://h/.", ""},
+      {"http://h/a\\..\\..\\x.exe", ""},
+      {"http://h/C:x", ""},
+      {"http://h/a\x01"
+       "b",
+       ""},
+      {"http://h/a%2F..", "a%2F.."},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Download_File_Name(c.url), c.name) << c.url;
+}
+
+TEST_F(Download_Test, Get_Saves_The_Body_In_The_Destination) {
+  Test_Server server({{"/files/a.txt", Reply("hello")}, {"/d/", Reply("<html>")}});
+  int wait = 0;
+  ASSERT_TRUE(Start_Download(server.Url("/files/a.txt?v=2"), "dl/", false, 0, &wait, false, "", false));
+  EXPECT_EQ(wait, 1);
+  EXPECT_FALSE(Start_Download(server.Url("/files/a.txt"), "dl/", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(wait, 0);
+  EXPECT_EQ(Read_File(folder + "dl/a.txt"), "hello");
+  EXPECT_EQ(Download_Published.status, 1);
+  EXPECT_EQ(Download_Published.received, 5);
+  EXPECT_EQ(Download_Published.expected, 5);
+  EXPECT_EQ(The_Runtime_State.download_value, 200);
+  auto seen = server.Seen();
+  ASSERT_EQ(seen.size(), 1u);
+  EXPECT_EQ(seen[0].method, "GET");
+  EXPECT_EQ(seen[0].path, "/files/a.txt?v=2");
+  EXPECT_EQ(seen[0].headers["user-agent"], "MARL RPG EDITOR");
+  EXPECT_EQ(seen[0].headers["accept"], "*/*");
+  EXPECT_TRUE(No_Temporary_Files());
+
+  // A destination file names the file whatever the URL says; a path ending
+  // in "/" is saved as index.htm.
+  ASSERT_TRUE(Start_Download(server.Url("/files/a.txt"), "save/b.txt", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Read_File(folder + "save/b.txt"), "hello");
+  ASSERT_TRUE(Start_Download(server.Url("/d/"), "", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Read_File(folder + "index.htm"), "<html>");
+  EXPECT_EQ(Error_Log(), "");
+}
+
+TEST_F(Download_Test, Post_Sends_Its_Content_And_A_Text_Reaches_The_String_Variable) {
+  auto echo = [](int fd, const Seen_Request& r) {
+    std::string body = r.headers.at("content-type") + "|" + r.body;
+    Test_Server::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: " + std::to_string(body.size()) + "\r\n\r\n" +
+                              body);
+  };
+  Test_Server server({{"/post", echo}, {"/sjis", Reply("\x82\xA0")}});
+  ASSERT_TRUE(Start_Download(server.Url("/post"), "", true, 3000005, nullptr, true, "a=1&b=2", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(The_Variable_Store.Get_String(3000005), "application/x-www-form-urlencoded|a=1&b=2");
+  ASSERT_TRUE(Start_Download(server.Url("/post"), "", true, 3000006, nullptr, true,
+                             "dropped<<CONTENT>>text/plain<<CONTENT_END>>x=y", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(The_Variable_Store.Get_String(3000006), "text/plain|x=y");
+  EXPECT_EQ(server.Seen().at(0).method, "POST");
+  // No file is written for a text; a text in the game's code page is converted.
+  ASSERT_TRUE(Start_Download(server.Url("/sjis"), "", true, 3000007, nullptr, false, "", true));
+  Poll_Until_Idle();
+  EXPECT_EQ(The_Variable_Store.Get_String(3000007), "あ");
+  EXPECT_FALSE(std::filesystem::exists(folder + "sjis"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "post"));
+}
+
+TEST_F(Download_Test, Failures_Of_The_Server) {
+  auto early = [](int fd, const Seen_Request&) {
+    Test_Server::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\nonly ten b");
+  };
+  auto more = [](int fd, const Seen_Request&) {
+    Test_Server::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 5\r\n\r\n12345 and more than announced");
+  };
+  auto no_length = [](int fd, const Seen_Request&) {
+    Test_Server::Send(fd, "HTTP/1.1 200 OK\r\nConnection: close\r\n\r\n" + std::string(10000, 'z'));
+  };
+  Test_Server server({{"/early.bin", early}, {"/more.txt", more}, {"/open.txt", no_length}});
+
+  // A 404 fails without a report; its status code stays readable.
+  ASSERT_TRUE(Start_Download(server.Url("/missing.txt"), "", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Download_Published.status, -1);
+  EXPECT_EQ(The_Runtime_State.download_value, 404);
+  EXPECT_FALSE(std::filesystem::exists(folder + "missing.txt"));
+  EXPECT_EQ(Error_Log(), "");
+
+  // A server that closes early: reported as interrupted, nothing kept.
+  ASSERT_TRUE(Start_Download(server.Url("/early.bin"), "", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Download_Published.status, -1);
+  EXPECT_FALSE(std::filesystem::exists(folder + "early.bin"));
+  EXPECT_NE(Error_Log().find("The download of file early.bin was interrupted"), std::string::npos)
+      << Error_Log();
+
+  // More bytes than announced: the announced body is kept.
+  ASSERT_TRUE(Start_Download(server.Url("/more.txt"), "", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Read_File(folder + "more.txt"), "12345");
+
+  // No length: the whole body, and the expected size reads -1.
+  ASSERT_TRUE(Start_Download(server.Url("/open.txt"), "", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Read_File(folder + "open.txt"), std::string(10000, 'z'));
+  EXPECT_EQ(Download_Published.expected, -1);
+  EXPECT_EQ(Download_Published.remaining, 0);
+  EXPECT_TRUE(No_Temporary_Files());
+}
+
+TEST_F(Download_Test, Refused_Requests_Are_Reported_And_Leave_It_Idle) {
+  Test_Server server({});
+  Test_Play_Mode = 1;
+  EXPECT_TRUE(Start_Download(server.Url("/a.txt"), "../up/", false, 0, nullptr, false, "", false));
+  EXPECT_FALSE(The_Download_State.busy);
+  EXPECT_NE(Error_Log().find("[ダウンロード] ﾃｽﾄ専用ｴﾗｰ"), std::string::npos);
+  Test_Play_Mode = 0;
+  std::filesystem::remove(folder + "Game_ErrorLog.txt");
+  EXPECT_TRUE(Start_Download(server.Url("/a.txt"), "C:/x/", false, 0, nullptr, false, "", false));
+  EXPECT_TRUE(Start_Download(server.Url("/a.txt"), "/tmp/", false, 0, nullptr, false, "", false));
+  EXPECT_EQ(Error_Log(), "");
+  EXPECT_TRUE(Start_Download(server.Url("/x\\..\\..\\evil.exe"), "", false, 0, nullptr, false, "", false));
+  EXPECT_FALSE(The_Download_State.busy);
+  EXPECT_NE(Error_Log().find("No file name is given in the URL"), std::string::npos);
+  EXPECT_TRUE(server.Seen().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder + "../up"));
+}
+
+TEST_F(Download_Test, Stop_In_The_Middle_And_Progress_Counters) {
+  std::atomic<bool> release{false};
+  auto slow = [&release](int fd, const Seen_Request&) {
+    Test_Server::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 50000000\r\n\r\n");
+    std::string chunk(1000, 'x');
+    while (!release && Test_Server::Send(fd, chunk))
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  };
+  Test_Server server({{"/big.bin", slow}});
+  int wait = 0;
+  ASSERT_TRUE(Start_Download(server.Url("/big.bin"), "", false, 0, &wait, false, "", false));
+  int first = -1;
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (std::chrono::steady_clock::now() < give_up) {
+    Poll_Download();
+    if (first < 0 && Download_Published.received > 0) first = Download_Published.received;
+    if (first > 0 && Download_Published.received > first) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_GT(first, 0);
+  EXPECT_GT(Download_Published.received, first);
+  EXPECT_EQ(Download_Published.expected, 50000000);
+  EXPECT_EQ(Download_Published.status, 0);
+  EXPECT_EQ(wait, 1);
+  Stop_Download();
+  release = true;
+  EXPECT_FALSE(The_Download_State.busy);
+  EXPECT_EQ(Download_Published.status, -1);
+  EXPECT_EQ(wait, 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "big.bin"));
+  EXPECT_TRUE(No_Temporary_Files());
+  EXPECT_EQ(Error_Log(), "");
+}
+
+TEST_F(Download_Test, Body_Past_The_Limit_Fails_As_Interrupted) {
+  Download_Body_Limit = 4096;
+  Test_Server server({{"/big.txt", Reply(std::string(20000, 'b'))}});
+  ASSERT_TRUE(Start_Download(server.Url("/big.txt"), "", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Download_Published.status, -1);
+  EXPECT_FALSE(std::filesystem::exists(folder + "big.txt"));
+  EXPECT_NE(Error_Log().find("interrupted"), std::string::npos);
+}
+
+TEST_F(Download_Test, Zip_Is_Unpacked_Into_The_Destination) {
+  std::string zip =
+      Make_Zip({{"pics/", ""}, {"pics/a.png", "PNG"}, {"a/b/c.txt", "deep"}, {"../x.txt", "out"}});
+  Test_Server server({{"/pack.zip", Reply(zip, "application/zip")}});
+  ASSERT_TRUE(Start_Download(server.Url("/pack.zip"), "Data/", false, -5, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Download_Published.status, 1);
+  EXPECT_EQ(Read_File(folder + "Data/pics/a.png"), "PNG");
+  EXPECT_EQ(Read_File(folder + "Data/a/b/c.txt"), "deep");
+  EXPECT_FALSE(std::filesystem::exists(folder + "x.txt"));
+  EXPECT_FALSE(std::filesystem::exists(folder + "Data/pack.zip"));
+  EXPECT_TRUE(No_Temporary_Files());
+}
