@@ -1,22 +1,15 @@
 #include "shell/platform_calls.h"
 
 #include "catalog/message_catalog.h"
+#include "data/graphic_cache.h"
+#include "data/locate_game.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
+#include "shell/input_state.h"
+#include "shell/replay_record.h"
 #include "shell/startup_globals.h"
 
-bool Shell_Locate_Game() {
-  std::string folder = Exe_Folder + Data_Folder;
-  std::string name = Data_Folder;
-  if (!name.empty()) name.pop_back();
-  if (Path_Is_Folder(folder) || Path_Is_File(Exe_Folder + name + Archive_Extension)) return true;
-  std::string text =
-      Message_Text(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s");
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, folder);
-  Message_Box(text, "Error!");
-  return false;
-}
+bool Shell_Locate_Game() { return Locate_Game(Exe_Folder, Data_Folder, Archive_Extension); }
 
 void Shell_Merge_Staging_Folder() {}
 
@@ -32,25 +25,31 @@ int Shell_System_Db_Row_Count(int) { return 0; }
 void Shell_Flush_Save_Slots() {}
 void Shell_Fresh_Save_Manager() {}
 
-void Shell_Release_All_Graphics() {}
+void Shell_Release_All_Graphics() { Release_All_Graphics(); }
 void Shell_Font_Delete_All() {}
 void Shell_Register_Private_Font(const std::string&) {}
 void Shell_Remove_Private_Font(const std::string&) {}
 void Shell_Set_Restore_Callback() {}
 void Shell_Install_Window_Hook() {}
 
-void Shell_Update_Input() {}
-void Shell_Reset_Input() {}
-void Shell_Probe_Pad() {}
-Replay_Stand_In Shell_Replay_Stand_In;
-bool Shell_Replay_Playing() { return Shell_Replay_Stand_In.playing; }
-bool Shell_Replay_Ended() { return Shell_Replay_Stand_In.ended; }
-void Shell_Replay_Stop() { Shell_Replay_Stand_In.playing = Shell_Replay_Stand_In.ended = false; }
-int Shell_Replay_First_Seed() { return Shell_Replay_Stand_In.first_seed; }
-void Shell_Fresh_Replay_Record() {}
-bool Shell_Real_Decision_Held() { return Shell_Replay_Stand_In.decision_held; }
-bool Shell_Real_Sub_Held() { return Shell_Replay_Stand_In.sub_held; }
-bool Shell_Real_Cancel_Pressed() { return Shell_Replay_Stand_In.cancel_pressed; }
+void Shell_Update_Input() { The_Input_State.Update_Input(); }
+void Shell_Reset_Input() { The_Input_State.Reset_Input(); }
+void Shell_Probe_Pad() { The_Input_State.Probe_Pad(); }
+// The first seed stored in the record (its first seed marker), 0 when none.
+int Shell_Replay_First_Seed() {
+  const Replay_Record& r = The_Replay_Record;
+  for (size_t i = 0; i < r.runs.size() && i < r.values.size(); i++)
+    if (r.runs[i] == 250) return r.values[i];
+  return 0;
+}
+bool Shell_Replay_Playing() { return Replay_Playing != 0; }
+bool Shell_Replay_Ended() { return Replay_Ended != 0; }
+void Shell_Replay_Stop() { Replay_Playing = Replay_Ended = 0; }
+void Shell_Replay_Mark_Ended() { Replay_Ended = 1; }
+void Shell_Fresh_Replay_Record() { The_Replay_Record = Replay_Record(); }
+bool Shell_Real_Decision_Held() { return The_Input_State.decision_key != 0; }
+bool Shell_Real_Sub_Held() { return The_Input_State.sub_key != 0; }
+bool Shell_Real_Cancel_Pressed() { return The_Input_State.cancel_key_new != 0; }
 
 void Shell_Poll_Download() {}
 void Shell_Stop_Download() {}
@@ -60,4 +59,3 @@ bool Shell_Debug_Window_Wants_Refresh() { return false; }
 void Shell_Debug_Window_Refresh() {}
 
 void Shell_Draw_Text(int, int, const std::string&, unsigned int, int) {}
-void Shell_Replay_Mark_Ended() { Shell_Replay_Stand_In.ended = true; }

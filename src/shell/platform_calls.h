@@ -37,16 +37,10 @@ void Shell_Install_Window_Hook();
 void Shell_Update_Input();
 void Shell_Reset_Input();
 void Shell_Probe_Pad();
-// Replay state until the replay record is wired; tests set it directly.
-struct Replay_Stand_In {
-  bool playing = false, ended = false;
-  bool decision_held = false, sub_held = false, cancel_pressed = false;
-  int first_seed = 0;
-};
-extern Replay_Stand_In Shell_Replay_Stand_In;
 bool Shell_Replay_Playing();
 bool Shell_Replay_Ended();
 void Shell_Replay_Stop(); // playback := 0, ended := 0
+void Shell_Replay_Mark_Ended();
 int Shell_Replay_First_Seed();
 void Shell_Fresh_Replay_Record();
 bool Shell_Real_Decision_Held(); // the device's key, not the replayed one
@@ -63,4 +57,3 @@ void Shell_Debug_Window_Refresh();
 
 // Text in the default font at a size (the loading-screen error text).
 void Shell_Draw_Text(int x, int y, const std::string& text, unsigned int colour, int size);
-void Shell_Replay_Mark_Ended();

@@ -4,11 +4,13 @@
 
 #include "map/map_screen.h"
 #include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/window.h"
 #include "shell/frame_loop.h"
 #include "shell/frame_meter.h"
 #include "shell/globals.h"
 #include "shell/main_scene.h"
-#include "shell/platform_calls.h"
+#include "shell/replay_record.h"
 #include "shell/startup_globals.h"
 
 namespace {
@@ -31,13 +33,18 @@ struct Frame_Loop_Run : ::testing::Test {
   void SetUp() override {
     Reset_World();
     Reset_Frame_Meter();
-    Shell_Replay_Stand_In = Replay_Stand_In();
+    Replay_Playing = Replay_Ended = 0;
+    Input_Script_Enable(true);
+    Input_Script_Clear_Keys();
+    Window_Test_Set_Active(true);
     Virtual_Clock_Enable(true, 5000000);
     current = this;
   }
   void TearDown() override {
     Frame_Loop_Test_Hook = nullptr;
-    Shell_Replay_Stand_In = Replay_Stand_In();
+    Replay_Playing = Replay_Ended = 0;
+    Input_Script_Clear_Keys();
+    Input_Script_Enable(false);
     Virtual_Clock_Enable(false);
     Reset_World();
   }
@@ -102,11 +109,8 @@ TEST_F(Frame_Loop_Run, ThirtyFramesASecondUseTheMillisecondPath) {
   EXPECT_GE(n, 29);
   EXPECT_LE(n, 31);
   EXPECT_LT(The_Screen_State.measured_fps, 54);
-  std::string d;
-  for (size_t i = 55; i < 75; i++) d += std::to_string(passes[i].start_ms - passes[i - 1].start_ms) + (passes[i].drew ? "d " : "n ");
-  std::printf("%s\n", d.c_str());
-  // The three-frame budget keeps the average at 100 ms per three frames.
-  EXPECT_NEAR(passes[149].start_ms - passes[60].start_ms, (149 - 60) * 100 / 3, 3);
+  // The three-frame budget holds every three consecutive frames to 100 ms.
+  for (size_t i = 63; i < 150; i++) EXPECT_NEAR(passes[i].start_ms - passes[i - 3].start_ms, 100, 1) << i;
 }
 
 TEST_F(Frame_Loop_Run, LateFramesSkipTheirDrawAndDoNotDrift) {
@@ -149,9 +153,14 @@ TEST_F(Frame_Loop_Run, ReplayFastForwardRunsFasterThanSixtyFrames) {
   for (auto& c : cases) {
     Reset_World();
     Reset_Frame_Meter();
-    Shell_Replay_Stand_In.playing = true;
-    Shell_Replay_Stand_In.decision_held = true;
-    Shell_Replay_Stand_In.sub_held = c.sub;
+    Replay_Playing = 1;
+    The_Replay_Record = Replay_Record();
+    for (int i = 0; i < 4000; i++)
+      The_Replay_Record.Record_Input(false, false, false, false, true, false, c.sub, false);
+    The_Replay_Record.Flush_Run();
+    Input_Script_Clear_Keys();
+    Input_Script_Set_Key(144 - 100, true); // the decision key, held on the device
+    Input_Script_Set_Key(146 - 100, c.sub);
     Run(c.sub ? 3000 : 700);
     // Measured over the third second, when the meter long reads above 54.
     int start = passes.front().start_ms + 2000;
@@ -171,8 +180,8 @@ TEST_F(Frame_Loop_Run, ExtraWaitIsWaitedOnceOnTheMicrosecondPath) {
 }
 
 TEST_F(Frame_Loop_Run, EndedReplayReturnsToTheTitle) {
-  Shell_Replay_Stand_In.playing = true;
-  Shell_Replay_Stand_In.ended = true;
+  Replay_Playing = 1;
+  Replay_Ended = 1;
   Map_Screen map_screen;
   map_screen.message_window.text = "shown";
   The_Runtime_State.scene_index = 1;
@@ -180,6 +189,6 @@ TEST_F(Frame_Loop_Run, EndedReplayReturnsToTheTitle) {
   The_Runtime_State.target_map = 1;
   map_screen.Run_Frame_Loop();
   EXPECT_EQ(The_Runtime_State.scene_index, 0);
-  EXPECT_FALSE(Shell_Replay_Stand_In.playing);
+  EXPECT_EQ(Replay_Playing, 0);
   EXPECT_TRUE(map_screen.message_window.text.empty());
 }
