@@ -82,7 +82,9 @@ struct Midi_Player {
   Sequencer seq;
 };
 
-Midi_Player player;
+// Never destroyed: the audio thread may render the sequencer while static
+// objects are torn down at exit.
+Midi_Player& player = *new Midi_Player;
 
 bool Exists(const std::string& path) {
   struct stat st {};

@@ -56,7 +56,9 @@ struct Mixer_State {
   float voice_out[MIXER_MAX_BLOCK * 2];
 };
 
-Mixer_State mixer;
+// Never destroyed: the audio thread may still run while static objects are
+// torn down at exit, and a running puller thread must not be destroyed.
+Mixer_State& mixer = *new Mixer_State;
 
 void Bury(Voice* v) {
   uint32_t head = mixer.grave_head.load(std::memory_order_relaxed);
@@ -97,6 +99,7 @@ void Apply(const Mixer_Message& m) {
     v->looping = m.a != 0;
     v->serial = m.serial;
     if (!v->playing) {
+      v->just_started = true; // settings arriving with the start apply at once
       v->gain_now = v->gain;
       v->pan_l_now = v->pan_l;
       v->pan_r_now = v->pan_r;
@@ -124,12 +127,12 @@ void Apply(const Mixer_Message& m) {
     break;
   case Mixer_Op::Volume:
     v->gain = m.f;
-    if (!v->playing) v->gain_now = m.f;
+    if (!v->playing || v->just_started) v->gain_now = m.f;
     break;
   case Mixer_Op::Pan:
     v->pan_l = m.f;
     v->pan_r = m.g;
-    if (!v->playing) {
+    if (!v->playing || v->just_started) {
       v->pan_l_now = m.f;
       v->pan_r_now = m.g;
     }
@@ -317,6 +320,7 @@ void Mix_Voices(int n) {
         bus[k * 2 + 1] += src[k * 2 + 1] * (r0 + (r1 - r0) * t);
       }
     }
+    v->just_started = false;
     v->gain_now = target;
     v->pan_l_now = v->pan_l;
     v->pan_r_now = v->pan_r;

@@ -65,6 +65,7 @@ struct Voice {
   int source_rate = 0;
   SpeexResamplerState_* resampler = nullptr;
   bool in_list = false, playing = false, looping = false, stopping = false;
+  bool just_started = false; // started in the block about to be mixed
   uint32_t serial = 0;
   int64_t pos = 0;
   int64_t loop_back = 0, loop_end = 0;

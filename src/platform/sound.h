@@ -26,21 +26,23 @@
 //   quality 4 for music and 1 for sound effects (a third of the cost, for
 //   the many short sounds that overlap);
 // - volume changes ramp over one buffer so that steps make no zipper noise;
+//   a volume or pan set together with the start (before the callback has
+//   mixed it) applies at once, so "play, then set volume 0" makes no burst;
 // - the sum of all voices goes through a bus limiter (instant attack, 150 ms
 //   release, at 0.98 of full scale) and then a soft clipper (a knee above
-//   0.80 that bends toward full scale and never reaches it), so overlapping sound effects duck a little but
-//   never clip.
+//   0.80 that bends toward full scale and never reaches it), so overlapping
+//   sound effects duck a little but never clip.
 //
-// Volume is the 0..255 scale of the game's sound calls; values above 255 are
-// allowed and raise the gain up to +12 dB (a volume of 510). Two curves map
+// Volume is the 0..255 scale of the game's sound calls; values above the
+// full level are allowed and raise the gain, up to +12 dB. Two curves map
 // the scale to amplitude, selected by Sound_Set_Volume_Curve:
-// - curve 0 (current game data): amplitude = (v / 255)^2. Game data of this
-//   generation computes volumes as percent × 2.5 and fades them linearly in
-//   the percent; a square law makes such a fade sound even (a linear
-//   amplitude would stay loud and collapse at the very end), halving the
-//   setting lowers the level by 12 dB as listeners expect of "half", and,
-//   unlike a decibel table with a floor, it reaches true silence smoothly at
-//   0 with no step.
+// - curve 0 (current game data): amplitude = (v / 255)^2, full at 255,
+//   +12 dB at 510. Game data of this generation computes volumes as
+//   percent × 2.5 and fades them linearly in the percent; a square law makes
+//   such a fade sound even (a linear amplitude would stay loud and collapse
+//   at the very end), halving the setting lowers the level by 12 dB, near
+//   the 10 dB that listeners hear as "half as loud", and, unlike a decibel
+//   table with a floor, it reaches true silence smoothly at 0 with no step.
 // - curve 1 (game data of version 210 or below, which computes volumes as
 //   percent × 1.0): amplitude = v / 100, linear. Such data means 100 as its
 //   full volume; a linear map puts 100 at unity so old and new games at 100 %

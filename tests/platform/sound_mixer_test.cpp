@@ -293,6 +293,20 @@ TEST_F(Sound_Mixer, Stop_Keeps_The_Position_And_Is_Playing_Follows_Requests) {
   EXPECT_EQ(Index(out[0]), at);
 }
 
+TEST_F(Sound_Mixer, A_Volume_Set_With_The_Start_Applies_At_Once) {
+  // Background sound is started and then set to 0 to fade in from silence.
+  int h = Load(Constant(RATE, 16000));
+  Sound_Set_Volume(255, h);
+  Sound_Play(h, SOUND_PLAY_LOOP, 1);
+  Sound_Set_Volume(0, h);
+  auto out = Render(1024);
+  EXPECT_EQ(*std::max_element(out.begin(), out.end()), 0.0f);
+  // Once it sounds, volume changes ramp again.
+  Sound_Set_Volume(255, h);
+  out = Render(1024);
+  EXPECT_LT(out[0], out[1023 * 2]);
+}
+
 TEST(Sound_Headless, Runs_With_The_Dummy_Driver_Or_No_Device) {
   Sound_Shutdown();
   ASSERT_EQ(Sound_Init(), 0); // a device if SDL gives one, else our own pulling thread
