@@ -1,0 +1,156 @@
+// The game's tables: three databases of one kind (user, changeable, system).
+// A database holds types; a type holds rows (data numbers from 0); a row holds
+// one cell per item of its type, a signed 32-bit number or a UTF-8 string.
+// Cells are addressed by (type, data, item).
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <map>
+#include <string>
+#include <vector>
+
+struct Byte_Cursor;
+
+// A type has at most this many items (item numbers 0..99).
+constexpr int Db_Max_Items = 100;
+// The row operations keep a type at or below this many rows.
+constexpr int Db_Max_Rows = 10000;
+
+enum Db_Kind { Db_Kind_User = 0, Db_Kind_Changeable = 1, Db_Kind_System = 2 };
+// Index of the name maps: 0 changeable, 1 system, 2 user.
+enum Db_Map_Index { Db_Map_Changeable = 0, Db_Map_System = 1, Db_Map_User = 2 };
+
+// One row: its numbers (one per numeric item) and strings (one per string item).
+struct Db_Data_Row {
+  std::vector<int32_t> numbers;
+  std::vector<std::string> strings = {std::string()};
+};
+
+// The data of one type.
+struct Db_Type_Data {
+  // Per item: 1000 + k a number at numbers[k]; 2000 + k a string at strings[k].
+  std::vector<int32_t> item_codes = {2000};
+  std::vector<Db_Data_Row> rows = {Db_Data_Row()};
+  int32_t format_marker = -2; // negative marker last read; written as -2
+  int32_t data_name_source =
+      0; // 0 own names, 1 first string, 2 earlier type, 10000/20000/30000 + t other database
+
+  int Number_Count() const; // items with codes 1000..1999
+  int String_Count() const; // items with codes 2000..2999
+  // Brings every row to one number per numeric code and one string per
+  // string code (added numbers 0, added strings empty).
+  void Fit_Rows();
+
+  // The record as the .dat file and the save file hold it. False when a count
+  // does not fit in the bytes left (the cursor is then overrun).
+  bool Read(Byte_Cursor& in);
+  void Write(Byte_Cursor& out) const;
+};
+
+// The definition of one type, from the .project file.
+struct Db_Type_Definition {
+  std::string type_name;
+  std::string type_note;
+  std::vector<std::string> data_names = {std::string()};
+  std::vector<std::string> item_names = {std::string()};
+  std::array<int8_t, Db_Max_Items> item_flags{};
+  std::vector<std::string> item_texts = {std::string()};
+  std::vector<std::vector<std::string>> item_text_lists = {{}};
+  std::vector<std::vector<int32_t>> item_value_lists = {{}};
+  std::vector<int32_t> item_defaults = {0};
+
+  // Item default j, 0 when there is none.
+  int32_t Default_Of(int item) const;
+
+  // `file_version` 0xC0 ends the record after the type note.
+  bool Read(Byte_Cursor& in, int32_t file_version);
+  void Write(Byte_Cursor& out, int32_t file_version) const;
+};
+
+struct Database {
+  int32_t kind = Db_Kind_Changeable;
+  Database* system_link = nullptr;
+  Database* user_link = nullptr;
+  Database* changeable_link = nullptr;
+  std::vector<Db_Type_Data> types;
+  std::vector<Db_Type_Definition> definitions;
+  int8_t key_byte = 0;         // key byte of a protected .dat
+  bool is_protected = false;   // the .dat had the protected form (its .project is scrambled)
+  int32_t file_version = 0xC1; // version byte of the .dat read (0xC1 when none was)
+
+  // Sets Db_File_Version to 0xC1 and the cursor selector to the data-file cursor.
+  Database();
+  Database(const Database&) = default;
+  Database& operator=(const Database&) = default;
+
+  int Type_Count() const { return int(types.size()); }
+  bool Type_Exists(int type) const { return type >= 0 && type < Type_Count(); }
+  int Data_Count(int type) const;          // -1 for a missing type
+  int Item_Count(int type) const;          // 0 for a missing type
+  int Item_Kind(int type, int item) const; // 1 number, 2 string, -1 missing
+  const Db_Type_Definition* Definition(int type) const;
+
+  void Set_Type_Count(int n);
+  void Set_Data_Count(int type, int n);
+  // Gives a type `count` items whose kinds the bytes name (1 number, 2
+  // string); existing cells are kept where their kind stays.
+  void Set_Item_Kinds(int type, const uint8_t* kind_bytes, int count, const std::vector<int32_t>& defaults);
+
+  // Cell access: every index is checked; a bad one is reported with the
+  // database's name and sets Db_Read_Error_Flag.
+  int32_t Read_Number(int type, int data, int item) const;
+  std::string Read_String(int type, int data, int item, std::string* second_destination = nullptr) const;
+  // False for a cell of the other kind or outside the type, its rows or items.
+  bool Write_Number(int type, int data, int item, int32_t value);
+  bool Write_String(int type, int data, int item, const std::string& value);
+  int32_t* Number_Cell(int type, int data, int item);
+
+  std::string Type_Name(int type) const;
+  std::string Item_Name(int type, int item) const;
+  std::string Data_Name(int type, int data, int depth = 0) const;
+
+  // Reads the .dat and .project pair "BasicData/DataBase" (name without
+  // folder or extension) below the game's data folder. False when the .dat
+  // has a bad trailer byte; a missing, bad-version or damaged file is
+  // reported and ends the program.
+  bool Load_Files(const std::string& name);
+  // The same over bytes in memory (tools, tests, fuzzing): never ends the
+  // program; false for any fault, with `fault` saying which.
+  bool Load_From_Memory(const std::vector<uint8_t>& dat, const std::vector<uint8_t>* project,
+                        std::string* fault);
+
+  // CSV export and import of one type's rows.
+  bool Export_Csv(const std::string& path, int type, int first_row, int count) const;
+  int Import_Csv(const std::string& path, int type, int first_row, int count, bool store);
+
+  // The database's name in reports ("User DB", ...).
+  std::string Display_Name() const;
+};
+
+// The three databases.
+extern Database The_User_Database;
+extern Database The_Changeable_Database;
+extern Database The_System_Database;
+
+// Set to 1 by a cell read with a bad index; the interpreter clears it.
+extern int32_t Db_Read_Error_Flag;
+
+// Name maps, indexed 0 changeable, 1 system, 2 user.
+extern std::map<std::string, int> Db_Type_Name_Maps[3];
+extern std::vector<std::map<std::string, int>> Db_Data_Name_Maps[3];
+extern std::vector<std::map<std::string, int>> Db_Item_Name_Maps[3];
+
+// Sets the links of the three databases to each other.
+void Link_Databases();
+// Sets the links and rebuilds every name map.
+void Build_Database_Name_Maps();
+// Moves the data numbers of one type's data-name map after rows were
+// inserted (count > 0) or removed (count < 0) at position.
+void Shift_Data_Name_Map(int database_index, int type, int position, int count);
+
+// Row operations on the changeable database.
+void Init_Variable_Db_Data(int type, int data);
+bool Insert_Variable_Db_Data(int type, int position, int n);
+bool Remove_Variable_Db_Data(int type, int position, int n);
+bool Copy_Variable_Db_Data(int type, int target, int source);
