@@ -100,11 +100,14 @@ bool Raw_Pad(int pad, Pad_Raw_State* raw) {
 
 void Open_Pad(int device_index) {
   if (!SDL_IsGameController(device_index)) return;
+  // SDL announces the pads present at start as well: open each one once.
+  SDL_JoystickID id = SDL_JoystickGetDeviceInstanceID(device_index);
+  for (SDL_GameController* p : input.pads) {
+    SDL_Joystick* j = SDL_GameControllerGetJoystick(p);
+    if (j && SDL_JoystickInstanceID(j) == id) return;
+  }
   SDL_GameController* c = SDL_GameControllerOpen(device_index);
-  if (!c) return;
-  for (SDL_GameController* p : input.pads)
-    if (p == c) return; // already open (SDL hands out the same object)
-  input.pads.push_back(c);
+  if (c) input.pads.push_back(c);
 }
 
 void Close_Pad(SDL_JoystickID id) {
