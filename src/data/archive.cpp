@@ -125,6 +125,7 @@ bool Entry_Matches(const Archive& a, const Archive_File_Entry& e, const Archive_
 
 bool Read_At(const Archive& a, uint64_t offset, void* buffer, size_t n) {
   if (offset > a.file_size || n > a.file_size - offset) return false;
+  if (n == 0) return true;
   if (a.memory_image) {
     std::memcpy(buffer, a.image.data() + offset, n);
     return true;
@@ -158,6 +159,7 @@ bool Validate_Tables(const Archive& a) {
   if (!Dir_In_Table(a, 0)) return false;
   if (a.Dir_At(0).parent_offset != Archive_None) return false;
   std::unordered_set<uint64_t> seen{0};
+  uint64_t scanned = 0;
   std::vector<uint64_t> pending{0};
   uint64_t data_room = a.file_size >= a.header.data_start ? a.file_size - a.header.data_start : 0;
   bool data_start_ok = a.header.data_start <= a.file_size;
@@ -167,6 +169,10 @@ bool Validate_Tables(const Archive& a) {
     Archive_Dir_Record dir = a.Dir_At(at);
     if (at != 0 && !Entry_In_Table(a, dir.entry_offset)) return false;
     if (dir.entry_count > a.block.size() / Archive_File_Entry_Size) return false;
+    // Each entry belongs to one directory: directories whose entries overlap
+    // cannot together list more entries than the table holds.
+    scanned += dir.entry_count;
+    if (scanned > a.block.size() / Archive_File_Entry_Size) return false;
     uint64_t span = dir.entry_count * Archive_File_Entry_Size;
     if (dir.first_entry > a.block.size() - a.file_table ||
         a.block.size() - a.file_table - dir.first_entry < span)
