@@ -93,10 +93,10 @@ void Mix_Music_And_Effects(benchmark::State& state) {
       Sound_Render_Offline(out.data(), BLOCK);
       benchmark::DoNotOptimize(out.data());
     }
+    cpu_s += Process_Cpu_Seconds() - t0;
   }
-  state.counters["core_percent"] = benchmark::Counter(
-      double(state.iterations()) / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
-  state.SetLabel("per second of audio");
+  // One iteration is one second of audio.
+  state.counters["core_percent"] = 100.0 * cpu_s / double(state.iterations());
   Sound_Shutdown();
 }
 

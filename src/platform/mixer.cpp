@@ -232,12 +232,12 @@ bool Fetch(Voice* v) {
   return true;
 }
 
-// Renders `n` frames of the voice into voice_out (stereo). Gives false when
+// Renders `n` frames of the voice into voice_out (in the voice's own
+// channels). Gives false when
 // the voice has finished.
 bool Render_Voice(Voice* v, int n) {
   int ch = v->channels;
-  float mono_out[MIXER_MAX_BLOCK * 2];
-  float* out = ch == 2 ? mixer.voice_out : mono_out;
+  float* out = mixer.voice_out;
   int produced = 0;
   bool finished = false;
   while (produced < n) {
@@ -284,9 +284,6 @@ bool Render_Voice(Voice* v, int n) {
     }
   }
   if (produced < n) std::memset(out + produced * ch, 0, sizeof(float) * size_t((n - produced) * ch));
-  if (ch == 1) {
-    for (int i = n - 1; i >= 0; --i) mixer.voice_out[i * 2] = mixer.voice_out[i * 2 + 1] = mono_out[i];
-  }
   int64_t unplayed = v->flush_resampler ? 0 : v->chunk_count - v->chunk_used;
   v->position.store(std::max<int64_t>(0, v->pos - unplayed), std::memory_order_relaxed);
   return !finished;
@@ -306,18 +303,26 @@ void Mix_Voices(int n) {
     float l0 = v->gain_now * v->pan_l_now, r0 = v->gain_now * v->pan_r_now;
     float l1 = target * v->pan_l, r1 = target * v->pan_r;
     const float* src = mixer.voice_out;
-    if (l0 == l1 && r0 == r1) {
-      if (l1 != 0.0f || r1 != 0.0f)
-        for (int k = 0; k < n; ++k) {
-          bus[k * 2] += src[k * 2] * l1;
-          bus[k * 2 + 1] += src[k * 2 + 1] * r1;
-        }
+    bool steady = l0 == l1 && r0 == r1;
+    if (steady && l1 == 0.0f && r1 == 0.0f) {
+      // silent: nothing to add
+    } else if (v->channels == 1 && steady) {
+      for (int k = 0; k < n; ++k) {
+        bus[k * 2] += src[k] * l1;
+        bus[k * 2 + 1] += src[k] * r1;
+      }
+    } else if (steady) {
+      for (int k = 0; k < n; ++k) {
+        bus[k * 2] += src[k * 2] * l1;
+        bus[k * 2 + 1] += src[k * 2 + 1] * r1;
+      }
     } else {
+      int ch = v->channels;
       float step = 1.0f / float(n);
       for (int k = 0; k < n; ++k) {
         float t = float(k + 1) * step;
-        bus[k * 2] += src[k * 2] * (l0 + (l1 - l0) * t);
-        bus[k * 2 + 1] += src[k * 2 + 1] * (r0 + (r1 - r0) * t);
+        bus[k * 2] += src[k * ch] * (l0 + (l1 - l0) * t);
+        bus[k * 2 + 1] += src[k * ch + ch - 1] * (r0 + (r1 - r0) * t);
       }
     }
     v->just_started = false;
