@@ -6,7 +6,9 @@
 #include <cstddef>
 #include <cstdlib>
 #include <fstream>
+
 #include <string>
+#include <unistd.h>
 #include <vector>
 
 #include "platform/midi.h"
@@ -314,6 +316,40 @@ TEST_F(Midi_Player, The_Setting_Comes_Before_The_Default_Paths) {
   Midi_Set_Soundfont_Setting(small);
   ASSERT_EQ(Midi_Load_Library(), 0);
   EXPECT_EQ(Midi_Soundfont_Path(), small);
+}
+
+} // namespace
+
+namespace {
+
+TEST(Midi_Device, Plays_On_The_Audio_Thread_With_The_Dummy_Driver) {
+  Midi_Unload_Library();
+  Sound_Shutdown();
+  ASSERT_EQ(Sound_Init(), 0); // SDL's device (the dummy driver in tests) or our own pulling thread
+  auto saved = Midi_Default_Soundfont_Paths();
+  Midi_Set_Default_Soundfont_Paths(
+      {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2"});
+  if (Midi_Load_Library() != 0) {
+    Midi_Set_Default_Soundfont_Paths(saved);
+    Sound_Shutdown();
+    GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  }
+  ASSERT_EQ(Midi_Open_Device(-1), 0);
+  auto song = Test_Song();
+  ASSERT_EQ(Midi_Add_List_From_Memory(song.data(), song.size(), 2), 0);
+  ASSERT_EQ(Midi_Play(2, 0, 0), 0);
+  Midi_Status s;
+  for (int i = 0; i < 300; ++i) {
+    Midi_Get_Status(&s);
+    if (s.position_ms >= 100) break;
+    usleep(10000);
+  }
+  EXPECT_GE(s.position_ms, 100);
+  EXPECT_EQ(s.song, 2);
+  Midi_Stop();
+  Midi_Unload_Library();
+  Midi_Set_Default_Soundfont_Paths(saved);
+  Sound_Shutdown();
 }
 
 } // namespace
