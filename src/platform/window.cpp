@@ -126,6 +126,9 @@ int Library_Init() {
   // than reach for the GPU or the console.
   if (!std::getenv("SDL_VIDEODRIVER") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
+  // Pads are read whatever window has the focus; the input layer decides
+  // what counts while the game window is inactive (headless runs have no focus).
+  SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
   if (SDL_InitSubSystem(systems) != 0) {
     // No display: carry on headless.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");

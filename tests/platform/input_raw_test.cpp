@@ -294,3 +294,37 @@ TEST_F(Input_Raw_Test, MouseEventsButtonsAndWheel) {
   Mouse_Set_Visible(1);
   EXPECT_EQ(Mouse_Get_Visible(), 1);
 }
+
+TEST_F(Input_Raw_Test, VirtualControllerReachesThePadCalls) {
+  SDL_VirtualJoystickDesc desc{};
+  desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+  desc.type = SDL_JOYSTICK_TYPE_GAMECONTROLLER;
+  desc.naxes = SDL_CONTROLLER_AXIS_MAX;
+  desc.nbuttons = SDL_CONTROLLER_BUTTON_MAX;
+  desc.name = "test pad";
+  int device = SDL_JoystickAttachVirtualEx(&desc);
+  if (device < 0) GTEST_SKIP() << "no virtual joysticks: " << SDL_GetError();
+  Message_Process(); // the pad is announced and opened
+  ASSERT_EQ(Joypad_Get_Count(), 1);
+  SDL_Joystick* j = SDL_JoystickFromInstanceID(SDL_JoystickGetDeviceInstanceID(device));
+  ASSERT_NE(j, nullptr);
+  SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_B, 1);
+  SDL_JoystickSetVirtualButton(j, SDL_CONTROLLER_BUTTON_DPAD_UP, 1);
+  SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_LEFTX, 32767);
+  SDL_JoystickSetVirtualAxis(j, SDL_CONTROLLER_AXIS_TRIGGERRIGHT, 32767);
+  SDL_JoystickUpdate();
+  Message_Process();
+  Joypad_State s;
+  ASSERT_EQ(Joypad_Get_State(1, &s), 0);
+  EXPECT_EQ(s.x, 1000);
+  EXPECT_EQ(s.pov[0], 0);
+  EXPECT_EQ(s.buttons[1], 128);
+  EXPECT_EQ(Joypad_Get_Input_Bits(1), 0x20 | 0x8 | 0x4);
+  Joypad_Xinput_State x;
+  EXPECT_EQ(Joypad_Get_Xinput_State(1, &x), 0);
+  EXPECT_EQ(x.right_trigger, 255);
+  SDL_JoystickDetachVirtual(device);
+  Message_Process();
+  EXPECT_EQ(Joypad_Get_Count(), 0);
+  EXPECT_EQ(Joypad_Get_State(1, &s), -1);
+}
