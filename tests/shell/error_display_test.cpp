@@ -9,8 +9,11 @@
 #include "catalog/message_catalog.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/clock.h"
+#include "platform/font.h"
+#include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/startup_globals.h"
@@ -131,6 +134,31 @@ TEST_F(Error_Display_Test, Location_Text_Names_The_Event_Line_And_Callers) {
   EXPECT_EQ(Get_Call_Stack_Text(&inner, true), "Common30 line9 <- \r\nEv12  line3");
   EXPECT_EQ(Get_Call_Stack_Text(&inner, false), "Ev12  line3 -> \r\nCommon30 line9");
   The_Runtime_State.dispatched_interpreter = nullptr;
+}
+
+TEST_F(Error_Display_Test, Band_Is_Drawn_Over_The_Screen) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  ASSERT_EQ(Library_Init(), 0);
+  Screen_Set_Mode(640, 480, 32, 60);
+  bool fonts_draw = Draw_String(0, 0, "probe", 0) == 0; // without fonts the band is drawn without text
+  Draw_Box(0, 0, 640, 480, Color_From_Rgb(200, 0, 0), 1);
+  Input_Script_Enable(true);
+  Input_Script_Set_Key(Key_Return, true);
+  Show_Error_Box(false, std::string(300, 'W') + "end", "second line", "third line");
+  const Presented_Frame& frame = Screen_Get_Presented_Frame();
+  ASSERT_EQ(frame.width, 640);
+  auto pixel = [&](int x, int y) { return frame.pixels[size_t(y) * 640 + x] & 0xFFFFFF; };
+  EXPECT_EQ(pixel(5, 100), 0xC80000u); // above the band: the game screen
+  uint32_t band = pixel(635, 280);     // inside the band: dark green over the red, nearly opaque
+  EXPECT_LT(int(band >> 16), 40);
+  EXPECT_GT(int((band >> 8) & 0xFF), 30);
+  bool white = false;
+  for (int y = 200; y < 230 && !white; ++y)
+    for (int x = 10; x < 300 && !white; ++x) white = pixel(x, y) == 0xFFFFFF;
+  if (fonts_draw) {
+    EXPECT_TRUE(white) << "the first line is drawn in white";
+  }
+  Library_End();
 }
 
 TEST(Error_Box, Split_Point_Is_A_Character_Boundary) {
