@@ -1,0 +1,64 @@
+#include <gtest/gtest.h>
+
+#include "data/common_event.h"
+#include "data/game_settings.h"
+#include "data/map_data.h"
+#include "data/tile_set.h"
+#include "event_test_support.h"
+#include "platform/graph.h"
+#include "support/demo_game.h"
+
+namespace {
+
+class DemoGameTest : public Event_Files_Test {};
+
+// The demo game builds and every reader takes its files without a report.
+TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
+  std::string error;
+  ASSERT_TRUE(Make_Demo_Game(folder.string(), &error)) << error;
+  std::string data = Path("Data/");
+
+  Game_Settings settings;
+  EXPECT_EQ(settings.Load(data + "BasicData/Game.dat", true), 1);
+  EXPECT_EQ(settings.Text(Text_Title), "Demo Village");
+
+  Common_Event_List events;
+  ASSERT_EQ(Load_Common_Events_From(events, data + "BasicData/CommonEvent.dat"), 1);
+  ASSERT_EQ(events.Count(), 3);
+  EXPECT_EQ(events[0].name, "Opening");
+  EXPECT_EQ(events[0].Start_Type(), 1);
+  for (const Common_Event& e : events.events) EXPECT_EQ(e.commands.back().Code(), -1) << e.name;
+
+  Tile_Set_List tiles;
+  ASSERT_EQ(Load_Tile_Sets_From(tiles, data + "BasicData/TileSetData.dat"), 1);
+  ASSERT_EQ(tiles.Count(), 1);
+  EXPECT_EQ(tiles[0].flags.size(), 48u);
+
+  std::vector<std::string> maps = Demo_Map_Files();
+  ASSERT_EQ(maps.size(), 2u);
+  for (const std::string& name : maps) {
+    Map_Data map;
+    ASSERT_TRUE(map.Load_From(data + name, name)) << name;
+    EXPECT_GE(map.events.size(), 2u) << name;
+    Tile_Set set = tiles.Take_For_Map(map.info.tileset);
+    EXPECT_FALSE(set.files[0].empty()) << name;
+    for (const Map_Event_Data& e : map.events)
+      for (const Event_Page& page : e.pages) {
+        EXPECT_EQ(page.commands.back().Code(), -1) << name << " " << e.head.name;
+        for (const Event_Command& c : page.commands)
+          if (c.Code() == 130) EXPECT_LT(size_t(c.args[4]), maps.size()) << "transfers lead to demo maps";
+      }
+  }
+
+  for (const std::string& image : Demo_Image_Files()) {
+    int graph = Graph_Load(data + image);
+    EXPECT_GT(graph, 0) << image;
+    int w = 0, h = 0;
+    Graph_Get_Size(graph, &w, &h);
+    EXPECT_GT(w * h, 0) << image;
+    Graph_Delete(graph);
+  }
+  EXPECT_EQ(Boxes(), 0u) << Last_Box_Text();
+}
+
+} // namespace

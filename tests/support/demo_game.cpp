@@ -1,0 +1,325 @@
+#include "support/demo_game.h"
+
+#include <filesystem>
+
+#include "data/game_settings.h"
+#include "support/common_event_writer.h"
+#include "support/data_file_writer.h"
+#include "support/demo_png.h"
+#include "support/map_writer.h"
+#include "support/tile_set_writer.h"
+
+namespace {
+
+// Map chip size in pixels (Game.dat's default).
+constexpr int Chip = 32;
+
+// Variable 0 of group 0: 0 until the opening has run.
+constexpr int32_t Opening_Seen_Variable = 2000000;
+
+// Base tiles of the demo tile image (8 per row).
+enum Demo_Tile {
+  Tile_Grass = 0,
+  Tile_Flowers = 1,
+  Tile_Path = 2,
+  Tile_Floor = 3,
+  Tile_Wall = 8,
+  Tile_Roof = 9,
+  Tile_Door = 10,
+  Tile_Tree = 11
+};
+// Autotile numbers (the cell is number x 100000 + shape); number n draws file n - 1.
+constexpr int Autotile_Water = 2;
+
+const char* const Base_Tile_File = "MapChip/demo_tiles.png";
+const char* const Water_File = "MapChip/water.png";
+const char* const Hero_File = "CharaChip/hero.png";
+const char* const Elder_File = "CharaChip/elder.png";
+const char* const Cat_File = "CharaChip/cat.png";
+const char* const Window_File = "SystemFile/window.png";
+const char* const Title_File = "Picture/title.png";
+
+Event_Command Message(const std::string& text) { return Make_Event_Command(101, {}, {text}); }
+Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
+Event_Command Transfer(int map, int x, int y) { return Make_Event_Command(130, {-1, x, y, map}); }
+Event_Command End() { return Make_Event_Command(0); }
+
+// The shape digit of one autotile corner: V and H and D 4; V and H 3; V 1; H 2; none 0.
+int Corner(bool v, bool h, bool d) { return v && h && d ? 4 : v && h ? 3 : v ? 1 : h ? 2 : 0; }
+
+// Gives every autotile cell of a layer the shape of its neighbourhood (outside the map counts as the same).
+void Shape_Autotiles(Map_Data& map, int layer) {
+  int w = map.info.width, h = map.info.height;
+  auto& cells = map.layers[layer];
+  auto same = [&](int x, int y, int n) {
+    if (x < 0 || y < 0 || x >= w || y >= h) return true;
+    return cells[x][y] >= 100000 && cells[x][y] / 100000 == n;
+  };
+  std::vector<std::vector<int32_t>> shaped = cells;
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y) {
+      int v = cells[x][y];
+      if (v < 200000) continue;
+      int n = v / 100000;
+      int tl = Corner(same(x, y - 1, n), same(x - 1, y, n), same(x - 1, y - 1, n));
+      int tr = Corner(same(x, y - 1, n), same(x + 1, y, n), same(x + 1, y - 1, n));
+      int bl = Corner(same(x, y + 1, n), same(x - 1, y, n), same(x - 1, y + 1, n));
+      int br = Corner(same(x, y + 1, n), same(x + 1, y, n), same(x + 1, y + 1, n));
+      shaped[x][y] = n * 100000 + tl * 1000 + tr * 100 + bl * 10 + br;
+    }
+  cells = shaped;
+}
+
+Event_Page Page(const char* graphic, int direction, std::vector<Event_Command> commands, int trigger = 0) {
+  Event_Page page;
+  page.graphic.file = graphic ? graphic : "";
+  page.graphic.direction = uint8_t(direction);
+  page.conditions.trigger = uint8_t(trigger);
+  page.commands = std::move(commands);
+  page.commands.push_back(End());
+  return page;
+}
+
+Map_Event_Data Map_Event(int id, const std::string& name, int x, int y, std::vector<Event_Page> pages) {
+  Map_Event_Data e;
+  e.head.id = id;
+  e.head.name = name;
+  e.head.x = x, e.head.y = y;
+  e.head.page_count = int32_t(pages.size());
+  e.pages = std::move(pages);
+  return e;
+}
+
+// ---- Images ----------------------------------------------------------------
+
+Demo_Canvas Draw_Base_Tiles() {
+  Demo_Canvas c(8 * Chip, 2 * Chip);
+  auto cell = [&](int tile, uint32_t fill) {
+    int x = (tile % 8) * Chip, y = (tile / 8) * Chip;
+    c.Fill_Rect(x, y, Chip, Chip, fill);
+    return std::pair<int, int>(x, y);
+  };
+  auto [gx, gy] = cell(Tile_Grass, 0xFF4CA64C);
+  for (int i = 0; i < 12; ++i) c.Set(gx + (i * 11) % Chip, gy + (i * 7) % Chip, 0xFF3A8A3A);
+  auto [fx, fy] = cell(Tile_Flowers, 0xFF4CA64C);
+  for (int i = 0; i < 4; ++i)
+    c.Fill_Circle(fx + 6 + (i % 2) * 18, fy + 7 + (i / 2) * 16, 3, i % 2 ? 0xFFFFE040 : 0xFFF06090);
+  auto [px, py] = cell(Tile_Path, 0xFFC8A870);
+  c.Frame_Rect(px, py, Chip, Chip, 0xFFB09058);
+  auto [lx, ly] = cell(Tile_Floor, 0xFFA07040);
+  for (int j = 0; j < Chip; j += 8) c.Fill_Rect(lx, ly + j, Chip, 1, 0xFF805030);
+  auto [wx, wy] = cell(Tile_Wall, 0xFF8C8C96);
+  for (int j = 0; j < Chip; j += 8)
+    for (int i = (j / 8) % 2 * 8; i < Chip; i += 16) c.Frame_Rect(wx + i, wy + j, 16, 8, 0xFF60606A);
+  auto [rx, ry] = cell(Tile_Roof, 0xFFB04030);
+  for (int j = 0; j < Chip; j += 6) c.Fill_Rect(rx, ry + j, Chip, 2, 0xFF802818);
+  auto [dx, dy] = cell(Tile_Door, 0xFF8C8C96);
+  c.Fill_Rect(dx + 6, dy + 4, Chip - 12, Chip - 4, 0xFF6A4020);
+  c.Fill_Circle(dx + Chip - 11, dy + Chip / 2 + 2, 2, 0xFFE0C040);
+  auto [tx, ty] = cell(Tile_Tree, 0x00000000);
+  c.Fill_Rect(tx + Chip / 2 - 3, ty + Chip / 2, 6, Chip / 2, 0xFF704820);
+  c.Fill_Circle(tx + Chip / 2, ty + Chip / 2 - 2, Chip / 2 - 3, 0xFF2E7A2E);
+  return c;
+}
+
+// Five chips high (one row per shape digit), three animation frames wide.
+Demo_Canvas Draw_Water() {
+  const int frames = 3, half = Chip / 2;
+  Demo_Canvas c(frames * Chip, 5 * Chip);
+  for (int f = 0; f < frames; ++f)
+    for (int d = 0; d < 5; ++d) {
+      int x0 = f * Chip, y0 = d * Chip;
+      c.Fill_Rect(x0, y0, Chip, Chip, 0xFF3060D0);
+      for (int i = 0; i < Chip; i += 8)
+        c.Fill_Rect(x0 + (i + f * 3) % Chip, y0 + i / 2 + 4, 5, 1, 0xFF80A8F0);
+      // Digits without a neighbour on a side get a shore on that side of each quarter.
+      bool no_vertical = d == 0 || d == 2, no_horizontal = d == 0 || d == 1;
+      if (no_vertical)
+        c.Fill_Rect(x0, y0, Chip, 2, 0xFFE0D090), c.Fill_Rect(x0, y0 + Chip - 2, Chip, 2, 0xFFE0D090);
+      if (no_horizontal)
+        c.Fill_Rect(x0, y0, 2, Chip, 0xFFE0D090), c.Fill_Rect(x0 + Chip - 2, y0, 2, Chip, 0xFFE0D090);
+      if (d == 3) c.Fill_Rect(x0 + half - 1, y0 + half - 1, 2, 2, 0xFFE0D090);
+    }
+  return c;
+}
+
+// Three walking patterns by four directions (down, left, right, up), 32 x 48 cells.
+Demo_Canvas Draw_Character(uint32_t body, uint32_t hair, bool animal) {
+  const int w = 32, h = 48;
+  Demo_Canvas c(3 * w, 4 * h);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 3; ++col) {
+      int x0 = col * w, y0 = row * h, step = col == 1 ? 0 : (col == 0 ? -2 : 2);
+      if (animal) {
+        c.Fill_Circle(x0 + 16, y0 + 34, 9, body);
+        c.Fill_Circle(x0 + 16 + (row == 1 ? -6 : row == 2 ? 6 : 0), y0 + 24, 7, body);
+        c.Fill_Rect(x0 + 10 + step, y0 + 42, 3, 5, hair);
+        c.Fill_Rect(x0 + 19 - step, y0 + 42, 3, 5, hair);
+        continue;
+      }
+      c.Fill_Rect(x0 + 10, y0 + 22, 12, 16, body);
+      c.Fill_Rect(x0 + 11 + step, y0 + 38, 4, 8, 0xFF303040);
+      c.Fill_Rect(x0 + 17 - step, y0 + 38, 4, 8, 0xFF303040);
+      c.Fill_Circle(x0 + 16, y0 + 14, 8, 0xFFF0C8A0);
+      c.Fill_Rect(x0 + 8, y0 + 5, 16, row == 3 ? 14 : 5, hair);
+      if (row == 0) c.Set(x0 + 13, y0 + 15, 0xFF202020), c.Set(x0 + 19, y0 + 15, 0xFF202020);
+      if (row == 1) c.Set(x0 + 11, y0 + 15, 0xFF202020);
+      if (row == 2) c.Set(x0 + 21, y0 + 15, 0xFF202020);
+    }
+  return c;
+}
+
+Demo_Canvas Draw_Window() {
+  Demo_Canvas c(64, 64);
+  for (int y = 0; y < 64; ++y) c.Fill_Rect(0, y, 64, 1, Demo_Mix(0xE0203070, 0xE0101838, y * 4));
+  c.Frame_Rect(0, 0, 64, 64, 0xFFF0F0F0);
+  c.Frame_Rect(2, 2, 60, 60, 0xFF8090C0);
+  return c;
+}
+
+Demo_Canvas Draw_Title() {
+  Demo_Canvas c(640, 480);
+  for (int y = 0; y < 480; ++y) c.Fill_Rect(0, y, 640, 1, Demo_Mix(0xFF182850, 0xFFE08040, y * 256 / 480));
+  c.Fill_Circle(480, 300, 60, 0xFFFFE0A0);
+  for (int x = 0; x < 640; ++x) {
+    int top = 380 + int(20 * ((x * 37) % 97) / 97);
+    c.Fill_Rect(x, top, 1, 480 - top, 0xFF203020);
+  }
+  return c;
+}
+
+} // namespace
+
+std::vector<std::string> Demo_Map_Files() { return {"MapData/Village.mps", "MapData/House.mps"}; }
+
+std::vector<std::string> Demo_Image_Files() {
+  return {Base_Tile_File, Water_File, Hero_File, Elder_File, Cat_File, Window_File, Title_File};
+}
+
+Common_Event_List Demo_Common_Events() {
+  Common_Event_List list;
+  list.Resize(3);
+  Common_Event& opening = list[0];
+  opening.name = "Opening";
+  opening.start = 0x21; // starts by itself while the variable equals 0
+  opening.condition_variable = Opening_Seen_Variable;
+  opening.condition_value = 0;
+  opening.commands = {Message("Welcome to the demo village!"), Message("Walk around and talk to the elder."),
+                      Set_Variable(Opening_Seen_Variable, 1), End()};
+  Common_Event& greeting = list[1];
+  greeting.name = "Greeting";
+  greeting.start = 0x20; // called only
+  greeting.commands = {Message("Good day, traveller."), End()};
+  greeting.return_slot = -1;
+  Common_Event& empty = list[2];
+  empty.name = "Spare";
+  empty.commands = {End()};
+  return list;
+}
+
+Tile_Set_List Demo_Tile_Sets() {
+  Tile_Set set;
+  set.name = "Village";
+  set.files[0] = Base_Tile_File;
+  set.files[1] = Water_File;
+  // Entries 0..31 belong to the autotiles, 32 on to the 16 base tiles.
+  set.tags = Tile_Set::Default_Tags();
+  set.flags.assign(32, 0);
+  for (int tile = 0; tile < 16; ++tile) {
+    set.tags.push_back(0);
+    set.flags.push_back(0);
+  }
+  Tile_Set_List list;
+  list.sets = {set};
+  return list;
+}
+
+Map_Data Demo_Map(int number) {
+  Map_Data map;
+  if (number == 0) {
+    map.info.name = "Village";
+    map.info.width = 20, map.info.height = 15;
+    map.Init_Layers();
+    for (int x = 0; x < 20; ++x)
+      for (int y = 0; y < 15; ++y) {
+        map.layers[0][x][y] = (x * 7 + y * 3) % 11 == 0 ? Tile_Flowers : Tile_Grass;
+        if (y == 9 || x == 10) map.layers[0][x][y] = Tile_Path;
+        if (x == 0 || y == 0 || x == 19 || y == 14) map.layers[1][x][y] = Tile_Tree;
+      }
+    for (int x = 13; x < 18; ++x)
+      for (int y = 10; y < 13; ++y) map.layers[0][x][y] = Autotile_Water * 100000;
+    Shape_Autotiles(map, 0);
+    // A small house: walls, roof and a door at (5, 6).
+    for (int x = 3; x < 8; ++x) {
+      map.layers[1][x][4] = Tile_Roof;
+      map.layers[1][x][5] = Tile_Wall;
+      map.layers[1][x][6] = Tile_Wall;
+    }
+    map.layers[1][5][6] = Tile_Door;
+    Event_Page talk = Page(Elder_File, 2, {Message("I am the village elder.")});
+    Event_Page after = Page(Elder_File, 2, {Message("Did you see the water by the path?")});
+    after.conditions.ops[0] = 0x21; // holds once the opening has been seen
+    after.conditions.left[0] = Opening_Seen_Variable;
+    after.conditions.right[0] = 1;
+    Event_Page cat = Page(Cat_File, 2, {Message("Meow.")});
+    cat.route.move_type = 2; // random steps
+    cat.route.move_frequency = 4;
+    Event_Page door = Page(nullptr, 2, {Transfer(1, 6, 8)}, 3);
+    map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
+                  Map_Event(3, "House door", 5, 6, {door})};
+  } else {
+    map.info.name = "House";
+    map.info.width = 12, map.info.height = 10;
+    map.Init_Layers();
+    for (int x = 0; x < 12; ++x)
+      for (int y = 0; y < 10; ++y) {
+        bool edge = x == 0 || y == 0 || x == 11 || y == 9;
+        map.layers[0][x][y] = edge ? Tile_Wall : Tile_Floor;
+      }
+    map.layers[0][6][9] = Tile_Door;
+    Event_Page out = Page(nullptr, 2, {Transfer(0, 5, 7)}, 3);
+    Event_Page guest = Page(Hero_File, 4, {Message("This house is cosy."), Message("Come back any time.")});
+    guest.route.move_type = 1; // walks its own route: left and right
+    guest.route.route_flags = 3;
+    guest.route.commands = {Move_Command{4, {}, ""}, Move_Command{4, {}, ""}, Move_Command{6, {}, ""},
+                            Move_Command{6, {}, ""}};
+    map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest})};
+  }
+  map.info.event_count = int32_t(map.events.size());
+  return map;
+}
+
+bool Make_Demo_Game(const std::string& folder, std::string* error) {
+  std::filesystem::path data = std::filesystem::path(folder) / "Data";
+  auto fail = [&](const std::filesystem::path& path) {
+    if (error) *error = path.string();
+    return false;
+  };
+  Game_Dat_Fixture game = Default_Game_Dat();
+  if (!game.texts.empty()) game.texts[Text_Title] = "Demo Village";
+  std::filesystem::path game_dat = data / "BasicData" / "Game.dat";
+  if (!Write_Fixture_File(game_dat.string(), Game_Dat_Bytes(game))) return fail(game_dat);
+  std::filesystem::path common = data / "BasicData" / "CommonEvent.dat";
+  if (!Write_Common_Event_Dat(common.string(), Demo_Common_Events())) return fail(common);
+  std::filesystem::path tiles = data / "BasicData" / "TileSetData.dat";
+  if (!Write_Tile_Set_Data(tiles.string(), Demo_Tile_Sets())) return fail(tiles);
+  std::vector<std::string> maps = Demo_Map_Files();
+  for (size_t i = 0; i < maps.size(); ++i) {
+    std::filesystem::path path = data / maps[i];
+    if (!Write_Map_File(path.string(), Demo_Map(int(i)))) return fail(path);
+  }
+  const std::pair<const char*, Demo_Canvas> images[] = {
+      {Base_Tile_File, Draw_Base_Tiles()},
+      {Water_File, Draw_Water()},
+      {Hero_File, Draw_Character(0xFF3050C0, 0xFF503010, false)},
+      {Elder_File, Draw_Character(0xFF804080, 0xFFE0E0E0, false)},
+      {Cat_File, Draw_Character(0xFFE09030, 0xFFA06020, true)},
+      {Window_File, Draw_Window()},
+      {Title_File, Draw_Title()},
+  };
+  for (const auto& [name, canvas] : images) {
+    std::filesystem::path path = data / name;
+    if (!canvas.Save_Png(path.string())) return fail(path);
+  }
+  return true;
+}

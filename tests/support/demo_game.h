@@ -1,0 +1,25 @@
+// The demo game: a small, complete game folder made from code, the project's
+// showcase and end-to-end fixture. Every file is written by the fixture
+// writers; every image is drawn here.
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "data/common_event.h"
+#include "data/map_data.h"
+#include "data/tile_set.h"
+
+// The map files, relative to the data folder, by map number.
+std::vector<std::string> Demo_Map_Files();
+// The images the demo's records name, relative to the data folder.
+std::vector<std::string> Demo_Image_Files();
+
+Common_Event_List Demo_Common_Events();
+Tile_Set_List Demo_Tile_Sets();
+Map_Data Demo_Map(int number);
+
+// Builds the demo game in `folder` (created when missing): Data/BasicData/
+// Game.dat, CommonEvent.dat, TileSetData.dat, the maps and the images. False,
+// with the path that failed in `error`, when a file cannot be written.
+bool Make_Demo_Game(const std::string& folder, std::string* error = nullptr);

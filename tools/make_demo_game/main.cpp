@@ -1,0 +1,19 @@
+// Builds the demo game folder: make_demo_game OUTPUT_FOLDER
+#include <cstdio>
+#include <string>
+
+#include "support/demo_game.h"
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER\n", argv[0]);
+    return 2;
+  }
+  std::string error;
+  if (!Make_Demo_Game(argv[1], &error)) {
+    std::fprintf(stderr, "make_demo_game: cannot write %s\n", error.c_str());
+    return 1;
+  }
+  std::printf("demo game written to %s\n", argv[1]);
+  return 0;
+}
