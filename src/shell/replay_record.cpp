@@ -30,6 +30,11 @@ uint8_t Replay_Input_Byte(bool up, bool down, bool left, bool right, bool decisi
                  extra << 7);
 }
 
+int Replay_First_Seed() {
+  if (The_Replay_Record.values.empty()) return Current_Seed();
+  return The_Replay_Record.values[0];
+}
+
 Replay_Record::Replay_Record() { Add_Seed_Marker(Current_Seed()); }
 
 void Replay_Record::Add_Seed_Marker(int seed) {

@@ -52,6 +52,10 @@ extern Replay_Record The_Replay_Record;
 extern uint8_t Replay_Playing;
 extern uint8_t Replay_Ended;
 
-// Packs and unpacks the input byte.
+// The seed a playback starts from: the value of the live record's first
+// entry, or the generator's current seed when a loaded record holds none.
+int Replay_First_Seed();
+
+// Packs the input byte.
 uint8_t Replay_Input_Byte(bool up, bool down, bool left, bool right, bool decision, bool cancel, bool sub,
                           bool extra);

@@ -238,3 +238,18 @@ TEST_F(Input_Replay_Test, RecordAndPlayBack600Frames) {
   EXPECT_EQ(in.sim_keys[Key_A], 1);
   Replay_Playing = Replay_Ended = 0;
 }
+
+TEST(Input_Replay, FirstSeedOfAnEmptyLoadedRecord) {
+  Replay_Record saved = The_Replay_Record;
+  Game_Random(2, 31337);
+  The_Replay_Record = Replay_Record();
+  EXPECT_EQ(Replay_First_Seed(), 31337);
+  Game_Random(2, 5);
+  EXPECT_EQ(Replay_First_Seed(), 31337) << "the marker that opened the record";
+  std::vector<uint8_t> bytes = Bytes({1, 0, 0, 0, 0});
+  Byte_Cursor in;
+  in.Attach(bytes.data(), int32_t(bytes.size()));
+  ASSERT_TRUE(The_Replay_Record.Read_Save(in));
+  EXPECT_EQ(Replay_First_Seed(), 5) << "no entries: the seed stays as it is";
+  The_Replay_Record = saved;
+}
