@@ -158,21 +158,21 @@ void Archive_Xor(void* bytes, size_t n, uint64_t position, const Archive_Key& ke
   uint8_t* p = static_cast<uint8_t*>(bytes);
   uint8_t pattern[16];
   for (int i = 0; i < 16; ++i) pattern[i] = key.bytes[i % 7];
-  unsigned k = unsigned(position % 7);
+  const unsigned k = unsigned(position % 7);
+  // The key repeats every 7 bytes, so seven 8-byte masks cover 56 bytes; the
+  // mask of word j starts at key byte (k + 8j) mod 7 = (k + j) mod 7.
+  uint64_t mask[7];
+  for (unsigned j = 0; j < 7; ++j) std::memcpy(&mask[j], pattern + (k + j) % 7, 8);
   size_t i = 0;
-  // Eight bytes at a time: the pattern for a group starting at key byte k is
-  // pattern[k..k+8); the next group starts at key byte (k + 8) mod 7.
-  for (; i + 8 <= n; i += 8) {
-    uint64_t word, mask;
-    std::memcpy(&word, p + i, 8);
-    std::memcpy(&mask, pattern + k, 8);
-    word ^= mask;
-    std::memcpy(p + i, &word, 8);
-    k = (k + 1) % 7;
+  for (; i + 56 <= n; i += 56) {
+    uint64_t word[7];
+    std::memcpy(word, p + i, 56);
+    for (int j = 0; j < 7; ++j) word[j] ^= mask[j];
+    std::memcpy(p + i, word, 56);
   }
-  for (; i < n; ++i) {
-    p[i] ^= key.bytes[k];
-    k = (k + 1) % 7;
+  for (unsigned at = k; i < n; ++i) {
+    p[i] ^= key.bytes[at];
+    at = at == 6 ? 0 : at + 1;
   }
 }
 

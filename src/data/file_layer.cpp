@@ -79,11 +79,13 @@ std::vector<std::string> Split_Components(const std::string& full) {
 struct Folder_Listing {
   struct timespec changed {};
   std::vector<std::pair<std::string, std::string>> names; // upper-case, as on disk
+  std::unordered_map<std::string, std::string> by_upper;  // the first name of each upper-case form
 };
 std::unordered_map<std::string, Folder_Listing> listing_cache;
 
-// The listing of a folder, read again whenever the folder has changed.
-const Folder_Listing* Listing_Of(const std::string& folder) {
+// The listing of a folder, read again whenever the folder has changed (or
+// when `force`).
+const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) {
   const std::string where = folder.empty() ? "/" : folder;
   struct stat st;
   if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -91,7 +93,7 @@ const Folder_Listing* Listing_Of(const std::string& folder) {
     return nullptr;
   }
   auto it = listing_cache.find(folder);
-  if (it != listing_cache.end() && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
+  if (!force && it != listing_cache.end() && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
       it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
     return &it->second;
   DIR* dir = opendir(where.c_str());
@@ -105,7 +107,25 @@ const Folder_Listing* Listing_Of(const std::string& folder) {
   }
   closedir(dir);
   std::sort(listing.names.begin(), listing.names.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  for (auto& [upper, name] : listing.names) listing.by_upper.emplace(upper, name);
   return &(listing_cache[folder] = std::move(listing));
+}
+
+// The on-disk name in `folder` ("" for the root) of an upper-case name, or "".
+// A folder changed in the last two seconds is read again before a miss is
+// believed: its change time may not have moved yet for the newest file.
+std::string Find_In_Folder(const std::string& folder, const std::string& upper) {
+  const Folder_Listing* listing = Listing_Of(folder);
+  if (!listing) return "";
+  auto it = listing->by_upper.find(upper);
+  if (it != listing->by_upper.end()) return it->second;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - listing->changed.tv_sec > 2) return "";
+  listing = Listing_Of(folder, true);
+  if (!listing) return "";
+  it = listing->by_upper.find(upper);
+  return it == listing->by_upper.end() ? "" : it->second;
 }
 
 bool Exists_Exactly(const std::string& path) {
@@ -124,13 +144,9 @@ std::string Resolve_Disk(const std::string& full) {
       result = exact;
       continue;
     }
-    const Folder_Listing* listing = Listing_Of(result);
-    if (!listing) return "";
-    std::string upper = Ascii_Upper(part);
-    auto it =
-        std::find_if(listing->names.begin(), listing->names.end(), [&](auto& n) { return n.first == upper; });
-    if (it == listing->names.end()) return "";
-    result += "/" + it->second;
+    std::string name = Find_In_Folder(result, Ascii_Upper(part));
+    if (name.empty()) return "";
+    result += "/" + name;
   }
   return result.empty() ? "/" : result;
 }
@@ -258,22 +274,34 @@ int Resolve_Archive(const std::string& full, std::string& inner) {
     return -1;
   std::vector<std::string> parts = Split_Components(full.substr(base.size()));
   std::string folder = full.substr(0, base.size());
+  // The walk keeps the on-disk form of the folder it is in, so each level
+  // costs one look at a cached listing.
+  std::string disk_folder = base.empty() ? "" : game;
+  bool on_disk = true;
+  const std::string extension = Ascii_Upper(Extension());
   for (size_t i = 0; i + 1 < parts.size(); ++i) {
     folder += "/" + parts[i];
-    const std::string name = folder + "." + Extension();
-    int index = Find_Open_Archive(Ascii_Upper(name));
-    if (index < 0) {
-      std::string disk = Resolve_Disk(name);
+    const std::string part_upper = Ascii_Upper(parts[i]);
+    int index = Find_Open_Archive(Ascii_Upper(folder) + "." + extension);
+    if (index < 0 && on_disk) {
+      std::string name = Find_In_Folder(disk_folder, part_upper + "." + extension);
       struct stat st;
-      if (disk.empty() || stat(disk.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) continue;
-      index = Open_Archive(disk, false);
-      if (index < 0) continue;
+      if (!name.empty() && stat((disk_folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        index = Open_Archive(disk_folder + "/" + name, false);
     }
-    cached_folder = Ascii_Upper(folder);
-    cached_archive = index;
-    inner.clear();
-    for (size_t k = i + 1; k < parts.size(); ++k) inner += (k > i + 1 ? "\\" : "") + parts[k];
-    return index;
+    if (index >= 0) {
+      cached_folder = Ascii_Upper(folder);
+      cached_archive = index;
+      inner.clear();
+      for (size_t k = i + 1; k < parts.size(); ++k) inner += (k > i + 1 ? "\\" : "") + parts[k];
+      return index;
+    }
+    if (on_disk) {
+      std::string name = Find_In_Folder(disk_folder, part_upper);
+      on_disk = !name.empty();
+      disk_folder += "/" + name;
+    }
+    if (!on_disk && open_archives == 0) break;
   }
   return -1;
 }
