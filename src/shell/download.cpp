@@ -164,7 +164,8 @@ void Run_Worker(Download_State& d) {
     if (d.string_variable == -5 || d.string_variable == -2) {
       bool out_of_space = false;
       bool inside = Path_Lies_Inside(d.temporary_folder, d.destination_path);
-      if (written && inside) Unzip_To_Folder(d.temporary_path, d.destination_path + "/", &out_of_space);
+      if (written && inside)
+        Unzip_To_Folder(d.temporary_path, d.destination_path + "/", &out_of_space, d.locale_name.c_str());
       unlink(d.temporary_path.c_str());
       if (!written || !inside) return fail(Download_Failure_Copy);
       if (out_of_space) return fail(Download_Failure_Disk_Full);
@@ -274,6 +275,7 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
   d.temporary_path = Exe_Folder + name + "_tmp";
   d.proxy = Proxy == "NO" || Proxy.empty() ? Proxy : Proxy + ":" + ProxyPort;
 
+  d.locale_name = Game_Locale_Name();
   d.string_variable = string_variable;
   d.received = 0;
   d.speed = 0;

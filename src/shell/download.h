@@ -42,6 +42,7 @@ struct Download_State {
   int event_context[3] = {0, 0, 0}; // map event, common event, line of the calling command
   std::string proxy;                // "" system settings, "NO" direct, else "host:port"
   std::string user_agent = "MARL RPG EDITOR";
+  std::string locale_name; // the game's code page when the download started
 
   // Progress, written by the worker and read by the poll.
   std::atomic<int> status{-1};   // -1 failed or idle, 0 running, 1 done

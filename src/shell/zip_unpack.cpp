@@ -48,11 +48,11 @@ std::string Resolve_Existing_Prefix(const std::string& path) {
 
 // The entry's name as a relative UTF-8 path with "/" separators, or "" when
 // it must be skipped. `is_folder` tells a folder entry.
-std::string Entry_Path(const Zip_Entry& entry, bool* is_folder) {
+std::string Entry_Path(const Zip_Entry& entry, const std::string& locale_name, bool* is_folder) {
   std::string name = entry.name;
   if (name.find('\0') != std::string::npos) return "";
   if (!entry.name_is_utf8)
-    name = Code_Page_To_Utf8(Game_Locale_Name(), name.c_str());
+    name = Code_Page_To_Utf8(locale_name, name.c_str());
   else if (!Is_Valid_Utf8(name.c_str()))
     return "";
   for (char& c : name)
@@ -140,7 +140,9 @@ bool Create_Directory_Path(const std::string& path) {
   return true;
 }
 
-bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_in, bool* out_of_space) {
+bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_in, bool* out_of_space,
+                     const char* locale_name) {
+  const std::string locale = locale_name ? locale_name : Game_Locale_Name();
   if (out_of_space) *out_of_space = false;
   Zip_Archive* archive = Zip_Open(archive_path);
   if (!archive) return false;
@@ -150,7 +152,7 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
     Zip_Entry entry;
     if (!Zip_Get_Entry(archive, &entry)) break;
     bool is_folder = false;
-    std::string relative = Entry_Path(entry, &is_folder);
+    std::string relative = Entry_Path(entry, locale, &is_folder);
     if (relative.empty() || entry.is_symbolic_link) continue;
     std::string target = folder + relative;
     if (is_folder) {

@@ -16,8 +16,10 @@ extern const char* const Staging_Folder_Name; // "_NetDownloadData"
 // outside `folder`. False when the archive cannot be opened; true otherwise,
 // also when an entry failed. `out_of_space`, when given, is set when the
 // unpacking stopped because the disk would have run full.
-bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder,
-                     bool* out_of_space = nullptr);
+// `locale_name` names the code page of names that are not UTF-8 (null: the
+// game's).
+bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder, bool* out_of_space = nullptr,
+                     const char* locale_name = nullptr);
 
 // Creates every folder named by a prefix of `path` that ends before a "/" or
 // "\"; the part after the last separator is not created. False when one
