@@ -6,6 +6,7 @@
 #include "platform/clock.h"
 #include "platform/midi.h"
 #include "platform/window.h"
+#include "shell/error_display.h"
 #include "shell/frame_meter.h"
 #include "shell/game_step.h"
 #include "shell/globals.h"
@@ -134,7 +135,9 @@ void Map_Screen::Run_Frame_Loop() {
     rs.step_stamps_us[0] = Time_Get_Now_Us();
     Game_Step(*this);
     if (rs.scene_index == -1) return;
-    Handle_System_Keys(0);
+    // F11 or F12 seen while a report waited inside a command are carried out
+    // here, after the step.
+    Handle_System_Keys(Error_Box_Take_Pending_System_Keys() ? 1 : 0);
     Update_Fps_Counter(1);
     if (Frame_Loop_Test_Hook) Frame_Loop_Test_Hook();
     if (rs.scene_index != 1) {

@@ -4,7 +4,11 @@
 #include "data/graphic_cache.h"
 #include "data/locate_game.h"
 #include "platform/files.h"
+#include "platform/font.h"
 #include "platform/message_box.h"
+#include "platform/window.h"
+#include "shell/debug_window.h"
+#include "shell/graphics_restore.h"
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
 #include "shell/startup_globals.h"
@@ -26,11 +30,11 @@ void Shell_Flush_Save_Slots() {}
 void Shell_Fresh_Save_Manager() {}
 
 void Shell_Release_All_Graphics() { Release_All_Graphics(); }
-void Shell_Font_Delete_All() {}
-void Shell_Register_Private_Font(const std::string&) {}
-void Shell_Remove_Private_Font(const std::string&) {}
-void Shell_Set_Restore_Callback() {}
-void Shell_Install_Window_Hook() {}
+void Shell_Font_Delete_All() { Font_Delete_All(); }
+void Shell_Register_Private_Font(const std::string& path) { Font_Add_Private_File(path); }
+void Shell_Remove_Private_Font(const std::string& path) { Font_Remove_Private_File(path); }
+void Shell_Set_Restore_Callback() { Screen_Set_Restore_Callback(Set_Mode_Restore_Graphics); }
+void Shell_Install_Window_Hook() { Window_Set_Message_Hook(Main_Window_Hook); }
 
 void Shell_Update_Input() { The_Input_State.Update_Input(); }
 void Shell_Reset_Input() { The_Input_State.Reset_Input(); }
@@ -53,9 +57,15 @@ bool Shell_Real_Cancel_Pressed() { return The_Input_State.cancel_key_new != 0; }
 
 void Shell_Poll_Download() {}
 void Shell_Stop_Download() {}
-void Shell_Debug_Window_Open() {}
-void Shell_Debug_Window_Close() {}
-bool Shell_Debug_Window_Wants_Refresh() { return false; }
-void Shell_Debug_Window_Refresh() {}
+void Shell_Debug_Window_Open() { Debug_Window_Open(); }
+void Shell_Debug_Window_Close() { Debug_Window_Close(); }
+bool Shell_Debug_Window_Wants_Refresh() { return Debug_Window_Dirty != 0; }
+void Shell_Debug_Window_Refresh() { Debug_Window_Refresh(); }
 
-void Shell_Draw_Text(int, int, const std::string&, unsigned int, int) {}
+void Shell_Draw_Text(int x, int y, const std::string& text, unsigned int colour, int size) {
+  int old = Font_Get_Default_Size();
+  Font_Set_Default_Size(size);
+  Draw_String(x, y, text, colour);
+  Font_Set_Default_Size(old);
+}
+std::string Shell_System_Db_Text(int, int, int) { return std::string(); }

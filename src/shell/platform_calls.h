@@ -57,3 +57,4 @@ void Shell_Debug_Window_Refresh();
 
 // Text in the default font at a size (the loading-screen error text).
 void Shell_Draw_Text(int x, int y, const std::string& text, unsigned int colour, int size);
+std::string Shell_System_Db_Text(int type, int data, int item);

@@ -87,6 +87,7 @@ struct Runtime_State {
   int32_t clear_screen_request = 0;
   int32_t two_values_e[2] = {0, 0};
   int32_t message_layout_value = 0;
+  std::string choice_text_slots[10]; // the texts of the last shown choices (the clipboard key reads them)
 
   Runtime_State();
   void Set_Defaults();

@@ -60,7 +60,7 @@ void Register_Private_Fonts(const std::string& folder, const std::string& prefix
     Folder_List(folder, pattern, entries);
     for (auto& entry : entries) {
       if (entry.is_folder) continue;
-      Shell_Register_Private_Font(folder + entry.name);
+      Shell_Register_Private_Font(prefix + entry.name); // relative to the game folder, the current folder
       Private_Fonts.push_back(prefix + entry.name);
     }
   }

@@ -150,6 +150,8 @@ TEST_F(Frame_Loop_Run, ReplayFastForwardRunsFasterThanSixtyFrames) {
     bool sub;
     int min_passes, max_passes;
   } cases[] = {{false, 190, 201}, {true, 900, 1001}};
+  ASSERT_EQ(Library_Init(), 0); // the keys are read while the window is active
+  Window_Test_Set_Active(true);
   for (auto& c : cases) {
     Reset_World();
     Reset_Frame_Meter();
@@ -168,6 +170,7 @@ TEST_F(Frame_Loop_Run, ReplayFastForwardRunsFasterThanSixtyFrames) {
     EXPECT_GE(n, c.min_passes) << c.sub;
     EXPECT_LE(n, c.max_passes) << c.sub;
   }
+  Library_End();
 }
 
 TEST_F(Frame_Loop_Run, ExtraWaitIsWaitedOnceOnTheMicrosecondPath) {

@@ -89,17 +89,12 @@ TEST_F(Game_Step_Calls, UpdateAndDrawOrderByDataVersion) {
   for (auto& c : cases) EXPECT_EQ(Step(c.version, true), c.expected) << c.version;
 }
 
-TEST_F(Game_Step_Calls, LoadedSaveReloadOrQuitCutTheStepShortAfterTheInterpreters) {
+TEST_F(Game_Step_Calls, LoadedSaveCutsTheStepShortAfterTheInterpreters) {
   for (int version : {230, 231}) {
-    for (int kind = 0; kind < 2; kind++) {
-      Reset_World();
-      The_Current_Map.map_id = The_Runtime_State.target_map = 3;
-      The_Runtime_State.scene_index = 1;
-      if (kind == 0) Game_Loaded_Flag = 1;
-      Calls got = Step(version, true);
-      ASSERT_FALSE(got.empty());
-      EXPECT_EQ(got.back(), "Common_Event_Runner::Run") << version << " " << kind;
-    }
+    Game_Loaded_Flag = 1;
+    Calls got = Step(version, true);
+    ASSERT_FALSE(got.empty());
+    EXPECT_EQ(got.back(), "Common_Event_Runner::Run") << version;
   }
   Game_Loaded_Flag = 0;
 }

@@ -1,0 +1,23 @@
+// The test-play viewers: the picture viewer (F7) lists every picture with its
+// place, source, motion and the events that last showed and moved it; the
+// variable viewer (F9) lists the variables with their names. Both stop the
+// game while open and draw over a frozen copy of the screen.
+#pragma once
+
+#include <string>
+
+void Show_Picture_Viewer();
+void Show_Variable_Viewer(int reset_offset);
+// The variable viewer's page bar; nothing when total is 0.
+void Draw_Scroll_Bar(int first, int last, int total);
+
+// Pictures per page of the picture viewer (at least 1) for a screen height
+// and line height.
+int Pictures_Per_Page(int screen_height, int line_height);
+// The last page for a number of listed pictures (0 when there are none).
+int Picture_Viewer_Last_Page(int listed, int per_page);
+// The first line of a picture's block.
+std::string Picture_Viewer_Head_Line(int index);
+
+// The page the picture viewer showed last.
+extern int Picture_Viewer_Page;

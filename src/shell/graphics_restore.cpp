@@ -1,0 +1,26 @@
+#include "shell/graphics_restore.h"
+
+#include "data/graphic_cache.h"
+#include "platform/files.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+void Restore_Graphics(int mode) {
+  if (!Exe_Folder.empty()) Folder_Set_Current(Exe_Folder);
+  if (Window_Links.choice) Window_Links.choice->Load_Window_Image();
+  if (Window_Links.message) Window_Links.message->Reset();
+  ReLoadGraphic(mode);
+  Load_Icon_Images();
+  Reload_Picture_Images(mode);
+  The_Runtime_State.Create_Work_Graphs();
+  The_Runtime_State.Load_Transition_Image(-2, 0, 0);
+  The_Runtime_State.tile_refresh_request = 1;
+}
+
+} // namespace
+
+void Set_Mode_Restore_Graphics() { Restore_Graphics(0); }
+
+void Reload_All_Graphics() { Restore_Graphics(1); }
