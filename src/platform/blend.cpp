@@ -1,6 +1,7 @@
 // The blend kernels: one row of source pixels onto one row of a target, by the
 // rules written in graph.h.
 #include <algorithm>
+#include <cstring>
 
 #include <emmintrin.h>
 #include <immintrin.h>
@@ -274,9 +275,32 @@ void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& 
 void Blend_Row_Coverage(uint32_t* dst, uint32_t colour, const uint8_t* coverage, int n,
                         const Blend_Params& bp, const uint8_t* mask) {
   uint32_t s = Prepare(colour | 0xFF000000u, bp);
+  int i = 0;
+  if (!mask && (bp.mode == 0 || (bp.mode == 1 && bp.param == 255))) {
+    // The plain case, four pixels at a time: clear groups are skipped, full ones written.
+    const __m128i zero = _mm_setzero_si128();
+    const __m128i colour16 = _mm_unpacklo_epi8(_mm_set1_epi32(int(s)), zero);
+    const __m128i solid = _mm_set1_epi32(int(s));
+    for (; i + 4 <= n; i += 4) {
+      uint32_t c4;
+      std::memcpy(&c4, coverage + i, 4);
+      if (c4 == 0) continue;
+      if (c4 == 0xFFFFFFFFu) {
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), solid);
+        continue;
+      }
+      __m128i c = _mm_cvtsi32_si128(int(c4));
+      c = _mm_unpacklo_epi8(c, c);
+      c = _mm_unpacklo_epi16(c, c); // each coverage byte over its pixel's four channels
+      __m128i src = _mm_packus_epi16(Mul_255_Epi16(colour16, _mm_unpacklo_epi8(c, zero)),
+                                     Mul_255_Epi16(colour16, _mm_unpackhi_epi8(c, zero)));
+      __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), Over_4(src, d));
+    }
+  }
   Blend_Params with_alpha = bp;
   with_alpha.trans = true;
-  for (int i = 0; i < n; ++i) {
+  for (; i < n; ++i) {
     uint32_t c = coverage[i];
     if (c == 0 || (mask && mask[i])) continue;
     dst[i] = Blend_One(c == 255 ? s : Scale(s, c), dst[i], with_alpha);

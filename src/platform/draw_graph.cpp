@@ -148,7 +148,29 @@ int Draw_Mapped_Rect(Graph_Entry& g, const Matrix& forward, bool trans, pixman_r
                      *std::max_element(xs, xs + 4), *std::max_element(ys, ys + 4));
 }
 
+Graph_Entry pixels_entry; // wraps the pixels of Draw_Pixels_Rotated
+
 } // namespace
+
+int Draw_Pixels_Rotated(const uint32_t* pixels, int width, int height, int pitch, float x, float y,
+                        float pivot_x, float pivot_y, double scale_x, double scale_y, double angle) {
+  if (width <= 0 || height <= 0) return 0;
+  if (!pixels_entry.store) pixels_entry.store = std::make_shared<Pixel_Store>();
+  Pixel_Store& store = *pixels_entry.store;
+  store.width = width;
+  store.height = height;
+  store.pixels.resize(std::size_t(width) * height);
+  for (int j = 0; j < height; ++j)
+    std::memcpy(&store.pixels[std::size_t(j) * width], pixels + std::size_t(j) * pitch,
+                std::size_t(width) * 4);
+  pixels_entry.width = width;
+  pixels_entry.height = height;
+  Matrix forward = Matrix::Translate(x, y) * Matrix::Rotate(angle) * Matrix::Scale(scale_x, scale_y) *
+                   Matrix::Translate(-pivot_x, -pivot_y);
+  int result = Draw_Mapped_Rect(pixels_entry, forward, true, PIXMAN_REPEAT_NONE);
+  pixels_entry.Drop_Views();
+  return result;
+}
 
 int Blend_Pixels_At(int x, int y, const uint32_t* src, int width, int height, int pitch, bool trans) {
   Surface s;

@@ -9,7 +9,7 @@
 // Font types: 0 plain, 1 and 2 edged (an outline of `edge_size` pixels in the
 // edge colour around each glyph), 34 anti-aliased, 35 anti-aliased edged.
 // Other values: bit 0 edged, bits 4-5 anti-aliased. Plain and edged fonts are
-// drawn without grey levels. Thickness 0..9 is the weight: 6 and above draws
+// drawn without grey levels. Thickness 0..9 is the weight: 7 and above draws
 // the face's bold, or emboldens when the face has none.
 //
 // Face names: a game's private fonts first (by their family names, Japanese
@@ -85,6 +85,9 @@ int Font_Draw_String_Scaled_F(float x, float y, double scale_x, double scale_y, 
 int Font_Draw_String_Rotated(float x, float y, double scale_x, double scale_y, float centre_x, float centre_y,
                              double angle, const std::string& text, unsigned int colour, int font,
                              unsigned int edge_colour = 0);
+
+// The font file behind a handle's face ("" for an invalid handle).
+std::string Font_Get_Face_File(int font);
 
 // Drops every rasterised glyph (the next draws rasterise again).
 int Font_Clear_Glyph_Cache();

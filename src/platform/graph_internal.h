@@ -98,6 +98,11 @@ void Over_Row(uint32_t* dst, const uint32_t* src, int n);
 // clipped; `src` rows are `pitch` words apart.
 int Blend_Pixels_At(int x, int y, const uint32_t* src, int width, int height, int pitch, bool trans);
 
+// Draws premultiplied pixels that are not a graph (text runs), scaled and
+// rotated clockwise about the pivot, which lands on (x, y).
+int Draw_Pixels_Rotated(const uint32_t* pixels, int width, int height, int pitch, float x, float y,
+                        float pivot_x, float pivot_y, double scale_x, double scale_y, double angle);
+
 // Image files.
 bool Read_Whole_File(const std::string& path, std::vector<uint8_t>* bytes);
 // Decodes PNG, JPEG, BMP or TIFF into a premultiplied store; nullptr on failure.

@@ -1,0 +1,348 @@
+// Finding faces: the game's private font files by their family names (every
+// family name in the file's name table, Japanese names included), then the
+// installed families through fontconfig, then the default face of the game's
+// language for Windows face names and names that match nothing.
+#include <algorithm>
+#include <cstring>
+#include <map>
+#include <vector>
+
+#include <fontconfig/fontconfig.h>
+#include <freetype/ftsnames.h>
+#include <freetype/ttnameid.h>
+
+#include "platform/font.h"
+#include "platform/font_internal.h"
+
+namespace {
+
+FT_Library library = nullptr;
+bool library_failed = false;
+int language = 0;
+
+// Every face opened, by file and index; kept open for the run.
+std::map<std::pair<std::string, int>, FT_Face> open_faces;
+
+struct Private_Face {
+  std::string path;
+  int index = 0;
+  std::vector<std::string> families; // lower-cased ASCII, UTF-8 otherwise as stored
+  bool bold = false;
+};
+std::vector<Private_Face> private_faces;
+
+// Resolutions already made (name and weight to face), so a name is looked up once.
+std::map<std::pair<std::string, bool>, Face_Choice> resolved;
+FT_Face fallbacks[3] = {nullptr, nullptr, nullptr};
+bool fallbacks_ready = false;
+
+std::string Lower_Ascii(std::string text) {
+  for (char& c : text)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return text;
+}
+
+void Append_Utf8(std::string& out, uint32_t c) {
+  if (c < 0x80) {
+    out += char(c);
+  } else if (c < 0x800) {
+    out += char(0xC0 | (c >> 6));
+    out += char(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    out += char(0xE0 | (c >> 12));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  } else {
+    out += char(0xF0 | (c >> 18));
+    out += char(0x80 | ((c >> 12) & 0x3F));
+    out += char(0x80 | ((c >> 6) & 0x3F));
+    out += char(0x80 | (c & 0x3F));
+  }
+}
+
+// A name-table string as UTF-8: UTF-16BE for Unicode and Windows records,
+// single bytes for Macintosh Roman ones.
+std::string Name_Text(const FT_SfntName& name) {
+  std::string out;
+  if (name.platform_id == TT_PLATFORM_MICROSOFT || name.platform_id == TT_PLATFORM_APPLE_UNICODE) {
+    for (FT_UInt i = 0; i + 1 < name.string_len; i += 2) {
+      uint32_t c = uint32_t(name.string[i]) << 8 | name.string[i + 1];
+      if (c >= 0xD800 && c < 0xDC00 && i + 3 < name.string_len) {
+        uint32_t low = uint32_t(name.string[i + 2]) << 8 | name.string[i + 3];
+        if (low >= 0xDC00 && low < 0xE000) {
+          c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
+          i += 2;
+        }
+      }
+      Append_Utf8(out, c);
+    }
+  } else if (name.platform_id == TT_PLATFORM_MACINTOSH && name.encoding_id == TT_MAC_ID_ROMAN) {
+    for (FT_UInt i = 0; i < name.string_len; ++i)
+      if (name.string[i] < 0x80) out += char(name.string[i]);
+  }
+  return out;
+}
+
+FT_Face Open_Face(const std::string& path, int index) {
+  auto key = std::make_pair(path, index);
+  auto it = open_faces.find(key);
+  if (it != open_faces.end()) return it->second;
+  FT_Library lib = Font_Library();
+  FT_Face face = nullptr;
+  if (!lib || FT_New_Face(lib, path.c_str(), index, &face) != 0) return nullptr;
+  FT_Select_Charmap(face, FT_ENCODING_UNICODE);
+  open_faces.emplace(key, face);
+  return face;
+}
+
+FcConfig* Config() {
+  static FcConfig* config = FcInitLoadConfigAndFonts();
+  return config;
+}
+
+// The file of an installed family by its exact name (any of its names), the
+// bold face when asked and present. Empty path when the family is not installed.
+bool Find_Installed(const std::string& family, bool bold, std::string* path, int* index, bool* got_bold) {
+  FcConfig* config = Config();
+  if (!config || family.empty()) return false;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcFontSet* set = FcFontList(config, pattern, objects);
+  bool found = false;
+  int best_score = 1 << 30;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcChar8* file = nullptr;
+    int face_index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &face_index);
+    FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+    int want = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
+    int score = std::abs(weight - want) + (slant != FC_SLANT_ROMAN ? 1000 : 0);
+    if (score < best_score) {
+      best_score = score;
+      *path = reinterpret_cast<const char*>(file);
+      *index = face_index;
+      *got_bold = weight >= FC_WEIGHT_DEMIBOLD;
+      found = true;
+    }
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(pattern);
+  return found;
+}
+
+// The best installed face for a generic family ("sans-serif", "serif") and a
+// language tag, when it covers that language.
+FT_Face Match_Generic(const char* generic, const char* lang, bool require_lang) {
+  FcConfig* config = Config();
+  if (!config) return nullptr;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+  FcLangSet* langs = FcLangSetCreate();
+  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang));
+  FcPatternAddLangSet(pattern, FC_LANG, langs);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcPattern* match = FcFontMatch(config, pattern, &result);
+  FT_Face face = nullptr;
+  if (match) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    FcLangSet* has = nullptr;
+    bool covers = FcPatternGetLangSet(match, FC_LANG, 0, &has) == FcResultMatch &&
+                  FcLangSetHasLang(has, reinterpret_cast<const FcChar8*>(lang)) != FcLangDifferentLang;
+    if ((covers || !require_lang) && FcPatternGetString(match, FC_FILE, 0, &file) == FcResultMatch) {
+      FcPatternGetInteger(match, FC_INDEX, 0, &index);
+      face = Open_Face(reinterpret_cast<const char*>(file), index);
+    }
+    FcPatternDestroy(match);
+  }
+  FcLangSetDestroy(langs);
+  FcPatternDestroy(pattern);
+  return face;
+}
+
+const char* Language_Tag(int lang) {
+  switch (lang) {
+  case 0: return "ja";
+  case 2: return "zh-cn";
+  case 3: return "zh-tw";
+  case 4: return "ko";
+  default: return "en";
+  }
+}
+
+// Windows face names that mean a serif (Mincho, Batang, Song, Ming, Times) design.
+bool Serif_Name(const std::string& name) {
+  static const char* const serif_parts[] = {"明朝",    "mincho",  "batang",  "바탕",    "gungsuh",  "simsun",
+                                            "宋体",    "nsimsun", "mingliu", "細明體",  "新細明體", "times",
+                                            "georgia", "serif",   "century", "garamond"};
+  std::string lower = Lower_Ascii(name);
+  if (lower.find("sans") != std::string::npos) return false;
+  for (const char* part : serif_parts)
+    if (lower.find(part) != std::string::npos) return true;
+  return false;
+}
+
+FT_Face Language_Default(bool serif) {
+  const char* lang = Language_Tag(language);
+  FT_Face face = serif ? Match_Generic("serif", lang, true) : nullptr;
+  if (!face) face = Match_Generic("sans-serif", lang, true);
+  if (!face) face = Match_Generic("sans-serif", "en", false);
+  return face;
+}
+
+void Prepare_Fallbacks() {
+  if (fallbacks_ready) return;
+  fallbacks_ready = true;
+  fallbacks[0] = Language_Default(false);
+  fallbacks[1] = Match_Generic("sans-serif", "ja", true);
+  fallbacks[2] = Match_Generic("sans-serif", "en", false);
+}
+
+} // namespace
+
+FT_Library Font_Library() {
+  if (!library && !library_failed) library_failed = FT_Init_FreeType(&library) != 0;
+  return library;
+}
+
+int Font_Language_Now() { return language; }
+
+int Font_Set_Language(int lang) {
+  if (lang < 0 || lang > 4) lang = 1;
+  if (lang != language) {
+    language = lang;
+    resolved.clear();
+    fallbacks_ready = false;
+  }
+  return 0;
+}
+
+int Font_Add_Private_File(const std::string& path) {
+  FT_Library lib = Font_Library();
+  FT_Face probe = nullptr;
+  if (!lib || FT_New_Face(lib, path.c_str(), -1, &probe) != 0) return -1;
+  long count = std::clamp<long>(probe->num_faces, 1, 64);
+  FT_Done_Face(probe);
+  int added = 0;
+  for (long i = 0; i < count; ++i) {
+    FT_Face face = Open_Face(path, int(i));
+    if (!face) continue;
+    Private_Face entry;
+    entry.path = path;
+    entry.index = int(i);
+    entry.bold = (face->style_flags & FT_STYLE_FLAG_BOLD) != 0;
+    if (face->family_name) entry.families.push_back(Lower_Ascii(face->family_name));
+    FT_UInt names = FT_Get_Sfnt_Name_Count(face);
+    for (FT_UInt n = 0; n < names && n < 4096; ++n) {
+      FT_SfntName name;
+      if (FT_Get_Sfnt_Name(face, n, &name) != 0) continue;
+      if (name.name_id != TT_NAME_ID_FONT_FAMILY && name.name_id != TT_NAME_ID_TYPOGRAPHIC_FAMILY &&
+          name.name_id != TT_NAME_ID_FULL_NAME)
+        continue;
+      std::string text = Lower_Ascii(Name_Text(name));
+      if (!text.empty() &&
+          std::find(entry.families.begin(), entry.families.end(), text) == entry.families.end())
+        entry.families.push_back(text);
+    }
+    private_faces.push_back(std::move(entry));
+    ++added;
+  }
+  if (FcConfig* config = Config())
+    FcConfigAppFontAddFile(config, reinterpret_cast<const FcChar8*>(path.c_str()));
+  resolved.clear();
+  return added ? 0 : -1;
+}
+
+int Font_Remove_Private_File(const std::string& path) {
+  auto end = std::remove_if(private_faces.begin(), private_faces.end(),
+                            [&](const Private_Face& f) { return f.path == path; });
+  if (end == private_faces.end()) return -1;
+  private_faces.erase(end, private_faces.end());
+  resolved.clear();
+  return 0;
+}
+
+int Font_Remove_Private_Files() {
+  private_faces.clear();
+  if (FcConfig* config = Config()) FcConfigAppFontClear(config);
+  resolved.clear();
+  return 0;
+}
+
+int Font_Check_Name(const std::string& face, int) {
+  if (face.empty()) return 0;
+  std::string lower = Lower_Ascii(face);
+  for (const auto& f : private_faces)
+    if (std::find(f.families.begin(), f.families.end(), lower) != f.families.end()) return 1;
+  std::string path;
+  int index = 0;
+  bool bold = false;
+  return Find_Installed(face, false, &path, &index, &bold) ? 1 : 0;
+}
+
+Face_Choice Resolve_Face(const std::string& name, bool bold) {
+  auto key = std::make_pair(name, bold);
+  auto it = resolved.find(key);
+  if (it != resolved.end()) return it->second;
+  Face_Choice choice;
+  std::string lower = Lower_Ascii(name);
+  // Private fonts: the bold face of the family when asked and present.
+  const Private_Face* best = nullptr;
+  for (const auto& f : private_faces)
+    if (std::find(f.families.begin(), f.families.end(), lower) != f.families.end())
+      if (!best || (f.bold == bold && best->bold != bold)) best = &f;
+  if (best) {
+    choice.face = Open_Face(best->path, best->index);
+    choice.embolden = bold && !best->bold;
+  }
+  if (!choice.face) {
+    std::string path;
+    int index = 0;
+    bool got_bold = false;
+    if (Find_Installed(name, bold, &path, &index, &got_bold)) {
+      choice.face = Open_Face(path, index);
+      choice.embolden = bold && !got_bold;
+    }
+  }
+  if (!choice.face) {
+    choice.face = Language_Default(Serif_Name(name));
+    choice.embolden = bold;
+    choice.substituted = true;
+  }
+  resolved.emplace(key, choice);
+  return choice;
+}
+
+std::string Face_File(FT_Face face) {
+  for (const auto& [key, open] : open_faces)
+    if (open == face) return key.first;
+  return {};
+}
+
+FT_Face Fallback_Face(int index) {
+  Prepare_Fallbacks();
+  return index >= 0 && index < 3 ? fallbacks[index] : nullptr;
+}
+
+void Font_Close_Faces() {
+  resolved.clear();
+  fallbacks_ready = false;
+  for (auto& [key, face] : open_faces) FT_Done_Face(face);
+  open_faces.clear();
+  private_faces.clear();
+  if (library) FT_Done_FreeType(library);
+  library = nullptr;
+  library_failed = false;
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+// fontconfig's configuration parser loses one small block per process while
+// reading the system's font configuration; it is not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+#endif

@@ -1,0 +1,265 @@
+// Font handles, faces found by name, substitution, private fonts, widths and
+// the glyph cache; golden pictures of every font type and outline width.
+#include <cmath>
+#include <filesystem>
+
+#include "draw_golden.h"
+#include "platform/font.h"
+
+namespace {
+
+const char* const Latin = "Quick fox, 0123";
+const char* const Japanese = "日本語のテキスト、カナ";
+
+// Leftmost and rightmost columns holding a pixel that differs from black, -1 when none.
+std::pair<int, int> Ink_Columns(int y1, int y2) {
+  Pixel_View v = Back_Buffer_View();
+  int left = -1, right = -1;
+  for (int x = 0; x < v.width; ++x)
+    for (int y = std::max(y1, 0); y < std::min(y2, v.height); ++y)
+      if (Screen_Pixel(x, y) != 0xFF000000u) {
+        if (left < 0) left = x;
+        right = x;
+      }
+  return {left, right};
+}
+
+struct Fresh_Fonts {
+  Fresh_Fonts() {
+    Font_Delete_All();
+    Font_Remove_Private_Files();
+    Font_Set_Language(0);
+    Font_Set_Default_Name("");
+    Font_Set_Default_Size(16);
+    Font_Set_Default_Type(0);
+    Font_Set_Default_Thickness(5);
+    Font_Set_Default_Edge_Size(1);
+  }
+  ~Fresh_Fonts() {
+    Font_Delete_All();
+    Font_Remove_Private_Files();
+  }
+};
+
+} // namespace
+
+TEST(Draw_Font, HandlesFollowTheHandleRules) {
+  Fresh_Drawing();
+  Fresh_Fonts fresh;
+  int a = Font_Create("DejaVu Sans", 12);
+  int b = Font_Create("DejaVu Sans", 12);
+  ASSERT_GT(a, 0);
+  EXPECT_GT(b, a);
+  EXPECT_EQ(Font_Is_Valid(a), 1);
+  EXPECT_EQ(Font_Uses_Texture_Cache(a), 1);
+  EXPECT_EQ(Font_Get_Size(a), 12);
+  EXPECT_EQ(Font_Delete(a), 0);
+  EXPECT_EQ(Font_Delete(a), -1);
+  int c = Font_Create("DejaVu Sans", 12);
+  EXPECT_GT(c, b);
+  for (int dead : {a, 0, -1, 99999}) {
+    EXPECT_EQ(Font_Is_Valid(dead), 0) << dead;
+    EXPECT_EQ(Font_Uses_Texture_Cache(dead), -1) << dead;
+    EXPECT_EQ(Font_Get_String_Width("abc", dead), -1) << dead;
+    EXPECT_EQ(Font_Draw_String(0, 0, "abc", 0xFFFFFF, dead), -1) << dead;
+    EXPECT_EQ(Font_Draw_String_Rotated(0, 0, 1, 1, 0, 0, 1, "abc", 0xFFFFFF, dead), -1) << dead;
+  }
+  Font_Delete_All();
+  EXPECT_EQ(Font_Is_Valid(b), 0);
+  // The default font comes back on its own after a delete-all.
+  EXPECT_EQ(Draw_String(0, 0, "abc", 0xFFFFFF), 0);
+}
+
+TEST(Draw_Font, FaceNamesAndSubstitutes) {
+  Fresh_Drawing();
+  Fresh_Fonts fresh;
+  struct Case {
+    const char* name;
+    int installed;         // Font_Check_Name
+    const char* file_part; // part of the face file Font_Create chooses (language Japanese)
+  } cases[] = {
+      {"DejaVu Sans", 1, "DejaVuSans"},
+      {"IPAGothic", 1, "ipag"},
+      {"IPAゴシック", 1, "ipag"},
+      {"ＭＳ ゴシック", 0, "ipag"},
+      {"MS Gothic", 0, "ipag"},
+      {"MS UI Gothic", 0, "ipag"},
+      {"Meiryo", 0, "ipag"},
+      {"Yu Gothic", 0, "ipag"},
+      {"ＭＳ 明朝", 0, "ipam"},
+      {"MS Mincho", 0, "ipam"},
+      {"No Such Face At All", 0, "ipag"},
+      {"", 0, "ipag"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(Font_Check_Name(c.name), c.installed) << c.name;
+    int f = Font_Create(c.name, 16);
+    ASSERT_GT(f, 0) << c.name;
+    std::string file = std::filesystem::canonical(Font_Get_Face_File(f)).string();
+    EXPECT_NE(file.find(c.file_part), std::string::npos) << c.name << " -> " << file;
+  }
+  // Another language: the same Windows name gives that language's face.
+  Font_Set_Language(1);
+  EXPECT_NE(std::filesystem::canonical(Font_Get_Face_File(Font_Create("MS Gothic", 16)))
+                .string()
+                .find("DejaVuSans"),
+            std::string::npos);
+  Font_Set_Language(4);
+  EXPECT_NE(std::filesystem::canonical(Font_Get_Face_File(Font_Create("MS Gothic", 16)))
+                .string()
+                .find("NotoSansCJK"),
+            std::string::npos);
+}
+
+TEST(Draw_Font, PrivateFontFromTheGameFolder) {
+  Fresh_Drawing(200, 24);
+  Fresh_Fonts fresh;
+  Temp_Folder folder;
+  std::string copy = folder.File("GameFont.ttf");
+  std::filesystem::copy_file("/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf", copy);
+  EXPECT_EQ(Font_Add_Private_File(folder.File("missing.ttf")), -1);
+  ASSERT_EQ(Font_Add_Private_File(copy), 0);
+  for (const char* name : {"IPA Pゴシック", "IPAPGothic", "ipapgothic"}) {
+    EXPECT_EQ(Font_Check_Name(name), 1) << name;
+    int f = Font_Create(name, 16, -1, 34);
+    EXPECT_EQ(Font_Get_Face_File(f), copy) << name;
+  }
+  int f = Font_Create("IPAPGothic", 16, -1, 34);
+  EXPECT_EQ(Font_Draw_String(2, 2, Japanese, 0xFFFFFF, f), 0);
+  EXPECT_GE(Ink_Columns(0, 24).first, 2);
+  // Removed at exit: the same name then finds the installed copy.
+  Font_Remove_Private_Files();
+  EXPECT_NE(Font_Get_Face_File(Font_Create("IPAPGothic", 16)), copy);
+}
+
+TEST(Draw_Font, WidthsAgreeWithWhatIsDrawn) {
+  struct Case {
+    const char* face;
+    int size, type, edge;
+    const char* text;
+  } cases[] = {
+      {"DejaVu Sans", 16, 0, 0, "Width of a Latin line"},
+      {"DejaVu Sans", 20, 34, 0, "Anti-aliased text"},
+      {"IPAGothic", 16, 1, 3, "日本語の幅"},
+      {"IPAGothic", 24, 35, 2, "混在 mixed テキスト"},
+      {"MS Gothic", 12, 2, 1, "ＭＳ ゴシック substitute"},
+  };
+  for (const auto& c : cases) {
+    Fresh_Drawing(400, 40);
+    Fresh_Fonts fresh;
+    int f = Font_Create(c.face, c.size, -1, c.type, -1, c.edge);
+    ASSERT_GT(f, 0);
+    int width = Font_Get_String_Width(c.text, f);
+    ASSERT_GT(width, 0);
+    ASSERT_EQ(Font_Draw_String(10, 4, c.text, 0xFFFFFF, f, 0xFF0000), 0);
+    auto [left, right] = Ink_Columns(0, 40);
+    EXPECT_GE(left, 10) << c.text;
+    EXPECT_LE(right, 10 + width + 2 * c.edge) << c.text;
+    EXPECT_GE(right, 10 + width - c.size / 2) << c.text;
+    // The width of a text is the sum of the widths of its pieces (no kerning).
+    std::string text = c.text;
+    EXPECT_EQ(Font_Get_String_Width(text + text, f), 2 * width) << c.text;
+    EXPECT_EQ(Font_Get_Line_Height(f), c.size + 2 * (c.type == 34 ? 0 : c.edge));
+  }
+}
+
+TEST(Draw_Font, CachedTextRasterisesNothingNew) {
+  Fresh_Drawing(400, 40);
+  Fresh_Fonts fresh;
+  int f = Font_Create("IPAGothic", 18, -1, 35, -1, 2);
+  Font_Draw_String(0, 0, Japanese, 0xFFFFFF, f, 0x0000FF);
+  long after_first = Font_Glyphs_Rasterised();
+  for (int i = 0; i < 5; ++i) Font_Draw_String(0, 0, Japanese, 0xFFFFFF, f, 0x0000FF);
+  Font_Get_String_Width(Japanese, f);
+  EXPECT_EQ(Font_Glyphs_Rasterised(), after_first);
+  // A second handle of the same face, size, type and outline shares the cache.
+  int g = Font_Create("IPAGothic", 18, -1, 35, -1, 2);
+  Font_Draw_String(0, 0, Japanese, 0xFFFFFF, g, 0x0000FF);
+  EXPECT_EQ(Font_Glyphs_Rasterised(), after_first);
+  Font_Clear_Glyph_Cache();
+  Font_Draw_String(0, 0, Japanese, 0xFFFFFF, g, 0x0000FF);
+  EXPECT_GT(Font_Glyphs_Rasterised(), after_first);
+}
+
+TEST(Draw_Font, UnusualTextDrawsWithoutCrashing) {
+  Fresh_Drawing(200, 40);
+  Fresh_Fonts fresh;
+  int f = Font_Create("DejaVu Sans", 16, -1, 35, -1, 1);
+  const char* const texts[] = {
+      "",                       // nothing
+      "\xF0\x9F\x98\x80 emoji", // beyond the Basic Multilingual Plane
+      "e\xCC\x81\xCC\xA7",      // combining marks
+      "\xFF\xFE broken \xC3",   // malformed UTF-8
+      "\xED\xA0\x80 surrogate", // an encoded surrogate
+      "two\nlines\r\n",         // line breaks and a carriage return
+      "\t\x01\x1F",             // control characters
+  };
+  for (const char* text : texts) {
+    EXPECT_EQ(Font_Draw_String(0, 0, text, 0xFFFFFF, f), 0) << text;
+    EXPECT_GE(Font_Get_String_Width(text, f), 0) << text;
+    EXPECT_EQ(Font_Draw_String_Scaled_F(0.5f, 0.5f, 1.5, 0.5, text, 0xFFFFFF, f, 0), 0) << text;
+  }
+  EXPECT_EQ(Font_Get_String_Width("", f), 0);
+  // Sizes beyond every limit are held to them.
+  int huge = Font_Create("DejaVu Sans", 100000);
+  EXPECT_EQ(Font_Get_Size(huge), 512);
+  EXPECT_EQ(Draw_Format_String(0, 0, 0xFFFFFF, "%d items, %s", 3, "done"), 0);
+}
+
+TEST(Draw_Font, GoldenEveryFontType) {
+  Fresh_Drawing(320, 8 * 26);
+  Fresh_Fonts fresh;
+  struct Case {
+    int type;
+    const char* text;
+  } cases[] = {{0, Latin},  {0, Japanese},  {1, Latin},  {1, Japanese},
+               {34, Latin}, {34, Japanese}, {35, Latin}, {35, Japanese}};
+  int row = 0;
+  for (const auto& c : cases) {
+    int f = Font_Create("IPAGothic", 18, -1, c.type, -1, 1);
+    ASSERT_EQ(Font_Draw_String(4, 4 + 26 * row++, c.text, 0xFFFFFF, f, 0x3060FF), 0) << c.type;
+  }
+  EXPECT_TRUE(Matches_Golden("font_types"));
+}
+
+TEST(Draw_Font, GoldenOutlineWidthsAndFaces) {
+  Fresh_Drawing(320, 7 * 30);
+  Fresh_Fonts fresh;
+  Temp_Folder folder;
+  std::string copy = folder.File("font.ttf");
+  std::filesystem::copy_file("/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf", copy);
+  ASSERT_EQ(Font_Add_Private_File(copy), 0);
+  struct Case {
+    const char* face;
+    int type, edge, thickness;
+    const char* text;
+  } cases[] = {
+      {"IPAGothic", 35, 0, 5, "Outline 0 アウトライン"}, {"IPAGothic", 35, 1, 5, "Outline 1 アウトライン"},
+      {"IPAGothic", 35, 3, 5, "Outline 3 アウトライン"}, {"IPAGothic", 1, 3, 5, "Plain edge 3 縁取り"},
+      {"DejaVu Serif", 34, 0, 5, "Private serif font"},  {"No Such Face", 34, 0, 5, "Missing face 代わり"},
+      {"IPAGothic", 34, 0, 9, "Thickness 9 太字"},
+  };
+  int row = 0;
+  for (const auto& c : cases) {
+    int f = Font_Create(c.face, 20, c.thickness, c.type, -1, c.edge);
+    ASSERT_EQ(Font_Draw_String(4, 4 + 30 * row++, c.text, 0xFFFF80, f, 0xC02020), 0) << c.text;
+  }
+  EXPECT_TRUE(Matches_Golden("font_outlines_faces"));
+}
+
+TEST(Draw_Font, RotatedAndScaledText) {
+  Fresh_Drawing(100, 100);
+  Fresh_Fonts fresh;
+  int f = Font_Create("DejaVu Sans", 16, -1, 34);
+  ASSERT_EQ(Font_Draw_String_Scaled_F(0, 0, 2.0, 2.0, "II", 0xFFFFFF, f), 0);
+  int normal = Font_Get_String_Width("II", f);
+  auto [left, right] = Ink_Columns(0, 40);
+  EXPECT_GT(right - left, normal); // twice as wide, roughly
+  Fresh_Drawing(100, 100);
+  const double pi = std::acos(-1.0);
+  // Rotated a quarter turn clockwise about its top left at (60, 10): the text runs downwards, left of x 60.
+  ASSERT_EQ(Font_Draw_String_Rotated(60, 10, 1, 1, 0, 0, pi / 2, "IIIIII", 0xFFFFFF, f), 0);
+  auto [l2, r2] = Ink_Columns(0, 100);
+  EXPECT_GE(l2, 40);
+  EXPECT_LE(r2, 60);
+}
