@@ -90,7 +90,9 @@ TEST_F(Sound_Decoding, Every_Format_Matches_Its_Source) {
       missing += std::string(" ") + c.format + " (no " + c.tool + ")";
       continue;
     }
-    if (*c.command) ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + c.command).c_str()), 0);
+    if (*c.command) {
+      ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + c.command).c_str()), 0);
+    }
     auto image = Read_File(folder / c.out);
     ASSERT_FALSE(image.empty());
     auto bytes = std::make_shared<const std::vector<uint8_t>>(image);
