@@ -11,6 +11,7 @@
 #include <png.h>
 #include <tiffio.h>
 
+#include "data/file_layer.h"
 #include "platform/graph_internal.h"
 
 namespace {
@@ -350,16 +351,9 @@ bool Encode_Jpeg(std::vector<uint8_t>& out, const uint32_t* pixels, int width, i
 
 } // namespace
 
+// Images are game files: read through the archive-aware file layer.
 bool Read_Whole_File(const std::string& path, std::vector<uint8_t>* bytes) {
-  FILE* f = std::fopen(path.c_str(), "rb");
-  if (!f) return false;
-  bytes->clear();
-  uint8_t chunk[65536];
-  std::size_t got;
-  while ((got = std::fread(chunk, 1, sizeof chunk, f)) > 0) bytes->insert(bytes->end(), chunk, chunk + got);
-  bool ok = !std::ferror(f);
-  std::fclose(f);
-  return ok;
+  return File_Read_All(path, *bytes);
 }
 
 std::shared_ptr<Pixel_Store> Decode_Image(const uint8_t* bytes, std::size_t size) {
