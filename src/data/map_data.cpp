@@ -2,6 +2,7 @@
 
 #include "catalog/message_catalog.h"
 #include "data/cursor.h"
+#include "data/database.h"
 #include "data/event_file_frame.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
@@ -174,6 +175,8 @@ bool Map_Data_Read_Body(Map_Data& map, bool& format_ok) {
   in.Skip(1);
   return !in.Overrun();
 }
+
+std::string Map_File_Name(int map_number) { return The_System_Database.Read_String(0, map_number, 0); }
 
 std::string Map_File_Path(const std::string& name) { return Event_Data_Folder_Path() + name; }
 

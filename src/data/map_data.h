@@ -83,6 +83,10 @@ struct Map_Data {
   int Find_Event_Index(int32_t id) const;
 };
 
+// The file name of map `map_number` as the system database names it (type 0,
+// the map's row, item 0), relative to the data folder.
+std::string Map_File_Name(int map_number);
+
 // The path of a map file: the data folder's full path followed by the name.
 std::string Map_File_Path(const std::string& name);
 

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "data/common_event.h"
+#include "data/database.h"
+#include "data/database_files.h"
 #include "data/game_settings.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
 #include "event_test_support.h"
 #include "platform/graph.h"
+#include "support/data_file_writer.h"
 #include "support/demo_game.h"
 
 namespace {
@@ -22,6 +25,21 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
   EXPECT_EQ(settings.Load(data + "BasicData/Game.dat", true), 1);
   EXPECT_EQ(settings.Text(Text_Title), "Demo Village");
 
+  // The databases; the system database names the map files.
+  Database system;
+  for (const char* name : {User_Database_Name, Changeable_Database_Name, System_Database_Name}) {
+    std::string dat = Read_Fixture_File(data + name + ".dat"),
+                project = Read_Fixture_File(data + name + ".project");
+    std::vector<uint8_t> dat_bytes(dat.begin(), dat.end()), project_bytes(project.begin(), project.end());
+    Database db;
+    std::string fault;
+    EXPECT_TRUE(db.Load_From_Memory(dat_bytes, &project_bytes, &fault)) << name << ": " << fault;
+    if (std::string(name) == System_Database_Name) system = db;
+  }
+  std::vector<std::string> maps = Demo_Map_Files();
+  ASSERT_EQ(maps.size(), 2u);
+  for (size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(system.Read_String(0, int(i), 0), maps[i]);
+
   Common_Event_List events;
   ASSERT_EQ(Load_Common_Events_From(events, data + "BasicData/CommonEvent.dat"), 1);
   ASSERT_EQ(events.Count(), 3);
@@ -34,8 +52,6 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
   ASSERT_EQ(tiles.Count(), 1);
   EXPECT_EQ(tiles[0].flags.size(), 48u);
 
-  std::vector<std::string> maps = Demo_Map_Files();
-  ASSERT_EQ(maps.size(), 2u);
   for (const std::string& name : maps) {
     Map_Data map;
     ASSERT_TRUE(map.Load_From(data + name, name)) << name;

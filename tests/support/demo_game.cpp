@@ -2,9 +2,11 @@
 
 #include <filesystem>
 
+#include "data/database_files.h"
 #include "data/game_settings.h"
 #include "support/common_event_writer.h"
 #include "support/data_file_writer.h"
+#include "support/database_writer.h"
 #include "support/demo_png.h"
 #include "support/map_writer.h"
 #include "support/tile_set_writer.h"
@@ -289,6 +291,50 @@ Map_Data Demo_Map(int number) {
   return map;
 }
 
+Database Demo_Database(int kind) {
+  Database db;
+  db.kind = kind;
+  auto number = [](const char* name, int32_t value = 0) { return Db_Item_Spec{name, 1, value}; };
+  auto text = [](const char* name) { return Db_Item_Spec{name, 2, 0}; };
+  if (kind == Db_Kind_System) {
+    std::vector<std::string> map_names;
+    std::vector<std::vector<std::string>> map_strings;
+    for (const std::string& file : Demo_Map_Files()) {
+      map_names.push_back(file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1));
+      map_strings.push_back({file, "", "", ""});
+    }
+    // Type 0: the maps (item 0 the file, then music, sounds, looping, panorama).
+    Add_Db_Type(db, "Map settings",
+                {text("Map file"), number("Music"), number("Sound"), number("Loop"), number("Panorama"),
+                 text("Music file"), text("Sound file"), text("Panorama file")},
+                map_names, std::vector<std::vector<int32_t>>(map_names.size(), {0, 0, 0, 0}), map_strings);
+    for (const char* sounds : {"Music", "Background sound", "Sound effect"})
+      Add_Db_Type(db, sounds,
+                  {text("File"), number("Volume", 100), number("Speed", 100), number("Loop point")}, {}, {},
+                  {});
+    for (int type = 4; type < 24; ++type) {
+      switch (type) {
+      case 7:
+        Add_Db_Type(db, "Positions", {number("Map"), number("X"), number("Y")}, {"Start"}, {{0, 10, 10}}, {});
+        break;
+      case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
+      case 10:
+        Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
+                    {"Cursor", "Choice", "Choice cursor"}, {{1}, {1}, {1}},
+                    {{Window_File}, {Window_File}, {Window_File}});
+        break;
+      default: Add_Db_Type(db, "System " + std::to_string(type), {number("Value")}, {}, {}, {});
+      }
+    }
+  } else if (kind == Db_Kind_User) {
+    Add_Db_Type(db, "Items", {text("Name"), number("Price")}, {"Herb", "Lantern"}, {{10}, {40}},
+                {{"Herb"}, {"Lantern"}});
+  } else {
+    Add_Db_Type(db, "Party", {text("Name"), number("Level", 1)}, {"Hero"}, {{1}}, {{"Hero"}});
+  }
+  return db;
+}
+
 bool Make_Demo_Game(const std::string& folder, std::string* error) {
   std::filesystem::path data = std::filesystem::path(folder) / "Data";
   auto fail = [&](const std::filesystem::path& path) {
@@ -303,6 +349,11 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
   if (!Write_Common_Event_Dat(common.string(), Demo_Common_Events())) return fail(common);
   std::filesystem::path tiles = data / "BasicData" / "TileSetData.dat";
   if (!Write_Tile_Set_Data(tiles.string(), Demo_Tile_Sets())) return fail(tiles);
+  const std::pair<const char*, int> databases[] = {{User_Database_Name, Db_Kind_User},
+                                                   {Changeable_Database_Name, Db_Kind_Changeable},
+                                                   {System_Database_Name, Db_Kind_System}};
+  for (const auto& [name, kind] : databases)
+    if (!Write_Database_Pair(folder, name, Demo_Database(kind))) return fail(data / name);
   std::vector<std::string> maps = Demo_Map_Files();
   for (size_t i = 0; i < maps.size(); ++i) {
     std::filesystem::path path = data / maps[i];

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/common_event.h"
+#include "data/database.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
 
@@ -18,8 +19,11 @@ std::vector<std::string> Demo_Image_Files();
 Common_Event_List Demo_Common_Events();
 Tile_Set_List Demo_Tile_Sets();
 Map_Data Demo_Map(int number);
+// The user, changeable or system database (Db_Kind_*); the system one names the maps.
+Database Demo_Database(int kind);
 
 // Builds the demo game in `folder` (created when missing): Data/BasicData/
-// Game.dat, CommonEvent.dat, TileSetData.dat, the maps and the images. False,
+// Game.dat, the three databases, CommonEvent.dat, TileSetData.dat, the maps
+// and the images. False,
 // with the path that failed in `error`, when a file cannot be written.
 bool Make_Demo_Game(const std::string& folder, std::string* error = nullptr);
