@@ -22,6 +22,8 @@ constexpr int EFFECT_QUALITY = 1;
 constexpr int MAX_SOURCE_RATE_FACTOR = 4;              // fastest playback: 4 × the mixer rate
 constexpr float LIMIT_CEILING = 0.98f;                 // bus peak the limiter holds
 constexpr float LIMIT_RELEASE_S = 0.150f;              // seconds to recover from a peak
+constexpr int64_t MAX_SOUND_FRAMES = int64_t(1) << 27; // about 46 minutes at 48 kHz
+constexpr int64_t MAX_FRAMES_PER_BYTE = 1024;
 constexpr float CLIP_KNEE = 0.80f;                     // the soft clipper is linear below this
 constexpr float CLIP_CEILING = 1.0f - 1.0f / 32768.0f; // and never reaches full scale
 
@@ -418,6 +420,7 @@ Sound_Data::~Sound_Data() {
 
 std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<uint8_t>> bytes,
                                               bool streaming) {
+  int64_t image_size = bytes ? int64_t(bytes->size()) : 0;
   std::unique_ptr<Sound_Decoder> dec = Sound_Decoder_Open(std::move(bytes));
   if (!dec || dec->rate <= 0 || dec->channels < 1 || dec->channels > 2) return nullptr;
   auto data = std::make_shared<Sound_Data>();
@@ -426,15 +429,18 @@ std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<
   data->streamed = streaming;
   int ch = dec->channels;
   constexpr int step = 4096;
-  // A length beyond what the image could hold (about 1 frame per bit of a
-  // compressed stream at the least) is a damaged header: decode and grow.
-  bool known = dec->total_frames > 0 && dec->total_frames < (int64_t(1) << 31);
+  // What one image may decode to: MAX_FRAMES_PER_BYTE frames for each of its
+  // bytes (compressed silence reaches a few hundred), and MAX_SOUND_FRAMES in
+  // all. A header claiming more is damaged; the samples beyond are dropped.
+  int64_t bound = std::min<int64_t>(MAX_SOUND_FRAMES, image_size * MAX_FRAMES_PER_BYTE);
+  bool known = dec->total_frames > 0;
+  int64_t length = known ? std::min(dec->total_frames, bound) : bound;
   if (!known || !streaming) {
     std::vector<int16_t> all;
-    if (known) all.reserve(size_t(dec->total_frames) * ch);
+    if (known) all.reserve(size_t(length) * ch);
     std::vector<int16_t> buf(size_t(step) * ch);
-    for (;;) {
-      int got = dec->Read(buf.data(), step);
+    while (int64_t(all.size()) / ch < bound) {
+      int got = dec->Read(buf.data(), int(std::min<int64_t>(step, bound - int64_t(all.size()) / ch)));
       if (got <= 0) break;
       all.insert(all.end(), buf.begin(), buf.begin() + got * ch);
     }
@@ -445,7 +451,7 @@ std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<
     data->complete.store(true);
     return data;
   }
-  data->capacity = dec->total_frames;
+  data->capacity = length;
   data->samples.assign(size_t(data->capacity) * ch, 0);
   // The first half second now, so that the sound can start at once.
   int64_t first = std::min<int64_t>(data->capacity, dec->rate / 2);

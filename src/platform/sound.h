@@ -99,6 +99,8 @@ void Sound_Set_Load_Type(int type);
 // -1 when the format is not known or the data is damaged.
 int Sound_Load_From_Memory(const void* data, size_t size, int buffer_count = 3, int unused = -1);
 // Opens a loose sound file for its length and position queries (and play).
+// The path is used as given: a caller with a name from game data checks it
+// (Is_Safe_Path) and reads archived files itself (Sound_Load_From_Memory).
 int Sound_Open_Streamed(const std::string& path);
 // A new handle over the same decoded samples, at the loaded state
 // (position 0, its own rate, full volume, centre, the loop points of h).

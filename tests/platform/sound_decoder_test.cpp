@@ -163,16 +163,20 @@ TEST_F(Sound_Decoding, Damaged_Images_Give_No_Handle_And_No_Crash) {
       {"Ogg page with no stream", ogg_head, false},
       {"ID3 tag and nothing", id3_only, false},
   };
-  for (const Case& c : cases) {
-    int h = Sound_Load_From_Memory(c.bytes.data(), c.bytes.size(), 3, -1);
-    EXPECT_EQ(h > 0, c.loads) << c.what;
-    if (h > 0) {
-      Sound_Play(h, SOUND_PLAY_BACK, 1);
-      std::vector<float> out(9600 * 2);
-      Sound_Render_Offline(out.data(), 9600);
-      EXPECT_EQ(Sound_Is_Playing(h), 0) << c.what;
+  for (const Case& c : cases)
+    for (int type : {SOUND_LOAD_DECODE_ALL, SOUND_LOAD_STREAM}) {
+      Sound_Set_Load_Type(type);
+      int h = Sound_Load_From_Memory(c.bytes.data(), c.bytes.size(), 3, -1);
+      EXPECT_EQ(h > 0, c.loads) << c.what;
+      if (h > 0) Sound_Wait_Decoded(h, 5000);
+      if (h > 0) {
+        EXPECT_LE(Sound_Get_Total_Samples(h), 4800) << c.what; // never more than the bytes hold
+        Sound_Play(h, SOUND_PLAY_BACK, 1);
+        std::vector<float> out(9600 * 2);
+        Sound_Render_Offline(out.data(), 9600);
+        EXPECT_EQ(Sound_Is_Playing(h), 0) << c.what;
+      }
     }
-  }
   EXPECT_EQ(Sound_Load_From_Memory(nullptr, 10, 3, -1), -1);
   EXPECT_EQ(Sound_Load_From_Memory(wav.data(), 0, 3, -1), -1);
 }
