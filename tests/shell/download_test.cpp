@@ -393,6 +393,20 @@ TEST_F(Download_Test, Stop_In_The_Middle_And_Progress_Counters) {
   EXPECT_EQ(Error_Log(), "");
 }
 
+TEST_F(Download_Test, Temporary_File_Retries_End) {
+  Test_Server server({{"/t.txt", Reply("t")}});
+  std::filesystem::create_directory(folder +
+                                    "t.txt_tmp"); // folders stand where every temporary name would go
+  for (int i = 1; i < 100; ++i) std::filesystem::create_directory(folder + "t.txt_tmp" + std::to_string(i));
+  ASSERT_TRUE(Start_Download(server.Url("/t.txt"), "", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Download_Published.status, -1);
+  EXPECT_NE(Error_Log().find("Network connection error: could not create a temporary file"),
+            std::string::npos);
+  EXPECT_TRUE(server.Seen().empty());
+  EXPECT_FALSE(std::filesystem::exists(folder + "t.txt"));
+}
+
 TEST_F(Download_Test, Body_Past_The_Limit_Fails_As_Interrupted) {
   Download_Body_Limit = 4096;
   Test_Server server({{"/big.txt", Reply(std::string(20000, 'b'))}});
