@@ -80,6 +80,25 @@ TEST_F(Sound_Mixer, Loop_Splices_Sample_Exactly) {
   }
 }
 
+TEST_F(Sound_Mixer, Resampled_Loop_Splice_Is_Seamless) {
+  // A 441 Hz sine at 44.1 kHz repeats every 100 samples; looping 1,000..5,000
+  // feeds the resampler the same stream as a long unlooped sine, so the two
+  // outputs agree sample for sample: the splice adds no click.
+  int looped = Load(Sine(10000, 44100, 441, 0.5), 44100);
+  int straight = Load(Sine(60000, 44100, 441, 0.5), 44100);
+  Sound_Set_Loop_Point_Samples(1000, looped);
+  Sound_Set_Loop_Start_Samples(5000, looped);
+  Sound_Play(looped, SOUND_PLAY_LOOP, 1);
+  auto a = Render(40000);
+  Sound_Stop(looped);
+  Render(2048);
+  Sound_Play(straight, SOUND_PLAY_BACK, 1);
+  auto b = Render(40000);
+  float worst = 0;
+  for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::fabs(a[i] - b[i]));
+  EXPECT_LT(worst, 1e-4f);
+}
+
 TEST_F(Sound_Mixer, One_Shot_Ends_And_Ignores_Loop_Points) {
   int h = Load(Counting_Ramp(5000));
   Sound_Set_Loop_Point_Samples(1000, h);
