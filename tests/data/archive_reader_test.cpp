@@ -367,4 +367,35 @@ TEST(Archive_Reader, Truncated_Archives_Fail_To_Open) {
   }
 }
 
+TEST(Archive_Reader, Shift_Jis_Names_Keep_Their_Trail_Bytes) {
+  Archive cp932;
+  cp932.code_page = 932;
+  struct Case {
+    std::string name;  // CP932 bytes
+    std::string upper; // expected upper-case form
+  } cases[] = {
+      {"\x83\x61.txt", "\x83\x61.TXT"}, // a trail byte in the range of "a" to "z" stays
+      {"\x95\x5C.png", "\x95\x5C.PNG"}, // a trail byte of "\" is no separator
+      {"ab\\cd", "AB"},                 // a real separator ends the component
+  };
+  for (auto& c : cases) {
+    Archive_Name_Key key = Archive_Make_Name_Key(cp932, c.name);
+    EXPECT_EQ(std::string(reinterpret_cast<char*>(key.upper)), c.upper) << c.upper;
+    EXPECT_EQ(key.words, c.upper.size() / 4 + 1);
+  }
+  Temp_Folder dir;
+  Archive_Writer w;
+  w.Add_File("表/ヂ.txt", "sjis");
+  ASSERT_TRUE(w.Write(dir.path + "/j.marl"));
+  Archive a;
+  ASSERT_EQ(Archive_Open_File(a, dir.path + "/j.marl", nullptr), 0);
+  EXPECT_EQ(Read_Whole(a, Archive_Name_From_Utf8("表\\ヂ.TXT", 932)),
+            (std::vector<uint8_t>{'s', 'j', 'i', 's'}));
+  Archive_Find find;
+  File_Find_Info info;
+  ASSERT_TRUE(Archive_Find_First(a, Archive_Name_From_Utf8("表/*", 932), find, &info));
+  EXPECT_EQ(info.name, "ヂ.txt");
+  Archive_Close(a);
+}
+
 } // namespace
