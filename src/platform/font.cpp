@@ -31,7 +31,42 @@ struct Glyph {
   int advance = 0;                              // 26.6 pixels
   std::vector<uint8_t> coverage;                // width x height
   std::vector<uint8_t> edge;                    // (width + 2e) x (height + 2e) when outlined
+  // The glyph and its outline as premultiplied pixels in the last two colours
+  // they were drawn in, so that steady text only composites.
+  struct Tinted {
+    uint32_t colour = 0;
+    bool ready = false;
+    std::vector<uint32_t> pixels;
+  };
+  mutable Tinted body[2], outline[2];
+  mutable uint8_t body_last = 0, outline_last = 0;
 };
+
+// The coverage in a colour, from the two-entry cache of a glyph.
+const uint32_t* Tinted_Pixels(Glyph::Tinted (&slots)[2], uint8_t& last, const std::vector<uint8_t>& coverage,
+                              uint32_t colour) {
+  colour |= 0xFF000000u;
+  for (uint8_t i = 0; i < 2; ++i)
+    if (slots[i].ready && slots[i].colour == colour) {
+      last = i;
+      return slots[i].pixels.data();
+    }
+  uint8_t use = last ^ 1;
+  Glyph::Tinted& slot = slots[use];
+  slot.colour = colour;
+  slot.ready = true;
+  slot.pixels.resize(coverage.size());
+  for (std::size_t i = 0; i < coverage.size(); ++i) {
+    uint32_t c = coverage[i], out = 0;
+    if (c == 255)
+      out = colour;
+    else if (c)
+      for (int shift = 0; shift < 32; shift += 8) out |= Mul_255((colour >> shift) & 255, c) << shift;
+    slot.pixels[i] = out;
+  }
+  last = use;
+  return slot.pixels.data();
+}
 
 struct Glyph_Set {
   Face_Choice face;
@@ -190,8 +225,8 @@ int Text_Width(const Font_Entry& f, const char* text, std::size_t length) {
   return int((std::max(widest, pen) + 32) >> 6);
 }
 
-void Blit(const Surface& s, const Blend_Params& bp, bool use_mask, const uint8_t* coverage, int w, int h,
-          int x, int y, uint32_t colour) {
+void Blit(const Surface& s, const Blend_Params& bp, bool use_mask, const uint32_t* pixels, int w, int h,
+          int x, int y) {
   int x1 = std::max(x, 0), x2 = std::min(x + w, s.width);
   int y1 = std::max(y, 0), y2 = std::min(y + h, s.height);
   if (x1 >= x2 || y1 >= y2) return;
@@ -199,7 +234,7 @@ void Blit(const Surface& s, const Blend_Params& bp, bool use_mask, const uint8_t
   if (int(mask_scratch.size()) < n) mask_scratch.resize(std::size_t(n));
   for (int row = y1; row < y2; ++row) {
     const uint8_t* mask = use_mask ? Mask_Row(row, x1, n, mask_scratch.data()) : nullptr;
-    Blend_Row_Coverage(s.Row(row) + x1, colour, coverage + std::size_t(row - y) * w + (x1 - x), n, bp, mask);
+    Blend_Row(s.Row(row) + x1, pixels + std::size_t(row - y) * w + (x1 - x), n, bp, mask);
   }
 }
 
@@ -224,9 +259,11 @@ void Draw_Run(const Surface& s, const Blend_Params& bp, bool use_mask, int x, in
       const Glyph& g = set.Get(c);
       int gx = x + e + int((pen + 32) >> 6) + g.left, gy = line_y + e + set.ascent - g.top;
       if (pass == 0 && !g.edge.empty())
-        Blit(s, bp, use_mask, g.edge.data(), g.width + 2 * e, g.height + 2 * e, gx - e, gy - e, edge_colour);
+        Blit(s, bp, use_mask, Tinted_Pixels(g.outline, g.outline_last, g.edge, edge_colour), g.width + 2 * e,
+             g.height + 2 * e, gx - e, gy - e);
       if (pass == 1 && !g.coverage.empty())
-        Blit(s, bp, use_mask, g.coverage.data(), g.width, g.height, gx, gy, colour);
+        Blit(s, bp, use_mask, Tinted_Pixels(g.body, g.body_last, g.coverage, colour), g.width, g.height, gx,
+             gy);
       pen += g.advance;
     }
   }
@@ -236,12 +273,82 @@ int Line_Count(const char* text, std::size_t length) {
   return 1 + int(std::count(text, text + length, '\n'));
 }
 
+// Whole lines drawn again and again (status texts, menus, a message on screen)
+// are kept as finished pictures: a line is composed once and then costs one
+// image blit. Keyed by glyph set, colours and text; the least recently used
+// of a few dozen entries gives way.
+struct Run {
+  std::shared_ptr<Glyph_Set> set; // held, so that its address cannot come back for another set
+  uint32_t colour = 0, edge_colour = 0;
+  uint64_t hash = 0;
+  std::string text;
+  std::vector<uint32_t> pixels;
+  int width = 0, height = 0, margin = 0;
+  uint64_t used = 0;
+};
+constexpr int Run_Slots = 48;
+// Lines longer than this (in bytes) or pictures larger than this are drawn glyph by glyph.
+constexpr std::size_t Run_Max_Text = 512;
+constexpr int Run_Max_Pixels = 1 << 18;
+Run runs[Run_Slots];
+uint64_t run_clock = 0;
+
+uint64_t Run_Hash(const char* text, std::size_t length, uint32_t colour, uint32_t edge_colour) {
+  uint64_t h = 1469598103934665603ull ^ (uint64_t(colour) << 32 | edge_colour);
+  for (std::size_t i = 0; i < length; ++i) h = (h ^ uint8_t(text[i])) * 1099511628211ull;
+  return h;
+}
+
+const Run* Find_Or_Make_Run(const Font_Entry& f, const char* text, std::size_t length, uint32_t colour,
+                            uint32_t edge_colour) {
+  uint64_t hash = Run_Hash(text, length, colour, edge_colour);
+  Run* oldest = &runs[0];
+  for (Run& r : runs) {
+    if (r.set == f.set && r.hash == hash && r.colour == colour && r.edge_colour == edge_colour &&
+        r.text.size() == length && std::memcmp(r.text.data(), text, length) == 0) {
+      r.used = ++run_clock;
+      return &r;
+    }
+    if (r.used < oldest->used) oldest = &r;
+  }
+  int margin = f.set->size / 2 + 1;
+  int w = Text_Width(f, text, length) + 2 * f.set->edge + 2 * margin;
+  int h = Line_Height(f) * Line_Count(text, length) + 2 * margin;
+  if (int64_t(w) * h > Run_Max_Pixels) return nullptr;
+  Run& r = *oldest;
+  r.set = f.set;
+  r.hash = hash;
+  r.colour = colour;
+  r.edge_colour = edge_colour;
+  r.text.assign(text, length);
+  r.width = w;
+  r.height = h;
+  r.margin = margin;
+  r.pixels.assign(std::size_t(w) * h, 0);
+  r.used = ++run_clock;
+  Surface picture;
+  picture.pixels = r.pixels.data();
+  picture.width = picture.pitch = w;
+  picture.height = h;
+  picture.alpha = true;
+  Draw_Run(picture, Blend_Params(), false, margin, margin, f, text, length, colour, edge_colour);
+  return &r;
+}
+
 int Draw_Text(int x, int y, const char* text, std::size_t length, uint32_t colour, int font,
               uint32_t edge_colour) {
   Font_Entry* f = Find_Font(font);
   Surface s;
   if (!f || !Current_Surface(&s)) return -1;
-  Draw_Run(s, Current_Blend(true), true, x, y, *f, text, length, colour, edge_colour);
+  Blend_Params bp = Current_Blend(true);
+  // A composed line blends like its glyphs in these modes (alpha over alpha).
+  bool composable = bp.mode == 0 || bp.mode == 1;
+  if (composable && length > 1 && length <= Run_Max_Text)
+    if (const Run* run = Find_Or_Make_Run(*f, text, length, colour, edge_colour)) {
+      Blit(s, bp, true, run->pixels.data(), run->width, run->height, x - run->margin, y - run->margin);
+      return 0;
+    }
+  Draw_Run(s, bp, true, x, y, *f, text, length, colour, edge_colour);
   return 0;
 }
 
@@ -326,6 +433,7 @@ int Font_Delete(int font) {
 }
 
 int Font_Delete_All() {
+  for (Run& r : runs) r = Run();
   fonts.clear();
   glyph_sets.clear();
   default_font.handle = -1;
@@ -443,6 +551,7 @@ std::string Font_Get_Face_File(int font) {
 }
 
 int Font_Clear_Glyph_Cache() {
+  for (Run& r : runs) r = Run();
   for (auto& [handle, f] : fonts) {
     Glyph_Set& set = *f.set;
     set.others.clear();
