@@ -3,9 +3,12 @@
 //
 // Smoke run: build/NAME/tests/fuzz_archive_reader --runs=2000
 // A minute with libFuzzer (clang):
-//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-//     -DPLAYER_LIBFUZZER=ON -DPLAYER_SANITIZE=ON && cmake --build build/fuzz --target fuzz_archive_reader
-//   build/fuzz/tests/fuzz_archive_reader -max_total_time=60 -rss_limit_mb=2048
+//   cmake -S . -B build/fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++
+//         -DPLAYER_LIBFUZZER=ON -DPLAYER_SANITIZE=ON
+//   cmake --build build/fuzz --target fuzz_archive_reader
+//   build/fuzz/tests/fuzz_archive_reader -max_total_time=60 -rss_limit_mb=2048 CORPUS_FOLDER
+// (libFuzzer does not call Fuzz_Seeds: a smoke-driver run with a file
+// argument, or any archive made by tests/support/archive_writer, seeds it.)
 #include <sys/mman.h>
 #include <unistd.h>
 
