@@ -19,7 +19,7 @@ double Process_Cpu_Seconds() {
   return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
 }
 
-constexpr int RATE = 48000;
+constexpr int RATE = 44100; // the mixer's own rate
 constexpr int BLOCK = 512;
 
 std::vector<uint8_t> Wav_Sine(int frames, int rate, int channels, double hz) {
@@ -56,16 +56,16 @@ void Mix_Music_And_Effects(benchmark::State& state) {
   config.rate = RATE;
   Sound_Init(config);
   std::vector<int> effects;
-  // Music: a 44.1 kHz stereo song (resampled) and a 48 kHz one, looping.
+  // Music: two 44.1 kHz stereo songs, looping, one of them at speed 105 %.
   Sound_Set_Load_Type(SOUND_LOAD_STREAM);
-  auto song_a = Wav_Sine(44100 * 10, 44100, 2, 220);
+  auto song_a = Wav_Sine(RATE * 10, RATE, 2, 220);
   auto song_b = Wav_Sine(RATE * 10, RATE, 2, 330);
   int music_a = Sound_Load_From_Memory(song_a.data(), song_a.size());
   int music_b = Sound_Load_From_Memory(song_b.data(), song_b.size());
   Sound_Wait_Decoded(music_a, 10000);
   Sound_Wait_Decoded(music_b, 10000);
-  Sound_Set_Loop_Point_Samples(44100, music_a);
-  Sound_Set_Frequency(44100 * 105 / 100, music_a); // speed 105 %
+  Sound_Set_Loop_Point_Samples(RATE, music_a);
+  Sound_Set_Frequency(RATE * 105 / 100, music_a); // speed 105 %
   Sound_Play(music_a, SOUND_PLAY_LOOP, 1);
   Sound_Play(music_b, SOUND_PLAY_LOOP, 1);
   // Effects: 22.05 kHz mono, duplicated, each at its own pitch.

@@ -42,7 +42,7 @@ struct Midi_Command {
 // callback, or the game thread while no device is open).
 struct Sequencer {
   fluid_synth_t* synth = nullptr;
-  int rate = 48000;
+  int rate = 44100;
   const Midi_Song* song = nullptr;
   int song_number = 0;
   size_t next = 0;   // next event to dispatch
@@ -294,7 +294,7 @@ int Midi_Load_Library() {
     fluid_set_log_function(level, Quiet_Log, nullptr);
   player.settings = new_fluid_settings();
   if (!player.settings) return 1;
-  int rate = Sound_Mixer_Rate() > 0 ? Sound_Mixer_Rate() : 48000;
+  int rate = Sound_Mixer_Rate() > 0 ? Sound_Mixer_Rate() : 44100;
   fluid_settings_setnum(player.settings, "synth.sample-rate", rate);
   fluid_settings_setnum(player.settings, "synth.gain", SYNTH_GAIN);
   fluid_settings_setint(player.settings, "synth.cpu-cores", 1);

@@ -28,7 +28,7 @@ constexpr float CLIP_KNEE = 0.80f;                     // the soft clipper is li
 constexpr float CLIP_CEILING = 1.0f - 1.0f / 32768.0f; // and never reaches full scale
 
 struct Mixer_State {
-  int rate = 48000;
+  int rate = 44100;
   int device_frames = 512;
   bool running = false;
   bool offline = false;
@@ -544,7 +544,7 @@ void Mixer_Render(float* out, int frames) {
 
 bool Mixer_Start(int rate, int device_frames, bool offline) {
   if (mixer.running) return true;
-  mixer.rate = rate > 0 ? rate : 48000;
+  mixer.rate = rate > 0 ? rate : 44100;
   mixer.device_frames = std::clamp(device_frames, 64, MIXER_MAX_BLOCK);
   mixer.offline = offline;
   mixer.limit_gain = 1.0f;

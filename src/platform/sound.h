@@ -11,8 +11,10 @@
 // not sounds (the MIDI player in midi.h plays them).
 //
 // The mixer
-// - runs in float inside SDL's audio callback at 48,000 frames a second,
-//   stereo, with a device buffer of 512 frames (about 10.7 ms);
+// - runs in float inside SDL's audio callback at 44,100 frames a second
+//   (the rate of most game music and effects, which then play with no
+//   resampling at all), stereo, with a device buffer of 512 frames (about
+//   11.6 ms);
 // - is fed only by messages from the game thread (play, stop, volume, pan,
 //   frequency, position, loop points) through a single-producer queue, and by
 //   decoded sample buffers that never change once the callback can see them;
@@ -73,7 +75,7 @@ constexpr int SOUND_LOAD_STREAM = 2;     // decode ahead on a worker (music)
 
 struct Sound_Config {
   bool offline = false;    // no device; the caller pulls Sound_Render_Offline
-  int rate = 48000;        // mixer frames per second
+  int rate = 44100;        // mixer frames per second
   int device_frames = 512; // device buffer in frames (at most 1024)
 };
 

@@ -154,6 +154,7 @@ protected:
     Sound_Shutdown();
     Sound_Config config;
     config.offline = true;
+    config.rate = 48000;
     ASSERT_EQ(Sound_Init(config), 0);
     unsetenv("PLAYER_SOUNDFONT");
     Midi_Set_Soundfont_Setting("");

@@ -53,6 +53,7 @@ protected:
     Sound_Shutdown();
     Sound_Config config;
     config.offline = true;
+    config.rate = RATE;
     ASSERT_EQ(Sound_Init(config), 0);
     Sound_Set_Volume_Curve(0);
   }
