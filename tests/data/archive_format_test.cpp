@@ -182,11 +182,7 @@ TEST(Archive_Format, Huffman_Damage_Fails_Cleanly) {
   // Input that runs out at every length.
   for (size_t cut = 0; cut < hu.size(); cut += 7) {
     std::vector<uint8_t> part(hu.begin(), hu.begin() + cut);
-    EXPECT_EQ(Archive_Huffman_Decode(part.data(), part.size(), out.data(), out.size()) ==
-                      int64_t(in.size()) &&
-                  cut < hu.size() - 1,
-              false)
-        << cut;
+    EXPECT_EQ(Archive_Huffman_Decode(part.data(), part.size(), out.data(), out.size()), -1) << cut;
   }
   // An output buffer smaller than the decoded size.
   EXPECT_EQ(Archive_Huffman_Decode(hu.data(), hu.size(), out.data(), out.size() - 1), -1);
