@@ -178,6 +178,12 @@ bool Midi_Song_Read(const uint8_t* data, size_t size, Midi_Song& song) {
     }
     song.events.push_back(m);
   }
+  // Playback returns to the first event at the loop tick, so that events of
+  // earlier tracks at that tick are played again too.
+  if (song.loop_index >= 0) {
+    while (song.loop_index > 0 && song.events[size_t(song.loop_index) - 1].tick == song.loop_tick)
+      --song.loop_index;
+  }
   advance(std::max(end_tick, last_tick));
   song.total_ticks = last_tick;
   song.length_us = int64_t(now_us);

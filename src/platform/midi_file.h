@@ -18,7 +18,7 @@ struct Midi_Song {
   int time_base = 0; // ticks per quarter note (0 for SMPTE time)
   uint32_t total_ticks = 0;
   int64_t length_us = 0; // song time of the last event or track end
-  int loop_index = -1;   // first event at the loop point (controller 111), -1 none
+  int loop_index = -1;   // first event at the tick of the first controller 111, -1 none
   int64_t loop_us = 0;
   uint32_t loop_tick = 0;
   int note_count = 0;

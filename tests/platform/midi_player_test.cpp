@@ -97,11 +97,22 @@ TEST(Midi_File, Reads_Formats_Tempo_Running_Status_And_Loop_Point) {
   EXPECT_EQ(song.length_us, 3000000);
   EXPECT_EQ(song.loop_us, 1000000);
   EXPECT_EQ(song.loop_tick, 960u);
+  EXPECT_EQ(song.events[size_t(song.loop_index)].tick, 960u);
+  EXPECT_EQ(song.events[size_t(song.loop_index) - 1].tick, 720u);
   // Beats 5..8 are at double tempo: the note of beat 6 starts at 2,250 ms.
   int64_t beat6 = -1;
   for (const Midi_Event& e : song.events)
     if (e.tick == 5 * 480 && (e.status & 0xF0) == 0x90 && e.data2) beat6 = e.time_us;
   EXPECT_EQ(beat6, 2250000);
+
+  // The loop point takes in what earlier tracks play at the same tick.
+  Track first, second;
+  first.Ev(96, {0x91, 64, 90}).Ev(96, {0x81, 64, 0}).End(0);
+  second.Ev(96, {0xB0, 111, 0}).End(96);
+  auto two = Smf(1, 96, {first, second});
+  ASSERT_TRUE(Midi_Song_Read(two.data(), two.size(), song));
+  ASSERT_EQ(song.loop_index, 0);
+  EXPECT_EQ(song.events[0].status, 0x91);
 
   // Format 0 with a note-off in running status and no tempo: 120 a minute.
   Track one;
