@@ -16,7 +16,8 @@ struct Input_Service {
   int option = 0;
   // What the event pump saw.
   uint8_t keys[256] = {};
-  int mouse_x = 0, mouse_y = 0; // window pixels
+  uint8_t pressed_in_pump[256] = {}; // went down during the last pump (a tap shorter than a frame)
+  int mouse_x = 0, mouse_y = 0;      // window pixels
   int mouse_buttons = 0;
   int wheel = 0;
   bool cursor_visible = true;
@@ -225,7 +226,11 @@ int Key_Index_From_Scancode(int sdl_scancode) {
 
 int Key_Get_State_All(uint8_t table[256]) {
   if (!table) return -1;
-  std::memcpy(table, input.script ? input.script_keys : input.keys, 256);
+  if (input.script) {
+    std::memcpy(table, input.script_keys, 256);
+    return 0;
+  }
+  for (int i = 0; i < 256; ++i) table[i] = (input.keys[i] | input.pressed_in_pump[i]) ? 1 : 0;
   return 0;
 }
 
@@ -407,7 +412,10 @@ void Input_Handle_Event(const void* sdl_event) {
   case SDL_KEYDOWN:
   case SDL_KEYUP: {
     int k = Key_Index_From_Scancode(e.key.keysym.scancode);
-    if (k > 0) input.keys[k] = e.type == SDL_KEYDOWN ? 1 : 0;
+    if (k > 0) {
+      input.keys[k] = e.type == SDL_KEYDOWN ? 1 : 0;
+      if (e.type == SDL_KEYDOWN) input.pressed_in_pump[k] = 1;
+    }
     break;
   }
   case SDL_MOUSEMOTION:
@@ -436,6 +444,8 @@ void Input_Handle_Event(const void* sdl_event) {
   default: break;
   }
 }
+
+void Input_Begin_Pump() { std::memset(input.pressed_in_pump, 0, sizeof input.pressed_in_pump); }
 
 void Input_Release_All() {
   std::memset(input.keys, 0, sizeof input.keys);

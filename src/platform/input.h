@@ -124,7 +124,9 @@ enum Key_Index : int {
 // The key table index of an SDL scancode (SDL_Scancode value), 0 for a key
 // the table has no entry for.
 int Key_Index_From_Scancode(int sdl_scancode);
-// Fills the 256-entry table: 1 = down, 0 = up. 0, or -1 for a null table.
+// Fills the 256-entry table: 1 = down, 0 = up. A key that went down during
+// the last Message_Process reads as down until the next one, even when it
+// was released again (or the focus went) in between. 0, or -1 for a null table.
 int Key_Get_State_All(uint8_t table[256]);
 // Whether Print Screen is down right now (also while the window has no focus).
 bool Key_Is_Print_Screen_Down();
@@ -240,5 +242,7 @@ int Pad_Map_Input_Bits(const Pad_Raw_State& raw, double dead_zone);
 void Input_Handle_Event(const void* sdl_event);
 // Called on losing the focus: every key and button reads as released.
 void Input_Release_All();
+// Called by the event pump before it handles a batch of events.
+void Input_Begin_Pump();
 void Input_Library_Init();
 void Input_Library_End();

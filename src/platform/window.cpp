@@ -316,6 +316,7 @@ int Window_Set_Dialog_Window(void* window) {
 
 int Message_Process() {
   if (!service.initialised) return 0;
+  Input_Begin_Pump();
   SDL_Event event;
   while (SDL_PollEvent(&event)) {
     switch (event.type) {

@@ -328,3 +328,30 @@ TEST_F(Input_Raw_Test, VirtualControllerReachesThePadCalls) {
   EXPECT_EQ(Joypad_Get_Count(), 0);
   EXPECT_EQ(Joypad_Get_State(1, &s), -1);
 }
+
+TEST_F(Input_Raw_Test, TapShorterThanAFrameIsSeenOnce) {
+  uint8_t keys[256];
+  Push_Key(SDL_SCANCODE_SPACE, true);
+  Push_Key(SDL_SCANCODE_SPACE, false);
+  Message_Process();
+  Key_Get_State_All(keys);
+  EXPECT_EQ(keys[Key_Space], 1);
+  Key_Get_State_All(keys);
+  EXPECT_EQ(keys[Key_Space], 1) << "until the next pump";
+  Message_Process();
+  Key_Get_State_All(keys);
+  EXPECT_EQ(keys[Key_Space], 0);
+  // The Windows key that takes the focus away is still seen in that frame.
+  Push_Key(SDL_SCANCODE_LGUI, true);
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = SDL_WINDOWEVENT_FOCUS_LOST;
+  SDL_PushEvent(&e);
+  Message_Process();
+  EXPECT_FALSE(Window_Is_Active());
+  Key_Get_State_All(keys);
+  EXPECT_EQ(keys[Key_Left_Windows], 1);
+  Message_Process();
+  Key_Get_State_All(keys);
+  EXPECT_EQ(keys[Key_Left_Windows], 0);
+}
