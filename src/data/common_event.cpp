@@ -10,24 +10,13 @@ Common_Event_List Common_Events;
 
 namespace {
 
-// The fewest bytes a stored command and a stored record can take.
-constexpr int Event_Command_Min_Bytes = 1 + 4 + 1 + 1 + 1;
+// The fewest bytes a stored record can take.
 constexpr int Common_Event_Min_Bytes = 1 + 4 + 1 + 4 + 4 + 1 + 1 + 4 + 4 + Event_Command_Min_Bytes + 4 + 1;
-
-bool Read_Count(Byte_Cursor& in, int32_t& count, int item_bytes) {
-  count = in.Read_Int32();
-  if (in.Overrun()) return false;
-  if (count < 0 || !in.Can_Hold(count, item_bytes)) {
-    in.Fail();
-    return false;
-  }
-  return true;
-}
 
 // A list of strings: grown to the stored count when that is larger, its first entries overwritten.
 bool Read_Strings(Byte_Cursor& in, std::vector<std::string>& list) {
   int32_t n = 0;
-  if (!Read_Count(in, n, 4)) return false;
+  if (!Read_Bounded_Count(in, n, 4)) return false;
   if (list.size() < size_t(n)) list.resize(n);
   for (int32_t i = 0; i < n; ++i)
     if (!in.Read_String(list[i])) return false;
@@ -36,7 +25,7 @@ bool Read_Strings(Byte_Cursor& in, std::vector<std::string>& list) {
 
 bool Read_Ints(Byte_Cursor& in, std::vector<int32_t>& list) {
   int32_t n = 0;
-  if (!Read_Count(in, n, 4)) return false;
+  if (!Read_Bounded_Count(in, n, 4)) return false;
   if (list.size() < size_t(n)) list.resize(n);
   for (int32_t i = 0; i < n; ++i) list[i] = in.Read_Int32();
   return !in.Overrun();
@@ -92,7 +81,7 @@ bool Common_Event::Read() {
   if (!in.Read_String(name)) return false;
   int32_t count = 0;
   // A script needs at least its end command.
-  if (!Read_Count(in, count, Event_Command_Min_Bytes) || count < 1) return false;
+  if (!Read_Bounded_Count(in, count, Event_Command_Min_Bytes) || count < 1) return false;
   commands.clear();
   commands.reserve(size_t(count));
   for (int32_t i = 0; i < count; ++i) {
@@ -104,7 +93,7 @@ bool Common_Event::Read() {
   }
   Event_Command_Mark_End(commands);
   int32_t m = 0;
-  if (!Read_Count(in, m, 1)) return false;
+  if (!Read_Bounded_Count(in, m, 1)) return false;
   if (note_bytes.size() < size_t(m)) note_bytes.resize(m);
   if (!in.Read_Block(note_bytes.data(), m)) return false;
   if (m >= 1 && !in.Read_String(note)) return false;
@@ -113,15 +102,15 @@ bool Common_Event::Read() {
   if (step != Section_Next) return step == Section_End;
   if (!Read_Strings(in, string_table)) return false;
   int32_t b = 0;
-  if (!Read_Count(in, b, 1)) return false;
+  if (!Read_Bounded_Count(in, b, 1)) return false;
   byte_table.assign(size_t(b), 0);
   if (!in.Read_Block(byte_table.data(), b)) return false;
   int32_t lists = 0;
-  if (!Read_Count(in, lists, 4)) return false;
+  if (!Read_Bounded_Count(in, lists, 4)) return false;
   if (string_lists.size() < size_t(lists)) string_lists.resize(lists);
   for (int32_t i = 0; i < lists; ++i)
     if (!Read_Strings(in, string_lists[i])) return false;
-  if (!Read_Count(in, lists, 4)) return false;
+  if (!Read_Bounded_Count(in, lists, 4)) return false;
   if (int_lists.size() < size_t(lists)) int_lists.resize(lists);
   for (int32_t i = 0; i < lists; ++i)
     if (!Read_Ints(in, int_lists[i])) return false;
@@ -194,7 +183,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
     return 0;
   }
   int32_t n = 0;
-  if (!Read_Count(in, n, Common_Event_Min_Bytes)) {
+  if (!Read_Bounded_Count(in, n, Common_Event_Min_Bytes)) {
     in.Release();
     Show_Broken_Message(path);
     return 0;
@@ -238,7 +227,7 @@ int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path
   }
   in.utf8 = magic == Common_File_Magic_Utf8 ? 1 : 0;
   int32_t n = 0;
-  if (!Read_Count(in, n, Common_Event_Min_Bytes)) {
+  if (!Read_Bounded_Count(in, n, Common_Event_Min_Bytes)) {
     in.Release();
     Show_Broken_Message(path);
     return 0;

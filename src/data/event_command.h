@@ -13,6 +13,9 @@ enum Route_Cursor_Selector { Route_Cursor_Data_File = 0, Route_Cursor_Save = 1 }
 // The most commands a move route may hold.
 constexpr int32_t Move_Route_Max_Commands = 65536;
 
+// The fewest bytes a stored event command takes (one argument, no string, no route).
+constexpr int Event_Command_Min_Bytes = 1 + 4 + 1 + 1 + 1;
+
 // The code that ends every command list read from a file.
 constexpr int32_t Event_Command_End_Code = -1;
 

@@ -22,3 +22,13 @@ bool Open_Event_Data_File(Byte_Cursor& in, Data_File_Kind kind, char kind_letter
   }
   return true;
 }
+
+bool Read_Bounded_Count(Byte_Cursor& in, int32_t& count, int item_bytes) {
+  count = in.Read_Int32();
+  if (in.Overrun()) return false;
+  if (count < 0 || !in.Can_Hold(count, item_bytes)) {
+    in.Fail();
+    return false;
+  }
+  return true;
+}

@@ -15,3 +15,8 @@ std::string Event_Data_Folder_Path();
 // the header asks for it, skipping a protection block) and moves the cursor
 // to the body. False when the file is shorter than what the header announces.
 bool Open_Event_Data_File(Byte_Cursor& in, Data_File_Kind kind, char kind_letter, Data_File_Header& header);
+
+// Reads an int32 count of items of at least `item_bytes` bytes each. False,
+// with the cursor marked damaged, when it is negative or more than the bytes
+// left can hold.
+bool Read_Bounded_Count(Byte_Cursor& in, int32_t& count, int item_bytes);

@@ -12,25 +12,13 @@ namespace {
 // The fewest bytes each stored item can take, for bounding counts by what is left.
 constexpr int Map_Event_Min_Bytes = 1 + 4 + 4 + 4 + 12 + 4 + 1;
 constexpr int Event_Page_Min_Bytes = 1 + 4 + 4 + 4 + 37 + 10 + 4 + 4 + 1;
-constexpr int Event_Command_Min_Bytes = 1 + 4 + 1 + 1 + 1;
 // Cells a map may hold when its layers are not stored (and so not bounded by the file).
 constexpr int64_t Map_Max_Cells = int64_t(1) << 22;
-
-// Reads a count and checks it against the bytes left; marks the cursor damaged when it cannot be.
-bool Read_Count(Byte_Cursor& in, int32_t& count, int item_bytes) {
-  count = in.Read_Int32();
-  if (in.Overrun()) return false;
-  if (count < 0 || !in.Can_Hold(count, item_bytes)) {
-    in.Fail();
-    return false;
-  }
-  return true;
-}
 
 // Reads n bytes into the first n places of `bytes`, growing it when it is shorter.
 bool Read_Kept_Bytes(Byte_Cursor& in, std::vector<uint8_t>& bytes) {
   int32_t n = 0;
-  if (!Read_Count(in, n, 1)) return false;
+  if (!Read_Bounded_Count(in, n, 1)) return false;
   if (bytes.size() < size_t(n)) bytes.resize(n);
   return in.Read_Block(bytes.data(), n);
 }
@@ -71,7 +59,7 @@ bool Event_Page::Read() {
   Byte_Cursor& in = Data_File_Cursor;
   if (!in.Skip(1) || !graphic.Read() || !conditions.Read()) return false;
   if (!route.Read(Route_Cursor_Data_File) || in.Overrun()) return false;
-  if (!Read_Count(in, command_count, Event_Command_Min_Bytes)) return false;
+  if (!Read_Bounded_Count(in, command_count, Event_Command_Min_Bytes)) return false;
   commands.clear();
   commands.reserve(size_t(command_count));
   for (int32_t i = 0; i < command_count; ++i) {

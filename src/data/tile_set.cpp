@@ -14,16 +14,6 @@ namespace {
 // The fewest bytes a stored record can take (version 1: a name, 8 files, the counts).
 constexpr int Tile_Set_Min_Bytes = 9 * 4 + 1 + 4 + 1 + 4;
 
-bool Read_Count(Byte_Cursor& in, int32_t& count, int item_bytes) {
-  count = in.Read_Int32();
-  if (in.Overrun()) return false;
-  if (count < 0 || !in.Can_Hold(count, item_bytes)) {
-    in.Fail();
-    return false;
-  }
-  return true;
-}
-
 // Inserts `count` zeros at `index`, padding a shorter list with zeros up to it first.
 template <typename T> void Insert_Zeros_At(std::vector<T>& list, size_t index, size_t count) {
   if (list.size() < index) list.resize(index, T(0));
@@ -57,12 +47,12 @@ bool Tile_Set::Read() {
     Message_Box(Message_Text(u"タイルセットのロードに失敗しました、ファイル破損の可能性があります"), "",
                 Message_Box_Ok);
   int32_t t = 0;
-  if (!Read_Count(in, t, 1)) return false;
+  if (!Read_Bounded_Count(in, t, 1)) return false;
   tags.assign(size_t(t), 0);
   if (!in.Read_Block(tags.data(), t)) return false;
   in.Skip(1);
   int32_t f = 0;
-  if (!Read_Count(in, f, v >= 2 ? 4 : 1)) return false;
+  if (!Read_Bounded_Count(in, f, v >= 2 ? 4 : 1)) return false;
   flags.assign(size_t(f), 0);
   for (int32_t i = 0; i < f; ++i) flags[i] = v >= 2 ? in.Read_Int32() : int32_t(in.Read_UInt8());
   if (in.Overrun()) return false;
@@ -108,7 +98,7 @@ int Load_Tile_Sets_From(Tile_Set_List& list, const std::string& path) {
   }
   Tile_Set_Data_Version = format - 0xCF + 1;
   int32_t n = 0;
-  if (!Read_Count(in, n, Tile_Set_Min_Bytes)) return report();
+  if (!Read_Bounded_Count(in, n, Tile_Set_Min_Bytes)) return report();
   list.sets.resize(size_t(n));
   for (int32_t i = 0; i < n; ++i)
     if (!list.sets[i].Read()) return report();
