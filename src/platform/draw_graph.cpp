@@ -40,11 +40,12 @@ std::vector<uint32_t> copy_rows; // a source that is also the target is copied h
 std::vector<uint32_t> row_buffer;
 
 pixman_image_t* Source_View(Graph_Entry& g, bool trans) {
-  pixman_image_t*& view = trans ? g.view_alpha : g.view_opaque;
+  std::shared_ptr<pixman_image_t>& view = trans ? g.view_alpha : g.view_opaque;
   if (!view)
-    view = pixman_image_create_bits(trans ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, g.width, g.height, g.Row(0),
-                                    g.Pitch() * 4);
-  return view;
+    view.reset(pixman_image_create_bits(trans ? PIXMAN_a8r8g8b8 : PIXMAN_x8r8g8b8, g.width, g.height,
+                                        g.Row(0), g.Pitch() * 4),
+               pixman_image_unref);
+  return view.get();
 }
 
 struct Matrix {
@@ -172,27 +173,27 @@ int Draw_Pixels_Rotated(const uint32_t* pixels, int width, int height, int pitch
   return result;
 }
 
-int Blend_Pixels_At(int x, int y, const uint32_t* src, int width, int height, int pitch, bool trans) {
+int Blend_Pixels_At(int64_t x, int64_t y, const uint32_t* src, int width, int height, int pitch, bool trans) {
   Surface s;
   if (!Current_Surface(&s)) return -1;
-  int sx = 0, sy = 0;
-  if (x < 0) sx = -x, width += x, x = 0;
-  if (y < 0) sy = -y, height += y, y = 0;
-  width = std::min(width, s.width - x);
-  height = std::min(height, s.height - y);
-  if (width <= 0 || height <= 0) return 0;
-  src += std::size_t(sy) * pitch + sx;
+  int64_t sx = 0, sy = 0, w = width, h = height;
+  if (x < 0) sx = -x, w += x, x = 0;
+  if (y < 0) sy = -y, h += y, y = 0;
+  w = std::min<int64_t>(w, s.width - x);
+  h = std::min<int64_t>(h, s.height - y);
+  if (w <= 0 || h <= 0) return 0;
+  src += std::size_t(sy) * pitch + std::size_t(sx);
   // A source inside the target's own pixels is copied first.
   const uint32_t* store_begin = s.pixels;
   const uint32_t* store_end = s.pixels + std::size_t(s.height) * s.pitch;
-  if (src + std::size_t(height - 1) * pitch + width > store_begin && src < store_end) {
-    copy_rows.resize(std::size_t(width) * height);
-    for (int j = 0; j < height; ++j)
-      std::memcpy(&copy_rows[std::size_t(j) * width], src + std::size_t(j) * pitch, std::size_t(width) * 4);
+  if (src + std::size_t(h - 1) * pitch + w > store_begin && src < store_end) {
+    copy_rows.resize(std::size_t(w * h));
+    for (int64_t j = 0; j < h; ++j)
+      std::memcpy(&copy_rows[std::size_t(j * w)], src + std::size_t(j) * pitch, std::size_t(w) * 4);
     src = copy_rows.data();
-    pitch = width;
+    pitch = int(w);
   }
-  Blend_Rows_Onto(s, x, y, src, width, height, pitch, Current_Blend(trans));
+  Blend_Rows_Onto(s, int(x), int(y), src, int(w), int(h), pitch, Current_Blend(trans));
   return 0;
 }
 
@@ -209,22 +210,21 @@ int Draw_Graph_F(float x, float y, int graph, int trans) {
 int Draw_Graph_Region(int x, int y, int src_x, int src_y, int width, int height, int graph, int trans) {
   Graph_Entry* g = Find_Graph(graph);
   if (!g) return -1;
-  int x2 = src_x + width, y2 = src_y + height;
-  if (src_x < 0) x -= src_x, src_x = 0;
-  if (src_y < 0) y -= src_y, src_y = 0;
-  x2 = std::min(x2, g->width);
-  y2 = std::min(y2, g->height);
-  if (src_x >= x2 || src_y >= y2) return 0;
-  return Blend_Pixels_At(x, y, g->Row(src_y) + src_x, x2 - src_x, y2 - src_y, g->Pitch(), trans != 0);
+  int64_t dx = x, dy = y, sx = src_x, sy = src_y;
+  int64_t x2 = std::min<int64_t>(sx + width, g->width), y2 = std::min<int64_t>(sy + height, g->height);
+  if (sx < 0) dx -= sx, sx = 0;
+  if (sy < 0) dy -= sy, sy = 0;
+  if (sx >= x2 || sy >= y2) return 0;
+  return Blend_Pixels_At(dx, dy, g->Row(int(sy)) + sx, int(x2 - sx), int(y2 - sy), g->Pitch(), trans != 0);
 }
 
 int Draw_Graph_Stretched(int x1, int y1, int x2, int y2, int graph, int trans) {
   Graph_Entry* g = Find_Graph(graph);
   if (!g) return -1;
-  if (x2 - x1 == g->width && y2 - y1 == g->height) return Draw_Graph(x1, y1, graph, trans);
-  if (x1 == x2 || y1 == y2) return 0;
-  Matrix forward =
-      Matrix::Translate(x1, y1) * Matrix::Scale(double(x2 - x1) / g->width, double(y2 - y1) / g->height);
+  int64_t w = int64_t(x2) - x1, h = int64_t(y2) - y1;
+  if (w == g->width && h == g->height) return Draw_Graph(x1, y1, graph, trans);
+  if (w == 0 || h == 0) return 0;
+  Matrix forward = Matrix::Translate(x1, y1) * Matrix::Scale(double(w) / g->width, double(h) / g->height);
   return Draw_Mapped(*g, forward, trans != 0, PIXMAN_REPEAT_PAD, std::min(x1, x2), std::min(y1, y2),
                      std::max(x1, x2), std::max(y1, y2));
 }
@@ -296,8 +296,12 @@ int Draw_Graph_Tiled(int x1, int y1, int x2, int y2, int offset_x, int offset_y,
   Graph_Entry* g = Find_Graph(graph);
   if (!g) return -1;
   if (x1 >= x2 || y1 >= y2 || !(scale > 0)) return 0;
-  Matrix forward =
-      Matrix::Translate(x1 + offset_x, y1 + offset_y) * Matrix::Rotate(angle) * Matrix::Scale(scale, scale);
+  // The tiling repeats, so the offset only matters within one tile (keeps the
+  // transform inside pixman's fixed-point range).
+  double ox = offset_x, oy = offset_y;
+  if (angle == 0) ox = std::fmod(ox, g->width * scale), oy = std::fmod(oy, g->height * scale);
+  Matrix forward = Matrix::Translate(double(x1) + ox, double(y1) + oy) * Matrix::Rotate(angle) *
+                   Matrix::Scale(scale, scale);
   return Draw_Mapped(*g, forward, trans != 0, PIXMAN_REPEAT_NORMAL, x1, y1, x2, y2);
 }
 
@@ -310,7 +314,8 @@ int Draw_Graph_With_Blend_Graph(int x, int y, int graph, int trans, int blend_gr
   border = std::clamp(border, 0, 255);
   range = std::clamp(range, 1, 255);
   int x1 = std::max(x, 0), y1 = std::max(y, 0);
-  int x2 = std::min(x + g->width, s.width), y2 = std::min(y + g->height, s.height);
+  int x2 = int(std::min<int64_t>(int64_t(x) + g->width, s.width));
+  int y2 = int(std::min<int64_t>(int64_t(y) + g->height, s.height));
   if (x1 >= x2 || y1 >= y2) return 0;
   int w = x2 - x1;
   row_buffer.resize(std::size_t(w));
@@ -319,11 +324,11 @@ int Draw_Graph_With_Blend_Graph(int x, int y, int graph, int trans, int blend_gr
   Blend_Params bp = Current_Blend(true);
   uint8_t* mask_scratch = scratch.Mask_Scratch(w);
   for (int ty = y1; ty < y2; ++ty) {
-    int gy = ty - y;
+    int gy = int(int64_t(ty) - y);
     const uint32_t* src = g->Row(gy);
     const uint32_t* rule_row = rule->Row(int(int64_t(gy) * rule->height / g->height));
     for (int i = 0; i < w; ++i) {
-      int gx = x1 - x + i;
+      int gx = int(int64_t(x1) - x + i);
       uint32_t p = src[gx];
       if (!trans) p |= 0xFF000000u;
       uint32_t grey = Unpremultiply(rule_row[int64_t(gx) * rule->width / g->width]) >> 8 & 255;

@@ -23,8 +23,8 @@ struct Graph_Entry {
   bool alpha = true; // a target with alpha clears to transparent
   bool is_blend = false;
   // Cached pixman views of the rectangle, made on first transformed draw.
-  pixman_image_t* view_alpha = nullptr;  // a8r8g8b8
-  pixman_image_t* view_opaque = nullptr; // x8r8g8b8
+  std::shared_ptr<pixman_image_t> view_alpha;  // a8r8g8b8
+  std::shared_ptr<pixman_image_t> view_opaque; // x8r8g8b8
   const uint32_t* Row(int y) const { return store->pixels.data() + std::size_t(y0 + y) * store->width + x0; }
   uint32_t* Row(int y) { return store->pixels.data() + std::size_t(y0 + y) * store->width + x0; }
   int Pitch() const { return store->width; }
@@ -96,7 +96,7 @@ void Over_Row(uint32_t* dst, const uint32_t* src, int n);
 
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.
-int Blend_Pixels_At(int x, int y, const uint32_t* src, int width, int height, int pitch, bool trans);
+int Blend_Pixels_At(int64_t x, int64_t y, const uint32_t* src, int width, int height, int pitch, bool trans);
 
 // Draws premultiplied pixels that are not a graph (text runs), scaled and
 // rotated clockwise about the pivot, which lands on (x, y).

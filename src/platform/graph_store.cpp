@@ -49,9 +49,8 @@ bool Clip_Rect(int& x1, int& y1, int& x2, int& y2, int width, int height) {
 } // namespace
 
 void Graph_Entry::Drop_Views() {
-  if (view_alpha) pixman_image_unref(view_alpha);
-  if (view_opaque) pixman_image_unref(view_opaque);
-  view_alpha = view_opaque = nullptr;
+  view_alpha.reset();
+  view_opaque.reset();
 }
 
 uint32_t Premultiply(uint32_t argb) {
@@ -184,8 +183,11 @@ int Graph_Make(int width, int height, int no_alpha) {
 int Graph_Derive_Region(int x, int y, int width, int height, int source) {
   Graph_Entry* src = Find_Graph(source);
   if (!src) return -1;
-  int x1 = x, y1 = y, x2 = x + std::max(width, 0), y2 = y + std::max(height, 0);
-  if (width <= 0 || height <= 0 || !Clip_Rect(x1, y1, x2, y2, src->width, src->height)) return -1;
+  if (width <= 0 || height <= 0) return -1;
+  int x1 = x, y1 = y;
+  int x2 = int(std::min<int64_t>(int64_t(x) + width, src->width));
+  int y2 = int(std::min<int64_t>(int64_t(y) + height, src->height));
+  if (!Clip_Rect(x1, y1, x2, y2, src->width, src->height)) return -1;
   Graph_Entry entry;
   entry.store = src->store;
   entry.x0 = src->x0 + x1;
@@ -301,11 +303,11 @@ int Soft_Image_From_Draw_Screen(int x1, int y1, int x2, int y2, int soft) {
   Surface surface;
   if (it == soft_images.end() || !Current_Surface(&surface)) return -1;
   Soft_Image& image = it->second;
-  int dx = 0, dy = 0;
-  if (x1 < 0) dx = -x1;
-  if (y1 < 0) dy = -y1;
+  int64_t dx = x1 < 0 ? -int64_t(x1) : 0, dy = y1 < 0 ? -int64_t(y1) : 0;
   if (!Clip_Rect(x1, y1, x2, y2, surface.width, surface.height)) return 0;
-  int w = std::min(x2 - x1, image.width - dx), h = std::min(y2 - y1, image.height - dy);
+  int w = int(std::min<int64_t>(x2 - x1, image.width - dx)),
+      h = int(std::min<int64_t>(y2 - y1, image.height - dy));
+  if (w <= 0 || h <= 0) return 0;
   for (int y = 0; y < h; ++y)
     std::memcpy(&image.pixels[std::size_t(y + dy) * image.width + dx], surface.Row(y1 + y) + x1,
                 std::size_t(std::max(w, 0)) * 4);
@@ -377,9 +379,11 @@ int Draw_Screen_Copy_To_Graph(int x1, int y1, int x2, int y2, int graph) {
   Graph_Entry* dst = Find_Graph(graph);
   Surface s;
   if (!dst || !Current_Surface(&s)) return -1;
-  int ox = x1 < 0 ? -x1 : 0, oy = y1 < 0 ? -y1 : 0;
+  int64_t ox64 = x1 < 0 ? -int64_t(x1) : 0, oy64 = y1 < 0 ? -int64_t(y1) : 0;
   if (!Clip_Rect(x1, y1, x2, y2, s.width, s.height)) return 0;
-  int w = std::min(x2 - x1, dst->width - ox), h = std::min(y2 - y1, dst->height - oy);
+  int w = int(std::min<int64_t>(x2 - x1, dst->width - ox64)),
+      h = int(std::min<int64_t>(y2 - y1, dst->height - oy64));
+  int ox = int(std::min<int64_t>(ox64, dst->width)), oy = int(std::min<int64_t>(oy64, dst->height));
   if (w <= 0 || h <= 0) return 0;
   std::vector<uint32_t> rows; // source and destination may share a store
   rows.resize(std::size_t(w) * h);
@@ -515,10 +519,10 @@ int Mask_Draw(int x, int y, int mask, int combine_type) {
   if (it == mask_images.end() || mask_screen.empty() || (combine_type != 0 && combine_type != 1)) return -1;
   const Mask_Image& image = it->second;
   for (int iy = 0; iy < image.height; ++iy) {
-    int sy = y + iy;
+    int64_t sy = int64_t(y) + iy;
     if (sy < 0 || sy >= mask_height) continue;
     for (int ix = 0; ix < image.width; ++ix) {
-      int sx = x + ix;
+      int64_t sx = int64_t(x) + ix;
       if (sx < 0 || sx >= mask_width) continue;
       uint8_t v = image.values[std::size_t(iy) * image.width + ix];
       uint8_t& m = mask_screen[std::size_t(sy) * mask_width + sx];

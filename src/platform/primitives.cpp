@@ -26,12 +26,13 @@ struct Painter {
   }
 
   // Pixels x1..x2-1 of row y.
-  void Span(int y, int x1, int x2) {
+  void Span(int64_t y, int64_t x1, int64_t x2) {
     if (y < 0 || y >= s.height) return;
-    x1 = std::max(x1, 0);
-    x2 = std::min(x2, s.width);
+    x1 = std::max<int64_t>(x1, 0);
+    x2 = std::min<int64_t>(x2, s.width);
     if (x1 >= x2) return;
-    Blend_Row_Solid(s.Row(y) + x1, colour, x2 - x1, bp, Mask_Row(y, x1, x2 - x1, mask_scratch.data()));
+    Blend_Row_Solid(s.Row(int(y)) + x1, colour, int(x2 - x1), bp,
+                    Mask_Row(int(y), int(x1), int(x2 - x1), mask_scratch.data()));
   }
 
   void Rect(int x1, int y1, int x2, int y2) {
@@ -65,7 +66,7 @@ struct Painter {
     int dx = std::abs(x2 - x1), dy = -std::abs(y2 - y1);
     int sx = x1 < x2 ? 1 : -1, sy = y1 < y2 ? 1 : -1, err = dx + dy;
     while (x1 != x2 || y1 != y2) {
-      Span(y1, x1, x1 + 1);
+      Span(y1, x1, int64_t(x1) + 1);
       int e2 = 2 * err;
       if (e2 >= dy) err += dy, x1 += sx;
       if (e2 <= dx) err += dx, y1 += sy;
@@ -122,13 +123,15 @@ int Draw_Line(int x1, int y1, int x2, int y2, unsigned int colour, int thickness
 int Draw_Oval(int cx, int cy, int rx, int ry, unsigned int colour, int filled, int thickness) {
   Painter p(colour);
   if (!p.ok) return -1;
-  rx = std::abs(rx);
-  ry = std::abs(ry);
+  // Radii beyond any screen are held to a size that covers it.
+  rx = int(std::min<int64_t>(std::abs(int64_t(rx)), 1 << 24));
+  ry = int(std::min<int64_t>(std::abs(int64_t(ry)), 1 << 24));
   if (rx == 0 || ry == 0) return 0;
   // Centred on pixel (cx, cy), reaching rx pixels to either side.
   double ox = cx + 0.5, oy = cy + 0.5, orx = rx + 0.5, ory = ry + 0.5;
   double irx = orx - std::max(thickness, 1), iry = ory - std::max(thickness, 1);
-  int y1 = std::max(cy - ry, 0), y2 = std::min(cy + ry + 1, p.s.height);
+  int y1 = int(std::max<int64_t>(int64_t(cy) - ry, 0)),
+      y2 = int(std::min<int64_t>(int64_t(cy) + ry + 1, p.s.height));
   for (int y = y1; y < y2; ++y) {
     double dy = y + 0.5 - oy;
     double outer = Half_Width(orx, ory, dy);
@@ -163,6 +166,6 @@ int Draw_Triangle(int x1, int y1, int x2, int y2, int x3, int y3, unsigned int c
 int Draw_Pixel(int x, int y, unsigned int colour) {
   Painter p(colour);
   if (!p.ok) return -1;
-  p.Span(y, x, x + 1);
+  p.Span(y, x, int64_t(x) + 1);
   return 0;
 }
