@@ -38,7 +38,10 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
   }
   std::vector<std::string> maps = Demo_Map_Files();
   ASSERT_EQ(maps.size(), 2u);
-  for (size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(system.Read_String(0, int(i), 0), maps[i]);
+  Database saved = The_System_Database;
+  The_System_Database = system;
+  for (size_t i = 0; i < maps.size(); ++i) EXPECT_EQ(Map_File_Name(int(i)), maps[i]);
+  The_System_Database = saved;
 
   Common_Event_List events;
   ASSERT_EQ(Load_Common_Events_From(events, data + "BasicData/CommonEvent.dat"), 1);
