@@ -19,6 +19,7 @@ struct Input_Service {
   uint8_t pressed_in_pump[256] = {}; // went down during the last pump (a tap shorter than a frame)
   int mouse_x = 0, mouse_y = 0;      // window pixels
   int mouse_buttons = 0;
+  int buttons_pressed_in_pump = 0; // a touchpad tap sends press and release together
   int wheel = 0;
   bool cursor_visible = true;
   std::vector<SDL_GameController*> pads;
@@ -355,7 +356,9 @@ int Mouse_Get_Position(int* x, int* y) {
   return 0;
 }
 
-int Mouse_Get_Buttons() { return input.script ? input.script_mouse_buttons : input.mouse_buttons; }
+int Mouse_Get_Buttons() {
+  return input.script ? input.script_mouse_buttons : (input.mouse_buttons | input.buttons_pressed_in_pump);
+}
 
 int Mouse_Get_Wheel(int clear) {
   int& wheel = input.script ? input.script_wheel : input.wheel;
@@ -428,10 +431,12 @@ void Input_Handle_Event(const void* sdl_event) {
               : e.button.button == SDL_BUTTON_RIGHT  ? 2
               : e.button.button == SDL_BUTTON_MIDDLE ? 4
                                                      : 0;
-    if (e.type == SDL_MOUSEBUTTONDOWN)
+    if (e.type == SDL_MOUSEBUTTONDOWN) {
       input.mouse_buttons |= bit;
-    else
+      input.buttons_pressed_in_pump |= bit;
+    } else {
       input.mouse_buttons &= ~bit;
+    }
     input.mouse_x = e.button.x;
     input.mouse_y = e.button.y;
     break;
@@ -445,7 +450,10 @@ void Input_Handle_Event(const void* sdl_event) {
   }
 }
 
-void Input_Begin_Pump() { std::memset(input.pressed_in_pump, 0, sizeof input.pressed_in_pump); }
+void Input_Begin_Pump() {
+  std::memset(input.pressed_in_pump, 0, sizeof input.pressed_in_pump);
+  input.buttons_pressed_in_pump = 0;
+}
 
 void Input_Release_All() {
   std::memset(input.keys, 0, sizeof input.keys);

@@ -176,7 +176,8 @@ double Joypad_Get_Dead_Zone(int pad);
 // Cursor position in screen-mode pixels: the window position through the
 // same scaling and letterboxing as the presented frame. 0.
 int Mouse_Get_Position(int* x, int* y);
-// Held buttons: 1 left, 2 right, 4 middle.
+// Held buttons: 1 left, 2 right, 4 middle; a button pressed during the last
+// Message_Process counts as held until the next one.
 int Mouse_Get_Buttons();
 // Wheel notches turned since the last clearing call (positive away from
 // the user); clear 1 resets the count.

@@ -341,6 +341,17 @@ TEST_F(Input_Raw_Test, TapShorterThanAFrameIsSeenOnce) {
   Message_Process();
   Key_Get_State_All(keys);
   EXPECT_EQ(keys[Key_Space], 0);
+  // A touchpad tap: press and release in one batch.
+  SDL_Event m{};
+  m.type = SDL_MOUSEBUTTONDOWN;
+  m.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&m);
+  m.type = SDL_MOUSEBUTTONUP;
+  SDL_PushEvent(&m);
+  Message_Process();
+  EXPECT_EQ(Mouse_Get_Buttons(), 1);
+  Message_Process();
+  EXPECT_EQ(Mouse_Get_Buttons(), 0);
   // The Windows key that takes the focus away is still seen in that frame.
   Push_Key(SDL_SCANCODE_LGUI, true);
   SDL_Event e{};
