@@ -101,7 +101,31 @@ void BM_Pixman_Over(benchmark::State& state) {
   Report(state);
 }
 
+// A screen filter over the whole 640 x 480 frame, as the screen effects apply
+// it every frame while filters are on. Arguments: filter type, a, b, c.
+void BM_Screen_Filter(benchmark::State& state) {
+  The_Scene();
+  int screen = Graph_Make_Drawable(Frame_W, Frame_H, 0);
+  Draw_Set_Screen(screen);
+  Draw_Graph_Stretched(0, 0, Frame_W, Frame_H, The_Scene().sprites[0], 1);
+  Draw_Set_Screen(-2);
+  for (auto _ : state)
+    Graph_Apply_Filter(screen, int(state.range(0)), int(state.range(1)), int(state.range(2)),
+                       int(state.range(3)));
+  state.counters["per_px"] = benchmark::Counter(
+      double(Frame_W) * Frame_H, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  Graph_Delete(screen);
+}
+
 } // namespace
+
+BENCHMARK(BM_Screen_Filter)
+    ->ArgNames({"type", "a", "b", "c"})
+    ->Args({Filter_Blur, 16, 800, 0})
+    ->Args({Filter_Hsb, 0, 60, 0})
+    ->Args({Filter_Hsb, 0, 30, -100})
+    ->Args({Filter_Invert, 0, 0, 0})
+    ->Args({Filter_Level, 16, 240, 100});
 
 // Arguments: blend mode, parameter.
 BENCHMARK(BM_Plain)

@@ -9,7 +9,7 @@
 
 namespace {
 
-std::vector<uint32_t> line_in, line_out;
+std::vector<uint32_t> line_in;
 
 template <class F> void For_Each_Pixel(Graph_Entry& g, F f) {
   for (int y = 0; y < g.height; ++y) {
@@ -23,23 +23,49 @@ inline uint32_t Pack(uint32_t a, int r, int g, int b) {
          uint32_t(std::clamp(b, 0, 255));
 }
 
-// One pass of a box average of radius r over n pixels `stride` words apart,
-// edges repeated.
-void Box_Pass(uint32_t* data, int n, int stride, int r) {
-  line_in.resize(std::size_t(n));
-  for (int i = 0; i < n; ++i) line_in[std::size_t(i)] = data[std::size_t(i) * stride];
-  auto at = [&](int i) { return line_in[std::size_t(std::clamp(i, 0, n - 1))]; };
-  int64_t sum[4] = {0, 0, 0, 0};
-  for (int i = -r; i <= r; ++i)
-    for (int c = 0; c < 4; ++c) sum[c] += (at(i) >> (c * 8)) & 255;
-  int64_t width = 2 * r + 1;
+std::vector<uint32_t> blur_copy;
+std::vector<uint32_t> column_sums;
+
+// Rounded average of `count` values whose sum is `sum`, with inv = 65536 / count.
+inline uint32_t Average(uint32_t sum, uint32_t inv) { return (sum * inv + 32768) >> 16; }
+
+// One horizontal pass of a box average of radius r over a row, edges repeated.
+void Box_Row(uint32_t* row, int n, int r) {
+  line_in.resize(std::size_t(n) + 2 * std::size_t(r) + 1);
+  for (int i = 0; i < r; ++i) line_in[std::size_t(i)] = row[0];
+  std::copy(row, row + n, line_in.begin() + r);
+  for (int i = 0; i <= r; ++i) line_in[std::size_t(r + n + i)] = row[n - 1];
+  const uint32_t inv = 65536 / uint32_t(2 * r + 1);
+  uint32_t sum[4] = {0, 0, 0, 0};
+  for (int i = 0; i < 2 * r + 1; ++i)
+    for (int c = 0; c < 4; ++c) sum[c] += (line_in[std::size_t(i)] >> (8 * c)) & 255;
   for (int i = 0; i < n; ++i) {
-    uint32_t out = 0;
-    for (int c = 0; c < 4; ++c) out |= uint32_t((sum[c] + width / 2) / width) << (c * 8);
-    data[std::size_t(i) * stride] = out;
-    uint32_t leaving = at(i - r), entering = at(i + r + 1);
-    for (int c = 0; c < 4; ++c)
-      sum[c] += int64_t((entering >> (c * 8)) & 255) - int64_t((leaving >> (c * 8)) & 255);
+    row[i] = Average(sum[0], inv) | Average(sum[1], inv) << 8 | Average(sum[2], inv) << 16 |
+             Average(sum[3], inv) << 24;
+    uint32_t leaving = line_in[std::size_t(i)], entering = line_in[std::size_t(i + 2 * r + 1)];
+    for (int c = 0; c < 4; ++c) sum[c] += ((entering >> (8 * c)) & 255) - ((leaving >> (8 * c)) & 255);
+  }
+}
+
+// One vertical pass over every column at once, from a copy of the pixels.
+void Box_Columns(Graph_Entry& g, int r) {
+  int w = g.width, h = g.height;
+  blur_copy.resize(std::size_t(w) * h);
+  for (int y = 0; y < h; ++y) std::copy(g.Row(y), g.Row(y) + w, blur_copy.begin() + std::ptrdiff_t(y) * w);
+  auto row = [&](int y) {
+    return reinterpret_cast<const uint8_t*>(&blur_copy[std::size_t(std::clamp(y, 0, h - 1)) * w]);
+  };
+  column_sums.assign(std::size_t(w) * 4, 0);
+  for (int y = -r; y <= r; ++y) {
+    const uint8_t* in = row(y);
+    for (int i = 0; i < w * 4; ++i) column_sums[std::size_t(i)] += in[i];
+  }
+  const uint32_t inv = 65536 / uint32_t(2 * r + 1);
+  for (int y = 0; y < h; ++y) {
+    uint8_t* out = reinterpret_cast<uint8_t*>(g.Row(y));
+    for (int i = 0; i < w * 4; ++i) out[i] = uint8_t(Average(column_sums[std::size_t(i)], inv));
+    const uint8_t *entering = row(y + r + 1), *leaving = row(y - r);
+    for (int i = 0; i < w * 4; ++i) column_sums[std::size_t(i)] += uint32_t(entering[i]) - leaving[i];
   }
 }
 
@@ -58,48 +84,51 @@ void Blur(Graph_Entry& g, int pixel_width, int strength) {
   for (int pass = 0; pass < 3; ++pass) {
     int r = ((pass < m ? lower : upper) - 1) / 2;
     if (r <= 0) continue;
-    for (int y = 0; y < g.height; ++y) Box_Pass(g.Row(y), g.width, 1, r);
-    for (int x = 0; x < g.width; ++x) Box_Pass(g.Row(0) + x, g.height, g.Pitch(), r);
+    for (int y = 0; y < g.height; ++y) Box_Row(g.Row(y), g.width, r);
+    Box_Columns(g, r);
   }
 }
 
-// Hue in degrees 0..360, saturation and lightness 0..1.
-void To_Hsl(uint32_t p, double& h, double& s, double& l) {
-  double r = ((p >> 16) & 255) / 255.0, g = ((p >> 8) & 255) / 255.0, b = (p & 255) / 255.0;
-  double hi = std::max({r, g, b}), lo = std::min({r, g, b}), d = hi - lo;
-  l = (hi + lo) / 2;
-  if (d == 0) {
+// Hue in sixths of a turn 0..6, saturation and lightness 0..1.
+inline void To_Hsl(uint32_t p, float& h, float& s, float& l) {
+  float r = float((p >> 16) & 255) * (1 / 255.0f), g = float((p >> 8) & 255) * (1 / 255.0f),
+        b = float(p & 255) * (1 / 255.0f);
+  float hi = std::max(r, std::max(g, b)), lo = std::min(r, std::min(g, b)), d = hi - lo;
+  l = (hi + lo) * 0.5f;
+  if (d <= 0) {
     h = s = 0;
     return;
   }
-  s = l > 0.5 ? d / (2 - hi - lo) : d / (hi + lo);
+  s = l > 0.5f ? d / (2 - hi - lo) : d / (hi + lo);
+  float inv = 1 / d;
   if (hi == r)
-    h = (g - b) / d + (g < b ? 6 : 0);
+    h = (g - b) * inv + (g < b ? 6 : 0);
   else if (hi == g)
-    h = (b - r) / d + 2;
+    h = (b - r) * inv + 2;
   else
-    h = (r - g) / d + 4;
-  h *= 60;
+    h = (r - g) * inv + 4;
 }
 
-uint32_t From_Hsl(uint32_t alpha, double h, double s, double l) {
-  auto channel = [](double p, double q, double t) {
-    t -= std::floor(t);
-    if (t < 1.0 / 6) return p + (q - p) * 6 * t;
-    if (t < 0.5) return q;
-    if (t < 2.0 / 3) return p + (q - p) * (2.0 / 3 - t) * 6;
-    return p;
-  };
-  double r, g, b;
-  if (s == 0) {
+inline float Hsl_Channel(float p, float q, float t) {
+  if (t < 0) t += 6;
+  if (t >= 6) t -= 6;
+  if (t < 1) return p + (q - p) * t;
+  if (t < 3) return q;
+  if (t < 4) return p + (q - p) * (4 - t);
+  return p;
+}
+
+inline uint32_t From_Hsl(uint32_t alpha, float h, float s, float l) {
+  float r, g, b;
+  if (s <= 0) {
     r = g = b = l;
   } else {
-    double q = l < 0.5 ? l * (1 + s) : l + s - l * s, p = 2 * l - q, t = h / 360;
-    r = channel(p, q, t + 1.0 / 3);
-    g = channel(p, q, t);
-    b = channel(p, q, t - 1.0 / 3);
+    float q = l < 0.5f ? l * (1 + s) : l + s - l * s, p = 2 * l - q;
+    r = Hsl_Channel(p, q, h + 2);
+    g = Hsl_Channel(p, q, h);
+    b = Hsl_Channel(p, q, h - 2);
   }
-  return Pack(alpha, int(std::lround(r * 255)), int(std::lround(g * 255)), int(std::lround(b * 255)));
+  return Pack(alpha, int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f));
 }
 
 } // namespace
@@ -122,13 +151,15 @@ int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
     // Saturation and brightness -255..255: 0 keeps, -255 gives grey / black,
     // 255 doubles the saturation / gives white. Mode 1 sets the hue.
     int mode = a;
-    double hue = b, sat = std::clamp(c, -255, 255) / 255.0, bright = std::clamp(d, -255, 255) / 255.0;
+    double turns = std::fmod(std::fmod(double(b), 360.0) + 360.0, 360.0) / 60.0; // sixths of a turn
+    float hue = float(turns), sat = std::clamp(c, -255, 255) / 255.0f,
+          bright = std::clamp(d, -255, 255) / 255.0f;
     For_Each_Pixel(*g, [&](uint32_t p) {
-      double h, s, l;
+      float h, s, l;
       To_Hsl(p, h, s, l);
       h = mode == 1 ? hue : h + hue;
-      h = std::fmod(std::fmod(h, 360) + 360, 360);
-      s = std::clamp(s * (1 + sat), 0.0, 1.0);
+      if (h >= 6) h -= 6;
+      s = std::clamp(s * (1 + sat), 0.0f, 1.0f);
       l = bright < 0 ? l * (1 + bright) : l + (1 - l) * bright;
       return From_Hsl(p >> 24, h, s, l);
     });
