@@ -255,6 +255,32 @@ TEST_F(Midi_Player, Position_Follows_Tempo_Seeks_And_Pauses) {
   EXPECT_EQ(Status().position_ms, 0);
 }
 
+TEST_F(Midi_Player, Key_Shift_Moves_Every_Note) {
+  if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  // An ocarina (program 79) holding A4 (440 Hz): nearly a sine, so zero
+  // crossings count the pitch.
+  Track t;
+  t.Ev(0, {0xC0, 79}).Ev(0, {0x90, 69, 100}).Ev(960, {0x80, 69, 0}).End(0);
+  auto held = Smf(0, 96, {t});
+  ASSERT_EQ(Midi_Add_List_From_Memory(held.data(), held.size(), 5), 0);
+  struct Case {
+    int key;
+    double hz;
+  };
+  const Case cases[] = {{0, 440}, {12, 880}, {-12, 220}, {7, 440 * 1.4983}, {30, 1760}, {-30, 110}};
+  for (const Case& c : cases) {
+    Midi_Play(5, 0, c.key);
+    Rms(4800);
+    std::vector<float> out(12000 * 2);
+    Sound_Render_Offline(out.data(), 12000);
+    int crossings = 0;
+    for (size_t i = 1; i < 12000; ++i)
+      if ((out[(i - 1) * 2] < 0) != (out[i * 2] < 0)) ++crossings;
+    EXPECT_NEAR(crossings, c.hz / 2, c.hz / 2 * 0.03)
+        << "key " << c.key; // a quarter second: hz / 2 crossings
+  }
+}
+
 TEST_F(Midi_Player, Returns_To_Controller_111_At_The_End) {
   if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
   Midi_Play(1, 2500, 0);
