@@ -34,7 +34,9 @@ struct Sound_Registry {
   int curve = 0;
 };
 
-Sound_Registry registry;
+// Never destroyed: sound calls made by other objects' destructors at exit
+// still find a live (if empty) table.
+Sound_Registry& registry = *new Sound_Registry;
 
 Sound_Handle* Find(int handle) {
   if (handle <= 0) return nullptr;
