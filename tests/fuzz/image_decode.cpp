@@ -3,6 +3,9 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <string>
+
+#include <unistd.h>
 
 #include "fuzz/fuzz_seeds.h"
 #include "platform/graph.h"
@@ -19,7 +22,8 @@ std::vector<std::string> Fuzz_Seeds() {
   Draw_Box(0, 0, 4, 8, 0xFF8040, 1);
   int g = Graph_Make_Drawable(8, 8, 1);
   Draw_Screen_Copy_To_Graph(0, 0, 8, 8, g);
-  std::string png = "/tmp/fuzz_image_seed.png", jpg = "/tmp/fuzz_image_seed.jpg";
+  std::string base = "/tmp/fuzz_image_seed_" + std::to_string(getpid());
+  std::string png = base + ".png", jpg = base + ".jpg";
   Graph_Save_Png(g, 0, 0, 8, 8, png);
   Draw_Screen_Save_Jpeg(0, 0, 8, 8, jpg);
   for (const auto& path : {png, jpg}) {
