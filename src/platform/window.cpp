@@ -29,6 +29,7 @@ struct Window_Service {
   bool run_in_background = false;
   int use_hardware = 1, device_option = 0, device_kind = 0, icon_id = 0;
   bool keep_frame = false, keep_frame_set = false;
+  bool pause_allowed = false; // tests: pause while inactive also on the dummy driver
 
   // Live state.
   bool initialised = false;
@@ -113,6 +114,46 @@ void Render_Frame() {
                           service.sampling == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_Rect dst{service.rect.x, service.rect.y, service.rect.width, service.rect.height};
   SDL_RenderCopy(service.renderer, service.texture, nullptr, &dst);
+}
+
+void Handle_Window_Event(const SDL_Event& event) {
+  switch (event.type) {
+  case SDL_QUIT:
+    service.close_requested = true;
+    service.ended = true;
+    break;
+  case SDL_WINDOWEVENT:
+    switch (event.window.event) {
+    case SDL_WINDOWEVENT_CLOSE:
+      service.close_requested = true;
+      service.ended = true;
+      break;
+    case SDL_WINDOWEVENT_FOCUS_GAINED: service.active = true; break;
+    case SDL_WINDOWEVENT_FOCUS_LOST:
+      service.active = false;
+      Input_Release_All();
+      break;
+    case SDL_WINDOWEVENT_MAXIMIZED:
+      if (!service.maximized) Call_Hook(Window_Command_Maximize);
+      service.maximized = true;
+      break;
+    case SDL_WINDOWEVENT_RESTORED:
+      if (service.maximized) Call_Hook(Window_Command_Restore);
+      service.maximized = false;
+      break;
+    default: break;
+    }
+    break;
+  case SDL_RENDER_TARGETS_RESET:
+  case SDL_RENDER_DEVICE_RESET:
+    if (event.type == SDL_RENDER_DEVICE_RESET)
+      Make_Renderer();
+    else
+      Make_Texture();
+    if (service.restore) service.restore();
+    break;
+  default: Input_Handle_Event(&event); break;
+  }
 }
 
 } // namespace
@@ -318,45 +359,12 @@ int Message_Process() {
   if (!service.initialised) return 0;
   Input_Begin_Pump();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) {
-    switch (event.type) {
-    case SDL_QUIT:
-      service.close_requested = true;
-      service.ended = true;
-      break;
-    case SDL_WINDOWEVENT:
-      switch (event.window.event) {
-      case SDL_WINDOWEVENT_CLOSE:
-        service.close_requested = true;
-        service.ended = true;
-        break;
-      case SDL_WINDOWEVENT_FOCUS_GAINED: service.active = true; break;
-      case SDL_WINDOWEVENT_FOCUS_LOST:
-        service.active = false;
-        Input_Release_All();
-        break;
-      case SDL_WINDOWEVENT_MAXIMIZED:
-        if (!service.maximized) Call_Hook(Window_Command_Maximize);
-        service.maximized = true;
-        break;
-      case SDL_WINDOWEVENT_RESTORED:
-        if (service.maximized) Call_Hook(Window_Command_Restore);
-        service.maximized = false;
-        break;
-      default: break;
-      }
-      break;
-    case SDL_RENDER_TARGETS_RESET:
-    case SDL_RENDER_DEVICE_RESET:
-      if (event.type == SDL_RENDER_DEVICE_RESET)
-        Make_Renderer();
-      else
-        Make_Texture();
-      if (service.restore) service.restore();
-      break;
-    default: Input_Handle_Event(&event); break;
-    }
-  }
+  while (SDL_PollEvent(&event)) Handle_Window_Event(event);
+  // A game that does not run in the background waits here, its frames
+  // stopped, until the window has the focus again (never in headless runs).
+  while (!service.active && !service.run_in_background && !service.ended &&
+         (service.pause_allowed || !Is_Dummy_Driver()))
+    if (SDL_WaitEventTimeout(&event, 100)) Handle_Window_Event(event);
   return service.ended ? -1 : 0;
 }
 
@@ -559,6 +567,8 @@ void Window_Test_Set_Active(bool active) {
   SDL_PushEvent(&event);
   Message_Process();
 }
+
+void Window_Test_Allow_Pause(bool on) { service.pause_allowed = on; }
 
 void Window_Test_Resize(int width, int height) {
   if (!service.window || width <= 0 || height <= 0) return;

@@ -66,7 +66,8 @@ void* Window_Get_Main_Handle();
 int Window_Set_Dialog_Window(void* window);
 
 // Pumps the window's events into the input state. Non-zero when the program
-// must end (the window was asked to close).
+// must end (the window was asked to close). Unless the game runs in the
+// background, it waits while the window has no focus (not in headless runs).
 int Message_Process();
 // Whether the window has the focus (input counts only then).
 bool Window_Is_Active();
@@ -143,5 +144,7 @@ bool Window_Get_Run_In_Background();
 void Window_Test_Request_Close();
 // Sets the focus state as if the window gained or lost the focus.
 void Window_Test_Set_Active(bool active);
+// Lets Message_Process wait for the focus on the dummy driver too.
+void Window_Test_Allow_Pause(bool on);
 // Resizes the window as if the user dragged its frame.
 void Window_Test_Resize(int width, int height);

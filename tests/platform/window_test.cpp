@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 #include <SDL.h>
 
 #include "platform/back_buffer.h"
@@ -237,4 +241,51 @@ TEST_F(Window_Test, DisplaysAndSettingsAnswer) {
   EXPECT_TRUE(Window_Get_Run_In_Background());
   int x = -5, y = -5;
   EXPECT_EQ(Window_Get_Position(&x, &y), 0);
+}
+
+namespace {
+void Push_Window_Event(Uint8 what) {
+  SDL_Event e{};
+  e.type = SDL_WINDOWEVENT;
+  e.window.event = what;
+  SDL_PushEvent(&e);
+}
+} // namespace
+
+TEST_F(Window_Test, InactiveGameRunningInTheBackgroundGoesOn) {
+  Window_Set_Run_In_Background(1);
+  Window_Test_Allow_Pause(true);
+  Push_Window_Event(SDL_WINDOWEVENT_FOCUS_LOST);
+  EXPECT_EQ(Message_Process(), 0);
+  EXPECT_FALSE(Window_Is_Active());
+  Window_Test_Allow_Pause(false);
+  Window_Set_Run_In_Background(0);
+}
+
+TEST_F(Window_Test, InactiveGameWaitsForTheFocusOrTheClose) {
+  // Not running in the background, the pump returns only once the focus is
+  // back or the window is closed.
+  struct Case {
+    Uint8 resume;
+    bool ends;
+  } cases[] = {{SDL_WINDOWEVENT_FOCUS_GAINED, false}, {SDL_WINDOWEVENT_CLOSE, true}};
+  for (const auto& c : cases) {
+    Library_End();
+    ASSERT_EQ(Library_Init(), 0);
+    Window_Set_Run_In_Background(0);
+    Window_Test_Allow_Pause(true);
+    Push_Window_Event(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::atomic<bool> pushed{false};
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      pushed = true;
+      Push_Window_Event(c.resume);
+    });
+    int result = Message_Process();
+    EXPECT_TRUE(pushed) << "the pump waited for the event";
+    other.join();
+    EXPECT_EQ(result != 0, c.ends);
+    EXPECT_EQ(Window_Is_Active(), !c.ends);
+    Window_Test_Allow_Pause(false);
+  }
 }
