@@ -343,7 +343,11 @@ int Draw_Text(int x, int y, const char* text, std::size_t length, uint32_t colou
   Blend_Params bp = Current_Blend(true);
   // A composed line blends like its glyphs in these modes (alpha over alpha).
   bool composable = bp.mode == 0 || bp.mode == 1;
-  if (composable && length > 1 && length <= Run_Max_Text)
+  // One character (the text layout draws glyph by glyph) uses the glyph's own tinted pixels.
+  const char* second = text;
+  if (length) Next_Char(second, text + length);
+  bool several = second < text + length;
+  if (composable && several && length <= Run_Max_Text)
     if (const Run* run = Find_Or_Make_Run(*f, text, length, colour, edge_colour)) {
       Blit(s, bp, true, run->pixels.data(), run->width, run->height, x - run->margin, y - run->margin);
       return 0;
