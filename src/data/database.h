@@ -120,6 +120,12 @@ struct Database {
   bool Load_From_Memory(const std::vector<uint8_t>& dat, const std::vector<uint8_t>* project,
                         std::string* fault);
 
+  // The changeable database's save part at the save cursor. Read_Save takes
+  // the definitions again from the game's CDataBase.project and widens types
+  // and items the save lacks; false when the bound came before the type count.
+  bool Write_Save();
+  bool Read_Save();
+
   // CSV export and import of one type's rows.
   bool Export_Csv(const std::string& path, int type, int first_row, int count) const;
   int Import_Csv(const std::string& path, int type, int first_row, int count, bool store);

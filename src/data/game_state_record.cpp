@@ -1,0 +1,110 @@
+#include "data/game_state_record.h"
+
+#include "catalog/message_catalog.h"
+#include "data/cursor.h"
+#include "data/database_files.h"
+#include "data/graphic_cache.h"
+#include "data/save_file.h"
+#include "data/save_manager.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+Game_State_Record::Game_State_Record() {
+  changeable_database.kind = Db_Kind_Changeable;
+  Link();
+}
+
+Game_State_Record::Game_State_Record(const Game_State_Record& other)
+    : current_map(other.current_map), screen_state(other.screen_state), variable_store(other.variable_store),
+      player(other.player), pictures(other.pictures), changeable_database(other.changeable_database),
+      replay_record(other.replay_record), save_exists(other.save_exists) {
+  Link();
+}
+
+Game_State_Record& Game_State_Record::operator=(const Game_State_Record& other) {
+  if (this == &other) return *this;
+  current_map = other.current_map;
+  screen_state = other.screen_state;
+  variable_store = other.variable_store;
+  player = other.player;
+  pictures = other.pictures;
+  changeable_database = other.changeable_database;
+  replay_record = other.replay_record;
+  save_exists = other.save_exists;
+  Link();
+  return *this;
+}
+
+bool Game_State_Record::Write_Save() {
+  current_map.Save_Write();
+  screen_state.Write_Save();
+  variable_store.Write_Save();
+  player.Save_Write();
+  pictures.Write_Save();
+  changeable_database.Write_Save();
+  replay_record.Write_Save();
+  save_exists = 1;
+  return true;
+}
+
+bool Game_State_Record::Read_Save_Into_Record() {
+  current_map.Reset();
+  pictures.Clear(0);
+  current_map.Save_Read(false);
+  screen_state.Read_Save();
+  variable_store.Read_Save(false);
+  player.Save_Read();
+  pictures.Read_Save(false);
+  changeable_database.Read_Save();
+  replay_record.Read_Save();
+  Link();
+  return true;
+}
+
+void Read_Save_Into_Live_Game() {
+  Release_All_Graphics();
+  The_Runtime_State.reload_flag = 1;
+  The_Current_Map.Reset();
+  The_Screen_State = Screen_State();
+  The_Variable_Store = Variable_Store();
+  The_Game_Player = Game_Player();
+  The_Picture_List.Clear(1);
+  The_Changeable_Database = Database();
+  The_Changeable_Database.kind = Db_Kind_Changeable;
+  Load_Databases(false);
+  Build_Database_Name_Maps();
+  The_Current_Map.Save_Read(true);
+  The_Screen_State.Read_Save();
+  The_Variable_Store.Read_Save(true);
+  The_Variable_Store.screen_state = &The_Screen_State;
+  The_Game_Player.Save_Read();
+  The_Picture_List.Read_Save(true);
+  The_Changeable_Database.Read_Save();
+  The_Replay_Record.Read_Save();
+}
+
+bool Save_Game(int slot, std::string prefix_or_name) {
+  if (Replay_Playing) return true;
+  if (slot == 0 &&
+      (prefix_or_name.find(':') != std::string::npos || prefix_or_name.find("..") != std::string::npos)) {
+    if (Test_Play_Mode)
+      Show_Error_Box(
+          true, Message_Text(u"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
+          Message_Text(u"ゲームフォルダ外部にはファイル出力できません。"), Get_Error_Location_Text());
+    return false;
+  }
+  const std::string name = Save_File_Name(slot, prefix_or_name);
+  if (name.empty()) return false;
+  const std::string path = Save_Full_Path(name);
+  Game_State_Record& entry = The_Save_Manager.Entry(Save_Key(path));
+  entry.variable_store = The_Variable_Store;
+  entry.screen_state = The_Screen_State;
+  entry.current_map = The_Current_Map;
+  entry.player = The_Game_Player;
+  entry.pictures = The_Picture_List;
+  entry.changeable_database = The_Changeable_Database;
+  entry.Link();
+  The_Screen_State.last_save_slot = slot;
+  return Write_Save_File(The_Save_Manager, true, path);
+}

@@ -1,0 +1,335 @@
+#include "data/save_file.h"
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+#include <filesystem>
+#include <system_error>
+
+#include "catalog/message_catalog.h"
+#include "data/cursor.h"
+#include "data/data_file_header.h"
+#include "data/data_messages.h"
+#include "data/file_layer.h"
+#include "data/game_settings.h"
+#include "data/game_state_record.h"
+#include "data/save_manager.h"
+#include "data/text_convert.h"
+#include "shell/error_display.h"
+#include "shell/game_random.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+void Default_Seeds(uint8_t seeds[3]) {
+  Crt_Srand(uint32_t(std::time(nullptr)));
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    for (int k = 0; k < 3; ++k) seeds[k] = uint8_t(Crt_Rand() >> 4);
+    if (seeds[0] || seeds[1] || seeds[2]) break;
+  }
+}
+
+// The save cursor of one write or load: the cursor of whatever ran before
+// (a save interrupted by a report that flushes the slots) is put back after.
+struct Save_Cursor_Scope {
+  Byte_Cursor saved;
+  Save_Cursor_Scope() : saved(std::move(Save_Cursor)) { Save_Cursor = Byte_Cursor(); }
+  ~Save_Cursor_Scope() { Save_Cursor = std::move(saved); }
+};
+
+// The file as it is on disk: an existing file found in any letter case, else
+// the path with its folder found in any case.
+std::string Real_Path(const std::string& path) {
+  std::string found = File_Find_On_Disk(path);
+  if (!found.empty()) return found;
+  std::filesystem::path p(path);
+  if (p.has_parent_path()) {
+    std::string folder = File_Find_On_Disk(p.parent_path().string());
+    if (!folder.empty()) return (std::filesystem::path(folder) / p.filename()).string();
+  }
+  return path;
+}
+
+// Renames a file to name + suffix, one more "x" while the new name is taken
+// (at most 64 tries); the new name, or "" when it could not be renamed.
+std::string Rename_Aside(const std::string& path, const std::string& suffix) {
+  std::string target = path + suffix;
+  for (int attempt = 0; attempt < 64; ++attempt, target += "x") {
+    std::error_code error;
+    if (std::filesystem::exists(target, error)) continue;
+    std::filesystem::rename(path, target, error);
+    return error ? std::string() : target;
+  }
+  return std::string();
+}
+
+void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const std::string& real,
+                         bool name_key) {
+  manager.entries[key] = Game_State_Record();
+  Rename_Aside(real, ".broken");
+  Show_Error_Box(true, Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました"),
+                 name_key ? key : std::string(), "");
+}
+
+enum Parse_Result { Parse_Ok, Parse_Short, Parse_Refused, Parse_Damaged_Marker, Parse_Damaged_Parts };
+
+// Checks a whole save into a scratch record at the save cursor (which holds
+// the file's bytes); `parts_start` receives the offset of the first part.
+Parse_Result Parse_Save(Save_Manager& manager, Game_State_Record& scratch, int32_t& parts_start) {
+  Byte_Cursor& in = Save_Cursor;
+  if (in.bound < 21) return Parse_Short;
+  const uint8_t seeds[3] = {in.buffer[0], in.buffer[3], in.buffer[9]};
+  Descramble_Data_File(in.buffer, 20, in.bound, 3, seeds, 0, nullptr, std::string());
+  in.utf8 = in.buffer[6] == 'U' ? 1 : 0;
+  in.escaped_text = 1;
+  in.position = 20;
+  if (in.Read_UInt8() != Save_Marker) return Parse_Damaged_Marker;
+  if (!Check_Save_Header(manager)) return in.Overrun() ? Parse_Short : Parse_Refused;
+  parts_start = in.position;
+  scratch.Read_Save_Into_Record();
+  if (in.Overrun() || in.Remaining() > Save_Trailing_Limit) return Parse_Damaged_Parts;
+  const uint8_t end = in.Read_UInt8();
+  if (in.Overrun()) return Parse_Short;
+  if (end != Save_Marker) return Parse_Damaged_Marker;
+  if ((seeds[0] || seeds[1] || seeds[2]) && Data_File_Sum(in.buffer, 20, in.position) != in.buffer[2])
+    return Parse_Damaged_Parts;
+  return Parse_Ok;
+}
+
+} // namespace
+
+void (*Save_Seed_Source)(uint8_t seeds[3]) = Default_Seeds;
+
+std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
+  if (slot < 0) return std::string();
+  std::string name = prefix_or_name;
+  if (slot != 0) {
+    std::string number = std::to_string(slot);
+    if (number.size() < 2) number = "0" + number;
+    name += number + ".sav";
+  }
+  if (name.empty() || name.size() > 255) return std::string();
+  return name;
+}
+
+std::string Save_Full_Path(const std::string& name) { return Exe_Folder + name; }
+
+std::string Save_Key(const std::string& path) {
+  std::string key = path;
+  for (char& c : key)
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+  return key;
+}
+
+bool Write_Save_Header() {
+  Byte_Cursor& out = Save_Cursor;
+  const std::string& title = The_Game_Settings.Text(Text_Title);
+  const int16_t length = int16_t(title.size() + 1);
+  out.Write_Int16(length);
+  out.Write_Bytes(title.data(), int32_t(title.size()));
+  out.Write_UInt8(0);
+  out.version = Save_Format_Version;
+  out.Write_Int16(Save_Format_Version);
+  return true;
+}
+
+bool Check_Save_Header(Save_Manager& manager) {
+  Byte_Cursor& in = Save_Cursor;
+  const int16_t length = in.Read_Int16();
+  if (in.Overrun()) return false;
+  if (length < 1 || !in.Can_Hold(length, 1)) {
+    in.Fail();
+    return false;
+  }
+  const char* bytes = reinterpret_cast<const char*>(in.buffer + in.position);
+  std::string title(bytes, strnlen(bytes, size_t(length)));
+  in.Skip(length);
+  if (!in.utf8) title = Escaped_Text_To_Utf8(title, Game_Locale_Name());
+  const int16_t version = in.Read_Int16();
+  if (in.Overrun()) return false;
+  in.version = version;
+  const std::string real = Real_Path(manager.current_file_name);
+  if (title != The_Game_Settings.Text(Text_Title)) {
+    std::string renamed = Rename_Aside(real, ".anotherGame");
+    Show_Error_Box(
+        true, Message_Text(u"【セーブエラー】"),
+        Fill_Message(
+            Message_Text(
+                u"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
+            {title}),
+        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"), {renamed.empty() ? real : renamed}));
+    return false;
+  }
+  if (version > Save_Format_Version) {
+    std::string renamed = Rename_Aside(real, ".anotherGame");
+    Show_Error_Box(
+        true, Message_Text(u"【セーブエラー】"),
+        Message_Text(u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないため"
+                     u"セーブファイル名を変更します。"),
+        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"), {renamed.empty() ? real : renamed}));
+    return false;
+  }
+  return true;
+}
+
+std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t seeds_in[3]) {
+  Save_Cursor_Scope scope;
+  Byte_Cursor& out = Save_Cursor;
+  auto write_all = [&]() {
+    out.position = 20;
+    out.Write_UInt8(Save_Marker);
+    Write_Save_Header();
+    record.Write_Save();
+    out.Write_UInt8(Save_Marker);
+  };
+  out.size_only = 1;
+  write_all();
+  const int32_t total = out.position;
+  out.size_only = 0;
+  out.Begin_Write();
+  out.storage.reserve(size_t(total) + 100);
+  out.Write_Bytes(std::vector<uint8_t>(20, 0).data(), 20);
+  write_all();
+  std::vector<uint8_t> bytes = out.Written();
+  bytes.resize(size_t(total));
+  uint8_t seeds[3] = {seeds_in[0], seeds_in[1], seeds_in[2]};
+  uint8_t check = 0;
+  Descramble_Data_File(bytes.data(), 20, int(bytes.size()), 3, seeds, -3, &check, std::string());
+  if (!seeds[0] && !seeds[1] && !seeds[2]) check = 0;
+  for (int i = 0; i < 20; ++i) bytes[size_t(i)] = uint8_t(Crt_Rand() >> 8);
+  bytes[0] = seeds[0], bytes[3] = seeds[1], bytes[9] = seeds[2];
+  bytes[2] = check;
+  bytes[8] = 0;
+  bytes[6] = 'U';
+  return bytes;
+}
+
+bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
+  const std::string key = Save_Key(path);
+  Game_State_Record& entry = manager.Entry(key);
+  uint8_t seeds[3] = {0, 0, 0};
+  Save_Seed_Source(seeds);
+  const std::vector<uint8_t> bytes = Build_Save_Bytes(entry, seeds);
+
+  const std::string real = Real_Path(path);
+  std::error_code error;
+  const std::filesystem::path target(real);
+  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+  const auto space = std::filesystem::space(target.has_parent_path() ? target.parent_path() : ".", error);
+  if (!error && space.available + 200 < bytes.size()) {
+    if (report)
+      Show_Error_Box(true, Message_Text(u"セーブ処理エラー：ハードディスク容量が足りませんでした"),
+                     Message_Text(u"不要なデータを削除して、ファイル容量を増やしてください"),
+                     Get_Error_Location_Text());
+    return false;
+  }
+  // Written beside the target and renamed over it: a failed write keeps the
+  // old file as it was.
+  const std::string temporary = real + ".tmp" + std::to_string(::getpid());
+  bool written = false;
+  if (FILE* file = std::fopen(temporary.c_str(), "wb")) {
+    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
+    written = std::fflush(file) == 0 && written;
+    written = std::fclose(file) == 0 && written;
+    if (written) {
+      std::filesystem::rename(temporary, real, error);
+      written = !error;
+    }
+    if (!written) std::filesystem::remove(temporary, error);
+  }
+  if (!written) {
+    if (report)
+      Show_Error_Box(
+          false,
+          Message_Text(
+              u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+          path, Get_Error_Location_Text());
+    return false;
+  }
+  entry.save_exists = 1;
+  manager.loaded.insert(key);
+  manager.missing.erase(key);
+  Clear_Save_Dirty(path);
+  File_Layer_Term(); // the listing cache must see the new file
+  File_Set_Game_Folder(Exe_Folder);
+  return true;
+}
+
+bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
+                    std::string prefix_or_name) {
+  const std::string name = Save_File_Name(slot, prefix_or_name);
+  if (name.empty()) return false;
+  const std::string path = Save_Full_Path(name);
+  const std::string key = Save_Key(path);
+  if (!full_load && !replay_load) {
+    if (manager.loaded.count(key)) return true;
+    if (manager.missing.count(key)) return false;
+  }
+  manager.current_file_name = key;
+  const std::string real = Real_Path(path);
+  std::vector<uint8_t> bytes;
+  if (!File_Read_All(real, bytes)) {
+    manager.missing.insert(key);
+    return false;
+  }
+  manager.missing.erase(key);
+  if (bytes.size() > size_t(INT32_MAX)) return false;
+
+  Game_State_Record scratch;
+  int32_t parts_start = 0;
+  Parse_Result result;
+  std::vector<uint8_t> plain;
+  {
+    Save_Cursor_Scope scope;
+    Save_Cursor.Attach(std::vector<uint8_t>(bytes));
+    The_Runtime_State.dispatched_interpreter = nullptr;
+    result = Parse_Save(manager, scratch, parts_start);
+    plain = std::move(Save_Cursor.storage);
+  }
+  switch (result) {
+  case Parse_Ok: break;
+  case Parse_Short:
+  case Parse_Refused: return false;
+  case Parse_Damaged_Marker: Report_Damaged_Save(manager, key, real, false); return false;
+  case Parse_Damaged_Parts: Report_Damaged_Save(manager, key, real, true); return false;
+  }
+
+  if (full_load) {
+    if (scratch.changeable_database.types.empty()) {
+      // A file made by writing single values holds no map and no database:
+      // refused, and the running game goes on as it was.
+      Show_Error_Box(
+          true,
+          Message_Text(
+              u"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
+          Get_Error_Location_Text(), "");
+      return false;
+    }
+    {
+      Save_Cursor_Scope scope;
+      Save_Cursor.Attach(std::move(plain));
+      Save_Cursor.utf8 = Save_Cursor.buffer[6] == 'U' ? 1 : 0;
+      Save_Cursor.escaped_text = 1;
+      Save_Cursor.position = parts_start - 2;
+      Save_Cursor.version = Save_Cursor.Read_Int16();
+      Read_Save_Into_Live_Game();
+    }
+    The_Screen_State.last_save_slot = slot;
+    manager.Reset();
+    return true;
+  }
+  Game_State_Record& entry = manager.Entry(key);
+  entry = scratch;
+  entry.save_exists = 1;
+  manager.loaded.insert(key);
+  if (replay_load) {
+    The_Runtime_State.scene_index = 0;
+    Replay_Playing = 1;
+    Replay_Ended = 0;
+    The_Replay_Record = entry.replay_record;
+  }
+  return true;
+}

@@ -1,0 +1,55 @@
+// Save files: a 20-byte header (seeds, check byte, text flag, filler), then,
+// scrambled, the start marker 25, the title block (int16 length with the
+// NUL, the game title, int16 version), the seven parts of a game-state
+// record and the end marker 25.
+//
+// A save is written to a temporary file beside the target, checked, and
+// renamed over it, so a failed write keeps the old file. A load is checked
+// whole (markers, header, a complete parse into a scratch record, trailing
+// bytes, check byte) before it changes the cache or the live game.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+struct Save_Manager;
+struct Game_State_Record;
+
+constexpr int16_t Save_Format_Version = 140;
+constexpr uint8_t Save_Marker = 25;
+// Bytes allowed after the end marker.
+constexpr int32_t Save_Trailing_Limit = 200;
+
+// "Save/SaveData" and 3 give "Save/SaveData03.sav"; slot 0 names the text
+// itself. "" for a negative slot or a name of 256 bytes or more.
+std::string Save_File_Name(int slot, const std::string& prefix_or_name);
+// The game folder followed by the name.
+std::string Save_Full_Path(const std::string& name);
+// The cache key of a path: lower-cased byte by byte ("A".."Z" only).
+std::string Save_Key(const std::string& path);
+
+// The title block at the save cursor; true.
+bool Write_Save_Header();
+// Reads the title block at the save cursor: false (after its report and
+// rename) for another game's save or a newer version; false with the
+// cursor overrun for a block that runs out of the file.
+bool Check_Save_Header(Save_Manager& manager);
+
+// The whole file's bytes for a record, scrambled with the seeds (all 0:
+// plain, check byte 0).
+std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t seeds[3]);
+
+// Writes the cache entry of the path's key to the file at the path. False,
+// with the old file untouched and the path still dirty, when it cannot be
+// written (reported when `report`).
+bool Write_Save_File(Save_Manager& manager, bool report, std::string path);
+
+// Reads a save slot: a cache read (no flag), a full load into the live game,
+// or a replay load. True when the slot's record is valid. A refused or
+// damaged file is reported and leaves the live game as it was.
+bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
+                    std::string prefix_or_name);
+
+// Draws the three seeds of a new save (tests replace it).
+extern void (*Save_Seed_Source)(uint8_t seeds[3]);

@@ -1,0 +1,31 @@
+// The save slot cache: one game-state record per save file, with marks of
+// which files are loaded, known missing, or changed in the cache and not yet
+// written (dirty).
+#pragma once
+
+#include <map>
+#include <set>
+#include <string>
+
+#include "data/game_state_record.h"
+
+struct Save_Manager {
+  std::map<std::string, Game_State_Record> entries; // key (lower-cased full path) -> record
+  std::set<std::string> loaded;                     // keys read from or written to their file
+  std::set<std::string> missing;                    // keys whose file could not be opened
+  std::set<std::string> dirty;                      // full paths in the caller's case
+  std::string current_file_name;                    // key of the file being read
+
+  // The entry of a key, created as a fresh record when there is none.
+  Game_State_Record& Entry(const std::string& key);
+  // Drops every entry and mark but the dirty ones' files stay written.
+  void Reset();
+};
+
+extern Save_Manager The_Save_Manager;
+
+void Mark_Save_Dirty(const std::string& path);
+void Clear_Save_Dirty(const std::string& path);
+// Writes every dirty save file; true when all were written (a failed one
+// stays dirty).
+bool Flush_Save_Slots();

@@ -1,0 +1,283 @@
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "data/cursor.h"
+#include "data/data_file_header.h"
+#include "data/database_files.h"
+#include "data/game_settings.h"
+#include "data/game_state_record.h"
+#include "data/save_file.h"
+#include "data/save_manager.h"
+#include "database_fixture.h"
+#include "shell/globals.h"
+
+namespace {
+
+void Fixed_Seeds(uint8_t seeds[3]) { seeds[0] = 21, seeds[1] = 0, seeds[2] = 200; }
+void Zero_Seeds(uint8_t seeds[3]) { seeds[0] = seeds[1] = seeds[2] = 0; }
+
+class Save_Test : public Database_Folder_Test {
+protected:
+  void SetUp() override {
+    Database_Folder_Test::SetUp();
+    ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", Sample_Database()));
+    ASSERT_TRUE(
+        Write_Database_Pair(folder.string(), "BasicData/SysDataBase", Sample_Database(Db_Kind_System)));
+    ASSERT_TRUE(
+        Write_Database_Pair(folder.string(), "BasicData/CDataBase", Sample_Database(Db_Kind_Changeable)));
+    Refresh_Files();
+    Load_Databases(false);
+    old_title = The_Game_Settings.text_settings[0];
+    The_Game_Settings.text_settings[0] = "Test Game";
+    Save_Seed_Source = Fixed_Seeds;
+    The_Save_Manager = Save_Manager();
+  }
+  void TearDown() override {
+    Save_Seed_Source = old_seeds;
+    The_Game_Settings.text_settings[0] = old_title;
+    The_Save_Manager = Save_Manager();
+    Database_Folder_Test::TearDown();
+  }
+  // Writes slot `slot` from an entry holding the sample changeable database.
+  std::string Write_Slot(int slot, int32_t marker_value = 55) {
+    const std::string path = Save_Full_Path(Save_File_Name(slot, "Save/SaveData"));
+    Game_State_Record& entry = The_Save_Manager.Entry(Save_Key(path));
+    entry.changeable_database = Sample_Database(Db_Kind_Changeable);
+    entry.changeable_database.types[0].rows[0].numbers[0] = marker_value;
+    EXPECT_TRUE(Write_Save_File(The_Save_Manager, true, path));
+    return path;
+  }
+  static std::vector<uint8_t> Plain(std::string file) {
+    std::vector<uint8_t> bytes(file.begin(), file.end());
+    const uint8_t seeds[3] = {bytes[0], bytes[3], bytes[9]};
+    Descramble_Data_File(bytes.data(), 20, int(bytes.size()), 3, seeds, 0, nullptr, "");
+    return bytes;
+  }
+  static std::string Seal(std::vector<uint8_t> plain) {
+    const uint8_t seeds[3] = {plain[0], plain[3], plain[9]};
+    uint8_t check = 0;
+    Descramble_Data_File(plain.data(), 20, int(plain.size()), 3, seeds, -3, &check, "");
+    plain[2] = check;
+    return std::string(plain.begin(), plain.end());
+  }
+  bool Cache_Read(int slot) {
+    Save_Manager fresh;
+    bool ok = Load_Save_Slot(fresh, slot, false, false, "Save/SaveData");
+    if (ok) last_read = fresh.Entry(fresh.current_file_name).changeable_database;
+    return ok;
+  }
+  std::string old_title;
+  void (*old_seeds)(uint8_t[3]) = Save_Seed_Source;
+  Database last_read;
+};
+
+TEST_F(Save_Test, ChangeableDatabasePartGoldenBytes) {
+  Database db;
+  db.Set_Type_Count(1);
+  Byte_Cursor saved = std::move(Save_Cursor);
+  Save_Cursor = Byte_Cursor();
+  Save_Cursor.Begin_Write();
+  ASSERT_TRUE(db.Write_Save());
+  const std::vector<uint8_t> want = {0x6F, 1, 0,    0,    0, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0, 1, 0,
+                                     0,    0, 0xD0, 0x07, 0, 0,    1,    0,    0,    0, 1, 0, 0, 0, 0x00};
+  EXPECT_EQ(Save_Cursor.Written(), want);
+  EXPECT_EQ(Use_Save_Cursor, 0);
+  Save_Cursor = std::move(saved);
+}
+
+TEST_F(Save_Test, NamesAndKeys) {
+  struct Case {
+    int slot;
+    const char* given;
+    const char* name;
+  };
+  const Case cases[] = {{7, "Save/SaveData", "Save/SaveData07.sav"},
+                        {123, "Save/SaveData", "Save/SaveData123.sav"},
+                        {0, "Save/Extra.dat", "Save/Extra.dat"},
+                        {-1, "Save/SaveData", ""},
+                        {0, "", ""}};
+  for (const auto& c : cases) EXPECT_EQ(Save_File_Name(c.slot, c.given), c.name) << c.slot;
+  EXPECT_EQ(Save_File_Name(0, std::string(256, 'a')), "");
+  EXPECT_EQ(Save_Key("/G/Save/SaveData01.sav"), Save_Key("/G/save/savedata01.SAV"));
+}
+
+TEST_F(Save_Test, LayoutMarkersAndCheckByte) {
+  const std::string path = Write_Slot(1);
+  const std::string file = Read_Fixture_File(path);
+  ASSERT_GT(file.size(), 40u);
+  EXPECT_EQ(file[6], 'U');
+  EXPECT_EQ(file[8], 0);
+  EXPECT_EQ(uint8_t(file[0]), 21);
+  EXPECT_EQ(uint8_t(file[9]), 200);
+  auto plain = Plain(file);
+  EXPECT_EQ(plain[20], Save_Marker);
+  EXPECT_EQ(plain.back(), Save_Marker);
+  EXPECT_EQ(plain[21] | (plain[22] << 8), int(std::string("Test Game").size() + 1));
+  EXPECT_EQ(std::string(plain.begin() + 23, plain.begin() + 32), "Test Game");
+  EXPECT_EQ(plain[33] | (plain[34] << 8), 140);
+  EXPECT_EQ(Data_File_Sum(plain.data(), 20, int(plain.size())), uint8_t(file[2]));
+  EXPECT_TRUE(The_Save_Manager.loaded.count(Save_Key(path)));
+  EXPECT_FALSE(std::filesystem::exists(path + ".tmp" + std::to_string(::getpid())));
+  // All-zero seeds: stored plain with check byte 0.
+  Save_Seed_Source = Zero_Seeds;
+  const std::string plain_path = Write_Slot(2);
+  const std::string stored = Read_Fixture_File(plain_path);
+  EXPECT_EQ(uint8_t(stored[20]), Save_Marker);
+  EXPECT_EQ(stored[2], 0);
+  EXPECT_TRUE(Cache_Read(2));
+}
+
+TEST_F(Save_Test, WrittenThenReadThenWrittenGivesTheSameBytes) {
+  const std::string path = Write_Slot(3, 4242);
+  Save_Manager reader;
+  ASSERT_TRUE(Load_Save_Slot(reader, 3, false, false, "Save/SaveData"));
+  Game_State_Record& entry = reader.Entry(Save_Key(path));
+  EXPECT_EQ(entry.save_exists, 1);
+  EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 4242);
+  EXPECT_EQ(entry.changeable_database.definitions.size(), 2u);
+  const uint8_t seeds[3] = {21, 0, 200};
+  auto again = Build_Save_Bytes(entry, seeds);
+  auto first = Plain(Read_Fixture_File(path));
+  auto second = Plain(std::string(again.begin(), again.end()));
+  ASSERT_EQ(first.size(), second.size());
+  EXPECT_TRUE(std::equal(first.begin() + 20, first.end(), second.begin() + 20));
+  // A cache read of a loaded key does not open the file again.
+  std::filesystem::remove(path);
+  EXPECT_TRUE(Load_Save_Slot(reader, 3, false, false, "Save/SaveData"));
+}
+
+TEST_F(Save_Test, DamagedForeignAndShortFilesFailAndChangeNothing) {
+  const std::string path = Write_Slot(4);
+  const std::string good = Read_Fixture_File(path);
+  auto plain = Plain(good);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    const char* renamed; // suffix the file gets, "" none
+  };
+  std::vector<Case> cases;
+  cases.push_back({"short", good.substr(0, 20), ""});
+  cases.push_back({"truncated", good.substr(0, good.size() - 9), ".broken"});
+  {
+    std::string flipped = good;
+    flipped[40] ^= 0x10;
+    cases.push_back({"bit flipped", flipped, ".broken"});
+  }
+  {
+    auto p = plain;
+    p[20] = 24;
+    cases.push_back({"start marker", Seal(p), ".broken"});
+  }
+  {
+    auto p = plain;
+    p.back() = 26;
+    cases.push_back({"end marker", Seal(p), ".broken"});
+  }
+  {
+    auto p = plain;
+    p[23] = 'B';
+    cases.push_back({"another game", Seal(p), ".anotherGame"});
+  }
+  {
+    auto p = plain;
+    p[33] = 141;
+    cases.push_back({"newer version", Seal(p), ".anotherGame"});
+  }
+  {
+    auto p = plain;
+    p.insert(p.end(), 200, 0);
+    cases.push_back({"200 trailing bytes", Seal(p), ".broken"});
+  }
+  {
+    auto p = plain;
+    p[21] = 0, p[22] = 0;
+    cases.push_back({"title length 0", Seal(p), ""});
+  }
+  {
+    auto p = plain;
+    p[21] = 0xFF, p[22] = 0x7F;
+    cases.push_back({"title past the end", Seal(p), ""});
+  }
+  for (const auto& c : cases) {
+    ASSERT_TRUE(Write_Fixture_File(path, c.bytes));
+    Refresh_Files();
+    const Database live_before = The_Changeable_Database;
+    const int live_slot = The_Screen_State.last_save_slot;
+    EXPECT_FALSE(Cache_Read(4)) << c.name;
+    const std::string renamed = path + c.renamed;
+    EXPECT_TRUE(std::filesystem::exists(renamed)) << c.name;
+    if (*c.renamed) {
+      EXPECT_EQ(Read_Fixture_File(renamed), c.bytes) << c.name;
+      std::filesystem::remove(renamed);
+      ASSERT_TRUE(Write_Fixture_File(path, c.bytes));
+      Refresh_Files();
+    }
+    EXPECT_EQ(Exit_Code_Of(
+                  [&] { EXPECT_FALSE(Load_Save_Slot(The_Save_Manager, 4, true, false, "Save/SaveData")); }),
+              -1)
+        << c.name << ": a full load never ends the program";
+    EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), live_before.Read_Number(0, 0, 0)) << c.name;
+    EXPECT_EQ(The_Changeable_Database.Type_Count(), live_before.Type_Count()) << c.name;
+    EXPECT_EQ(The_Screen_State.last_save_slot, live_slot) << c.name;
+    std::filesystem::remove(path + c.renamed);
+  }
+  // 199 bytes after the end marker still load.
+  auto p = plain;
+  p.insert(p.end(), 199, 0);
+  ASSERT_TRUE(Write_Fixture_File(path, Seal(p)));
+  Refresh_Files();
+  EXPECT_TRUE(Cache_Read(4));
+}
+
+TEST_F(Save_Test, FailedWriteKeepsTheOldFileAndStaysDirty) {
+  const std::string path = Write_Slot(5, 1);
+  const std::string before = Read_Fixture_File(path);
+  // The temporary file cannot be made (a folder stands in its place), as in
+  // a folder that cannot be written.
+  std::filesystem::create_directories(path + ".tmp" + std::to_string(::getpid()));
+  The_Save_Manager.Entry(Save_Key(path)).changeable_database.types[0].rows[0].numbers[0] = 2;
+  Mark_Save_Dirty(path);
+  EXPECT_FALSE(Flush_Save_Slots());
+  EXPECT_EQ(Read_Fixture_File(path), before);
+  EXPECT_TRUE(The_Save_Manager.dirty.count(path));
+  std::filesystem::remove_all(path + ".tmp" + std::to_string(::getpid()));
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_FALSE(The_Save_Manager.dirty.count(path));
+  EXPECT_NE(Read_Fixture_File(path), before);
+}
+
+TEST_F(Save_Test, MixedCaseFolderAndName) {
+  std::filesystem::create_directories(folder / "SAVE");
+  Refresh_Files();
+  const std::string path = Write_Slot(6, 66);
+  EXPECT_TRUE(std::filesystem::exists(folder / "SAVE" / "SaveData06.sav"));
+  EXPECT_FALSE(std::filesystem::exists(folder / "Save"));
+  Refresh_Files();
+  Save_Manager reader;
+  ASSERT_TRUE(Load_Save_Slot(reader, 6, false, false, "save/SAVEDATA"));
+  EXPECT_EQ(reader.Entry(reader.current_file_name).changeable_database.Read_Number(0, 0, 0), 66);
+  // Writing again under another case replaces the same file.
+  The_Save_Manager.entries[Save_Key(path)].changeable_database.types[0].rows[0].numbers[0] = 67;
+  ASSERT_TRUE(Write_Save_File(The_Save_Manager, true, Exe_Folder + "save/savedata06.SAV"));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "SAVE"),
+                          std::filesystem::directory_iterator()),
+            1);
+}
+
+TEST_F(Save_Test, FullLoadAppliesTheSave) {
+  Write_Slot(8, 808);
+  The_Changeable_Database = Sample_Database(Db_Kind_Changeable);
+  ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 8, true, false, "Save/SaveData"));
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), 808);
+  EXPECT_EQ(The_Screen_State.last_save_slot, 8);
+  EXPECT_TRUE(The_Save_Manager.entries.empty());
+  EXPECT_EQ(The_Variable_Store.screen_state, &The_Screen_State);
+  The_Runtime_State.reload_flag = 0;
+}
+
+} // namespace
