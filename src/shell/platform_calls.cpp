@@ -1,6 +1,10 @@
 #include "shell/platform_calls.h"
 
+#include <algorithm>
+
 #include "catalog/message_catalog.h"
+#include "data/database.h"
+#include "data/database_files.h"
 #include "data/graphic_cache.h"
 #include "data/locate_game.h"
 #include "platform/files.h"
@@ -17,15 +21,24 @@ bool Shell_Locate_Game() { return Locate_Game(Exe_Folder, Data_Folder, Archive_E
 
 void Shell_Merge_Staging_Folder() {}
 
-bool Shell_Load_Databases(bool) { return true; }
-void Shell_Build_Database_Name_Maps() {}
+bool Shell_Load_Databases(bool) {
+  Load_Databases(false);
+  return true;
+}
+void Shell_Build_Database_Name_Maps() { Build_Database_Name_Maps(); }
 void Shell_Fresh_Changeable_Database() {}
-bool Shell_Load_Changeable_Database() { return true; }
-void Shell_Link_Databases() {}
-int Shell_System_Db_Number(int, int, int) { return 0; }
-void Shell_Write_System_Db_Text(int, int, int, const std::string&) {}
-void Shell_Write_System_Db_Number(int, int, int, int) {}
-int Shell_System_Db_Row_Count(int) { return 0; }
+bool Shell_Load_Changeable_Database() { return Reload_Changeable_Database(); }
+void Shell_Link_Databases() { Link_Databases(); }
+int Shell_System_Db_Number(int type, int data, int item) {
+  return The_System_Database.Read_Number(type, data, item);
+}
+void Shell_Write_System_Db_Text(int type, int data, int item, const std::string& text) {
+  The_System_Database.Write_String(type, data, item, text);
+}
+void Shell_Write_System_Db_Number(int type, int data, int item, int value) {
+  The_System_Database.Write_Number(type, data, item, value);
+}
+int Shell_System_Db_Row_Count(int type) { return std::max(0, The_System_Database.Data_Count(type)); }
 void Shell_Flush_Save_Slots() {}
 void Shell_Fresh_Save_Manager() {}
 
@@ -68,4 +81,6 @@ void Shell_Draw_Text(int x, int y, const std::string& text, unsigned int colour,
   Draw_String(x, y, text, colour);
   Font_Set_Default_Size(old);
 }
-std::string Shell_System_Db_Text(int, int, int) { return std::string(); }
+std::string Shell_System_Db_Text(int type, int data, int item) {
+  return The_System_Database.Read_String(type, data, item);
+}

@@ -21,6 +21,7 @@
 #include "shell/main_scene.h"
 #include "support/common_event_writer.h"
 #include "support/data_file_writer.h"
+#include "support/database_writer.h"
 #include "support/tile_set_writer.h"
 
 struct Process_Ended {
@@ -63,7 +64,7 @@ struct Game_Folder_Test : ::testing::Test {
     std::filesystem::remove_all(folder);
   }
 
-  // Data/BasicData with Game.dat, CommonEvent.dat and TileSetData.dat.
+  // Data/BasicData with Game.dat, CommonEvent.dat, TileSetData.dat and the three databases.
   void Write_Minimal_Game(const Game_Dat_Fixture& game = Default_Game_Dat()) {
     std::string basic = folder + "Data/BasicData/";
     ASSERT_TRUE(Write_Fixture_File(basic + "Game.dat", Game_Dat_Bytes(game)));
@@ -71,6 +72,14 @@ struct Game_Folder_Test : ::testing::Test {
     ASSERT_TRUE(Write_Common_Event_Dat(basic + "CommonEvent.dat", events));
     Tile_Set_List tiles;
     ASSERT_TRUE(Write_Tile_Set_Data(basic + "TileSetData.dat", tiles));
+    for (const char* name : {"BasicData/DataBase", "BasicData/CDataBase"})
+      ASSERT_TRUE(Write_Database_Pair(folder, name, Database()));
+    // The system database with the start position (type 7, data 0: map, x, y).
+    Database system;
+    system.Set_Type_Count(0);
+    for (int type = 0; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
+    Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 2, 3}}, {{}});
+    ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase", system));
   }
 
   void Write_File(const std::string& name, const std::string& text) {
