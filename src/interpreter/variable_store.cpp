@@ -1,7 +1,10 @@
 #include "interpreter/variable_store.h"
 
 #include "catalog/message_catalog.h"
+#include "data/cursor.h"
 #include "pictures/screen_state.h"
+#include "shell/frame_meter.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/startup_globals.h"
 
@@ -51,9 +54,37 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
 
 int32_t* Variable_Store::Pointer_To(int32_t) { return nullptr; }
 
-void Variable_Store::Write_Save() {}
+// Part 3 of a save file: the normal variables, the string variables and the
+// seed of the game's random generator.
+void Variable_Store::Write_Save() {
+  Byte_Cursor& out = Save_Cursor;
+  out.Write_Int32(int32_t(numbers.size()));
+  for (int32_t v : numbers) out.Write_Int32(v);
+  out.Write_Int32(int32_t(strings.size()));
+  for (const std::string& text : strings) out.Write_String(text);
+  out.Write_Int32(Game_Random(1));
+}
 
-void Variable_Store::Read_Save(bool) {}
+void Variable_Store::Read_Save(bool live) {
+  Byte_Cursor& in = Save_Cursor;
+  int32_t count = in.Read_Int32();
+  if (count < 0 || !in.Can_Hold(count, 4)) {
+    in.Read_Int32(); // marks the overrun
+    return;
+  }
+  numbers.assign(size_t(count), 0);
+  for (int32_t& v : numbers) v = in.Read_Int32();
+  count = in.Read_Int32();
+  if (count < 0 || !in.Can_Hold(count, 4)) {
+    in.Read_Int32();
+    return;
+  }
+  strings.assign(size_t(count), std::string());
+  for (std::string& text : strings)
+    if (!in.Read_String(text)) return;
+  int32_t seed = in.Read_Int32();
+  if (live && !in.Overrun()) Game_Random(2, seed);
+}
 
 void Variable_Store::Optimise_Common_Events() {}
 
@@ -80,6 +111,8 @@ void Set_System_Variable(int n, int32_t value) {
   case 3: s->choice_position[0] = value == -1 ? Chip_Size * 10 : value; break;
   case 4: s->choice_position[1] = value == -1 ? 170 / (Window_Scale > 0 ? Window_Scale : 1) : value; break;
   case 25: s->last_save_slot = value; break;
+  case 33: Set_Frame_Skip(value); break;
+  case 141: Message_Language_Set_System_Value(value, s->language); break;
   default: break;
   }
 }

@@ -7,6 +7,7 @@
 #include "data/database_files.h"
 #include "data/graphic_cache.h"
 #include "data/locate_game.h"
+#include "data/save_manager.h"
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/message_box.h"
@@ -39,8 +40,8 @@ void Shell_Write_System_Db_Number(int type, int data, int item, int value) {
   The_System_Database.Write_Number(type, data, item, value);
 }
 int Shell_System_Db_Row_Count(int type) { return std::max(0, The_System_Database.Data_Count(type)); }
-void Shell_Flush_Save_Slots() {}
-void Shell_Fresh_Save_Manager() {}
+void Shell_Flush_Save_Slots() { Flush_Save_Slots(); }
+void Shell_Fresh_Save_Manager() { The_Save_Manager = Save_Manager(); }
 
 void Shell_Release_All_Graphics() { Release_All_Graphics(); }
 void Shell_Font_Delete_All() { Font_Delete_All(); }
