@@ -7,12 +7,14 @@
 #include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/platform_calls.h"
+#include "shell/replay_record.h"
 #include "shell/startup_globals.h"
 
 int Draw_Fps = 0;
@@ -203,6 +205,8 @@ void Draw_Status_Overlay() {
     meter.frames_drawn = 0;
     meter.draw_second_start = now;
   }
+  if (Replay_Playing)
+    Draw_String(530, 460, Replay_Clock_Text(The_Replay_Record.frames_played), Color_From_Rgb(235, 235, 255));
   int& mode = The_Runtime_State.status_overlay_mode;
   if ((mode == 0 && meter.previous_mode != 0) || mode == -10) {
     Set_Game_Title();

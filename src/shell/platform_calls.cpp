@@ -13,14 +13,16 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
+#include "shell/download.h"
 #include "shell/graphics_restore.h"
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
 #include "shell/startup_globals.h"
+#include "shell/zip_unpack.h"
 
 bool Shell_Locate_Game() { return Locate_Game(Exe_Folder, Data_Folder, Archive_Extension); }
 
-void Shell_Merge_Staging_Folder() {}
+void Shell_Merge_Staging_Folder() { Apply_Downloaded_Files(); }
 
 bool Shell_Load_Databases(bool) {
   Load_Databases(false);
@@ -69,8 +71,8 @@ bool Shell_Real_Decision_Held() { return The_Input_State.decision_key != 0; }
 bool Shell_Real_Sub_Held() { return The_Input_State.sub_key != 0; }
 bool Shell_Real_Cancel_Pressed() { return The_Input_State.cancel_key_new != 0; }
 
-void Shell_Poll_Download() {}
-void Shell_Stop_Download() {}
+void Shell_Poll_Download() { Poll_Download(); }
+void Shell_Stop_Download() { Stop_Download(); }
 void Shell_Debug_Window_Open() { Debug_Window_Open(); }
 void Shell_Debug_Window_Close() { Debug_Window_Close(); }
 bool Shell_Debug_Window_Wants_Refresh() { return Debug_Window_Dirty != 0; }
