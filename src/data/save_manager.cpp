@@ -1,6 +1,11 @@
 #include "data/save_manager.h"
 
+#include <cstdio>
+#include <filesystem>
 #include <vector>
+
+#include "catalog/message_catalog.h"
+#include "shell/error_display.h"
 
 #include "data/data_file_header.h"
 #include "data/save_file.h"
@@ -46,4 +51,93 @@ bool Flush_Save_Slots() {
   for (const std::string& path : paths) all = Write_Save_File(The_Save_Manager, false, path) && all;
   Flushing = false;
   return all;
+}
+
+namespace {
+
+bool Self_Variable(int32_t id) {
+  return (id >= 1100000 && id <= 1199999) || (id >= 1600000 && id <= 1699999);
+}
+
+// The entry a value write changes, after the cache read.
+Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, std::string& path) {
+  Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name);
+  const std::string name = Save_File_Name(slot, prefix_or_name);
+  if (name.empty()) return nullptr;
+  path = Save_Full_Path(name);
+  const std::string key = Save_Key(path);
+  Game_State_Record& entry = The_Save_Manager.Entry(key);
+  if (!The_Save_Manager.loaded.count(key)) {
+    const Replay_Record replay = entry.replay_record;
+    entry = Game_State_Record();
+    entry.replay_record = replay;
+    std::error_code error;
+    if (The_Save_Manager.missing.count(key) && !std::filesystem::exists(path, error)) {
+      const std::filesystem::path target(path);
+      if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+      if (FILE* file = std::fopen(path.c_str(), "wb"))
+        std::fclose(file);
+      else
+        Show_Error_Box(
+            false,
+            Message_Text(
+                u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+            path, Get_Error_Location_Text());
+    }
+  }
+  return &entry;
+}
+
+void After_Write(const std::string& path) {
+  const std::string key = Save_Key(path);
+  Mark_Save_Dirty(path);
+  The_Save_Manager.missing.erase(key);
+  The_Save_Manager.loaded.insert(key);
+}
+
+} // namespace
+
+int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
+  if (slot < 0 || Self_Variable(id)) return 0;
+  if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return 0;
+  Game_State_Record& entry =
+      The_Save_Manager.Entry(Save_Key(Save_Full_Path(Save_File_Name(slot, prefix_or_name))));
+  return entry.variable_store.Get_Number(id, 1, &entry.changeable_database);
+}
+
+std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
+  if (slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
+  if (id >= 1600000 && id <= 1699999) return std::string();
+  if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return std::string();
+  Game_State_Record& entry =
+      The_Save_Manager.Entry(Save_Key(Save_Full_Path(Save_File_Name(slot, prefix_or_name))));
+  return entry.variable_store.Get_String(id, 0, &entry.changeable_database);
+}
+
+void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name) {
+  if (slot < 0 || Self_Variable(id)) return;
+  std::string path;
+  Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
+  if (!entry) return;
+  entry->variable_store.Set_Number(id, value, &entry->changeable_database);
+  After_Write(path);
+}
+
+void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name) {
+  if (slot < 0 || (id >= 1600000 && id <= 1699999)) return;
+  std::string path;
+  Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
+  if (!entry) return;
+  entry->variable_store.Set_String(id, 0, value, &entry->changeable_database);
+  After_Write(path);
+}
+
+void Forget_Save_File(std::string name) {
+  const std::string path = Save_Full_Path(name);
+  const std::string key = Save_Key(path);
+  auto it = The_Save_Manager.entries.find(key);
+  if (it != The_Save_Manager.entries.end()) it->second.save_exists = 0;
+  The_Save_Manager.missing.insert(key);
+  The_Save_Manager.loaded.erase(key);
+  Clear_Save_Dirty(path);
 }

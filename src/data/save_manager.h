@@ -3,6 +3,7 @@
 // written (dirty).
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <set>
 #include <string>
@@ -29,3 +30,17 @@ void Clear_Save_Dirty(const std::string& path);
 // Writes every dirty save file; true when all were written (a failed one
 // stays dirty).
 bool Flush_Save_Slots();
+
+// One value of a save slot, read through the slot's cached record (its file
+// read once): 0 / "" when the slot cannot be read; negative slots refused.
+int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name);
+std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
+// Changes one value in the slot's cached record and marks its file dirty (it
+// is written at the next Flush_Save_Slots). A slot whose file is known
+// missing starts from a fresh record and an empty file; an existing file
+// that could not be read is never emptied.
+void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name);
+void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name);
+// After a file below the game folder was deleted: its record no longer exists
+// as a file.
+void Forget_Save_File(std::string name);

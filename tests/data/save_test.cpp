@@ -280,4 +280,31 @@ TEST_F(Save_Test, FullLoadAppliesTheSave) {
   The_Runtime_State.reload_flag = 0;
 }
 
+TEST_F(Save_Test, SingleValuesUseTheCache) {
+  const std::string path = Save_Full_Path("Save/SaveData09.sav");
+  EXPECT_EQ(Read_Save_Number(9, 5, "Save/SaveData"), 0);
+  EXPECT_TRUE(The_Save_Manager.missing.count(Save_Key(path)));
+  EXPECT_EQ(Read_Save_Number(-1, 5, "Save/SaveData"), 0);
+  EXPECT_NE(Read_Save_String(-2, 5, "Save/SaveData"), "");
+  // A known missing slot gets an empty file and a dirty mark.
+  Write_Save_Number(9, 5, 77, "Save/SaveData");
+  EXPECT_TRUE(std::filesystem::exists(path));
+  EXPECT_EQ(Read_Fixture_File(path), "");
+  EXPECT_TRUE(The_Save_Manager.dirty.count(path));
+  EXPECT_TRUE(The_Save_Manager.loaded.count(Save_Key(path)));
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_GT(Read_Fixture_File(path).size(), 21u);
+  // A file that exists but cannot be read is not emptied by a value write.
+  const std::string other = Save_Full_Path("Save/SaveData10.sav");
+  ASSERT_TRUE(Write_Fixture_File(other, "short"));
+  Refresh_Files();
+  Write_Save_Number(10, 5, 1, "Save/SaveData");
+  EXPECT_EQ(Read_Fixture_File(other), "short");
+  Write_Save_Number(-3, 5, 1, "Save/SaveData");
+  EXPECT_EQ(The_Save_Manager.dirty.size(), 1u);
+  Forget_Save_File("Save/SaveData09.sav");
+  EXPECT_TRUE(The_Save_Manager.missing.count(Save_Key(path)));
+  EXPECT_FALSE(The_Save_Manager.loaded.count(Save_Key(path)));
+}
+
 } // namespace
