@@ -150,3 +150,20 @@ TEST_F(Game_Folder_Test, SoftwareModeDoesNotWriteTheStartMarker) {
   EXPECT_EQ(Run_Game(), 0);
   EXPECT_NE(Read_File("Game.ini").find("SoftModeFlag=1\r\n"), std::string::npos);
 }
+
+TEST_F(Game_Folder_Test, ReturnToTheTitleRunsTheResetBlockAgain) {
+  Write_Minimal_Game();
+  static int frames, passes_after_reset;
+  frames = passes_after_reset = 0;
+  Frame_Loop_Test_Hook = [] {
+    ++frames;
+    if (frames == 3) The_Runtime_State.scene_index = 0; // as the reset key does
+    if (frames > 3 && The_Runtime_State.scene_index == 1) passes_after_reset++;
+    if (frames == 6) Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(frames, 6);
+  EXPECT_EQ(passes_after_reset, 3);
+  EXPECT_EQ(The_Runtime_State.target_map, 1); // the start position read again from the system database
+  EXPECT_EQ(The_Runtime_State.target_x, 4);
+}
