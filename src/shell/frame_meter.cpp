@@ -4,15 +4,19 @@
 #include <cstdio>
 
 #include "catalog/message_catalog.h"
+#include "data/database.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
+#include "data/graphic_cache.h"
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/window.h"
+#include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
+#include "shell/input_state.h"
 #include "shell/platform_calls.h"
 #include "shell/replay_record.h"
 #include "shell/startup_globals.h"
@@ -123,6 +127,101 @@ void Set_Rate_Title(int mode) {
   meter.last_title_level = level;
 }
 
+// The debug-data page of test play, shown while F8 is held.
+void Draw_Debug_Page() {
+  const unsigned white = Color_From_Rgb(255, 255, 255), heading = Color_From_Rgb(255, 120, 120);
+  Draw_Set_Bright(255, 255, 255);
+  Draw_Set_Blend_Mode(Blend_Alpha, 180);
+  Draw_Box(0, 0, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
+  Draw_Set_Blend_Mode(Blend_None, 255);
+  Error_Box_Set_Font();
+  Draw_String(
+      0, 0,
+      Fill(Message_Text(
+               u"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
+           {Num(The_Picture_List.count), Num(int64_t(The_Picture_Image_Cache.names.size())),
+            Num(Graph_Get_Handle_Count()), Num(Count_Loaded_Sounds()), Num(The_Current_Map.map_id)}),
+      white);
+  int y = 22, x = 120;
+  Draw_String(0, y, Message_Text(u"[実行中並列コモン]"), heading);
+  for (const auto& runner : The_Current_Map.runners) {
+    if (!runner.running) continue;
+    Draw_String(x, y, Num(runner.common_event_id) + "(" + Num(runner.interpreter.Line) + "),", white);
+    x += 60;
+    if (x > Screen_Width - 50) {
+      y += 12;
+      x = 0;
+    }
+  }
+  y += 15;
+  Draw_String(0, y, Message_Text(u"[実行中イベント]"), heading);
+  const Event_Interpreter* interpreter = &The_Screen_State.main_interpreter;
+  if (interpreter->Commands) {
+    std::string text;
+    int pieces = 0, line_x = 120;
+    for (; interpreter; interpreter = interpreter->Child.empty() ? nullptr : &interpreter->Child[0]) {
+      bool child = !interpreter->Child.empty();
+      text += Fill(Message_Text(u"<%s%s%s%s %d行>"),
+                   {interpreter->Map_Event_Id != -1 ? "Ev" : "",
+                    interpreter->Map_Event_Id != -1 ? Num(interpreter->Map_Event_Id) : "",
+                    interpreter->Common_Event_Id != -1 ? Message_Text(u" ｺﾓﾝ") : "",
+                    interpreter->Common_Event_Id != -1 ? Num(interpreter->Common_Event_Id) : "",
+                    Num(child ? interpreter->Line - 1 : interpreter->Line)});
+      if (child) text += " -> ";
+      if (++pieces % 4 == 0) {
+        Draw_String(line_x, y, text, white);
+        line_x = 10;
+        y += 12;
+        text.clear();
+      }
+    }
+    if (!text.empty()) Draw_String(line_x, y, text, white);
+  }
+  y += 22;
+  Draw_String(0, y, Message_Text(u"[読込ピクチャ]"), heading);
+  y += 12;
+  for (const std::string& name : The_Picture_Image_Cache.names) {
+    Draw_String(0, y, name, white);
+    y += 12;
+  }
+  y += 12;
+  Draw_String(0, y, Message_Text(u"[読込サウンド]"), heading);
+  y += 12;
+  for (int kind = 0; kind < 3; kind++) {
+    const auto& rows = The_Sound_Manager.row_handles[kind];
+    for (int j = 0; j < The_Runtime_State.spare_sound_row[kind] && size_t(j) < rows.size(); j++) {
+      if (rows[size_t(j)] == 0) continue;
+      Draw_String(0, y, The_System_Database.Read_String(kind + 1, j, 0), white);
+      y += 12;
+    }
+  }
+  for (int kind = 0; kind < 2; kind++)
+    for (const std::string& name : The_Sound_Manager.file_names[kind]) {
+      if (name.empty()) continue;
+      Draw_String(0, y, name, white);
+      y += 12;
+    }
+  Draw_String(320, 62, Message_Text(u"[読込スプライト]"), heading);
+  y = 76;
+  for (const auto& entry : The_Graphic_Cache.name_map) {
+    Draw_String(320, y, entry.first, white);
+    y += 12;
+  }
+  Draw_Set_Blend_Mode(Blend_Alpha, 120);
+  Draw_Box(0, 300, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
+  Draw_Set_Blend_Mode(Blend_None, 255);
+  int px = 0, py = 322;
+  const auto& pictures = The_Picture_List.pictures;
+  for (size_t i = 0; i < pictures.size(); i++) {
+    Draw_String(px, py, Num(pictures[i].id) + ",", white);
+    px += 60;
+    if (i >= 1 && i % 10 == 0) {
+      px = 0;
+      py += 12;
+    }
+  }
+}
+
 } // namespace
 
 void Reset_Frame_Meter() {
@@ -220,6 +319,7 @@ void Draw_Status_Overlay() {
       mode = 1;
     }
   }
+  if (Test_Play_Mode && The_Input_State.f8) Draw_Debug_Page();
   The_Screen_State.drawn_fps = Draw_Fps;
   meter.previous_mode = mode;
 }

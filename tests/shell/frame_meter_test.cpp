@@ -6,6 +6,7 @@
 #include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
+#include "shell/input_state.h"
 #include "shell/startup_globals.h"
 
 namespace {
@@ -89,4 +90,19 @@ TEST_F(Frame_Meter, GameTitleIsSetOnceAndRateTitleOnlyWhenItChanges) {
   Draw_Status_Overlay(); // nothing changed: the title is not rewritten
   EXPECT_EQ(Window_Get_Text(), "marker");
   Library_End();
+}
+
+TEST_F(Frame_Meter, DebugPageWhileF8IsHeldInTestPlay) {
+  ASSERT_EQ(Library_Init(), 0);
+  Test_Play_Mode = 1;
+  The_Picture_List.pictures.resize(12);
+  The_Picture_List.count = 12;
+  The_Current_Map.runners.emplace_back(4);
+  The_Current_Map.runners.back().running = true;
+  The_Input_State.f8 = 1;
+  Draw_Status_Overlay();
+  The_Input_State = Input_State();
+  Test_Play_Mode = 0;
+  Library_End();
+  SUCCEED();
 }
