@@ -5,9 +5,13 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "shell/debug_viewers.h"
+#include "shell/debug_window.h"
+#include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_random.h"
 #include "shell/startup_globals.h"
+#include "shell/system_keys.h"
 
 std::string Exe_Folder;
 std::string Data_Folder_Path;
@@ -78,6 +82,14 @@ void Reset_World() {
   Game_Loaded_Flag = 0;
   Reset_Config_Settings();
   Game_Random_Forget_Seed();
+  Reset_Frame_Meter();
+  Debug_Window_Visible = Debug_Window_Dirty = Window_Maximized = 0;
+  Debug_View = Debug_Window_View();
+  Fullscreen_Restore_Pending = 0;
+  Picture_Viewer_Page = 0;
+  Map_After_Reload_Mark = false;
+  Current_Map_Event_Id = Current_Common_Event_Id = -1;
+  Current_Line = 0;
   The_Variable_Store = Variable_Store();
   The_Current_Map = Current_Map();
   The_Game_Player = Game_Player();
