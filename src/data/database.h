@@ -78,6 +78,7 @@ struct Database {
   int8_t key_byte = 0;         // key byte of a protected .dat
   bool is_protected = false;   // the .dat had the protected form (its .project is scrambled)
   int32_t file_version = 0xC1; // version byte of the .dat read (0xC1 when none was)
+  bool project_utf8 = false;   // the strings of its files are UTF-8
 
   // Sets Db_File_Version to 0xC1 and the cursor selector to the data-file cursor.
   Database();

@@ -19,6 +19,7 @@ std::vector<int32_t> Changeable_Db_Initial_Counts;
 bool Changeable_Db_Project_Protected = false;
 int8_t Changeable_Db_Project_Key = 0;
 int32_t Changeable_Db_File_Version = 0xC1;
+bool Changeable_Db_Project_Utf8 = false;
 
 const char* const User_Database_Name = "BasicData/DataBase";
 const char* const Changeable_Database_Name = "BasicData/CDataBase";
@@ -124,6 +125,8 @@ bool Database::Load_Files(const std::string& name) {
   const std::string project_path = Database_File_Path(name, ".project");
   if (!in.Load_File(project_path)) Report_Missing(project_path);
   in.utf8 = header.utf8 ? 1 : 0;
+  Data_File_Cursor.utf8 = in.utf8;
+  project_utf8 = header.utf8;
   if (!Read_Project_Body(*this, in)) Report_Damaged_Data_File(project_path);
   return true;
 }
@@ -173,6 +176,7 @@ void Load_Databases(bool skip_changeable) {
   Changeable_Db_Project_Protected = db.is_protected;
   Changeable_Db_Project_Key = db.key_byte;
   Changeable_Db_File_Version = db.file_version;
+  Changeable_Db_Project_Utf8 = db.project_utf8;
   Changeable_Db_Item_Kinds.assign(size_t(db.Type_Count()), {});
   Changeable_Db_Item_Defaults.assign(size_t(db.Type_Count()), {});
   Changeable_Db_Initial_Counts.clear();

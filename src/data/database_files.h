@@ -24,6 +24,7 @@ extern std::vector<int32_t> Changeable_Db_Initial_Counts;             // per typ
 extern bool Changeable_Db_Project_Protected;
 extern int8_t Changeable_Db_Project_Key;
 extern int32_t Changeable_Db_File_Version;
+extern bool Changeable_Db_Project_Utf8; // its strings are UTF-8 (the .dat's text flag)
 
 // The file names below the data folder.
 extern const char* const User_Database_Name;       // "BasicData/DataBase"

@@ -69,7 +69,7 @@ bool Database::Read_Save() {
   }
   if (Changeable_Db_Project_Protected)
     Scramble_Project_Bytes(project.buffer, size_t(project.bound), Changeable_Db_Project_Key);
-  project.utf8 = Data_File_Cursor.utf8;
+  project.utf8 = Changeable_Db_Project_Utf8 ? 1 : 0;
   file_version = Changeable_Db_File_Version;
   const int32_t definition_count = project.Read_Int32();
   if (project.Overrun() || !project.Can_Hold(definition_count, 16)) Report_Damaged_Data_File(path);

@@ -28,8 +28,9 @@ protected:
     ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", Sample_Database()));
     ASSERT_TRUE(
         Write_Database_Pair(folder.string(), "BasicData/SysDataBase", Sample_Database(Db_Kind_System)));
-    ASSERT_TRUE(
-        Write_Database_Pair(folder.string(), "BasicData/CDataBase", Sample_Database(Db_Kind_Changeable)));
+    Database changeable = Sample_Database(Db_Kind_Changeable);
+    changeable.definitions[0].item_names[1] = "名前";
+    ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/CDataBase", changeable));
     Refresh_Files();
     Load_Databases(false);
     old_title = The_Game_Settings.text_settings[0];
@@ -139,7 +140,9 @@ TEST_F(Save_Test, WrittenThenReadThenWrittenGivesTheSameBytes) {
   Game_State_Record& entry = reader.Entry(Save_Key(path));
   EXPECT_EQ(entry.save_exists, 1);
   EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 4242);
-  EXPECT_EQ(entry.changeable_database.definitions.size(), 2u);
+  ASSERT_EQ(entry.changeable_database.definitions.size(), 2u);
+  EXPECT_EQ(entry.changeable_database.definitions[0].item_names[1], "名前")
+      << "the .project read again as UTF-8";
   const uint8_t seeds[3] = {21, 0, 200};
   auto again = Build_Save_Bytes(entry, seeds);
   auto first = Plain(Read_Fixture_File(path));
