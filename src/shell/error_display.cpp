@@ -1,6 +1,8 @@
 #include "shell/error_display.h"
 
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 
 #include "catalog/message_catalog.h"
 #include "data/file_utils.h"
@@ -34,6 +36,16 @@ Wait_Keys Read_Wait_Keys() {
   out.system_key = keys[Key_F11] || keys[Key_F12];
   out.decision = keys[Key_Return] || keys[Key_Space] || keys[Key_Z] || (Mouse_Get_Buttons() & 1);
   return out;
+}
+
+// Without a display nobody can dismiss the band: a headless run waits only
+// when its input is scripted, and then at most this many polls.
+constexpr int Headless_Poll_Limit = 60;
+
+bool Is_Headless() {
+  const char* driver = getenv("SDL_VIDEODRIVER");
+  if (driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0)) return true;
+  return !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
 }
 
 void Restore_Font_Size() { Font_Set_Default_Size(The_Screen_State.text_size); }
@@ -136,9 +148,18 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   Message_Process();
   if (Message_Process() != 0) return End_Game();
 
-  int held_polls = 0;
+  bool headless = Is_Headless();
+  if (headless && !Input_Script_Enabled()) {
+    Restore_Font_Size();
+    return;
+  }
+  int held_polls = 0, polls = 0;
   bool was_down = Read_Wait_Keys().decision;
   for (;;) {
+    if (headless && ++polls > Headless_Poll_Limit) {
+      Restore_Font_Size();
+      return;
+    }
     Wait_Keys keys = Read_Wait_Keys();
     if (keys.system_key) {
       pending_system_keys = true; // carried out by the frame loop after the game step

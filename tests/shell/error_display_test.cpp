@@ -95,6 +95,18 @@ TEST_F(Error_Display_Test, Japanese_Debug_Log_Is_In_The_Games_Code_Page) {
                        "5/7\x8D\x73]\r\n");
 }
 
+TEST_F(Error_Display_Test, Headless_Run_Never_Waits_For_Nobody) {
+  setenv("SDL_VIDEODRIVER", "dummy", 0);
+  Input_Script_Enable(false); // no display and no scripted player
+  int64_t start = Time_Get_Now_Us();
+  Show_Error_Box(false, "one", "two", "three");
+  EXPECT_EQ(Time_Get_Now_Us(), start);
+  EXPECT_NE(Error_Log().find("one"), std::string::npos);
+  Input_Script_Enable(true); // scripted, but no key ever comes: the wait still ends
+  Show_Error_Box(false, "again", "", "");
+  EXPECT_GT(Time_Get_Now_Us(), start);
+}
+
 TEST_F(Error_Display_Test, F12_In_The_Wait_Is_Left_To_The_Frame_Loop) {
   Input_Script_Set_Key(Key_F12, true);
   int64_t start = Time_Get_Now_Us();
