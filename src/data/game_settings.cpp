@@ -44,18 +44,6 @@ int Player_Version_Code() {
   return major * 100 + minor / 10;
 }
 
-// The message-language rule for a read of Game.dat: code-page byte c and
-// language byte as stored.
-void Apply_Language_Rule(int code_page_byte, int language_byte) {
-  if (code_page_byte <= 1) {
-    Game_Code_Page_Index = 1;
-    Message_Language = language_byte;
-  } else {
-    Game_Code_Page_Index = code_page_byte;
-    Message_Language = 1;
-  }
-}
-
 void Report_Damaged() {
   Show_Error_Box(
       true, Message_Text(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
@@ -131,7 +119,7 @@ int Game_Settings::Read(Byte_Cursor& in, bool report) {
   }
   if (byte_settings.size() < size_t(count)) byte_settings.resize(size_t(count), 0);
   for (int32_t i = 0; i < count; ++i) byte_settings[size_t(i)] = in.Read_Int8();
-  Apply_Language_Rule(Byte(Byte_Code_Page), Byte(Byte_Language));
+  Message_Language_From_Game_Dat(Byte(Byte_Code_Page), Byte(Byte_Language));
 
   count = in.Read_Int32();
   if (in.Overrun() || !in.Can_Hold(count, 4)) {

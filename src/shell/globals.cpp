@@ -5,11 +5,19 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "data/database.h"
+#include "data/game_settings.h"
+#include "data/graphic_cache.h"
+#include "data/save_manager.h"
+#include "platform/debug_panel.h"
 #include "shell/debug_viewers.h"
 #include "shell/debug_window.h"
 #include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_random.h"
+#include "shell/input_state.h"
+#include "shell/replay_record.h"
 #include "shell/startup_globals.h"
 #include "shell/system_keys.h"
 
@@ -83,6 +91,7 @@ void Reset_World() {
   Reset_Config_Settings();
   Game_Random_Forget_Seed();
   Reset_Frame_Meter();
+  Debug_Panel_Close();
   Debug_Window_Visible = Debug_Window_Dirty = Window_Maximized = 0;
   Debug_View = Debug_Window_View();
   Fullscreen_Restore_Pending = 0;
@@ -101,4 +110,20 @@ void Reset_World() {
   The_Picture_Image_Cache = Picture_Image_Cache();
   The_Mask_Layer = Mask_Layer();
   The_Picture_List = Picture_List();
+  The_Input_State = Input_State();
+  The_Replay_Record = Replay_Record();
+  Replay_Playing = Replay_Ended = 0;
+  The_Game_Settings = Game_Settings();
+  The_User_Database = Database();
+  The_Changeable_Database = Database();
+  The_System_Database = Database();
+  Db_Read_Error_Flag = 0;
+  for (int i = 0; i < 3; ++i) {
+    Db_Type_Name_Maps[i].clear();
+    Db_Data_Name_Maps[i].clear();
+    Db_Item_Name_Maps[i].clear();
+  }
+  Common_Events = Common_Event_List();
+  The_Graphic_Cache = Graphic_Cache();
+  The_Save_Manager = Save_Manager();
 }

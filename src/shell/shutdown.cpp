@@ -28,6 +28,9 @@ void Game_Shutdown() {
     Sound_Delete_All(0);
   }
   if (Midi_Enabled == 1) Midi_Clear_List();
+  // The synthesiser and the mixer go before the library that owns the audio device.
+  Midi_Unload_Library();
+  Sound_Shutdown();
   // A start that ended before Game.ini was read leaves the user's file alone.
   if (Config_File_Was_Read) Write_Config_File(0, The_Screen_State.frame_skip);
   Time_Wait_Ms(100);
