@@ -76,6 +76,15 @@ void Replay_Record::Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_
   uint8_t* flags[8] = {up, down, left, right, decision, cancel, sub, extra};
   for (uint8_t* f : flags)
     if (f) *f = 0;
+  // A report's wait reads input again; while it is up, replay input is none
+  // and the record does not move.
+  static bool reporting = false;
+  if (reporting) return;
+  auto report = [](const char* text) {
+    reporting = true;
+    Show_Error_Box(false, text);
+    reporting = false;
+  };
   size_t count = std::min(runs.size(), values.size());
   while (play_index >= 0 && size_t(play_index) < count) {
     uint8_t c = runs[size_t(play_index)];
@@ -86,7 +95,7 @@ void Replay_Record::Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_
         if (saved != now) {
           char line[160];
           std::snprintf(line, sizeof line, Message_Text(u"乱数シードが違います 保存=%d 現在=%d"), saved, now);
-          Show_Error_Box(false, line);
+          report(line);
         }
       }
       ++play_index;
@@ -104,8 +113,8 @@ void Replay_Record::Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_
     ++frames_played;
     return;
   }
-  Show_Error_Box(false, Message_Text(u"リプレイデータが終了しました"));
   Replay_Ended = 1;
+  report(Message_Text(u"リプレイデータが終了しました"));
   ++frames_played;
 }
 

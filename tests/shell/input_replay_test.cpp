@@ -7,6 +7,7 @@
 #include "input_fixture.h"
 #include "platform/files.h"
 #include "shell/game_random.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -251,5 +252,30 @@ TEST(Input_Replay, FirstSeedOfAnEmptyLoadedRecord) {
   in.Attach(bytes.data(), int32_t(bytes.size()));
   ASSERT_TRUE(The_Replay_Record.Read_Save(in));
   EXPECT_EQ(Replay_First_Seed(), 5) << "no entries: the seed stays as it is";
+  The_Replay_Record = saved;
+}
+
+TEST(Input_Replay, TheEndReportWaitsWithoutReadingTheReplayAgain) {
+  Scratch_Folder scratch;
+  Replay_Record saved = The_Replay_Record;
+  int saved_scene = The_Runtime_State.scene_index;
+  The_Runtime_State.scene_index = 1; // a running scene, so the band waits for a key
+  Input_Script_Enable(true);
+  Replay_Playing = 1;
+  Replay_Ended = 0;
+  The_Replay_Record.runs = {250};
+  The_Replay_Record.values = {1};
+  The_Replay_Record.play_index = 1;
+  uint8_t f[8];
+  Play(The_Replay_Record, f); // the wait polls the input, which must not report the end again
+  EXPECT_TRUE(Replay_Ended);
+  std::string log = scratch.Error_Log();
+  const std::string end = Message_Text(u"リプレイデータが終了しました");
+  size_t first = log.find(end);
+  ASSERT_NE(first, std::string::npos);
+  EXPECT_EQ(log.find(end, first + 1), std::string::npos) << "reported once";
+  Input_Script_Enable(false);
+  Replay_Playing = 0;
+  The_Runtime_State.scene_index = saved_scene;
   The_Replay_Record = saved;
 }
