@@ -13,6 +13,7 @@
 #include "platform/debug_panel.h"
 #include "shell/debug_viewers.h"
 #include "shell/debug_window.h"
+#include "shell/download.h"
 #include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_random.h"
@@ -62,6 +63,8 @@ int Title_Return_Reason = 0;
 int Game_Loaded_Flag = 0;
 
 void Reset_World() {
+  Stop_Download();
+  Download_Published = Download_Progress();
   Exe_Folder.clear();
   Data_Folder_Path.clear();
   Private_Fonts.clear();
