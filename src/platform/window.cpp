@@ -8,6 +8,7 @@
 #include <SDL.h>
 
 #include "platform/back_buffer.h"
+#include "platform/debug_panel.h"
 #include "platform/input.h"
 
 namespace {
@@ -26,6 +27,7 @@ struct Window_Service {
   Window_Message_Hook hook = nullptr;
   int hook_handled = 0;
   void* dialog = nullptr;
+  Window_Dialog_Event_Handler dialog_handler = nullptr;
   bool run_in_background = false;
   int use_hardware = 1, device_option = 0, device_kind = 0, icon_id = 0;
   bool keep_frame = false, keep_frame_set = false;
@@ -116,7 +118,30 @@ void Render_Frame() {
   SDL_RenderCopy(service.renderer, service.texture, nullptr, &dst);
 }
 
+// The window an event belongs to (0: none, or the application).
+Uint32 Event_Window_Id(const SDL_Event& event) {
+  switch (event.type) {
+  case SDL_WINDOWEVENT: return event.window.windowID;
+  case SDL_KEYDOWN:
+  case SDL_KEYUP: return event.key.windowID;
+  case SDL_TEXTINPUT: return event.text.windowID;
+  case SDL_TEXTEDITING: return event.edit.windowID;
+  case SDL_MOUSEMOTION: return event.motion.windowID;
+  case SDL_MOUSEBUTTONDOWN:
+  case SDL_MOUSEBUTTONUP: return event.button.windowID;
+  case SDL_MOUSEWHEEL: return event.wheel.windowID;
+  default: return 0;
+  }
+}
+
 void Handle_Window_Event(const SDL_Event& event) {
+  if (service.dialog && service.dialog_handler) {
+    Uint32 id = Event_Window_Id(event);
+    if (id != 0 && id == SDL_GetWindowID(static_cast<SDL_Window*>(service.dialog))) {
+      service.dialog_handler(&event);
+      return;
+    }
+  }
   switch (event.type) {
   case SDL_QUIT:
     service.close_requested = true;
@@ -211,6 +236,7 @@ int Library_Init() {
 int Library_End() {
   if (!service.initialised && !service.started_video) return 0;
   Input_Library_End();
+  Debug_Panel_Close(); // the panel's window goes with the video layer
   if (service.texture) SDL_DestroyTexture(service.texture);
   if (service.renderer) SDL_DestroyRenderer(service.renderer);
   if (service.window) SDL_DestroyWindow(service.window);
@@ -352,6 +378,11 @@ void* Window_Get_Main_Handle() { return service.window; }
 
 int Window_Set_Dialog_Window(void* window) {
   service.dialog = window;
+  return 0;
+}
+
+int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler) {
+  service.dialog_handler = handler;
   return 0;
 }
 

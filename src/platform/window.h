@@ -64,6 +64,10 @@ int Window_Hook_Set_Handled(int handled);
 void* Window_Get_Main_Handle();
 // A dialog window the message pump serves as well (nullptr: none). 0.
 int Window_Set_Dialog_Window(void* window);
+// Receives the dialog window's events (an SDL_Event*) in place of the game
+// window: its close box, keys and mouse never reach the game. nullptr: none.
+using Window_Dialog_Event_Handler = void (*)(const void* event);
+int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler);
 
 // Pumps the window's events into the input state. Non-zero when the program
 // must end (the window was asked to close). Unless the game runs in the

@@ -6,6 +6,7 @@
 #include "catalog/message_catalog.h"
 #include "data/file_utils.h"
 #include "data/text_convert.h"
+#include "platform/debug_panel.h"
 #include "platform/files.h"
 #include "platform/system.h"
 #include "platform/window.h"
@@ -23,6 +24,8 @@ namespace {
 const size_t Tail_Bytes = 2000;
 
 bool Lead_Byte(uint8_t c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
+
+void Panel_Save() { Save_Debug_Log(); }
 
 } // namespace
 
@@ -42,14 +45,27 @@ int Debug_Window_X(int main_right, int monitor_right) {
 
 void Debug_Window_Open() {
   // The window stands beside the main window on the monitor that holds it.
-  int x = 0, y = 0, w = 0, h = 0, desktop_w = 0, desktop_h = 0;
+  int x = 0, y = 0, w = 0, h = 0;
   Window_Get_Position(&x, &y);
   Window_Get_Client_Size(&w, &h);
-  Screen_Get_Desktop_Size(&desktop_w, &desktop_h);
+  int left = 0, top = 0, right = 0, bottom = 0;
+  Debug_Panel_Monitor_Rect(&left, &top, &right, &bottom);
+  if (right <= left) {
+    int desktop_w = 0, desktop_h = 0;
+    Screen_Get_Desktop_Size(&desktop_w, &desktop_h);
+    left = 0;
+    right = desktop_w;
+  }
   Debug_View = Debug_Window_View();
-  Debug_View.x = Debug_Window_X(x + w, desktop_w);
+  Debug_View.x = std::max(left, Debug_Window_X(x + w, right));
   Debug_View.y = y;
   Debug_Log.clear();
+  Debug_Panel_Callbacks callbacks;
+  callbacks.on_close = Debug_Window_Request_Close;
+  callbacks.on_save = Panel_Save;
+  // No display: nothing is shown, the log is still kept.
+  Debug_Panel_Open(Debug_View.x, Debug_View.y, "デバッグウィンドウ", " F3:デバッグウィンドウ切換", "ログ保存",
+                   callbacks);
   Debug_Window_Dirty = 1;
   Debug_Window_Visible = 1;
 }
@@ -57,6 +73,7 @@ void Debug_Window_Open() {
 void Debug_Window_Close() {
   Debug_Window_Visible = 0;
   Debug_View.text.clear();
+  Debug_Panel_Close();
 }
 
 void Debug_Window_Request_Close() { Debug_Window_Close(); }
@@ -65,6 +82,11 @@ void Debug_Window_Refresh() {
   if (Debug_Window_Visible == 1) {
     Debug_View.text = Debug_Log_Tail(Debug_Log, Tail_Bytes);
     Debug_View.refreshes++;
+    if (Debug_Panel_Is_Open()) {
+      // To the last line; the horizontal position stays.
+      Debug_Panel_Set_Text(Code_Page_To_Utf8(Game_Locale_Name(), Debug_View.text.c_str()));
+      Debug_View.scroll_x = Debug_Panel_Scroll_X() / Debug_Panel_Char_Width;
+    }
   }
   Debug_Window_Dirty = 0;
 }
