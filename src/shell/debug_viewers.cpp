@@ -36,13 +36,16 @@ std::string Format(const char* format, ...) {
   return buffer;
 }
 
-// Fills the catalogue text's "%d" and "%s" in order with the values.
+// Fills the catalogue text's "%d" and "%s" in order with the values; "%%" is "%".
 std::string Fill(const std::string& format, std::initializer_list<std::string> values) {
   std::string out;
   auto value = values.begin();
   for (size_t i = 0; i < format.size(); i++) {
     if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
       if (value != values.end()) out += *value++;
+      i++;
+    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+      out += '%';
       i++;
     } else {
       out += format[i];
@@ -91,8 +94,8 @@ const char16_t* Anchor_Key(int anchor) {
 
 std::string Event_Text(const int32_t (&by)[4]) {
   // map, map event, common event, line
-  std::string text = Message_Text(u" Map") + Num(by[0]);
-  if (by[1] >= 0) text += Message_Text(u" MapEv") + Num(by[1]);
+  std::string text = " Map" + Num(by[0]);
+  if (by[1] >= 0) text += " MapEv" + Num(by[1]);
   if (by[2] >= 0) text += Message_Text(u" コモン") + Num(by[2]);
   text += " " + Num(by[3]) + Message_Text(u"行 ");
   return text;
