@@ -1,4 +1,5 @@
 #include "data/text_convert.h"
+#include "platform/utf8.h"
 
 #include <iconv.h>
 #include <limits.h>
@@ -100,24 +101,6 @@ struct Converter_Cache {
 };
 
 thread_local Converter_Cache converters;
-
-void Append_Utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out += char(c);
-  } else if (c < 0x800) {
-    out += char(0xC0 | (c >> 6));
-    out += char(0x80 | (c & 0x3F));
-  } else if (c < 0x10000) {
-    out += char(0xE0 | (c >> 12));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  } else {
-    out += char(0xF0 | (c >> 18));
-    out += char(0x80 | ((c >> 12) & 0x3F));
-    out += char(0x80 | ((c >> 6) & 0x3F));
-    out += char(0x80 | (c & 0x3F));
-  }
-}
 
 void Utf8_Decode(const char* text, size_t size, std::u16string& out) {
   out.clear();
