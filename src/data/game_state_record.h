@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/database.h"
 #include "interpreter/variable_store.h"
@@ -20,8 +21,8 @@ struct Game_State_Record {
   Picture_List pictures;
   Database changeable_database;
   Replay_Record replay_record;
-  // 1 once the record was written to its file or read from it.
-  int save_exists = 0;
+  // The save-exists mark lives in the screen state (`load_result`): 1 once the
+  // record was written to its file or read from it, 0 when the file is gone.
 
   // Members built in order; the variable store linked to this screen state.
   Game_State_Record();
@@ -42,6 +43,11 @@ struct Game_State_Record {
 // live objects are reset, the databases read again, then the parts read at
 // the save cursor.
 void Read_Save_Into_Live_Game();
+// Empties the live map's map events and parallel common-event runners; a
+// full load does it once the file is known good, before the parts are read.
+void Empty_Live_Map_Events();
+// Names of the full-load steps as they run, when set (tests); null otherwise.
+extern std::vector<const char*>* Full_Load_Trace;
 
 // Copies the live game into a cache record and writes its file.
 bool Save_Game(int slot, std::string prefix_or_name);

@@ -249,7 +249,7 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
           path, Get_Error_Location_Text());
     return false;
   }
-  entry.save_exists = 1;
+  entry.screen_state.load_result = 1;
   manager.loaded.insert(key);
   manager.missing.erase(key);
   Clear_Save_Dirty(path);
@@ -315,15 +315,17 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
       Save_Cursor.escaped_text = 1;
       Save_Cursor.position = parts_start - 2;
       Save_Cursor.version = Save_Cursor.Read_Int16();
+      Empty_Live_Map_Events();
       Read_Save_Into_Live_Game();
     }
+    The_Screen_State.load_result = 1; // the live game was read from its file
     The_Screen_State.last_save_slot = slot;
     manager.Reset();
     return true;
   }
   Game_State_Record& entry = manager.Entry(key);
   entry = scratch;
-  entry.save_exists = 1;
+  entry.screen_state.load_result = 1;
   manager.loaded.insert(key);
   if (replay_load) {
     The_Runtime_State.scene_index = 0;

@@ -136,7 +136,7 @@ void Forget_Save_File(std::string name) {
   const std::string path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
   auto it = The_Save_Manager.entries.find(key);
-  if (it != The_Save_Manager.entries.end()) it->second.save_exists = 0;
+  if (it != The_Save_Manager.entries.end()) it->second.screen_state.load_result = 0;
   The_Save_Manager.missing.insert(key);
   The_Save_Manager.loaded.erase(key);
   Clear_Save_Dirty(path);

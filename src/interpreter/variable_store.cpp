@@ -21,7 +21,13 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database*) {
     size_t i = size_t(id - 2000000);
     return i < numbers.size() ? numbers[i] : 0;
   }
-  if (id >= 9000000 && id < 9100000) return Get_System_Variable(id - 9000000);
+  if (id >= 9000000 && id < 9100000) {
+    // The save-exists mark and the last save slot come from the screen state
+    // this store is linked to, so a save slot's store answers for its file.
+    if (screen_state && id == 9000024) return screen_state->load_result;
+    if (screen_state && id == 9000025) return screen_state->last_save_slot;
+    return Get_System_Variable(id - 9000000);
+  }
   return 0;
 }
 

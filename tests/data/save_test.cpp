@@ -138,7 +138,7 @@ TEST_F(Save_Test, WrittenThenReadThenWrittenGivesTheSameBytes) {
   Save_Manager reader;
   ASSERT_TRUE(Load_Save_Slot(reader, 3, false, false, "Save/SaveData"));
   Game_State_Record& entry = reader.Entry(Save_Key(path));
-  EXPECT_EQ(entry.save_exists, 1);
+  EXPECT_EQ(entry.screen_state.load_result, 1);
   EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 4242);
   ASSERT_EQ(entry.changeable_database.definitions.size(), 2u);
   EXPECT_EQ(entry.changeable_database.definitions[0].item_names[1], "名前")
