@@ -1,4 +1,5 @@
 #include "platform/message_box.h"
+#include "platform/system.h"
 
 #include <SDL.h>
 
@@ -12,14 +13,6 @@ bool recording = false;
 int recorded_answer = Message_Box_Answer_Ok;
 std::vector<Recorded_Message_Box> recorded;
 
-bool Display_Present() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver) return std::strcmp(driver, "dummy") != 0 && std::strcmp(driver, "offscreen") != 0;
-  const char* wanted = std::getenv("SDL_VIDEODRIVER");
-  if (wanted && (std::strcmp(wanted, "dummy") == 0 || std::strcmp(wanted, "offscreen") == 0)) return false;
-  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
-
 } // namespace
 
 int Message_Box(const std::string& text, const std::string& caption, int buttons) {
@@ -28,7 +21,7 @@ int Message_Box(const std::string& text, const std::string& caption, int buttons
     return recorded_answer;
   }
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  if (!Display_Present()) return Message_Box_Answer_Ok;
+  if (!System_Has_Display()) return Message_Box_Answer_Ok;
 
   SDL_MessageBoxButtonData choices[2] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, Message_Box_Answer_Ok, "OK"},

@@ -76,11 +76,17 @@ std::string System_Get_Language_Name() {
 
 int System_Get_Platform_Id() { return 2; }
 
+bool System_Has_Display() {
+  auto headless = [](const char* driver) {
+    return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);
+  };
+  if (const char* driver = SDL_GetCurrentVideoDriver()) return !headless(driver);
+  if (headless(std::getenv("SDL_VIDEODRIVER"))) return false;
+  return std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
+}
+
 bool System_Open_With_Default_Program(const std::string& path) {
-  if (path.empty()) return false;
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (driver && std::strcmp(driver, "dummy") == 0) return false;
-  if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY")) return false;
+  if (path.empty() || !System_Has_Display()) return false;
   pid_t pid = 0;
   std::string program = "xdg-open";
   char* argv[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};

@@ -19,6 +19,10 @@ int System_Get_Platform_Id();
 // Opens a file with the desktop's default program; false when headless or
 // when it cannot be started. The path is passed as one argument, never
 // through a shell.
+// True when windows and boxes can be seen: a video driver other than SDL's
+// dummy or offscreen one, and a desktop session to show them on.
+bool System_Has_Display();
+
 bool System_Open_With_Default_Program(const std::string& path);
 
 // The library log ("Log.txt" in the working folder): written only while on.

@@ -13,6 +13,7 @@
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/system.h"
 #include "platform/window.h"
 #include "shell/globals.h"
 #include "shell/platform_calls.h"
@@ -41,12 +42,6 @@ Wait_Keys Read_Wait_Keys() {
 // Without a display nobody can dismiss the band: a headless run waits only
 // when its input is scripted, and then at most this many polls.
 constexpr int Headless_Poll_Limit = 60;
-
-bool Is_Headless() {
-  const char* driver = getenv("SDL_VIDEODRIVER");
-  if (driver && (strcmp(driver, "dummy") == 0 || strcmp(driver, "offscreen") == 0)) return true;
-  return !getenv("DISPLAY") && !getenv("WAYLAND_DISPLAY");
-}
 
 void Restore_Font_Size() { Font_Set_Default_Size(The_Screen_State.text_size); }
 
@@ -148,7 +143,7 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   Message_Process();
   if (Message_Process() != 0) return End_Game();
 
-  bool headless = Is_Headless();
+  bool headless = !System_Has_Display();
   if (headless && !Input_Script_Enabled()) {
     Restore_Font_Size();
     return;
