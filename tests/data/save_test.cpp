@@ -14,7 +14,14 @@
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "database_fixture.h"
+#include "platform/graph.h"
+#include "shell/frame_meter.h"
+#include "shell/game_ini.h"
 #include "shell/globals.h"
+#include "shell/startup_globals.h"
+#include "sound/sound_manager.h"
+#include "support/common_event_writer.h"
+#include "text/font_tables.h"
 
 namespace {
 
@@ -281,6 +288,204 @@ TEST_F(Save_Test, FullLoadAppliesTheSave) {
   EXPECT_TRUE(The_Save_Manager.entries.empty());
   EXPECT_EQ(The_Variable_Store.screen_state, &The_Screen_State);
   The_Runtime_State.reload_flag = 0;
+}
+
+// Live state that a full load replaces, with marks that show whether it did.
+struct Live_Marks {
+  size_t events, runners;
+  int refresh, frame_skip, overlay, reload, slot, attribute, work_graph;
+  bool graph_alive;
+  std::string font_slot, common_name;
+  size_t inserted;
+  int32_t changeable_cell, variable;
+};
+
+class Full_Load_Test : public Save_Test {
+protected:
+  void SetUp() override {
+    Save_Test::SetUp();
+    old_test_play = Test_Play_Mode, old_frame_skip = FrameSkip;
+    Common_Event_List events;
+    events.Resize(3);
+    events[1].name = "twin";
+    events[2].name = "twin";
+    ASSERT_TRUE(Write_Common_Event_Dat((folder / "Data/BasicData/CommonEvent.dat").string(), events));
+    Refresh_Files();
+    Write_Slot(8, 808);
+    Prepare_Live(0);
+  }
+  // The running game before the load.
+  void Prepare_Live(int test_play) {
+    Test_Play_Mode = test_play;
+    trace.clear();
+    The_Current_Map.events.resize(2);
+    The_Current_Map.runners.resize(3);
+    The_Current_Map.page_refresh_request = 0;
+    Set_Frame_Skip(2);
+    The_Runtime_State.status_overlay_mode = 0;
+    The_Runtime_State.reload_flag = 0;
+    The_Runtime_State.Create_Work_Graphs();
+    The_Screen_State.last_save_slot = 3;
+    The_Screen_State.load_result = 0;
+    The_Game_Player.attributes.assign(1, 7);
+    The_Font_Tables.slot_names.assign(5, "Old Font");
+    Common_Events = Common_Event_List();
+    Common_Events.Resize(2);
+    Common_Events[1].name = "before";
+    Common_Event_Name_Index = {{"before", 1}};
+    Inserted_Common_Files = {{"extra.common", 1}};
+    The_Changeable_Database = Sample_Database(Db_Kind_Changeable);
+    The_Changeable_Database.types[0].rows[0].numbers[0] = 11;
+    The_Variable_Store.Set_Number(2000000, 42);
+    graph = Graph_Make_Drawable(8, 8);
+    Full_Load_Trace = &trace;
+  }
+  void TearDown() override {
+    Full_Load_Trace = nullptr;
+    Test_Play_Mode = old_test_play;
+    Set_Frame_Skip(old_frame_skip);
+    The_Runtime_State.reload_flag = 0;
+    Common_Events = Common_Event_List();
+    Common_Event_Name_Index.clear();
+    Inserted_Common_Files.clear();
+    The_Current_Map.events.clear();
+    The_Current_Map.runners.clear();
+    Save_Test::TearDown();
+  }
+  Live_Marks Marks() {
+    int w = 0, h = 0;
+    return {The_Current_Map.events.size(),
+            The_Current_Map.runners.size(),
+            The_Current_Map.page_refresh_request,
+            FrameSkip,
+            The_Runtime_State.status_overlay_mode,
+            The_Runtime_State.reload_flag,
+            The_Screen_State.last_save_slot,
+            The_Game_Player.attributes.empty() ? -1 : The_Game_Player.attributes[0],
+            The_Runtime_State.first_work_graph,
+            Graph_Get_Size(graph, &w, &h) == 0,
+            The_Font_Tables.slot_names[0],
+            Common_Event_Name_Index.empty() ? "" : Common_Event_Name_Index.begin()->first,
+            Inserted_Common_Files.size(),
+            The_Changeable_Database.Read_Number(0, 0, 0),
+            The_Variable_Store.Get_Number(2000000)};
+  }
+  bool Full_Load() { return Load_Save_Slot(The_Save_Manager, 8, true, false, "Save/SaveData"); }
+  std::vector<const char*> trace;
+  int graph = -1;
+  int old_test_play = 0, old_frame_skip = 0;
+};
+
+TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
+  struct Case {
+    int test_play;
+    std::vector<std::string> steps;
+  };
+  const std::vector<std::string> head = {"empty map events",  "stop music", "release graphics",
+                                         "reload flag",       "reset map",  "fonts and icons",
+                                         "fresh live objects"};
+  const std::vector<std::string> tail = {"frame skip",  "sound queues",    "databases",        "parts",
+                                         "map refresh", "party attribute", "transition image", "font slots"};
+  std::vector<Case> cases(2);
+  cases[0].test_play = 0;
+  cases[1].test_play = 1;
+  for (Case& c : cases) {
+    c.steps = head;
+    if (c.test_play) c.steps.push_back("common events");
+    c.steps.insert(c.steps.end(), tail.begin(), tail.end());
+    if (!c.test_play) c.steps.push_back("window title");
+    c.steps.push_back("replay part");
+  }
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.test_play ? "test play" : "game");
+    Prepare_Live(c.test_play);
+    ASSERT_TRUE(Full_Load());
+    EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.end()), c.steps);
+    const Live_Marks after = Marks();
+    EXPECT_EQ(after.events, 0u);
+    EXPECT_EQ(after.runners, 0u);
+    EXPECT_EQ(after.refresh, 1);
+    EXPECT_EQ(after.frame_skip, 2) << "the level before the load stays in force";
+    EXPECT_EQ(The_Screen_State.frame_skip, 2);
+    EXPECT_EQ(after.overlay, c.test_play ? 0 : -10);
+    EXPECT_EQ(after.reload, 1);
+    EXPECT_EQ(after.attribute, The_Screen_State.party_attribute);
+    EXPECT_NE(after.work_graph, -1);
+    EXPECT_FALSE(after.graph_alive) << "every graph of the game is deleted";
+    for (size_t i = 0; i < The_Screen_State.font_names.size(); i++)
+      EXPECT_EQ(The_Font_Tables.slot_names[i], The_Screen_State.font_names[i]);
+    EXPECT_EQ(after.changeable_cell, 808);
+    EXPECT_EQ(after.variable, 0);
+    EXPECT_EQ(The_Variable_Store.Get_Number(9000024), 1);
+    EXPECT_EQ(The_Variable_Store.Get_Number(9000025), 8);
+    if (c.test_play) {
+      // Common events read again; the later of two same-named ones wins.
+      EXPECT_EQ(Common_Events.Count(), 3);
+      EXPECT_EQ(Inserted_Common_Files.size(), 0u);
+      EXPECT_EQ(Common_Event_Name_Index.size(), 1u);
+      EXPECT_EQ(Common_Event_Name_Index["twin"], 2);
+    } else {
+      EXPECT_EQ(Common_Events.Count(), 2);
+      EXPECT_EQ(Inserted_Common_Files.size(), 1u);
+      EXPECT_EQ(Common_Event_Name_Index["before"], 1);
+    }
+  }
+}
+
+TEST_F(Full_Load_Test, RefusedLoadLeavesEverythingAsItWas) {
+  const std::string path = Save_Full_Path(Save_File_Name(8, "Save/SaveData"));
+  const std::string good = Read_Fixture_File(path);
+  std::string flipped = good;
+  flipped[40] ^= 0x10;
+  const std::vector<std::pair<const char*, std::string>> cases = {
+      {"bit flipped", flipped},
+      {"truncated", good.substr(0, good.size() - 9)},
+      {"short", good.substr(0, 20)}};
+  const Live_Marks before = Marks();
+  for (const auto& [name, bytes] : cases) {
+    SCOPED_TRACE(name);
+    ASSERT_TRUE(Write_Fixture_File(path, bytes));
+    Refresh_Files();
+    EXPECT_FALSE(Full_Load());
+    std::filesystem::remove(path + ".broken");
+    const Live_Marks after = Marks();
+    EXPECT_TRUE(trace.empty());
+    EXPECT_EQ(after.events, before.events);
+    EXPECT_EQ(after.runners, before.runners);
+    EXPECT_EQ(after.refresh, before.refresh);
+    EXPECT_EQ(after.frame_skip, before.frame_skip);
+    EXPECT_EQ(after.overlay, before.overlay);
+    EXPECT_EQ(after.reload, before.reload);
+    EXPECT_EQ(after.slot, before.slot);
+    EXPECT_EQ(after.attribute, before.attribute);
+    EXPECT_EQ(after.work_graph, before.work_graph);
+    EXPECT_TRUE(after.graph_alive);
+    EXPECT_EQ(after.font_slot, before.font_slot);
+    EXPECT_EQ(after.common_name, before.common_name);
+    EXPECT_EQ(after.inserted, before.inserted);
+    EXPECT_EQ(after.changeable_cell, before.changeable_cell);
+    EXPECT_EQ(after.variable, before.variable);
+    EXPECT_EQ(The_Variable_Store.Get_Number(9000024), 0);
+  }
+  // A missing file changes nothing either.
+  std::filesystem::remove(path);
+  Refresh_Files();
+  EXPECT_FALSE(Full_Load());
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(Marks().events, before.events);
+}
+
+TEST_F(Save_Test, SaveSlotStoreReadsItsOwnMarks) {
+  Game_State_Record record;
+  EXPECT_EQ(record.variable_store.Get_Number(9000024), 0);
+  EXPECT_EQ(record.variable_store.Get_Number(9000025), -1);
+  Write_Slot(7);
+  Save_Manager reader;
+  ASSERT_TRUE(Load_Save_Slot(reader, 7, false, false, "Save/SaveData"));
+  Game_State_Record& entry = reader.Entry(reader.current_file_name);
+  EXPECT_EQ(entry.variable_store.Get_Number(9000024), 1);
+  The_Screen_State.load_result = 0;
+  EXPECT_EQ(entry.variable_store.Get_Number(9000024), 1) << "the slot's own screen state answers";
 }
 
 TEST_F(Save_Test, SingleValuesUseTheCache) {
