@@ -475,6 +475,27 @@ TEST_F(Full_Load_Test, RefusedLoadLeavesEverythingAsItWas) {
   EXPECT_EQ(Marks().events, before.events);
 }
 
+TEST_F(Full_Load_Test, ReplayLoadRestartsFromTheTitleAndLeavesTheGame) {
+  The_Runtime_State.scene_index = 1;
+  Replay_Playing = 0, Replay_Ended = 1;
+  The_Replay_Record.runs.assign(4, 1);
+  The_Replay_Record.values.assign(4, 9);
+  const Live_Marks before = Marks();
+  ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 8, false, true, "Save/SaveData"));
+  const Game_State_Record& entry = The_Save_Manager.Entry(Save_Key(Save_Full_Path("Save/SaveData08.sav")));
+  EXPECT_EQ(The_Runtime_State.scene_index, 0) << "back to the reset block";
+  EXPECT_EQ(Replay_Playing, 1);
+  EXPECT_EQ(Replay_Ended, 0);
+  EXPECT_EQ(The_Replay_Record.runs, entry.replay_record.runs);
+  EXPECT_EQ(The_Replay_Record.values, entry.replay_record.values);
+  EXPECT_TRUE(trace.empty());
+  EXPECT_EQ(Marks().events, before.events);
+  EXPECT_EQ(Marks().changeable_cell, before.changeable_cell);
+  Replay_Playing = Replay_Ended = 0;
+  The_Replay_Record = Replay_Record();
+  The_Runtime_State.scene_index = 0;
+}
+
 TEST_F(Save_Test, SaveSlotStoreReadsItsOwnMarks) {
   Game_State_Record record;
   EXPECT_EQ(record.variable_store.Get_Number(9000024), 0);
