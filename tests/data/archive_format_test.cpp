@@ -7,27 +7,11 @@
 #include "data/archive_format.h"
 #include "data/archive_keys.h"
 #include "support/archive_writer.h"
+#include "support/fixture_bytes.h"
 
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-std::vector<uint8_t> Random_Bytes(size_t n, unsigned seed, int alphabet = 256) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng() % alphabet);
-  return v;
-}
-
-std::vector<uint8_t> Text_Bytes(size_t n) {
-  static const char* words[] = {"the ",  "hero ", "walks ",     "into ", "a ",
-                                "town ", "\r\n",  "Gold: 100 ", "村 "};
-  std::mt19937 rng(7);
-  std::string s;
-  while (s.size() < n) s += words[rng() % 9];
-  s.resize(n);
-  return Bytes(s);
-}
 
 TEST(Archive_Format, Crc32_Is_The_Standard_One) {
   EXPECT_EQ(Archive_Crc32("123456789", 9), 0xCBF43926u);

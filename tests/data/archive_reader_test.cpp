@@ -8,24 +8,9 @@
 
 #include "data/archive.h"
 #include "support/archive_writer.h"
+#include "support/fixture_bytes.h"
 
 namespace {
-
-std::vector<uint8_t> Random_Bytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng());
-  return v;
-}
-
-std::vector<uint8_t> Text_Bytes(size_t n, unsigned seed) {
-  static const char* words[] = {"Potion ", "Ether ", "slime ", "attacks! ", "\r\n", "HP 120/120 "};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < n) s += words[rng() % 6];
-  s.resize(n);
-  return {s.begin(), s.end()};
-}
 
 struct Temp_Folder {
   std::string path;

@@ -8,26 +8,11 @@
 
 #include "data/file_layer.h"
 #include "support/archive_writer.h"
+#include "support/fixture_bytes.h"
 
 namespace {
 
 std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; }
-
-std::vector<uint8_t> Random_Bytes(size_t n, unsigned seed) {
-  std::mt19937 rng(seed);
-  std::vector<uint8_t> v(n);
-  for (auto& b : v) b = uint8_t(rng());
-  return v;
-}
-
-std::vector<uint8_t> Text_Bytes(size_t n, unsigned seed) {
-  static const char* words[] = {"Sword ", "Shield ", "村人 ", "Hello, ", "\r\n", "Lv 12 "};
-  std::mt19937 rng(seed);
-  std::string s;
-  while (s.size() < n) s += words[rng() % 6];
-  s.resize(n);
-  return Bytes(s);
-}
 
 // A game folder in /tmp that is the working folder while the test runs.
 class File_Layer : public ::testing::Test {
