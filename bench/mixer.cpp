@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/sound.h"
+#include "platform/sound_fixtures.h"
 
 namespace {
 
@@ -22,31 +23,9 @@ double Process_Cpu_Seconds() {
 constexpr int RATE = 44100; // the mixer's own rate
 constexpr int BLOCK = 512;
 
+// A sine at a quarter of full scale as a WAV file image.
 std::vector<uint8_t> Wav_Sine(int frames, int rate, int channels, double hz) {
-  std::vector<uint8_t> out;
-  auto u32 = [&](uint32_t v) {
-    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
-  };
-  auto u16 = [&](uint16_t v) {
-    out.push_back(uint8_t(v));
-    out.push_back(uint8_t(v >> 8));
-  };
-  uint32_t bytes = uint32_t(frames * channels * 2);
-  out.insert(out.end(), {'R', 'I', 'F', 'F'});
-  u32(36 + bytes);
-  out.insert(out.end(), {'W', 'A', 'V', 'E', 'f', 'm', 't', ' '});
-  u32(16);
-  u16(1);
-  u16(uint16_t(channels));
-  u32(uint32_t(rate));
-  u32(uint32_t(rate * channels * 2));
-  u16(uint16_t(channels * 2));
-  u16(16);
-  out.insert(out.end(), {'d', 'a', 't', 'a'});
-  u32(bytes);
-  for (int i = 0; i < frames; ++i)
-    for (int c = 0; c < channels; ++c) u16(uint16_t(int16_t(std::sin(2 * M_PI * hz * i / rate) * 8000)));
-  return out;
+  return sound_fixture::Wav(sound_fixture::Sine(frames, rate, hz, 0.25, channels), rate, channels);
 }
 
 void Mix_Music_And_Effects(benchmark::State& state) {
