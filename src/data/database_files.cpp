@@ -29,17 +29,6 @@ namespace {
 
 bool Valid_Version(uint8_t v) { return v == 0xC0 || v == 0xC1 || v == 0xC2; }
 
-[[noreturn]] void Report_Missing(const std::string& path) {
-  Message_Box(
-      Fill_Message(
-          Message_Text(u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあ"
-                       u"るか確認してください"),
-          {path}),
-      Message_Text(u"読み込みエラー"), Message_Box_Ok);
-  Library_End();
-  Process_Exit(1);
-}
-
 std::string Corrupt_Text(const std::string& name) {
   return Fill_Message(
       Message_Text(u"データベースファイル\n%sが\n破損しているか、バージョンが古い可能性があります。"),
@@ -105,7 +94,7 @@ std::string Database_File_Path(const std::string& name, const char* extension) {
 bool Database::Load_Files(const std::string& name) {
   const std::string dat_path = Database_File_Path(name, ".dat");
   Byte_Cursor in;
-  if (!in.Load_File(dat_path)) Report_Missing(dat_path);
+  if (!in.Load_File(dat_path)) Report_Missing_Database_File(dat_path);
   Data_File_Header header;
   if (!Begin_Data_File_Body(in, Data_File_Kind_Dat, 'M', header)) Report_Damaged_Data_File(dat_path);
   switch (Read_Dat_Body(*this, in, header)) {
@@ -123,7 +112,7 @@ bool Database::Load_Files(const std::string& name) {
   in.Release();
 
   const std::string project_path = Database_File_Path(name, ".project");
-  if (!in.Load_File(project_path)) Report_Missing(project_path);
+  if (!in.Load_File(project_path)) Report_Missing_Database_File(project_path);
   in.utf8 = header.utf8 ? 1 : 0;
   Data_File_Cursor.utf8 = in.utf8;
   project_utf8 = header.utf8;
@@ -194,4 +183,15 @@ bool Reload_Changeable_Database() {
   The_Changeable_Database = Database();
   The_Changeable_Database.kind = Db_Kind_Changeable;
   return The_Changeable_Database.Load_Files(Changeable_Database_Name);
+}
+
+void Report_Missing_Database_File(const std::string& path) {
+  Message_Box(
+      Fill_Message(
+          Message_Text(u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあ"
+                       u"るか確認してください"),
+          {path}),
+      Message_Text(u"読み込みエラー"), Message_Box_Ok);
+  Library_End();
+  Process_Exit(1);
 }

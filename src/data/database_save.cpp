@@ -57,16 +57,7 @@ bool Database::Read_Save() {
   // Load_Databases found it stored (its own protection and key).
   const std::string path = Database_File_Path(Changeable_Database_Name, ".project");
   Byte_Cursor project;
-  if (!project.Load_File(path)) {
-    Message_Box(
-        Fill_Message(
-            Message_Text(u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあ"
-                         u"るか確認してください"),
-            {path}),
-        Message_Text(u"読み込みエラー"), Message_Box_Ok);
-    Library_End();
-    Process_Exit(1);
-  }
+  if (!project.Load_File(path)) Report_Missing_Database_File(path);
   if (Changeable_Db_Project_Protected)
     Scramble_Project_Bytes(project.buffer, size_t(project.bound), Changeable_Db_Project_Key);
   project.utf8 = Changeable_Db_Project_Utf8 ? 1 : 0;
