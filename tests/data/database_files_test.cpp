@@ -184,8 +184,9 @@ TEST_F(Database_Files_Test, FaultsEndTheStartAndLeaveTheFiles) {
     EXPECT_EQ(Exit_Code_Of([&] { db.Load_Files("BasicData/DataBase"); }), 1) << c.name;
     ASSERT_EQ(Message_Box_Recorded().size(), 1u) << c.name;
     EXPECT_NE(Message_Box_Recorded()[0].text.find("DataBase"), std::string::npos) << c.name;
-    if (c.offset != -1000)
+    if (c.offset != -1000) {
       EXPECT_EQ(Read_Fixture_File(path), bytes) << c.name << ": the file is kept as it was";
+    }
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "Data" / "BasicData"),
                             std::filesystem::directory_iterator()),
               c.offset == -1000 ? 1 : 2)

@@ -65,7 +65,9 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
       for (const Event_Page& page : e.pages) {
         EXPECT_EQ(page.commands.back().Code(), -1) << name << " " << e.head.name;
         for (const Event_Command& c : page.commands)
-          if (c.Code() == 130) EXPECT_LT(size_t(c.args[4]), maps.size()) << "transfers lead to demo maps";
+          if (c.Code() == 130) {
+            EXPECT_LT(size_t(c.args[4]), maps.size()) << "transfers lead to demo maps";
+          }
       }
   }
 

@@ -74,7 +74,9 @@ TEST_F(GameSettingsTest, EverySettingReadsBackInEachFormAndEncoding) {
         for (size_t i = 0; i < f.words.size(); ++i) EXPECT_EQ(s.word_settings[i], f.words[i]) << "word " << i;
         ASSERT_EQ(s.text_settings.size(), f.texts.size());
         for (size_t i = 0; i < f.texts.size(); ++i)
-          if (i != Text_Scattered) EXPECT_EQ(s.text_settings[i], f.texts[i]) << "text " << i;
+          if (i != Text_Scattered) {
+            EXPECT_EQ(s.text_settings[i], f.texts[i]) << "text " << i;
+          }
         EXPECT_EQ(s.text_settings[Text_Scattered], f.scattered);
       }
     }

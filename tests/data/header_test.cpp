@@ -169,7 +169,9 @@ TEST(HeaderTest, WrittenFormsReadBack) {
     Data_File_Header h;
     ASSERT_TRUE(Begin_Data_File_Body(c, Data_File_Kind_Dat, 'M', h)) << form;
     EXPECT_EQ(h.form, form);
-    if (form == Data_File_Protected) ASSERT_TRUE(Skip_Protection_Block(c));
+    if (form == Data_File_Protected) {
+      ASSERT_TRUE(Skip_Protection_Block(c));
+    }
     EXPECT_EQ(c.Read_Int32(), 3);
     uint8_t text[3];
     c.Read_Block(text, 3);

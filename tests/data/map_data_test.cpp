@@ -216,7 +216,9 @@ TEST_F(MapDataTest, ScrambledAndSeededFilesReadAndAreDamageTested) {
     options.scramble = scramble;
     options.seeds[0] = 5, options.seeds[1] = 0, options.seeds[2] = 7;
     std::string bytes = Map_File_Bytes(map, options);
-    if (scramble) EXPECT_NE(bytes.substr(20), Map_Body_Bytes(map, options));
+    if (scramble) {
+      EXPECT_NE(bytes.substr(20), Map_Body_Bytes(map, options));
+    }
     Map_Data back;
     ASSERT_TRUE(Load_Bytes(bytes, back)) << scramble;
     EXPECT_EQ(back.info.name, "マップ");
