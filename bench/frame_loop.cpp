@@ -8,7 +8,7 @@
 #include "map/map_screen.h"
 #include "shell/frame_meter.h"
 #include "shell/globals.h"
-#include "shell/main_scene.h"
+#include "driver/main_scene.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // The Game executable: the program's entry point on Linux.
-#include "shell/game_main.h"
+#include "driver/game_main.h"
 
 int main(int argc, char** argv) {
   Game_Main(argc, argv);

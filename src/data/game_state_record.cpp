@@ -14,7 +14,7 @@
 #include "shell/error_display.h"
 #include "shell/frame_meter.h"
 #include "shell/globals.h"
-#include "shell/main_scene.h"
+#include "driver/main_scene.h"
 #include "shell/startup_globals.h"
 #include "sound/sound_manager.h"
 #include "text/font_tables.h"

@@ -11,7 +11,7 @@
 #include "data/graphic_cache.h"
 #include "data/save_manager.h"
 #include "platform/debug_panel.h"
-#include "shell/debug_viewers.h"
+#include "driver/debug_viewers.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
 #include "shell/frame_meter.h"
@@ -20,7 +20,7 @@
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
 #include "shell/startup_globals.h"
-#include "shell/system_keys.h"
+#include "driver/system_keys.h"
 
 std::string Exe_Folder;
 std::string Data_Folder_Path;

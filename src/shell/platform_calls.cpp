@@ -14,7 +14,7 @@
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
-#include "shell/graphics_restore.h"
+#include "driver/graphics_restore.h"
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
 #include "shell/startup_globals.h"

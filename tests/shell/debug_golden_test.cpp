@@ -4,11 +4,11 @@
 #include "pictures/picture_list.h"
 #include "platform/graph.h"
 #include "platform/input.h"
-#include "shell/debug_viewers.h"
+#include "driver/debug_viewers.h"
 #include "shell/frame_meter.h"
 #include "shell/input_state.h"
 #include "shell/startup_globals.h"
-#include "shell/system_keys.h"
+#include "driver/system_keys.h"
 #include "shell_fixture.h"
 #include "shell_golden.h"
 

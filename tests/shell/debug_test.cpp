@@ -2,7 +2,7 @@
 
 #include <filesystem>
 
-#include "shell/debug_viewers.h"
+#include "driver/debug_viewers.h"
 #include "shell/debug_window.h"
 #include "shell/globals.h"
 #include "shell/startup_globals.h"

@@ -6,7 +6,7 @@
 #include "data/game_settings.h"
 #include "map/map_screen.h"
 #include "shell/frame_meter.h"
-#include "shell/game_step.h"
+#include "driver/game_step.h"
 #include "shell/globals.h"
 #include "shell/startup_globals.h"
 

@@ -10,7 +10,7 @@
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/startup_globals.h"
-#include "shell/system_keys.h"
+#include "driver/system_keys.h"
 #include "shell_fixture.h"
 
 namespace {

@@ -9,12 +9,12 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "shell/frame_loop.h"
+#include "driver/frame_loop.h"
 #include "shell/frame_meter.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "shell/main_scene.h"
+#include "driver/main_scene.h"
 #include "shell/replay_record.h"
 
 namespace {

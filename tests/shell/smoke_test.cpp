@@ -1,5 +1,5 @@
 #include <gtest/gtest.h>
 
-#include "shell/game_main.h"
+#include "driver/game_main.h"
 
 TEST(Smoke, EntryPointLinks) { EXPECT_NE(&Game_Main, nullptr); }

@@ -1,4 +1,4 @@
-#include "shell/debug_viewers.h"
+#include "driver/debug_viewers.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -16,7 +16,7 @@
 #include "shell/input_state.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
-#include "shell/system_keys.h"
+#include "driver/system_keys.h"
 #include "text/text_codes.h"
 
 int Picture_Viewer_Page = 0;

@@ -9,7 +9,7 @@
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "shell/game_main.h"
+#include "driver/game_main.h"
 #include "shell/globals.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"

@@ -8,7 +8,7 @@
 #include "platform/graph.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "shell/game_main.h"
+#include "driver/game_main.h"
 #include "shell/game_random.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"

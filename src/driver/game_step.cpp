@@ -1,4 +1,4 @@
-#include "shell/game_step.h"
+#include "driver/game_step.h"
 
 #include "data/common_event.h"
 #include "data/game_settings.h"

@@ -1,4 +1,4 @@
-#include "shell/graphics_restore.h"
+#include "driver/graphics_restore.h"
 
 #include "data/graphic_cache.h"
 #include "platform/files.h"

@@ -20,9 +20,9 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "shell/game_main.h"
+#include "driver/game_main.h"
 #include "shell/globals.h"
-#include "shell/main_scene.h"
+#include "driver/main_scene.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
 

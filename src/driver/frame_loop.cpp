@@ -1,4 +1,4 @@
-#include "shell/frame_loop.h"
+#include "driver/frame_loop.h"
 
 #include <algorithm>
 
@@ -8,12 +8,12 @@
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/frame_meter.h"
-#include "shell/game_step.h"
+#include "driver/game_step.h"
 #include "shell/globals.h"
-#include "shell/main_scene.h"
+#include "driver/main_scene.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
-#include "shell/system_keys.h"
+#include "driver/system_keys.h"
 
 int Frame_Length_Ms(int frame_interval) { return int(frame_interval * 16.6 + 0.5); }
 

@@ -1,4 +1,4 @@
-#include "shell/system_keys.h"
+#include "driver/system_keys.h"
 
 #include <cstdio>
 
@@ -12,12 +12,12 @@
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "shell/debug_viewers.h"
+#include "driver/debug_viewers.h"
 #include "shell/debug_window.h"
 #include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
-#include "shell/graphics_restore.h"
+#include "driver/graphics_restore.h"
 #include "shell/input_state.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
