@@ -1,0 +1,249 @@
+// The vector kernels of the compositor: blends of every mode with brightness,
+// solid colours, and the sampling loops of affine draws (nearest and
+// bilinear), four pixels at a time with SSE2 and eight with AVX2. The kernels
+// themselves are written once, in blend_vector.inc.
+#include <immintrin.h>
+
+#include "platform/graph_internal.h"
+
+namespace {
+
+namespace sse2 {
+
+using Vec = __m128i;
+constexpr int Lanes = 4;
+
+inline Vec Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline Vec Zero() { return _mm_setzero_si128(); }
+inline Vec Set32(uint32_t v) { return _mm_set1_epi32(int(v)); }
+inline Vec Set16(int v) { return _mm_set1_epi16(short(v)); }
+inline Vec Set64_16(int a, int b, int c, int d) {
+  return _mm_setr_epi16(short(a), short(b), short(c), short(d), short(a), short(b), short(c), short(d));
+}
+inline Vec Lo8(Vec v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline Vec Hi8(Vec v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+inline Vec Pack16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
+inline Vec Mul16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+inline Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+inline Vec Add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+inline Vec Sub8(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
+inline Vec Adds8(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
+inline Vec Subs8(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+template <int N> inline Vec Srl16(Vec v) { return _mm_srli_epi16(v, N); }
+template <int N> inline Vec Srl32(Vec v) { return _mm_srli_epi32(v, N); }
+template <int N> inline Vec Sll32(Vec v) { return _mm_slli_epi32(v, N); }
+// Each pixel's alpha word over its four channel words.
+inline Vec Alpha16(Vec v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline bool All_Clear(Vec s) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF;
+}
+// Pixels of alpha 0 become 0 (a clear pixel changes nothing in any mode).
+inline Vec Clear_Where_Transparent(Vec s) {
+  return _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128()), s);
+}
+
+inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y) {
+  uint32_t p[4];
+  for (int k = 0; k < 4; ++k, x += m.ux, y += m.uy)
+    p[k] = m.pixels[((y - 1) >> 16) * m.pitch + ((x - 1) >> 16)];
+  return _mm_setr_epi32(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
+}
+
+// The four channels of one bilinear sample as 32-bit lanes; `p` is the top
+// left of the 2 x 2 block, dx and dy the 7-bit weights of its right column
+// and bottom row.
+inline __m128i Bilinear_One(const uint32_t* p, int pitch, int dx, int dy) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch)), zero);
+  // top * (128 - dy) + bottom * dy, exact in 16 bits
+  __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 7),
+                            _mm_mullo_epi16(_mm_sub_epi16(bottom, top), _mm_set1_epi16(short(dy))));
+  __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+  __m128i w = _mm_set1_epi32(int(uint32_t(dx) << 16 | uint32_t(128 - dx)));
+  return _mm_srli_epi32(_mm_madd_epi16(pairs, w), 14);
+}
+
+inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y) {
+  __m128i r[4];
+  for (int k = 0; k < 4; ++k, x += m.ux, y += m.uy) {
+    int64_t sx = x - 32768, sy = y - 32768;
+    r[k] = Bilinear_One(m.pixels + (sy >> 16) * m.pitch + (sx >> 16), m.pitch, int(sx >> 9) & 127,
+                        int(sy >> 9) & 127);
+  }
+  return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+}
+
+#include "platform/blend_vector.inc"
+
+} // namespace sse2
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PLAYER_HAVE_AVX2_KERNELS 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace avx2 {
+
+using Vec = __m256i;
+constexpr int Lanes = 8;
+
+inline Vec Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void Store(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline Vec Zero() { return _mm256_setzero_si256(); }
+inline Vec Set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+inline Vec Set16(int v) { return _mm256_set1_epi16(short(v)); }
+inline Vec Set64_16(int a, int b, int c, int d) {
+  return _mm256_setr_epi16(short(a), short(b), short(c), short(d), short(a), short(b), short(c), short(d),
+                           short(a), short(b), short(c), short(d), short(a), short(b), short(c), short(d));
+}
+inline Vec Lo8(Vec v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+inline Vec Hi8(Vec v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+inline Vec Pack16(Vec lo, Vec hi) { return _mm256_packus_epi16(lo, hi); }
+inline Vec Mul16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+inline Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+inline Vec Add8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
+inline Vec Sub8(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
+inline Vec Adds8(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
+inline Vec Subs8(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+template <int N> inline Vec Srl16(Vec v) { return _mm256_srli_epi16(v, N); }
+template <int N> inline Vec Srl32(Vec v) { return _mm256_srli_epi32(v, N); }
+template <int N> inline Vec Sll32(Vec v) { return _mm256_slli_epi32(v, N); }
+inline Vec Alpha16(Vec v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline bool All_Clear(Vec s) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256())) == -1;
+}
+inline Vec Clear_Where_Transparent(Vec s) {
+  return _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256()), s);
+}
+
+inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y) {
+  alignas(32) int32_t offset[8];
+  for (int k = 0; k < 8; ++k, x += m.ux, y += m.uy)
+    offset[k] = int32_t(((y - 1) >> 16) * m.pitch + ((x - 1) >> 16));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m.pixels),
+                                _mm256_load_si256(reinterpret_cast<const __m256i*>(offset)), 4);
+}
+
+// Two bilinear samples: the first pixel's four channels in the low 128 bits
+// as 32-bit lanes, the second's in the high.
+inline __m256i Bilinear_Two(const uint32_t* p0, const uint32_t* p1, int pitch, int dx0, int dy0, int dx1,
+                            int dy1) {
+  __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
+  __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + pitch)),
+                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + pitch)));
+  __m256i top = _mm256_cvtepu8_epi16(t), bottom = _mm256_cvtepu8_epi16(b);
+  __m256i wy = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi16(short(dy0))),
+                                       _mm_set1_epi16(short(dy1)), 1);
+  __m256i v =
+      _mm256_add_epi16(_mm256_slli_epi16(top, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bottom, top), wy));
+  __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+  __m256i wx = _mm256_inserti128_si256(
+      _mm256_castsi128_si256(_mm_set1_epi32(int(uint32_t(dx0) << 16 | uint32_t(128 - dx0)))),
+      _mm_set1_epi32(int(uint32_t(dx1) << 16 | uint32_t(128 - dx1))), 1);
+  return _mm256_srli_epi32(_mm256_madd_epi16(pairs, wx), 14);
+}
+
+inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y) {
+  const uint32_t* p[8];
+  int dx[8], dy[8];
+  for (int k = 0; k < 8; ++k, x += m.ux, y += m.uy) {
+    int64_t sx = x - 32768, sy = y - 32768;
+    p[k] = m.pixels + (sy >> 16) * m.pitch + (sx >> 16);
+    dx[k] = int(sx >> 9) & 127;
+    dy[k] = int(sy >> 9) & 127;
+  }
+  __m256i r01 = Bilinear_Two(p[0], p[1], m.pitch, dx[0], dy[0], dx[1], dy[1]);
+  __m256i r23 = Bilinear_Two(p[2], p[3], m.pitch, dx[2], dy[2], dx[3], dy[3]);
+  __m256i r45 = Bilinear_Two(p[4], p[5], m.pitch, dx[4], dy[4], dx[5], dy[5]);
+  __m256i r67 = Bilinear_Two(p[6], p[7], m.pitch, dx[6], dy[6], dx[7], dy[7]);
+  // Per 128-bit half: (0 2 4 6) low, (1 3 5 7) high; then into order.
+  __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r01, r23), _mm256_packs_epi32(r45, r67));
+  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+}
+
+#include "platform/blend_vector.inc"
+
+} // namespace avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+bool Cpu_Has_Avx2() {
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+} // namespace
+
+Kernel_Path Kernel_Path_Now = Kernel_Path::Best;
+
+bool Kernel_Path_Available(Kernel_Path path) { return path != Kernel_Path::Avx2 || Cpu_Has_Avx2(); }
+
+Kernel_Path Vector_Path() {
+  switch (Kernel_Path_Now) {
+  case Kernel_Path::Plain: return Kernel_Path::Plain;
+  case Kernel_Path::Sse2: return Kernel_Path::Sse2;
+  default: return Cpu_Has_Avx2() ? Kernel_Path::Avx2 : Kernel_Path::Sse2;
+  }
+}
+
+int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int i = avx2::Blend_Row_V(dst, src, n, bp);
+    return i + sse2::Blend_Row_V(dst + i, src + i, n - i, bp);
+  }
+#endif
+  default: return sse2::Blend_Row_V(dst, src, n, bp);
+  }
+}
+
+int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int i = avx2::Blend_Solid_V(dst, colour, n, bp);
+    return i + sse2::Blend_Solid_V(dst + i, colour, n - i, bp);
+  }
+#endif
+  default: return sse2::Blend_Solid_V(dst, colour, n, bp);
+  }
+}
+
+int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m,
+                  const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int i = avx2::Mapped_V(dst, n, x, y, m, bp);
+    return i + sse2::Mapped_V(dst + i, n - i, x + m.ux * i, y + m.uy * i, m, bp);
+  }
+#endif
+  default: return sse2::Mapped_V(dst, n, x, y, m, bp);
+  }
+}
