@@ -2,6 +2,8 @@
 // solid colours, and the sampling loops of affine draws (nearest and
 // bilinear), four pixels at a time with SSE2 and eight with AVX2. The kernels
 // themselves are written once, in blend_vector.inc.
+#include <cstring>
+
 #include <immintrin.h>
 
 #include "platform/graph_internal.h"
@@ -46,9 +48,10 @@ inline Vec Clear_Where_Transparent(Vec s) {
   return _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128()), s);
 }
 
-inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y) {
+// Samples of `count` (1..Lanes) steps; the lanes after them repeat the last.
+inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   uint32_t p[4];
-  for (int k = 0; k < 4; ++k, x += m.ux, y += m.uy)
+  for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0)
     p[k] = m.pixels[((y - 1) >> 16) * m.pitch + ((x - 1) >> 16)];
   return _mm_setr_epi32(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
 }
@@ -68,9 +71,9 @@ inline __m128i Bilinear_One(const uint32_t* p, int pitch, int dx, int dy) {
   return _mm_srli_epi32(_mm_madd_epi16(pairs, w), 14);
 }
 
-inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y) {
+inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   __m128i r[4];
-  for (int k = 0; k < 4; ++k, x += m.ux, y += m.uy) {
+  for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0) {
     int64_t sx = x - 32768, sy = y - 32768;
     r[k] = Bilinear_One(m.pixels + (sy >> 16) * m.pitch + (sx >> 16), m.pitch, int(sx >> 9) & 127,
                         int(sy >> 9) & 127);
@@ -128,50 +131,70 @@ inline Vec Clear_Where_Transparent(Vec s) {
   return _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256()), s);
 }
 
-inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y) {
-  alignas(32) int32_t offset[8];
-  for (int k = 0; k < 8; ++k, x += m.ux, y += m.uy)
-    offset[k] = int32_t(((y - 1) >> 16) * m.pitch + ((x - 1) >> 16));
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m.pixels),
-                                _mm256_load_si256(reinterpret_cast<const __m256i*>(offset)), 4);
+// The sample points of `count` (1..8) steps as 32-bit lanes; the lanes after
+// them repeat the last. Inside a draw's row the points fit 32 bits.
+inline void Sample_Points(const Mapped_Source& m, int64_t x, int64_t y, int count, __m256i* xs, __m256i* ys) {
+  __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
+  *xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)),
+                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.ux))));
+  *ys = _mm256_add_epi32(_mm256_set1_epi32(int32_t(y)),
+                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.uy))));
 }
 
-// Two bilinear samples: the first pixel's four channels in the low 128 bits
-// as 32-bit lanes, the second's in the high.
-inline __m256i Bilinear_Two(const uint32_t* p0, const uint32_t* p1, int pitch, int dx0, int dy0, int dx1,
-                            int dy1) {
-  __m128i t = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0)),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1)));
-  __m128i b = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p0 + pitch)),
-                                 _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p1 + pitch)));
-  __m256i top = _mm256_cvtepu8_epi16(t), bottom = _mm256_cvtepu8_epi16(b);
-  __m256i wy = _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_set1_epi16(short(dy0))),
-                                       _mm_set1_epi16(short(dy1)), 1);
+inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+  __m256i xs, ys;
+  Sample_Points(m, x - 1, y - 1, count, &xs, &ys);
+  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
+                                    _mm256_srai_epi32(xs, 16));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m.pixels), offset, 4);
+}
+
+// Vertical then horizontal interpolation of four 2 x 2 blocks, two per
+// 128-bit half (`top` and `bottom` hold each block's pair of pixels as
+// 16-bit channels); wy and wx hold each block's weights per 16-bit lane.
+inline __m256i Interpolate(__m256i top, __m256i bottom, __m256i wy, __m256i wx) {
   __m256i v =
       _mm256_add_epi16(_mm256_slli_epi16(top, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bottom, top), wy));
   __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
-  __m256i wx = _mm256_inserti128_si256(
-      _mm256_castsi128_si256(_mm_set1_epi32(int(uint32_t(dx0) << 16 | uint32_t(128 - dx0)))),
-      _mm_set1_epi32(int(uint32_t(dx1) << 16 | uint32_t(128 - dx1))), 1);
   return _mm256_srli_epi32(_mm256_madd_epi16(pairs, wx), 14);
 }
 
-inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y) {
-  const uint32_t* p[8];
-  int dx[8], dy[8];
-  for (int k = 0; k < 8; ++k, x += m.ux, y += m.uy) {
-    int64_t sx = x - 32768, sy = y - 32768;
-    p[k] = m.pixels + (sy >> 16) * m.pitch + (sx >> 16);
-    dx[k] = int(sx >> 9) & 127;
-    dy[k] = int(sy >> 9) & 127;
-  }
-  __m256i r01 = Bilinear_Two(p[0], p[1], m.pitch, dx[0], dy[0], dx[1], dy[1]);
-  __m256i r23 = Bilinear_Two(p[2], p[3], m.pitch, dx[2], dy[2], dx[3], dy[3]);
-  __m256i r45 = Bilinear_Two(p[4], p[5], m.pitch, dx[4], dy[4], dx[5], dy[5]);
-  __m256i r67 = Bilinear_Two(p[6], p[7], m.pitch, dx[6], dy[6], dx[7], dy[7]);
-  // Per 128-bit half: (0 2 4 6) low, (1 3 5 7) high; then into order.
-  __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r01, r23), _mm256_packs_epi32(r45, r67));
-  return _mm256_permutevar8x32_epi32(packed, _mm256_setr_epi32(0, 4, 1, 5, 2, 6, 3, 7));
+inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+  __m256i xs, ys;
+  Sample_Points(m, x - 32768, y - 32768, count, &xs, &ys);
+  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
+                                    _mm256_srai_epi32(xs, 16));
+  const long long* top_row = reinterpret_cast<const long long*>(m.pixels);
+  const long long* bottom_row = reinterpret_cast<const long long*>(m.pixels + m.pitch);
+  __m128i offset_lo = _mm256_castsi256_si128(offset), offset_hi = _mm256_extracti128_si256(offset, 1);
+  // Each pixel's left and right neighbours as one 64-bit word: pixels 0-3, 4-7.
+  __m256i t03 = _mm256_i32gather_epi64(top_row, offset_lo, 4),
+          t47 = _mm256_i32gather_epi64(top_row, offset_hi, 4);
+  __m256i b03 = _mm256_i32gather_epi64(bottom_row, offset_lo, 4),
+          b47 = _mm256_i32gather_epi64(bottom_row, offset_hi, 4);
+  // 7-bit weights: dy over both words of a lane, (128 - dx, dx) as a pair.
+  __m256i dx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), _mm256_set1_epi32(127));
+  __m256i dy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), _mm256_set1_epi32(127));
+  __m256i wy = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
+  __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
+  const __m256i zero = _mm256_setzero_si256();
+  // The unpacks put pixels (0, 2) and (1, 3) of a gather in the two halves.
+  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2),
+                odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i even_hi = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6),
+                odd_hi = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
+  __m256i r02 = Interpolate(_mm256_unpacklo_epi8(t03, zero), _mm256_unpacklo_epi8(b03, zero),
+                            _mm256_permutevar8x32_epi32(wy, even), _mm256_permutevar8x32_epi32(wx, even));
+  __m256i r13 = Interpolate(_mm256_unpackhi_epi8(t03, zero), _mm256_unpackhi_epi8(b03, zero),
+                            _mm256_permutevar8x32_epi32(wy, odd), _mm256_permutevar8x32_epi32(wx, odd));
+  __m256i r46 =
+      Interpolate(_mm256_unpacklo_epi8(t47, zero), _mm256_unpacklo_epi8(b47, zero),
+                  _mm256_permutevar8x32_epi32(wy, even_hi), _mm256_permutevar8x32_epi32(wx, even_hi));
+  __m256i r57 = Interpolate(_mm256_unpackhi_epi8(t47, zero), _mm256_unpackhi_epi8(b47, zero),
+                            _mm256_permutevar8x32_epi32(wy, odd_hi), _mm256_permutevar8x32_epi32(wx, odd_hi));
+  // Halves: (0 1 4 5) and (2 3 6 7); then into order.
+  __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r02, r13), _mm256_packs_epi32(r46, r57));
+  return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
 #include "platform/blend_vector.inc"
@@ -213,8 +236,7 @@ int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Para
   case Kernel_Path::Plain: return 0;
 #ifdef PLAYER_HAVE_AVX2_KERNELS
   case Kernel_Path::Avx2: {
-    int i = avx2::Blend_Row_V(dst, src, n, bp);
-    return i + sse2::Blend_Row_V(dst + i, src + i, n - i, bp);
+    return avx2::Blend_Row_V(dst, src, n, bp);
   }
 #endif
   default: return sse2::Blend_Row_V(dst, src, n, bp);
@@ -240,8 +262,7 @@ int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Sourc
   case Kernel_Path::Plain: return 0;
 #ifdef PLAYER_HAVE_AVX2_KERNELS
   case Kernel_Path::Avx2: {
-    int i = avx2::Mapped_V(dst, n, x, y, m, bp);
-    return i + sse2::Mapped_V(dst + i, n - i, x + m.ux * i, y + m.uy * i, m, bp);
+    return avx2::Mapped_V(dst, n, x, y, m, bp);
   }
 #endif
   default: return sse2::Mapped_V(dst, n, x, y, m, bp);

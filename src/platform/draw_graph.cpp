@@ -131,13 +131,6 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
     m.width = g.width;
     m.height = g.height;
     m.pitch = g.Pitch();
-    if (g.store.get() == s.store) { // drawn onto its own pixels: sample a copy
-      copy_rows.resize(std::size_t(g.width) * g.height);
-      for (int j = 0; j < g.height; ++j)
-        std::memcpy(&copy_rows[std::size_t(j) * g.width], g.Row(j), std::size_t(g.width) * 4);
-      m.pixels = copy_rows.data();
-      m.pitch = g.width;
-    }
     m.opaque = !trans;
     m.bilinear = Draw_State_Now.filter_mode != 0;
     m.repeat = repeat == PIXMAN_REPEAT_PAD      ? Repeat_Pad
@@ -150,6 +143,31 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
         t.matrix[0][2] + ((int64_t(t.matrix[0][0]) * 32768 + int64_t(t.matrix[0][1]) * 32768 + 0x8000) >> 16);
     int64_t y0 =
         t.matrix[1][2] + ((int64_t(t.matrix[1][0]) * 32768 + int64_t(t.matrix[1][1]) * 32768 + 0x8000) >> 16);
+    // Bilinear samples near the graph's edges see clear pixels beyond it: a
+    // copy with a clear border lets the vector kernels take whole rows. A
+    // graph drawn onto its own pixels is sampled from a copy as well.
+    bool pad = m.bilinear && m.repeat == Repeat_None && int64_t(g.width) * g.height <= 4 * int64_t(w) * h;
+    if (pad) {
+      int pw = g.width + 2, ph = g.height + 2;
+      copy_rows.assign(std::size_t(pw) * ph, 0);
+      uint32_t fill = trans ? 0 : 0xFF000000u;
+      for (int j = 0; j < g.height; ++j) {
+        const uint32_t* from = g.Row(j);
+        uint32_t* to = &copy_rows[std::size_t(j + 1) * pw + 1];
+        for (int i = 0; i < g.width; ++i) to[i] = from[i] | fill;
+      }
+      m.pixels = copy_rows.data();
+      m.width = pw, m.height = ph, m.pitch = pw;
+      m.opaque = false;
+      m.padded = true;
+      x0 += 65536, y0 += 65536;
+    } else if (g.store.get() == s.store) {
+      copy_rows.resize(std::size_t(g.width) * g.height);
+      for (int j = 0; j < g.height; ++j)
+        std::memcpy(&copy_rows[std::size_t(j) * g.width], g.Row(j), std::size_t(g.width) * 4);
+      m.pixels = copy_rows.data();
+      m.pitch = g.width;
+    }
     Blend_Params bp = Current_Blend(true);
     uint8_t* mask_scratch = scratch.Mask_Scratch(w);
     for (int j = 0; j < h; ++j)

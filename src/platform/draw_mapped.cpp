@@ -67,6 +67,15 @@ void Mapped_Row(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source&
                 const uint8_t* mask) {
   const int64_t w = int64_t(m.width) << 16, h = int64_t(m.height) << 16;
   int first = 0, last = n;
+  if (m.padded) {
+    Keep_Between(x, m.ux, 32768, w - 32769, &first, &last);
+    Keep_Between(y, m.uy, 32768, h - 32769, &first, &last);
+    if (first < last && !mask)
+      first += Mapped_Vector(dst + first, last - first, x + first * m.ux, y + first * m.uy, m, bp);
+    for (int i = first; i < last; ++i)
+      if (!mask || !mask[i]) dst[i] = Blend_Pixel(Sample(m, x + i * m.ux, y + i * m.uy), dst[i], bp);
+    return;
+  }
   if (m.repeat == Repeat_None) {
     // Samples that can see the graph: nearest within it, bilinear within half a pixel of it.
     int64_t lo = m.bilinear ? -32768 : 1, grow = m.bilinear ? 32767 : 0;

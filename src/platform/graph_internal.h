@@ -109,6 +109,9 @@ struct Mapped_Source {
   bool opaque = false;   // drawn with the transparency flag off: its pixels count as opaque
   bool bilinear = false; // else nearest
   int repeat = Repeat_None;
+  // A clear border of one pixel surrounds the picture and nothing beyond it
+  // is sampled (Repeat_None, bilinear): every sample of the row is inside.
+  bool padded = false;
   int64_t ux = 0, uy = 0;
 };
 
