@@ -205,3 +205,38 @@ TEST(Draw_Kernels, AffineDrawsThroughTheMaskAndOntoTheirOwnPixels) {
     EXPECT_EQ(Graph_Get_Pixel(canvas, 13, 8), 0xFFFF0000u); // red arrives on the right
   }
 }
+
+TEST(Draw_Kernels, ColourFiltersAgreeWithThePlainForm) {
+  struct Case {
+    int type, a, b, c, d, e;
+  } cases[] = {
+      {Filter_Hsb, 0, 60, 0, 0, 0},         {Filter_Hsb, 0, -130, 90, -40, 0},
+      {Filter_Hsb, 1, 200, -255, 30, 0},    {Filter_Hsb, 0, 359, 255, 255, 0},
+      {Filter_Hsb, 1, 0, 40, -255, 0},      {Filter_Mono, 20, -30, 0, 0, 0},
+      {Filter_Mono, -255, 255, 0, 0, 0},    {Filter_Level, 16, 240, 120, 0, 255},
+      {Filter_Level, 200, 40, 50, 30, 220},
+  };
+  Path_Guard guard;
+  for (const Case& c : cases) {
+    std::vector<uint32_t> results[2];
+    for (int vector = 0; vector < 2; ++vector) {
+      Kernel_Path_Now = vector ? Kernel_Path::Best : Kernel_Path::Plain;
+      Fresh_Drawing(Screen_W, Screen_H);
+      std::mt19937 rng(uint32_t(c.type * 1000 + c.b + 500));
+      Graph_Entry& screen = Back_Buffer_Entry();
+      // Opaque pixels of every kind of colour (greys, pure hues), some translucent.
+      for (int y = 0; y < Screen_H; ++y)
+        for (int x = 0; x < Screen_W; ++x) {
+          uint32_t p = Random_Pixel(rng);
+          if (y % 3 == 0) p |= 0xFF000000u;
+          if (y == 1) p = 0xFF000000u | uint32_t(x * 5) * 0x010101u;
+          screen.Row(y)[x] = p;
+        }
+      ASSERT_EQ(Graph_Apply_Filter(Back_Buffer_Screen, c.type, c.a, c.b, c.c, c.d, c.e), 0);
+      results[vector] = Screen_Copy();
+    }
+    EXPECT_EQ(First_Difference(results[1], results[0]), "")
+        << "filter " << c.type << " (" << c.a << ", " << c.b << ", " << c.c << ", " << c.d << ", " << c.e
+        << ")";
+  }
+}
