@@ -164,14 +164,19 @@ inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int cou
   Sample_Points(m, x - 32768, y - 32768, count, &xs, &ys);
   __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
                                     _mm256_srai_epi32(xs, 16));
-  const long long* top_row = reinterpret_cast<const long long*>(m.pixels);
-  const long long* bottom_row = reinterpret_cast<const long long*>(m.pixels + m.pitch);
-  __m128i offset_lo = _mm256_castsi256_si128(offset), offset_hi = _mm256_extracti128_si256(offset, 1);
-  // Each pixel's left and right neighbours as one 64-bit word: pixels 0-3, 4-7.
-  __m256i t03 = _mm256_i32gather_epi64(top_row, offset_lo, 4),
-          t47 = _mm256_i32gather_epi64(top_row, offset_hi, 4);
-  __m256i b03 = _mm256_i32gather_epi64(bottom_row, offset_lo, 4),
-          b47 = _mm256_i32gather_epi64(bottom_row, offset_hi, 4);
+  // Each pixel's left and right neighbours as one 64-bit word, pixels 0-3 and
+  // 4-7, by plain loads (faster than gathers on many processors).
+  alignas(32) int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+  auto pairs = [&](int k, int row) {
+    const uint32_t* p = m.pixels + row;
+    __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k])),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 1])));
+    __m128i hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 2])),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 3])));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  };
+  __m256i t03 = pairs(0, 0), t47 = pairs(4, 0), b03 = pairs(0, m.pitch), b47 = pairs(4, m.pitch);
   // 7-bit weights: dy over both words of a lane, (128 - dx, dx) as a pair.
   __m256i dx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), _mm256_set1_epi32(127));
   __m256i dy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), _mm256_set1_epi32(127));

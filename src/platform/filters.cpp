@@ -137,7 +137,7 @@ inline uint32_t From_Hsl(uint32_t alpha, float h, float s, float l) {
 inline int Round_Half_Away(double v) {
   int t = int(v);
   double f = v - double(t);
-  return f >= 0.5 ? t + 1 : f <= -0.5 ? t - 1 : t;
+  return t + int(f >= 0.5) - int(f <= -0.5); // without branches: the halves fall at random
 }
 
 struct Hsb_Params {
