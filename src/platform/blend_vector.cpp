@@ -81,7 +81,36 @@ inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int cou
   return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
 }
 
+using Fv = __m128;
+inline Fv F_Set(float v) { return _mm_set1_ps(v); }
+inline Fv F_Add(Fv a, Fv b) { return _mm_add_ps(a, b); }
+inline Fv F_Sub(Fv a, Fv b) { return _mm_sub_ps(a, b); }
+inline Fv F_Mul(Fv a, Fv b) { return _mm_mul_ps(a, b); }
+inline Fv F_Div(Fv a, Fv b) { return _mm_div_ps(a, b); }
+inline Fv F_Max(Fv a, Fv b) { return _mm_max_ps(a, b); }
+inline Fv F_Min(Fv a, Fv b) { return _mm_min_ps(a, b); }
+inline Fv F_Lt(Fv a, Fv b) { return _mm_cmplt_ps(a, b); }
+inline Fv F_Le(Fv a, Fv b) { return _mm_cmple_ps(a, b); }
+inline Fv F_Gt(Fv a, Fv b) { return _mm_cmpgt_ps(a, b); }
+inline Fv F_Ge(Fv a, Fv b) { return _mm_cmpge_ps(a, b); }
+inline Fv F_Eq(Fv a, Fv b) { return _mm_cmpeq_ps(a, b); }
+inline Fv F_And(Fv a, Fv b) { return _mm_and_ps(a, b); }
+inline Fv F_Or(Fv a, Fv b) { return _mm_or_ps(a, b); }
+inline Fv F_AndNot(Fv a, Fv b) { return _mm_andnot_ps(a, b); }
+inline Fv F_From(Vec v) { return _mm_cvtepi32_ps(v); }
+inline Vec F_Trunc(Fv v) { return _mm_cvttps_epi32(v); }
+inline Vec Clamp_Byte(Vec i) {
+  i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
+  __m128i over = _mm_cmpgt_epi32(i, _mm_set1_epi32(255));
+  return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, _mm_set1_epi32(255)));
+}
+inline bool All_Opaque(Vec px) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) == 0xFFFF;
+}
+
 #include "platform/blend_vector.inc"
+#include "platform/filter_vector.inc"
 
 } // namespace sse2
 
@@ -202,7 +231,34 @@ inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int cou
   return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
 }
 
+using Fv = __m256;
+inline Fv F_Set(float v) { return _mm256_set1_ps(v); }
+inline Fv F_Add(Fv a, Fv b) { return _mm256_add_ps(a, b); }
+inline Fv F_Sub(Fv a, Fv b) { return _mm256_sub_ps(a, b); }
+inline Fv F_Mul(Fv a, Fv b) { return _mm256_mul_ps(a, b); }
+inline Fv F_Div(Fv a, Fv b) { return _mm256_div_ps(a, b); }
+inline Fv F_Max(Fv a, Fv b) { return _mm256_max_ps(a, b); }
+inline Fv F_Min(Fv a, Fv b) { return _mm256_min_ps(a, b); }
+inline Fv F_Lt(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+inline Fv F_Le(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
+inline Fv F_Gt(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+inline Fv F_Ge(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
+inline Fv F_Eq(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+inline Fv F_And(Fv a, Fv b) { return _mm256_and_ps(a, b); }
+inline Fv F_Or(Fv a, Fv b) { return _mm256_or_ps(a, b); }
+inline Fv F_AndNot(Fv a, Fv b) { return _mm256_andnot_ps(a, b); }
+inline Fv F_From(Vec v) { return _mm256_cvtepi32_ps(v); }
+inline Vec F_Trunc(Fv v) { return _mm256_cvttps_epi32(v); }
+inline Vec Clamp_Byte(Vec i) {
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+inline bool All_Opaque(Vec px) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(px, alpha), alpha)) == -1;
+}
+
 #include "platform/blend_vector.inc"
+#include "platform/filter_vector.inc"
 
 } // namespace avx2
 
@@ -228,7 +284,7 @@ Kernel_Path Kernel_Path_Now = Kernel_Path::Best;
 
 bool Kernel_Path_Available(Kernel_Path path) { return path != Kernel_Path::Avx2 || Cpu_Has_Avx2(); }
 
-Kernel_Path Vector_Path() {
+static Kernel_Path Vector_Path() {
   switch (Kernel_Path_Now) {
   case Kernel_Path::Plain: return Kernel_Path::Plain;
   case Kernel_Path::Sse2: return Kernel_Path::Sse2;
@@ -271,5 +327,18 @@ int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Sourc
   }
 #endif
   default: return sse2::Mapped_V(dst, n, x, y, m, bp);
+  }
+}
+
+int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int x = avx2::Hsb_Row_V(row, n, f);
+    return x + sse2::Hsb_Row_V(row + x, n - x, f);
+  }
+#endif
+  default: return sse2::Hsb_Row_V(row, n, f);
   }
 }

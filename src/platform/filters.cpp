@@ -4,8 +4,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <emmintrin.h>
-
 #include "platform/graph.h"
 #include "platform/graph_internal.h"
 
@@ -16,7 +14,10 @@ std::vector<uint32_t> line_in;
 template <class F> void For_Each_Pixel(Graph_Entry& g, F f) {
   for (int y = 0; y < g.height; ++y) {
     uint32_t* row = g.Row(y);
-    for (int x = 0; x < g.width; ++x) row[x] = Premultiply(f(Unpremultiply(row[x])));
+    for (int x = 0; x < g.width; ++x) {
+      uint32_t p = row[x];
+      row[x] = p >> 24 == 255 ? f(p) : Premultiply(f(Unpremultiply(p))); // opaque: nothing to undo
+    }
   }
 }
 
@@ -140,13 +141,6 @@ inline int Round_Half_Away(double v) {
   return t + int(f >= 0.5) - int(f <= -0.5); // without branches: the halves fall at random
 }
 
-struct Hsb_Params {
-  int mode = 0;     // 1: the hue is set, else turned
-  float hue = 0;    // sixths of a turn
-  float sat = 0;    // -1..1
-  float bright = 0; // -1..1
-};
-
 uint32_t Hsb_Pixel(uint32_t p, const Hsb_Params& f) {
   float h, s, l;
   To_Hsl(p, h, s, l);
@@ -157,82 +151,18 @@ uint32_t Hsb_Pixel(uint32_t p, const Hsb_Params& f) {
   return From_Hsl(p >> 24, h, s, l);
 }
 
-inline __m128 Select(__m128 mask, __m128 yes, __m128 no) {
-  return _mm_or_ps(_mm_and_ps(mask, yes), _mm_andnot_ps(mask, no));
-}
-
-inline __m128 Hsl_Channel_4(__m128 p, __m128 q, __m128 t) {
-  const __m128 zero = _mm_setzero_ps(), six = _mm_set1_ps(6);
-  t = Select(_mm_cmplt_ps(t, zero), _mm_add_ps(t, six), t);
-  t = Select(_mm_cmpge_ps(t, six), _mm_sub_ps(t, six), t);
-  __m128 rising = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(q, p), t));
-  __m128 falling = _mm_add_ps(p, _mm_mul_ps(_mm_sub_ps(q, p), _mm_sub_ps(_mm_set1_ps(4), t)));
-  __m128 out = Select(_mm_cmplt_ps(t, _mm_set1_ps(4)), falling, p);
-  out = Select(_mm_cmplt_ps(t, _mm_set1_ps(3)), q, out);
-  return Select(_mm_cmplt_ps(t, _mm_set1_ps(1)), rising, out);
-}
-
-inline __m128i Channel_Byte_4(__m128 v) {
-  __m128i i = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(v, _mm_set1_ps(255)), _mm_set1_ps(0.5f)));
-  // clamp to 0..255 (SSE2 has no 32-bit min/max)
-  i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
-  __m128i over = _mm_cmpgt_epi32(i, _mm_set1_epi32(255));
-  return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, _mm_set1_epi32(255)));
-}
-
-// Four opaque pixels of Hsb_Pixel, by the same float operations in the same order.
-__m128i Hsb_4(__m128i px, const Hsb_Params& f) {
-  const __m128i m255 = _mm_set1_epi32(255);
-  const __m128 k = _mm_set1_ps(1 / 255.0f), zero = _mm_setzero_ps(), half = _mm_set1_ps(0.5f),
-               one = _mm_set1_ps(1), two = _mm_set1_ps(2);
-  __m128 r = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 16), m255)), k);
-  __m128 g = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(_mm_srli_epi32(px, 8), m255)), k);
-  __m128 b = _mm_mul_ps(_mm_cvtepi32_ps(_mm_and_si128(px, m255)), k);
-  __m128 hi = _mm_max_ps(r, _mm_max_ps(g, b)), lo = _mm_min_ps(r, _mm_min_ps(g, b)), d = _mm_sub_ps(hi, lo);
-  __m128 l = _mm_mul_ps(_mm_add_ps(hi, lo), half);
-  __m128 grey = _mm_cmple_ps(d, zero);
-  __m128 s = Select(_mm_cmpgt_ps(l, half), _mm_div_ps(d, _mm_sub_ps(_mm_sub_ps(two, hi), lo)),
-                    _mm_div_ps(d, _mm_add_ps(hi, lo)));
-  __m128 inv = _mm_div_ps(one, d);
-  __m128 h_r = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(g, b), inv), _mm_and_ps(_mm_cmplt_ps(g, b), _mm_set1_ps(6)));
-  __m128 h_g = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(b, r), inv), two);
-  __m128 h_b = _mm_add_ps(_mm_mul_ps(_mm_sub_ps(r, g), inv), _mm_set1_ps(4));
-  __m128 h = Select(_mm_cmpeq_ps(hi, r), h_r, Select(_mm_cmpeq_ps(hi, g), h_g, h_b));
-  h = _mm_andnot_ps(grey, h);
-  s = _mm_andnot_ps(grey, s);
-  h = f.mode == 1 ? _mm_set1_ps(f.hue) : _mm_add_ps(h, _mm_set1_ps(f.hue));
-  h = Select(_mm_cmpge_ps(h, _mm_set1_ps(6)), _mm_sub_ps(h, _mm_set1_ps(6)), h);
-  s = _mm_max_ps(_mm_min_ps(_mm_mul_ps(s, _mm_set1_ps(1 + f.sat)), one), zero);
-  l = f.bright < 0 ? _mm_mul_ps(l, _mm_set1_ps(1 + f.bright))
-                   : _mm_add_ps(l, _mm_mul_ps(_mm_sub_ps(one, l), _mm_set1_ps(f.bright)));
-  __m128 q = Select(_mm_cmplt_ps(l, half), _mm_mul_ps(l, _mm_add_ps(one, s)),
-                    _mm_sub_ps(_mm_add_ps(l, s), _mm_mul_ps(l, s)));
-  __m128 p = _mm_sub_ps(_mm_mul_ps(two, l), q);
-  __m128 no_sat = _mm_cmple_ps(s, zero);
-  __m128 out_r = Select(no_sat, l, Hsl_Channel_4(p, q, _mm_add_ps(h, two)));
-  __m128 out_g = Select(no_sat, l, Hsl_Channel_4(p, q, h));
-  __m128 out_b = Select(no_sat, l, Hsl_Channel_4(p, q, _mm_sub_ps(h, two)));
-  return _mm_or_si128(_mm_or_si128(_mm_and_si128(px, _mm_set1_epi32(int(0xFF000000u))),
-                                   _mm_slli_epi32(Channel_Byte_4(out_r), 16)),
-                      _mm_or_si128(_mm_slli_epi32(Channel_Byte_4(out_g), 8), Channel_Byte_4(out_b)));
-}
-
 void Hsb_Filter(Graph_Entry& g, const Hsb_Params& f) {
-  const bool vector = Kernel_Path_Now != Kernel_Path::Plain;
-  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
   for (int y = 0; y < g.height; ++y) {
     uint32_t* row = g.Row(y);
-    int x = 0;
-    if (vector)
-      for (; x + 4 <= g.width; x += 4) {
-        __m128i px = _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + x));
-        if (_mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) != 0xFFFF) {
-          for (int i = x; i < x + 4; ++i) row[i] = Premultiply(Hsb_Pixel(Unpremultiply(row[i]), f));
-          continue;
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(row + x), Hsb_4(px, f));
+    int x = 0, n = g.width;
+    while (x < n) {
+      x += Hsb_Row_Vector(row + x, n - x, f);
+      // A group with translucent pixels, or the row's end, one pixel at a time.
+      for (int end = std::min(n, x + 8); x < end; ++x) {
+        uint32_t p = row[x];
+        row[x] = p >> 24 == 255 ? Hsb_Pixel(p, f) : Premultiply(Hsb_Pixel(Unpremultiply(p), f));
       }
-    for (; x < g.width; ++x) row[x] = Premultiply(Hsb_Pixel(Unpremultiply(row[x]), f));
+    }
   }
 }
 

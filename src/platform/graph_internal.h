@@ -138,6 +138,17 @@ int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params
 // bilinear one) lies within the graph.
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const Blend_Params& bp);
 
+// The HSB filter's settings.
+struct Hsb_Params {
+  int mode = 0;     // 1: the hue is set, else turned
+  float hue = 0;    // sixths of a turn
+  float sat = 0;    // -1..1
+  float bright = 0; // -1..1
+};
+// The HSB filter over the leading groups of opaque pixels of a row, by the
+// same float steps as the per-pixel form; returns where it stopped.
+int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f);
+
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.
 int Blend_Pixels_At(int64_t x, int64_t y, const uint32_t* src, int width, int height, int pitch, bool trans);

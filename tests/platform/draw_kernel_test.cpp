@@ -218,9 +218,10 @@ TEST(Draw_Kernels, ColourFiltersAgreeWithThePlainForm) {
   };
   Path_Guard guard;
   for (const Case& c : cases) {
-    std::vector<uint32_t> results[2];
-    for (int vector = 0; vector < 2; ++vector) {
-      Kernel_Path_Now = vector ? Kernel_Path::Best : Kernel_Path::Plain;
+    const Kernel_Path paths[] = {Kernel_Path::Plain, Kernel_Path::Sse2, Kernel_Path::Best};
+    std::vector<uint32_t> results[3];
+    for (int vector = 0; vector < 3; ++vector) {
+      Kernel_Path_Now = paths[vector];
       Fresh_Drawing(Screen_W, Screen_H);
       std::mt19937 rng(uint32_t(c.type * 1000 + c.b + 500));
       Graph_Entry& screen = Back_Buffer_Entry();
@@ -235,8 +236,9 @@ TEST(Draw_Kernels, ColourFiltersAgreeWithThePlainForm) {
       ASSERT_EQ(Graph_Apply_Filter(Back_Buffer_Screen, c.type, c.a, c.b, c.c, c.d, c.e), 0);
       results[vector] = Screen_Copy();
     }
-    EXPECT_EQ(First_Difference(results[1], results[0]), "")
-        << "filter " << c.type << " (" << c.a << ", " << c.b << ", " << c.c << ", " << c.d << ", " << c.e
-        << ")";
+    for (int vector = 1; vector < 3; ++vector)
+      EXPECT_EQ(First_Difference(results[vector], results[0]), "")
+          << Path_Name(paths[vector]) << ", filter " << c.type << " (" << c.a << ", " << c.b << ", " << c.c
+          << ", " << c.d << ", " << c.e << ")";
   }
 }
