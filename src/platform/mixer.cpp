@@ -25,10 +25,14 @@ constexpr int64_t MAX_SOUND_FRAMES = int64_t(1) << 27; // about 46 minutes at 48
 constexpr int64_t MAX_FRAMES_PER_BYTE = 1024;
 constexpr float CLIP_KNEE = 0.80f;                     // the soft clipper is linear below this
 constexpr float CLIP_CEILING = 1.0f - 1.0f / 32768.0f; // and never reaches full scale
+constexpr int MIN_DEVICE_RATE = 22050;                 // device rates the mixer takes as they are
+constexpr int MAX_DEVICE_RATE = 96000;
 
 struct Mixer_State {
   int rate = 44100;
-  int device_frames = 512;
+  int device_frames = 512; // the device's buffer as granted (asked for without a device)
+  int block = 512;         // frames mixed at a time: the device buffer, at most MIXER_MAX_BLOCK
+  bool on_device = false;  // an audio device was opened
   bool running = false;
   bool offline = false;
   SDL_AudioDeviceID device = 0;
@@ -569,7 +573,7 @@ int Mixer_Max_Rate_Factor() { return MAX_SOURCE_RATE_FACTOR; }
 
 void Mixer_Render(float* out, int frames) {
   while (frames > 0) {
-    int n = std::min(frames, MIXER_MAX_BLOCK);
+    int n = std::min(frames, mixer.block);
     Take_Messages();
     std::memset(mixer.bus, 0, sizeof(float) * size_t(n * 2));
     Mix_Voices(n);
@@ -584,6 +588,8 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
   if (mixer.running) return true;
   mixer.rate = rate > 0 ? rate : 44100;
   mixer.device_frames = std::clamp(device_frames, 64, MIXER_MAX_BLOCK);
+  mixer.block = mixer.device_frames;
+  mixer.on_device = false;
   mixer.offline = offline;
   mixer.limit_gain = 1.0f;
   mixer.playing_count = 0;
@@ -598,8 +604,20 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
     want.channels = 2;
     want.samples = Uint16(mixer.device_frames);
     want.callback = Sdl_Callback;
-    mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The device's own rate and buffer, so that SDL converts nothing and the
+    // latency is what the device really has; SDL converts the format and
+    // the channels, and a rate outside what the mixer is made for.
+    mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (mixer.device != 0 && (have.freq < MIN_DEVICE_RATE || have.freq > MAX_DEVICE_RATE)) {
+      SDL_CloseAudioDevice(mixer.device);
+      mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    }
     if (mixer.device != 0) {
+      mixer.rate = have.freq;
+      mixer.device_frames = std::max<int>(have.samples, 1);
+      mixer.block = std::clamp(mixer.device_frames, 1, MIXER_MAX_BLOCK);
+      mixer.on_device = true;
       SDL_PauseAudioDevice(mixer.device, 0);
       return true;
     }
@@ -638,6 +656,18 @@ void Mixer_Stop() {
 bool Mixer_Running() { return mixer.running; }
 bool Mixer_Offline() { return mixer.running && mixer.offline; }
 int Mixer_Rate() { return mixer.running ? mixer.rate : 0; }
+
+Mixer_Output Mixer_Get_Output() {
+  Mixer_Output o;
+  if (!mixer.running) return o;
+  o.running = true;
+  o.on_device = mixer.on_device;
+  o.offline = mixer.offline;
+  o.rate = mixer.rate;
+  o.device_frames = mixer.device_frames;
+  o.block_frames = mixer.block;
+  return o;
+}
 
 void Mixer_Post(const Mixer_Message& m) {
   if (!mixer.running) {

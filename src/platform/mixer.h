@@ -114,6 +114,12 @@ struct Mixer_Message {
 bool Mixer_Start(int rate, int device_frames, bool offline);
 void Mixer_Stop();
 bool Mixer_Running();
+// The output as opened: rate, device buffer and mixer block.
+struct Mixer_Output {
+  bool running = false, on_device = false, offline = false;
+  int rate = 0, device_frames = 0, block_frames = 0;
+};
+Mixer_Output Mixer_Get_Output();
 bool Mixer_Offline();
 int Mixer_Rate();
 // Game thread: queue a message (never blocks; kept in order).
