@@ -444,7 +444,13 @@ int Midi_Open_Device(int) {
   if (!Mixer_Running()) return 1;
   // Commands given so far were applied here, or wait for the soundfont;
   // the callback takes over now, those waiting first.
-  Mixer_Set_Source(Render, &player.seq);
+  // No wait for the callback to take it up: from here on the game thread
+  // only queues commands, which the callback takes once it renders.
+  Mixer_Message attach;
+  attach.op = Mixer_Op::Source;
+  attach.fn = Render;
+  attach.p = &player.seq;
+  Mixer_Post(attach);
   player.attached = true;
   while (!player.overflow.empty() && Ring_Push(player.overflow.front())) player.overflow.pop_front();
   return 0;
