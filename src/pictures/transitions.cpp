@@ -2,16 +2,17 @@
 #include "shell/runtime_state.h"
 
 #include "platform/graph.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
+#include "shell/screen_metrics.h"
 
 void Runtime_State::Create_Work_Graphs() {
-  if (first_work_graph != -1) Graph_Delete(first_work_graph);
-  if (second_work_graph != -1) Graph_Delete(second_work_graph);
-  int scale = Window_Scale > 0 ? Window_Scale : 1;
-  int w = Screen_Width / scale * scale, h = Screen_Height / scale * scale;
-  first_work_graph = Graph_Make_Drawable(w, h);
-  second_work_graph = Graph_Make_Drawable(w, h);
-  reserved_common_event = -1;
+  if (frozen_screen != -1) Graph_Delete(frozen_screen);
+  if (frozen_map != -1) Graph_Delete(frozen_map);
+  int scale = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
+  int w = The_Screen_Metrics.width / scale * scale, h = The_Screen_Metrics.height / scale * scale;
+  frozen_screen = Graph_Make_Drawable(w, h);
+  frozen_map = Graph_Make_Drawable(w, h);
+  reserved_event = -1;
 }
 
 void Runtime_State::Draw_Transition() {}
