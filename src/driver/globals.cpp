@@ -51,7 +51,8 @@ using Handle = void*;
 
 // The records of the runtime shell that constructors below read come first;
 // then the objects in the order of their owners' start-up, the databases
-// system, user, changeable.
+// system, user, changeable. Values that a later constructor sets as well
+// (a database sets the file version and the cursor choice) come before it.
 #define LIVE_OBJECTS_BEFORE_DOWNLOAD(X)                                                                        \
   X(Game_Paths, The_Game_Paths, {})                                                                            \
   X(Screen_Metrics, The_Screen_Metrics, {})                                                                    \
@@ -77,6 +78,7 @@ using Handle = void*;
   X(int32_t, Db_File_Version, {0xC1})                                                                          \
   X(int8_t, Project_Key_Byte, {0})                                                                             \
   X(int32_t, Db_Read_Error_Flag, {0})                                                                          \
+  X(uint8_t, Use_Save_Cursor, {0})                                                                             \
   X(std::string, Debug_Log, {})                                                                                \
   X(Replay_Record, The_Replay_Record, {})                                                                      \
   X(uint8_t, Replay_Playing, {0})                                                                              \
@@ -89,8 +91,8 @@ using Handle = void*;
   X(int, Game_Dat_Code_Page_Byte, {1})                                                                         \
   X(int, Game_Dat_Language_Byte, {0})                                                                          \
   X(Graphic_Cache, The_Graphic_Cache, {})                                                                      \
-  X(Game_Settings, The_Game_Settings, {})                                                                      \
   X(int, Game_Settings_Player_Version, {0})                                                                    \
+  X(Game_Settings, The_Game_Settings, {})                                                                      \
   X(Input_State, The_Input_State, {})                                                                          \
   X(Database, The_System_Database, {})                                                                         \
   X(Database, The_User_Database, {})                                                                           \
@@ -117,7 +119,6 @@ using Handle = void*;
   X(Window_Link_Pair, Window_Links, {})                                                                        \
   X(Byte_Cursor, Data_File_Cursor, {})                                                                         \
   X(Byte_Cursor, Save_Cursor, {})                                                                              \
-  X(uint8_t, Use_Save_Cursor, {0})                                                                             \
   X(int, Current_Map_Event_Id, {-1})                                                                           \
   X(int, Current_Common_Event_Id, {-1})                                                                        \
   X(int, Current_Line, {0})                                                                                    \
@@ -128,7 +129,6 @@ using Handle = void*;
   X(Debug_Window_View, Debug_View, {})                                                                         \
   X(Frame_Meter_State, The_Frame_Meter, {})                                                                          \
   X(int, Draw_Fps, {0})                                                                                        \
-  X(Game_Random_State, The_Game_Random, {})                                                                    \
   X(int, Fullscreen_Restore_Pending, {0})                                                                      \
   X(int, Picture_Viewer_Page, {0})                                                                             \
   X(Handle, Main_Window_Handle, {})                                                                            \
@@ -136,15 +136,27 @@ using Handle = void*;
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})
 
+// The game generator is outside the lists: the replay record's construction
+// reads its seed and so seeds it from the clock; it is forgotten first.
+Game_Random_State The_Game_Random;
+
 #define DEFINE_LIVE_OBJECT(type, name, initial) type name = type initial;
 LIVE_OBJECTS_BEFORE_DOWNLOAD(DEFINE_LIVE_OBJECT)
 Download_State The_Download_State;
 LIVE_OBJECTS_AFTER_DOWNLOAD(DEFINE_LIVE_OBJECT)
 #undef DEFINE_LIVE_OBJECT
 
+namespace {
+// The input state is reset once before main, once every live object exists.
+struct Input_Reset_Before_Main {
+  Input_Reset_Before_Main() { Input_Static_Init(); }
+} input_reset_before_main;
+} // namespace
+
 void Reset_World() {
   Stop_Download();
   Debug_Panel_Close();
+  The_Game_Random = Game_Random_State();
 #define RESET_LIVE_OBJECT(type, name, initial) name = type initial;
   LIVE_OBJECTS_BEFORE_DOWNLOAD(RESET_LIVE_OBJECT)
   LIVE_OBJECTS_AFTER_DOWNLOAD(RESET_LIVE_OBJECT)

@@ -49,6 +49,7 @@ struct Game_Random_State;
 
 using Name_Index = std::map<std::string, int>; // name -> number
 
+extern Game_Random_State The_Game_Random;       // the game's generator (the replay record reads its seed)
 extern Game_Paths The_Game_Paths;                 // executable and data folders, command line
 extern std::vector<std::string> Private_Fonts;    // the game's own font files, loaded at start
 extern std::string System_Language_Name;          // the desktop's language as the catalogue chose it
@@ -73,6 +74,7 @@ extern bool Changeable_Db_Project_Utf8; // its strings are UTF-8 (the .dat's tex
 extern int32_t Db_File_Version;         // format byte of the database file being read
 extern int8_t Project_Key_Byte;         // key byte of the user database's .project
 extern int32_t Db_Read_Error_Flag;      // a cell read failed since the flag was cleared
+extern uint8_t Use_Save_Cursor;         // 1: the database readers read Save_Cursor
 extern std::string Debug_Log;           // the debug window's text, in the game's code page
 extern Replay_Record The_Replay_Record;
 extern uint8_t Replay_Playing; // the replay record drives the input
@@ -85,8 +87,8 @@ extern int Message_Language;          // catalogue language: 0 Japanese, 1 Engli
 extern int Game_Dat_Code_Page_Byte;   // as Game.dat stores them
 extern int Game_Dat_Language_Byte;
 extern Graphic_Cache The_Graphic_Cache;
-extern Game_Settings The_Game_Settings; // Game.dat
 extern int Game_Settings_Player_Version;
+extern Game_Settings The_Game_Settings; // Game.dat
 extern Input_State The_Input_State;
 extern Database The_System_Database;
 extern Database The_User_Database;
@@ -114,7 +116,6 @@ extern Run_Settings The_Run_Settings;
 extern Window_Link_Pair Window_Links; // the scene's message and choice windows
 extern Byte_Cursor Data_File_Cursor;  // the data file being read
 extern Byte_Cursor Save_Cursor;       // the save part being read
-extern uint8_t Use_Save_Cursor;       // 1: the database readers read Save_Cursor
 extern int Current_Map_Event_Id;      // where the last command ran, when no interpreter is dispatched
 extern int Current_Common_Event_Id;
 extern int Current_Line;
@@ -125,7 +126,6 @@ extern int Window_Maximized;           // the main window is maximised
 extern Debug_Window_View Debug_View;   // what the debug window shows
 extern Frame_Meter_State The_Frame_Meter;    // frame counts of the rate meter and the status overlay
 extern int Draw_Fps;                   // frames drawn in the last second
-extern Game_Random_State The_Game_Random;
 extern int Fullscreen_Restore_Pending; // the window must go back to full screen when it is active again
 extern int Picture_Viewer_Page;        // page of the picture viewer
 extern void* Main_Window_Handle;

@@ -16,10 +16,6 @@ namespace {
 constexpr int Pad_1 = 1;
 bool dead_zone_set = false; // the pad's dead zone is set once per run
 
-struct Static_Init {
-  Static_Init() { Input_Static_Init(); }
-} static_init;
-
 // Held now, not in the previous update.
 uint8_t Edge(uint8_t now, uint8_t before) { return (now && !before) ? 1 : 0; }
 
