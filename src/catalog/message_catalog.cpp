@@ -9,11 +9,6 @@
 #include "data/text_convert.h"
 #include "platform/system.h"
 
-int Message_Language = 1;
-std::string System_Language_Name;
-int Game_Dat_Code_Page_Byte = 1;
-int Game_Dat_Language_Byte = 0;
-
 namespace {
 
 const Message_Row Rows[] = {
@@ -23,9 +18,13 @@ const Message_Row Rows[] = {
 const char Error_String[] = "<ERROR STRING>";
 const char16_t Error_String_Wide[] = u"<ERROR STRING>";
 
-// The game thread: the one that starts the program. Only it rebuilds a map;
-// a lookup from another thread uses the map as it stands.
-const std::thread::id Main_Thread = std::this_thread::get_id();
+// The game thread: the one that starts the program (the first lookup runs
+// there, before main or in it). Only it rebuilds a map; a lookup from another
+// thread uses the map as it stands.
+std::thread::id Main_Thread() {
+  static const std::thread::id id = std::this_thread::get_id();
+  return id;
+}
 
 struct Catalog_Text {
   std::u16string wide;
@@ -38,7 +37,7 @@ struct Catalog {
   std::mutex lock;
 
   void Refresh() {
-    if (built_for == Message_Language || std::this_thread::get_id() != Main_Thread) return;
+    if (built_for == Message_Language || std::this_thread::get_id() != Main_Thread()) return;
     texts.clear();
     built_for = Message_Language;
     if (built_for != 0 && built_for != 1) return;

@@ -2,18 +2,16 @@
 // Japanese text and looked up here for the current message language.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <string>
 
 // 0 Japanese, 1 English; any other value selects a language without texts.
-extern int Message_Language;
 
 // English name of the system's language ("Japanese", "English", ...), read
 // once during start-up; empty when it cannot be read.
-extern std::string System_Language_Name;
 
 // Game.dat's code-page byte and language byte as last read (signed bytes).
-extern int Game_Dat_Code_Page_Byte;
-extern int Game_Dat_Language_Byte;
 
 // UTF-8 text of the current language for a Japanese key (u"エラー"), from a
 // ring of 30 results; "<ERROR STRING>" when the key is not in the table.

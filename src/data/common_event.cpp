@@ -6,8 +6,6 @@
 #include "data/text_convert.h"
 #include "platform/message_box.h"
 
-Common_Event_List Common_Events;
-
 namespace {
 
 // The fewest bytes a stored record can take.

@@ -2,6 +2,8 @@
 // and from single ".common" files.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -41,6 +43,8 @@ struct Common_Event {
   // True when the start condition holds now (reads the variable store).
   bool Test_Start_Condition() const;
   bool Test_Start_Condition(const Variable_Number_Reader& get_number) const;
+
+  bool operator==(const Common_Event&) const = default;
 };
 
 struct Common_Event_List {
@@ -53,10 +57,11 @@ struct Common_Event_List {
   int Count() const { return int(events.size()); }
   Common_Event& operator[](int i) { return events[i]; }
   const Common_Event& operator[](int i) const { return events[i]; }
+
+  bool operator==(const Common_Event_List&) const = default;
 };
 
 // The list the game uses.
-extern Common_Event_List Common_Events;
 
 // Reads the data folder's file of that name ("BasicData/CommonEvent.dat")
 // into the global list: 1 when read, 0 after a failure.

@@ -6,10 +6,6 @@
 #include "data/file_layer.h"
 #include "data/text_convert.h"
 
-Byte_Cursor Data_File_Cursor;
-Byte_Cursor Save_Cursor;
-uint8_t Use_Save_Cursor = 0;
-
 Byte_Cursor& Selected_Cursor() { return Use_Save_Cursor ? Save_Cursor : Data_File_Cursor; }
 
 Byte_Cursor& Cursor_For_Selector(int selector) { return selector == 0 ? Data_File_Cursor : Save_Cursor; }

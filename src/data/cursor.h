@@ -24,6 +24,8 @@
 // cursor of its own rather than one of the two globals.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -101,6 +103,8 @@ struct Byte_Cursor {
   // The bytes written so far (storage mode).
   std::vector<uint8_t> Written() const;
 
+  bool operator==(const Byte_Cursor&) const = default;
+
 private:
   bool Take(int32_t n);     // bound test before a read of n bytes
   uint8_t* Room(int32_t n); // where a write of n bytes goes; nullptr when it stores nothing
@@ -108,12 +112,9 @@ private:
 
 // The cursor of the game's data files (maps, common events, tile sets,
 // Game.dat, databases, the key file) and of small text files built in memory.
-extern Byte_Cursor Data_File_Cursor;
 // The cursor of save files.
-extern Byte_Cursor Save_Cursor;
 // Which cursor the database record readers and writers use: 1 the save
 // cursor, 0 the data-file cursor.
-extern uint8_t Use_Save_Cursor;
 
 // The cursor `Use_Save_Cursor` selects.
 Byte_Cursor& Selected_Cursor();

@@ -8,10 +8,6 @@
 #include "data/database_files.h"
 #include "shell/error_display.h"
 
-Database The_User_Database;
-Database The_Changeable_Database;
-Database The_System_Database;
-
 namespace {
 
 void Report(const std::string& line1, const std::string& line2, const std::string& line3) {

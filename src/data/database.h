@@ -4,6 +4,8 @@
 // Cells are addressed by (type, data, item).
 #pragma once
 
+#include "shell/globals.h"
+
 #include <array>
 #include <cstdint>
 #include <map>
@@ -25,6 +27,8 @@ enum Db_Map_Index { Db_Map_Changeable = 0, Db_Map_System = 1, Db_Map_User = 2 };
 struct Db_Data_Row {
   std::vector<int32_t> numbers;
   std::vector<std::string> strings = {std::string()};
+
+  bool operator==(const Db_Data_Row&) const = default;
 };
 
 // The data of one type.
@@ -46,6 +50,8 @@ struct Db_Type_Data {
   // does not fit in the bytes left (the cursor is then overrun).
   bool Read(Byte_Cursor& in);
   void Write(Byte_Cursor& out) const;
+
+  bool operator==(const Db_Type_Data&) const = default;
 };
 
 // The definition of one type, from the .project file.
@@ -66,6 +72,8 @@ struct Db_Type_Definition {
   // `file_version` 0xC0 ends the record after the type note.
   bool Read(Byte_Cursor& in, int32_t file_version);
   void Write(Byte_Cursor& out, int32_t file_version) const;
+
+  bool operator==(const Db_Type_Definition&) const = default;
 };
 
 struct Database {
@@ -133,20 +141,15 @@ struct Database {
 
   // The database's name in reports ("User DB", ...).
   std::string Display_Name() const;
+
+  bool operator==(const Database&) const = default;
 };
 
 // The three databases.
-extern Database The_User_Database;
-extern Database The_Changeable_Database;
-extern Database The_System_Database;
 
 // Set to 1 by a cell read with a bad index; the interpreter clears it.
-extern int32_t Db_Read_Error_Flag;
 
 // Name maps, indexed 0 changeable, 1 system, 2 user.
-extern std::map<std::string, int> Db_Type_Name_Maps[3];
-extern std::vector<std::map<std::string, int>> Db_Data_Name_Maps[3];
-extern std::vector<std::map<std::string, int>> Db_Item_Name_Maps[3];
 
 // Sets the links of the three databases to each other.
 void Link_Databases();

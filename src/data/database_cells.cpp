@@ -4,11 +4,6 @@
 #include "data/database.h"
 #include "shell/error_display.h"
 
-int32_t Db_Read_Error_Flag = 0;
-std::map<std::string, int> Db_Type_Name_Maps[3];
-std::vector<std::map<std::string, int>> Db_Data_Name_Maps[3];
-std::vector<std::map<std::string, int>> Db_Item_Name_Maps[3];
-
 namespace {
 
 const char* const Error_Text = "<<ERROR>>";

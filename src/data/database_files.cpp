@@ -9,17 +9,8 @@
 #include "platform/process.h"
 #include "platform/window.h"
 #include "shell/game_random.h"
-#include "shell/startup_globals.h"
-
-int32_t Db_File_Version = 0xC1;
-int8_t Project_Key_Byte = 0;
-std::vector<std::vector<int32_t>> Changeable_Db_Item_Kinds;
-std::vector<std::vector<int32_t>> Changeable_Db_Item_Defaults;
-std::vector<int32_t> Changeable_Db_Initial_Counts;
-bool Changeable_Db_Project_Protected = false;
-int8_t Changeable_Db_Project_Key = 0;
-int32_t Changeable_Db_File_Version = 0xC1;
-bool Changeable_Db_Project_Utf8 = false;
+#include "shell/globals.h"
+#include "shell/game_paths.h"
 
 const char* const User_Database_Name = "BasicData/DataBase";
 const char* const Changeable_Database_Name = "BasicData/CDataBase";
@@ -88,7 +79,7 @@ void Scramble_Project_Bytes(uint8_t* bytes, size_t size, int8_t key_byte) {
 }
 
 std::string Database_File_Path(const std::string& name, const char* extension) {
-  return Exe_Folder + Data_Folder + name + extension;
+  return The_Game_Paths.exe_folder + The_Game_Paths.data_folder + name + extension;
 }
 
 bool Database::Load_Files(const std::string& name) {

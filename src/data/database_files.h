@@ -2,6 +2,8 @@
 // load leaves for the save reader of the changeable database.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -9,22 +11,13 @@
 // Version byte of the .dat read (or the database built) last: 0xC0, 0xC1 or
 // 0xC2. Each database also keeps its own (Database::file_version), which is
 // what its .project is read by.
-extern int32_t Db_File_Version;
 // The user database's key byte, copied by Load_Databases.
-extern int8_t Project_Key_Byte;
 
 // Load-time tables of the changeable database ("BasicData/CDataBase"),
 // rebuilt by each Load_Databases that reads it.
-extern std::vector<std::vector<int32_t>> Changeable_Db_Item_Kinds;    // per type: item code / 1000 per item
-extern std::vector<std::vector<int32_t>> Changeable_Db_Item_Defaults; // per type: item default per item
-extern std::vector<int32_t> Changeable_Db_Initial_Counts;             // per type: row count
 // How the changeable database's .project was stored: protected (scrambled
 // with the key byte) or not, its key byte and the version of its .dat. The
 // save reader reads the .project again the same way.
-extern bool Changeable_Db_Project_Protected;
-extern int8_t Changeable_Db_Project_Key;
-extern int32_t Changeable_Db_File_Version;
-extern bool Changeable_Db_Project_Utf8; // its strings are UTF-8 (the .dat's text flag)
 
 // The file names below the data folder.
 extern const char* const User_Database_Name;       // "BasicData/DataBase"

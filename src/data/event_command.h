@@ -31,6 +31,8 @@ struct Move_Command {
   bool Read(int selector);
   // Writes the command through the save cursor (its measuring pass too).
   bool Write_Save() const;
+
+  bool operator==(const Move_Command&) const = default;
 };
 
 // Movement settings of a character and its autonomous route.
@@ -58,6 +60,8 @@ struct Move_Route {
   int Option_Bit5() const { return (options >> 5) & 1; } // moves in eight directions
   int Option_Bit6() const { return (options >> 6) & 1; } // starts half a tile higher
   int Option_Bit7() const { return (options >> 7) & 1; } // starts half a tile further left
+
+  bool operator==(const Move_Route&) const = default;
 };
 
 // One command of an event script.
@@ -75,6 +79,8 @@ struct Event_Command {
   // damaged: no integer argument (so no code), a count byte of 128 or more, a
   // route whose count is out of range, or bytes that run past the file.
   bool Read();
+
+  bool operator==(const Event_Command&) const = default;
 };
 
 // A command list that holds only the end of the list: what a list that was

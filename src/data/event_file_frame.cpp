@@ -2,13 +2,14 @@
 
 #include "data/cursor.h"
 #include "data/file_utils.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
+#include "shell/game_paths.h"
 
-std::string Event_Data_Folder() { return Data_Folder; }
+std::string Event_Data_Folder() { return The_Game_Paths.data_folder; }
 
 std::string Event_Data_Folder_Path() {
   // Before the start-up has set the full path, the game folder is the working folder.
-  return Data_Folder_Path.empty() ? Get_Exe_Folder() + Data_Folder : Data_Folder_Path;
+  return The_Game_Paths.data_folder_path.empty() ? Get_Exe_Folder() + The_Game_Paths.data_folder : The_Game_Paths.data_folder_path;
 }
 
 bool Open_Event_Data_File(Byte_Cursor& in, Data_File_Kind kind, char kind_letter, Data_File_Header& header) {

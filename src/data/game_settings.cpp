@@ -10,9 +10,6 @@
 #include "platform/system.h"
 #include "shell/error_display.h"
 
-Game_Settings The_Game_Settings;
-int Game_Settings_Player_Version = 0;
-
 namespace {
 
 // Defaults of the byte settings 0..34.

@@ -9,6 +9,8 @@
 // entries the file does not reach keep what they held.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -101,14 +103,14 @@ struct Game_Settings {
   int Load_From_Memory(std::vector<uint8_t> bytes, bool report);
   // The same over a cursor holding the whole file at position 0.
   int Read(Byte_Cursor& in, bool report);
+
+  bool operator==(const Game_Settings&) const = default;
 };
 
 // The game's settings (one object for the whole run).
-extern Game_Settings The_Game_Settings;
 
 // Reads Game.dat at `path` into The_Game_Settings (see Game_Settings::Load).
 int Load_Game_Settings(const std::string& path, bool report);
 
 // The player's version code (major x 100 + minor / 10); compared with the
 // editor version of Game.dat. Start-up sets it; 0 before.
-extern int Game_Settings_Player_Version;

@@ -15,9 +15,10 @@
 #include "shell/frame_meter.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"
-#include "shell/startup_globals.h"
 #include "sound/sound_manager.h"
 #include "text/font_tables.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 
 Game_State_Record::Game_State_Record() {
   changeable_database.kind = Db_Kind_Changeable;
@@ -108,8 +109,8 @@ void Read_Save_Into_Live_Game() {
   Trace("release graphics");
   Release_All_Graphics();
   Graph_Delete_All(0);
-  The_Runtime_State.first_work_graph = -1; // deleted with every other graph
-  The_Runtime_State.second_work_graph = -1;
+  The_Runtime_State.frozen_screen = -1; // deleted with every other graph
+  The_Runtime_State.frozen_map = -1;
   The_Runtime_State.Create_Work_Graphs();
   Trace("reload flag");
   The_Runtime_State.reload_flag = 1;
@@ -128,7 +129,7 @@ void Read_Save_Into_Live_Game() {
   The_Picture_List.Clear(1);
   The_Changeable_Database = Database();
   The_Changeable_Database.kind = Db_Kind_Changeable;
-  if (Test_Play_Mode) {
+  if (The_Run_Settings.test_play) {
     Trace("common events");
     Reload_Common_Events_For_Test_Play();
   }
@@ -159,7 +160,7 @@ void Read_Save_Into_Live_Game() {
   Trace("font slots");
   for (size_t i = 0; i < The_Screen_State.font_names.size(); i++)
     The_Font_Tables.Set_Font_Slot(int(i), The_Screen_State.font_names[i]);
-  if (!Test_Play_Mode) {
+  if (!The_Run_Settings.test_play) {
     Trace("window title");
     The_Runtime_State.status_overlay_mode = -10;
   }
@@ -171,7 +172,7 @@ bool Save_Game(int slot, std::string prefix_or_name) {
   if (Replay_Playing) return true;
   if (slot == 0 &&
       (prefix_or_name.find(':') != std::string::npos || prefix_or_name.find("..") != std::string::npos)) {
-    if (Test_Play_Mode)
+    if (The_Run_Settings.test_play)
       Show_Error_Box(
           true, Message_Text(u"[セーブ処理] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
           Message_Text(u"ゲームフォルダ外部にはファイル出力できません。"), Get_Error_Location_Text());

@@ -37,6 +37,8 @@ struct Game_State_Record {
   // Reads the seven parts at the save cursor into this record (a cache read
   // or a replay load); failures show in the save cursor's overrun flag.
   bool Read_Save_Into_Record();
+
+  bool operator==(const Game_State_Record&) const = default;
 };
 
 // The parts of a validated save read into the live game (a full load): the

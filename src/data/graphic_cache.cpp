@@ -6,9 +6,9 @@
 #include "data/file_layer.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
-#include "shell/startup_globals.h"
-
-Graphic_Cache The_Graphic_Cache;
+#include "shell/globals.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
 
 namespace {
 
@@ -70,7 +70,7 @@ int Graphic_Cache::Handle(int slot, int index) const {
   return slots[size_t(slot)][size_t(index)];
 }
 
-std::string Graphic_Path(const std::string& name) { return Exe_Folder + Data_Folder + name; }
+std::string Graphic_Path(const std::string& name) { return The_Game_Paths.exe_folder + The_Game_Paths.data_folder + name; }
 
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   Graphic_Cache& cache = The_Graphic_Cache;
@@ -172,7 +172,7 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
     return -1;
   }
   int whole = -1;
-  if (Test_Play_Mode) {
+  if (The_Run_Settings.test_play) {
     std::vector<uint8_t> bytes;
     if (Read_Image_File(path, bytes)) whole = Decode(bytes);
   } else {

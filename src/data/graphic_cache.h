@@ -4,6 +4,8 @@
 // image plus one derived handle per cell of the grid it was cut into.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -21,9 +23,10 @@ struct Graphic_Cache {
   int Slot_Of(const std::string& name) const;
   // Handle `index` of a slot (0 whole image, 1 + cell), or -1.
   int Handle(int slot, int index) const;
+
+  bool operator==(const Graphic_Cache&) const = default;
 };
 
-extern Graphic_Cache The_Graphic_Cache;
 
 // Loads an image into the cache. Mode 1: the counts are the cell width and
 // height in pixels; any other mode: the numbers of columns and rows. True when

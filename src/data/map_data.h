@@ -46,6 +46,8 @@ struct Event_Page {
   std::vector<uint8_t> attributes = std::vector<uint8_t>(3, 0);   // at least three bytes
 
   bool Read();
+
+  bool operator==(const Event_Page&) const = default;
 };
 
 struct Map_Event_Head {

@@ -2,6 +2,7 @@
 
 #include "data/cursor.h"
 #include "shell/globals.h"
+#include "interpreter/variable_store.h"
 
 bool Compare_By_Code(int code, int32_t a, int32_t b) {
   switch (code) {

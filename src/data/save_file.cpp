@@ -20,7 +20,8 @@
 #include "shell/error_display.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
+#include "shell/game_paths.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -115,7 +116,7 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
   return name;
 }
 
-std::string Save_Full_Path(const std::string& name) { return Exe_Folder + name; }
+std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
 std::string Save_Key(const std::string& path) {
   std::string key = path;
@@ -254,7 +255,7 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
   manager.missing.erase(key);
   Clear_Save_Dirty(path);
   File_Layer_Term(); // the listing cache must see the new file
-  File_Set_Game_Folder(Exe_Folder);
+  File_Set_Game_Folder(The_Game_Paths.exe_folder);
   return true;
 }
 

@@ -10,8 +10,6 @@
 #include "data/data_file_header.h"
 #include "data/save_file.h"
 
-Save_Manager The_Save_Manager;
-
 namespace {
 
 // A damage report that ends the program writes the dirty save slots first.

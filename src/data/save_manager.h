@@ -3,6 +3,8 @@
 // written (dirty).
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <map>
 #include <set>
@@ -21,9 +23,10 @@ struct Save_Manager {
   Game_State_Record& Entry(const std::string& key);
   // Drops every entry and mark but the dirty ones' files stay written.
   void Reset();
+
+  bool operator==(const Save_Manager&) const = default;
 };
 
-extern Save_Manager The_Save_Manager;
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);

@@ -23,9 +23,6 @@ const char* const Locale_Names[10] = {
     "",
 };
 
-int Game_Code_Page_Index = 1;
-int Ansi_Code_Page = 932;
-
 const char* Game_Locale_Name() {
   int index = Game_Code_Page_Index;
   if (index < 0 || index >= Locale_Name_Count) index = 1;

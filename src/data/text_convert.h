@@ -8,6 +8,8 @@
 // worker never takes a slot that the game thread still reads.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstddef>
 #include <string>
 
@@ -17,12 +19,10 @@ extern const char* const Locale_Names[10];
 constexpr int Locale_Name_Count = 10;
 
 // The game's code-page index, set by every read of Game.dat (1 at start).
-extern int Game_Code_Page_Index;
 
 // The code page that stands for the system's ANSI code page (an empty locale
 // name, or code page 0). The player has no system code page of its own, so it
 // is the game's: 932 unless a setting changes it.
-extern int Ansi_Code_Page;
 
 // The locale name for the game's code-page index; an index outside the table
 // falls back to the game's default entry (1).

@@ -7,8 +7,6 @@
 #include "data/event_file_frame.h"
 #include "platform/message_box.h"
 
-int Tile_Set_Data_Version = 4;
-
 namespace {
 
 // The fewest bytes a stored record can take (version 1: a name, 8 files, the counts).

@@ -2,6 +2,8 @@
 // passability flags, from "BasicData/TileSetData.dat".
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +18,8 @@ struct Tile_Set {
   // being read (1 to 4). False when it runs past the file or a count is negative.
   bool Read();
   static std::vector<uint8_t> Default_Tags();
+
+  bool operator==(const Tile_Set&) const = default;
 };
 
 struct Tile_Set_List {
@@ -27,10 +31,11 @@ struct Tile_Set_List {
   // The tile set a map names: a copy of entry `index`, or, when the index is
   // outside the list, a report and an empty tile set.
   Tile_Set Take_For_Map(int index) const;
+
+  bool operator==(const Tile_Set_List&) const = default;
 };
 
 // Data version of the last TileSetData.dat being read (1 to 4).
-extern int Tile_Set_Data_Version;
 
 // Reads "BasicData/TileSetData.dat" from the data folder into `list`: 1 when
 // read, 0 after a failure.

@@ -15,11 +15,14 @@
 #include "shell/globals.h"
 #include "shell/input_state.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
 #include "driver/system_keys.h"
 #include "text/text_codes.h"
-
-int Picture_Viewer_Page = 0;
+#include "shell/screen_metrics.h"
+#include "shell/run_settings.h"
+#include "interpreter/variable_store.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -59,8 +62,8 @@ std::string Num(int v) { return std::to_string(v); }
 struct Snapshot {
   int graph = -1;
   Snapshot() {
-    graph = Graph_Make_Drawable(Screen_Width, Screen_Height, 0);
-    if (graph != -1) Draw_Screen_Copy_To_Graph(0, 0, Screen_Width, Screen_Height, graph);
+    graph = Graph_Make_Drawable(The_Screen_Metrics.width, The_Screen_Metrics.height, 0);
+    if (graph != -1) Draw_Screen_Copy_To_Graph(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, graph);
   }
   ~Snapshot() {
     if (graph != -1) Graph_Delete(graph);
@@ -71,7 +74,7 @@ struct Snapshot {
     Draw_Set_Blend_Mode(Blend_None, 255);
     if (graph != -1) Draw_Graph(0, 0, graph, 0);
     Draw_Set_Blend_Mode(Blend_Alpha, 190);
-    Draw_Box(0, 0, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
+    Draw_Box(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, Color_From_Rgb(0, 0, 0), 1);
     Draw_Set_Blend_Mode(Blend_None, 255);
   }
 };
@@ -125,13 +128,13 @@ std::string Picture_Viewer_Head_Line(int index) {
 
 void Draw_Scroll_Bar(int first, int last, int total) {
   if (total <= 0) return;
-  Draw_Box(5, Screen_Height - 10, Screen_Width - 5, Screen_Height, Color_From_Rgb(225, 225, 255), 0);
-  Draw_Box(first * (Screen_Width - 10) / total + 5, Screen_Height - 10,
-           last * (Screen_Width - 10) / total + 5, Screen_Height, Color_From_Rgb(125, 125, 255), 1);
+  Draw_Box(5, The_Screen_Metrics.height - 10, The_Screen_Metrics.width - 5, The_Screen_Metrics.height, Color_From_Rgb(225, 225, 255), 0);
+  Draw_Box(first * (The_Screen_Metrics.width - 10) / total + 5, The_Screen_Metrics.height - 10,
+           last * (The_Screen_Metrics.width - 10) / total + 5, The_Screen_Metrics.height, Color_From_Rgb(125, 125, 255), 1);
 }
 
 void Show_Picture_Viewer() {
-  if (!Test_Play_Mode) return;
+  if (!The_Run_Settings.test_play) return;
   Input_State& in = The_Input_State;
   Snapshot snapshot;
   Error_Box_Set_Font();
@@ -139,8 +142,8 @@ void Show_Picture_Viewer() {
   bool mouse_over_only = in.shift || in.mouse_middle;
   for (size_t i = 0; i < The_Picture_List.pictures.size(); i++)
     if (!mouse_over_only || The_Picture_List.pictures[i].Get_Property(8) == 1) listed.push_back(int(i));
-  int h = Chip_Size == 16 && Window_Scale == 1 ? 9 : 10;
-  int per_page = Pictures_Per_Page(Screen_Height, h);
+  int h = The_Screen_Metrics.chip_size == 16 && The_Screen_Metrics.scale == 1 ? 9 : 10;
+  int per_page = Pictures_Per_Page(The_Screen_Metrics.height, h);
   int last_page = Picture_Viewer_Last_Page(int(listed.size()), per_page);
   Picture_Viewer_Page = std::clamp(Picture_Viewer_Page, 0, last_page);
   int held = 0, held_up = 0;
@@ -153,7 +156,7 @@ void Show_Picture_Viewer() {
     int y = 2 * h;
     int first = Picture_Viewer_Page * per_page;
     int end = std::min(int(listed.size()), first + per_page);
-    for (int k = first; k < end && y + 3 * h < Screen_Height - 28; k++) {
+    for (int k = first; k < end && y + 3 * h < The_Screen_Metrics.height - 28; k++) {
       const Picture& p = The_Picture_List.pictures[size_t(listed[size_t(k)])];
       Draw_String(0, y, Picture_Viewer_Head_Line(listed[size_t(k)]), Entry_Colour);
       Draw_String(0, y + h,
@@ -167,12 +170,12 @@ void Show_Picture_Viewer() {
                        {Event_Text(p.shown_by), Event_Text(p.moved_by)}),
                   Entry_Colour);
       // A small map of the screen with the picture's rectangle.
-      int map_x = Screen_Width > 800 ? 630 : 500;
-      int map_w = Screen_Height > 0 ? Screen_Width * 30 / Screen_Height : 0;
+      int map_x = The_Screen_Metrics.width > 800 ? 630 : 500;
+      int map_w = The_Screen_Metrics.height > 0 ? The_Screen_Metrics.width * 30 / The_Screen_Metrics.height : 0;
       Draw_Box(map_x, y, map_x + map_w, y + 30, Color_From_Rgb(155, 155, 155), 1);
-      if (Screen_Width > 0 && Screen_Height > 0) {
-        int x0 = map_x + int(p.x) * map_w / Screen_Width, y0 = y + int(p.y) * 30 / Screen_Height;
-        int x1 = x0 + p.width * map_w / Screen_Width, y1 = y0 + p.height * 30 / Screen_Height;
+      if (The_Screen_Metrics.width > 0 && The_Screen_Metrics.height > 0) {
+        int x0 = map_x + int(p.x) * map_w / The_Screen_Metrics.width, y0 = y + int(p.y) * 30 / The_Screen_Metrics.height;
+        int x1 = x0 + p.width * map_w / The_Screen_Metrics.width, y1 = y0 + p.height * 30 / The_Screen_Metrics.height;
         Draw_Set_Blend_Mode(Blend_Alpha, 128);
         Draw_Box(x0, y0, x1, y1, Color_From_Rgb(205, 105, 105), 1);
         Draw_Set_Blend_Mode(Blend_None, 255);
@@ -180,9 +183,9 @@ void Show_Picture_Viewer() {
       }
       y += 4 * h;
     }
-    Draw_String(0, Screen_Height - 20, Format("■■■■  %d / %d ■■■■", end, int(listed.size())), Heading_Colour);
-    if (!listed.empty() && (Screen_Width <= 640 || Screen_Width >= 800)) {
-      int bar_x = Screen_Width <= 640 ? 620 : 780;
+    Draw_String(0, The_Screen_Metrics.height - 20, Format("■■■■  %d / %d ■■■■", end, int(listed.size())), Heading_Colour);
+    if (!listed.empty() && (The_Screen_Metrics.width <= 640 || The_Screen_Metrics.width >= 800)) {
+      int bar_x = The_Screen_Metrics.width <= 640 ? 620 : 780;
       int total = int(listed.size());
       Draw_Box(bar_x, 5, bar_x + 16, 475, Color_From_Rgb(225, 225, 255), 0);
       Draw_Box(bar_x, 5 + first * 470 / total, bar_x + 16, 5 + end * 470 / total,
@@ -277,13 +280,13 @@ bool Variable_Page_Wait(int first, int last, int total) {
 } // namespace
 
 void Show_Variable_Viewer(int reset_offset) {
-  if (!Test_Play_Mode) return;
+  if (!The_Run_Settings.test_play) return;
   if (reset_offset) variable_offset = 0;
   while (true) {
     Snapshot snapshot;
     Error_Box_Set_Font();
-    int scale = Window_Scale > 0 ? Window_Scale : 1;
-    int c = std::max(320, (Screen_Width / scale * scale + 20) / 320 * 320);
+    int scale = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
+    int c = std::max(320, (The_Screen_Metrics.width / scale * scale + 20) / 320 * 320);
     snapshot.Draw_Darkened();
     const Event_Interpreter& main = The_Screen_State.main_interpreter;
     Draw_String(0, 0,
@@ -294,7 +297,7 @@ void Show_Variable_Viewer(int reset_offset) {
     std::vector<Variable_Line> lines = Variable_Lines(&total);
     int x = 0, y = 10, entry = 0, page_first = 0, last_column_x = 0;
     for (auto& line : lines) {
-      bool full = y + 10 >= Screen_Height - 28 || (line.heading && y + 20 >= Screen_Height - 28);
+      bool full = y + 10 >= The_Screen_Metrics.height - 28 || (line.heading && y + 20 >= The_Screen_Metrics.height - 28);
       if (full) {
         x += 320;
         y = 10;
@@ -311,8 +314,8 @@ void Show_Variable_Viewer(int reset_offset) {
       if (!line.heading) entry++;
     }
     if (!Variable_Page_Wait(page_first, entry, total)) return;
-    if (variable_offset <= last_column_x - Screen_Height && last_column_x > 0) {
-      variable_offset = std::min(last_column_x + 6 * Chip_Size * scale, variable_offset + c);
+    if (variable_offset <= last_column_x - The_Screen_Metrics.height && last_column_x > 0) {
+      variable_offset = std::min(last_column_x + 6 * The_Screen_Metrics.chip_size * scale, variable_offset + c);
       continue;
     }
     return;

@@ -4,6 +4,8 @@
 // game while open and draw over a frozen copy of the screen.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <string>
 
 void Show_Picture_Viewer();
@@ -20,4 +22,3 @@ int Picture_Viewer_Last_Page(int listed, int per_page);
 std::string Picture_Viewer_Head_Line(int index);
 
 // The page the picture viewer showed last.
-extern int Picture_Viewer_Page;

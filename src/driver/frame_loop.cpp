@@ -12,8 +12,11 @@
 #include "shell/globals.h"
 #include "driver/main_scene.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
 #include "driver/system_keys.h"
+#include "shell/screen_metrics.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
+#include "sound/sound_manager.h"
 
 int Frame_Length_Ms(int frame_interval) { return int(frame_interval * 16.6 + 0.5); }
 
@@ -51,9 +54,9 @@ void Map_Screen::Run_Frame_Loop() {
   f.draw_accumulator = 0;
   f.frame_start_ms = Time_Get_Now_Ms();
   Update();
-  f.frame_length_ms = Frame_Length_Ms(Frame_Interval);
+  f.frame_length_ms = Frame_Length_Ms(The_Screen_Metrics.frame_interval);
   f.normal_frame_length_ms = f.frame_length_ms;
-  f.three_frame_budget_ms = Three_Frame_Budget_Ms(Frame_Interval);
+  f.three_frame_budget_ms = Three_Frame_Budget_Ms(The_Screen_Metrics.frame_interval);
   for (int& d : f.last_durations_ms) d = f.frame_length_ms;
   int lateness = 0, late_count = 0;
   Message_Process();
@@ -159,7 +162,7 @@ void Map_Screen::Run_Frame_Loop() {
     // The budget of three frames follows the fast-forward frame length, so
     // that a short frame is not stretched back to the normal pace.
     f.three_frame_budget_ms = f.frame_length_ms == f.normal_frame_length_ms
-                                  ? Three_Frame_Budget_Ms(Frame_Interval)
+                                  ? Three_Frame_Budget_Ms(The_Screen_Metrics.frame_interval)
                                   : 3 * f.frame_length_ms;
   }
 }

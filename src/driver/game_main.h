@@ -2,6 +2,10 @@
 // and shutdown.
 #pragma once
 
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+
 #include <string>
 #include <vector>
 
@@ -20,12 +24,12 @@ void Game_Shutdown();
 // separate them, at most 50 are kept.
 std::vector<std::string> Split_Command_Line(const std::string& command_line);
 
-// Applies the tokens to Test_Play_Mode and Data_Folder; true when
+// Applies the tokens to The_Run_Settings.test_play and The_Game_Paths.data_folder; true when
 // "Use_Debug_Window" is among the examined tokens.
 bool Apply_Command_Line(const std::vector<std::string>& tokens);
 
-// Screen mode from the Game.dat settings: Chip_Size, Window_Scale,
-// Screen_Width, Screen_Height and Frame_Interval.
+// Screen mode from the Game.dat settings: The_Screen_Metrics.chip_size, The_Screen_Metrics.scale,
+// The_Screen_Metrics.width, The_Screen_Metrics.height and The_Screen_Metrics.frame_interval.
 void Apply_Screen_Settings();
 
 // The window title for a loading stage (-1 before the library starts, 0 to 4

@@ -9,7 +9,15 @@
 #include "shell/frame_meter.h"
 #include "shell/globals.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
+#include "sound/sound_manager.h"
+#include "pictures/picture_list.h"
 
 std::vector<std::string>* Game_Step_Trace = nullptr;
 
@@ -30,10 +38,11 @@ int Reregister_File_Sound(int kind, int row, const std::string& name, const int 
   Shell_Write_System_Db_Text(type, spare, 0, name);
   for (int i = 0; i < 3; i++) Shell_Write_System_Db_Number(type, spare, i + 1, values[i]);
   The_Sound_Manager.Load_File_Sound(kind, spare, name);
-  auto found = Sound_File_Maps[0].find(Data_Folder + name);
+  auto& named = Named_Sound_Map(kind);
+  auto found = named.find(The_Game_Paths.data_folder_path + name);
   auto& rows = The_Sound_Manager.row_handles[kind];
   if (size_t(spare) >= rows.size()) rows.resize(size_t(spare) + 1, 0);
-  rows[size_t(spare)] = found != Sound_File_Maps[0].end() ? found->second : 0;
+  rows[size_t(spare)] = found != named.end() ? found->second : 0;
   rs.spare_sound_turn[kind] = (rs.spare_sound_turn[kind] + 1) % 10;
   return spare;
 }
@@ -128,7 +137,7 @@ void Draw_Frame(Map_Screen& screen) {
     ss.Draw_Tone(1, 0, 0);
     Trace("Screen_State::Draw_Tone(0,1,0)");
     ss.Draw_Tone(0, 1, 0);
-    Draw_Set_Filter_Mode(Draw_Filter_Mode);
+    Draw_Set_Filter_Mode(The_Screen_Metrics.filter_mode);
     Draw_Set_Blend_Mode(Blend_Add, 255);
     Draw_Box(0, 0, 1, 1, Color_From_Rgb(0, 0, 0), 1);
     Draw_Set_Blend_Mode(Blend_None, 255);
@@ -159,7 +168,7 @@ void Draw_Frame(Map_Screen& screen) {
   Trace("Screen_State::Apply_Screen_Filter(2)");
   ss.Apply_Screen_Filter(2);
   if (Shell_Debug_Window_Wants_Refresh()) Shell_Debug_Window_Refresh();
-  rs.sprite_rebuild = 0;
+  rs.graphic_reload_request = 0;
   rs.draw_duration_us = Time_Get_Now_Us() - draw_start;
 }
 
@@ -208,7 +217,7 @@ void Game_Step(Map_Screen& screen) {
   rs.step_stamps_us[0] = Time_Get_Now_Us() - rs.step_stamps_us[0];
   screen.draw_origin_x = The_Current_Map.display_x / 4;
   screen.draw_origin_y = The_Current_Map.display_y / 4;
-  if (rs.sprite_rebuild) {
+  if (rs.graphic_reload_request) {
     // Only sprites that exist: the event list may have grown since the sprites were built.
     size_t count = std::min(screen.event_sprites.size(), The_Current_Map.events.size());
     for (size_t i = 0; i < count; i++) screen.event_sprites[i].Load_Graphic();

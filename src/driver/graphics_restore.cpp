@@ -3,12 +3,16 @@
 #include "data/graphic_cache.h"
 #include "platform/files.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
+#include "shell/game_paths.h"
+#include "shell/runtime_state.h"
+#include "text/message_window.h"
+#include "text/font_tables.h"
+#include "pictures/picture_list.h"
 
 namespace {
 
 void Restore_Graphics(int mode) {
-  if (!Exe_Folder.empty()) Folder_Set_Current(Exe_Folder);
+  if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
   if (Window_Links.choice) Window_Links.choice->Load_Window_Image();
   if (Window_Links.message) Window_Links.message->Reset();
   ReLoadGraphic(mode);

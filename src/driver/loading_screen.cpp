@@ -11,7 +11,9 @@
 #include "driver/game_main.h"
 #include "shell/game_random.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ Loading_Images loading;
 
 std::string Soft_Text(int stage) {
   if (stage == -1) return std::string();
-  return SoftModeFlag >= 1 ? Message_Text(u"【ソフトウェアモード】") : std::string();
+  return The_Config_Settings.SoftModeFlag >= 1 ? Message_Text(u"【ソフトウェアモード】") : std::string();
 }
 
 } // namespace
@@ -101,7 +103,7 @@ void Draw_Loading_Screen(int stage) {
     std::string background = s.Text(Text_Loading_Background);
     if (!background.empty()) {
       background = Replace_Rand_Tags(background, loading.r);
-      loading.background = Graph_Load(Data_Folder + background);
+      loading.background = Graph_Load(The_Game_Paths.data_folder + background);
       if (loading.background == -1)
         errors += Replace_All(Message_Text(u"%s が見つかりません"), "%s", background) + "\r\n\r\n";
       else
@@ -113,7 +115,7 @@ void Draw_Loading_Screen(int stage) {
         gauge = Replace_All(gauge, "<LIGHT>", "");
         loading.gauge_additive = true;
       }
-      loading.gauge = Graph_Load(Data_Folder + gauge);
+      loading.gauge = Graph_Load(The_Game_Paths.data_folder + gauge);
       if (loading.gauge == -1)
         errors += Replace_All(Message_Text(u"%s が見つかりません"), "%s", gauge) + "\r\n\r\n";
       else
@@ -136,7 +138,7 @@ void Draw_Loading_Screen(int stage) {
     return;
   }
   if (stage < -100 || stage > 199) return;
-  int scale = Window_Scale > 0 ? Window_Scale : 1;
+  int scale = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
   Screen_Clear_Rect();
   if (loading.background != -1) {
     Draw_Set_Blend_Mode(Blend_Alpha, 255);
@@ -158,11 +160,11 @@ void Draw_Loading_Screen(int stage) {
   }
   if (stage < 0 && (s.Byte(Byte_Loading_Fades) & 1)) {
     Draw_Set_Blend_Mode(Blend_Alpha, stage * -255 / 100);
-    Draw_Box(0, 0, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
+    Draw_Box(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, Color_From_Rgb(0, 0, 0), 1);
   }
   if (stage > 100 && (s.Byte(Byte_Loading_Fades) & 2)) {
     Draw_Set_Blend_Mode(Blend_Alpha, std::min(255, (stage - 100) * 255 / 100));
-    Draw_Box(0, 0, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
+    Draw_Box(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, Color_From_Rgb(0, 0, 0), 1);
   }
   Draw_Set_Blend_Mode(Blend_None, 255);
   Screen_Flip();

@@ -17,7 +17,18 @@
 #include "shell/globals.h"
 #include "driver/main_scene.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
+#include "sound/sound_manager.h"
+#include "text/font_tables.h"
+#include "pictures/mask_layer.h"
 
 void (*Frame_Loop_Test_Hook)() = nullptr;
 
@@ -50,13 +61,13 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   The_Picture_List.Clear(1);
   scene.Release();
   // 2-4: Game.dat again, the language, sampling and background running.
-  if (!Load_Game_Settings(Exe_Folder + Data_Folder + "BasicData/Game.dat", false))
-    Load_Game_Settings(Exe_Folder + "Game.dat", true);
+  if (!Load_Game_Settings(The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "BasicData/Game.dat", false))
+    Load_Game_Settings(The_Game_Paths.exe_folder + "Game.dat", true);
   Message_Language_At_Reset();
-  Draw_Filter_Mode = The_Game_Settings.Byte(Byte_Draw_Filter);
+  The_Screen_Metrics.filter_mode = The_Game_Settings.Byte(Byte_Draw_Filter);
   Draw_Loading_Screen(30);
   Window_Set_Run_In_Background(The_Game_Settings.Byte(Byte_Run_In_Background));
-  Run_In_Background = The_Game_Settings.Byte(Byte_Run_In_Background);
+  The_Run_Settings.run_in_background = The_Game_Settings.Byte(Byte_Run_In_Background);
   Mouse_Set_Visible(The_Screen_State.cursor_visible);
   // 5-6: common events.
   Inserted_Common_Files.clear();
@@ -84,7 +95,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   else
     Game_Random(2, Shell_Replay_First_Seed());
   // 10: the databases (read just before on the first pass outside test play).
-  if (!(first_pass && !Test_Play_Mode)) Shell_Load_Databases(false);
+  if (!(first_pass && !The_Run_Settings.test_play)) Shell_Load_Databases(false);
   Draw_Loading_Screen(55);
   // 11-12: fonts, icons, work graphs, a fresh runtime state.
   The_Font_Tables.Setup_Fonts();
@@ -94,8 +105,8 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   Draw_Loading_Screen(67);
   {
     Runtime_State fresh;
-    fresh.first_work_graph = The_Runtime_State.first_work_graph;
-    fresh.second_work_graph = The_Runtime_State.second_work_graph;
+    fresh.frozen_screen = The_Runtime_State.frozen_screen;
+    fresh.frozen_map = The_Runtime_State.frozen_map;
     The_Runtime_State = fresh;
   }
   The_Runtime_State.Init_Spare_Sound_Rows();
@@ -115,7 +126,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   // 15-16.
   for (int n = 1; n <= 4; n++) Set_System_Variable(n, -1);
   The_Game_Player.Refresh_Settings();
-  Set_Frame_Skip(FrameSkip);
+  Set_Frame_Skip(The_Config_Settings.FrameSkip);
   Draw_Loading_Screen(80);
   Shell_Fresh_Save_Manager();
   // 17: the scene runs; the first map is the system database's start position.
@@ -129,7 +140,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   Load_Tile_Sets(The_Current_Map.tile_sets);
   Draw_Loading_Screen(85);
   // 18-19.
-  if (Test_Play_Mode) {
+  if (The_Run_Settings.test_play) {
     Shell_Build_Database_Name_Maps();
     The_Runtime_State.status_overlay_mode = 1;
   } else {

@@ -12,7 +12,9 @@
 #include "driver/game_main.h"
 #include "shell/globals.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+#include "pictures/screen_state.h"
 
 void Game_Shutdown() {
   bool library = Library_Is_Initialised();
@@ -27,14 +29,14 @@ void Game_Shutdown() {
     Shell_Font_Delete_All();
     Sound_Delete_All(0);
   }
-  if (Midi_Enabled == 1) Midi_Clear_List();
+  if (The_Run_Settings.midi_enabled == 1) Midi_Clear_List();
   // The synthesiser and the mixer go before the library that owns the audio device.
   Midi_Unload_Library();
   Sound_Shutdown();
   // A start that ended before Game.ini was read leaves the user's file alone.
   if (Config_File_Was_Read) Write_Config_File(0, The_Screen_State.frame_skip);
   Time_Wait_Ms(100);
-  if (!Exe_Folder.empty()) Folder_Set_Current(Exe_Folder);
+  if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
   for (const std::string& font : Private_Fonts) Shell_Remove_Private_Font(font);
   Private_Fonts.clear();
   if (library) Library_End();

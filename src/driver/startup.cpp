@@ -24,7 +24,10 @@
 #include "shell/globals.h"
 #include "driver/main_scene.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+#include "pictures/screen_state.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ const int64_t Preload_Size_Limit = 134217728;      // 128 MiB: larger archives a
 const int64_t Preload_Budget_Limit = 3145728000LL; // at most this much memory is used for preloads
 
 void Log_Test_Play(const char16_t* key) {
-  if (Test_Play_Mode) Log_Append(Message_Text(key));
+  if (The_Run_Settings.test_play) Log_Append(Message_Text(key));
 }
 
 std::string Joined_Arguments(int argc, char** argv) {
@@ -49,7 +52,7 @@ std::string Joined_Arguments(int argc, char** argv) {
 
 // The archive named after the data folder: "Data/" gives "Data.marl".
 std::string Data_Folder_Archive_Name() {
-  std::string name = Data_Folder;
+  std::string name = The_Game_Paths.data_folder;
   if (!name.empty()) name.pop_back();
   return name + Archive_Extension;
 }
@@ -69,7 +72,7 @@ void Register_Private_Fonts(const std::string& folder, const std::string& prefix
 void Preload_Archives() {
   Preloaded_Archives.clear();
   int64_t budget = std::min<int64_t>(int64_t(double(Memory_Available_Bytes()) * 0.6), Preload_Budget_Limit);
-  std::string named = Exe_Folder + Data_Folder_Archive_Name();
+  std::string named = The_Game_Paths.exe_folder + Data_Folder_Archive_Name();
   if (Path_Is_File(named)) {
     int64_t size = File_Get_Size(named);
     if (size > 0 && size < Preload_Size_Limit && size < budget && Archive_Preload(named, 0) >= 0)
@@ -77,10 +80,10 @@ void Preload_Archives() {
     return;
   }
   std::vector<Folder_Entry> entries;
-  Folder_List(Data_Folder_Path, "*" + Archive_Extension, entries);
+  Folder_List(The_Game_Paths.data_folder_path, "*" + Archive_Extension, entries);
   for (auto& entry : entries) {
     if (entry.is_folder) continue;
-    std::string path = Data_Folder_Path + entry.name;
+    std::string path = The_Game_Paths.data_folder_path + entry.name;
     int64_t size = File_Get_Size(path);
     if (size <= 0 || size >= Preload_Size_Limit || size >= budget) continue;
     budget -= size;
@@ -111,13 +114,13 @@ bool Apply_Command_Line(const std::vector<std::string>& tokens) {
     if (token.empty()) break;
     if (token.size() > Max_Token_Bytes) continue; // an over-long token names nothing
     if (token == "Test_Of_Main")
-      Test_Play_Mode = 1;
+      The_Run_Settings.test_play = 1;
     else if (token == "Use_Debug_Window")
       debug_window = true;
     else if (token == "-f") {
       std::string folder = i + 1 < tokens.size() ? tokens[i + 1] : std::string();
       if (folder.size() > Max_Token_Bytes) folder.clear();
-      Data_Folder = folder + "/";
+      The_Game_Paths.data_folder = folder + "/";
       i++;
     }
   }
@@ -126,37 +129,37 @@ bool Apply_Command_Line(const std::vector<std::string>& tokens) {
 
 void Apply_Screen_Settings() {
   const Game_Settings& s = The_Game_Settings;
-  Window_Scale = 1;
+  The_Screen_Metrics.scale = 1;
   switch (uint8_t(s.Byte(Byte_Chip_Size))) {
-  case 0x30: Chip_Size = 48; break;
-  case 0x28: Chip_Size = 40; break;
-  case 0x20: Chip_Size = 32; break;
-  case 0x10: Chip_Size = 16; break;
+  case 0x30: The_Screen_Metrics.chip_size = 48; break;
+  case 0x28: The_Screen_Metrics.chip_size = 40; break;
+  case 0x20: The_Screen_Metrics.chip_size = 32; break;
+  case 0x10: The_Screen_Metrics.chip_size = 16; break;
   default: break;
   }
   int base_width = s.Word(Word_Screen_Width), base_height = s.Word(Word_Screen_Height);
   if (s.Byte(Byte_Free_Screen_Size) == 1 && base_width == 320 && base_height == 240)
-    Window_Scale = 2;
+    The_Screen_Metrics.scale = 2;
   else
-    Window_Scale = s.Byte(Byte_Window_Scale);
-  if (Window_Scale <= 0) Window_Scale = 1; // a scale byte of 0 or less draws at the base size
-  Screen_Width = base_width * Window_Scale;
-  Screen_Height = base_height * Window_Scale;
-  Frame_Interval = 60 / std::max(1, s.Byte(Byte_Frame_Rate));
+    The_Screen_Metrics.scale = s.Byte(Byte_Window_Scale);
+  if (The_Screen_Metrics.scale <= 0) The_Screen_Metrics.scale = 1; // a scale byte of 0 or less draws at the base size
+  The_Screen_Metrics.width = base_width * The_Screen_Metrics.scale;
+  The_Screen_Metrics.height = base_height * The_Screen_Metrics.scale;
+  The_Screen_Metrics.frame_interval = 60 / std::max(1, s.Byte(Byte_Frame_Rate));
 }
 
 int Game_Main(int argc, char** argv) {
   // 1-3: the command line.
-  Command_Line = Joined_Arguments(argc, argv);
-  Test_Play_Mode = 0;
+  The_Game_Paths.command_line = Joined_Arguments(argc, argv);
+  The_Run_Settings.test_play = 0;
   int major = 0, minor = 0;
-  if (System_Get_Exe_Version(&major, &minor)) Version_Code = major * 100 + minor / 10;
-  Game_Settings_Player_Version = Version_Code;
-  std::vector<std::string> tokens = Split_Command_Line(Command_Line);
+  if (System_Get_Exe_Version(&major, &minor)) The_Run_Settings.version_code = major * 100 + minor / 10;
+  Game_Settings_Player_Version = The_Run_Settings.version_code;
+  std::vector<std::string> tokens = Split_Command_Line(The_Game_Paths.command_line);
   bool use_debug_window = Apply_Command_Line(tokens);
 
   // 4-7: library log, text code, message language, desktop depth.
-  Log_Set_Output(Test_Play_Mode);
+  Log_Set_Output(The_Run_Settings.test_play);
   Text_Set_Char_Code(65001);
   Message_Language_At_Start_Up();
   int desktop_depth = Screen_Get_Desktop_Depth();
@@ -166,12 +169,12 @@ int Game_Main(int argc, char** argv) {
   Screen_Set_Use_Hardware(1);
 
   // 8-10: paths.
-  Exe_Folder = Folder_Get_Current();
-  if (Exe_Folder.empty() || Exe_Folder.back() != '/') Exe_Folder += '/';
-  Data_Folder_Path = Exe_Folder + Data_Folder;
-  File_Set_Game_Folder(Exe_Folder);
-  if (Test_Play_Mode && Path_Exists(Exe_Folder + "Game_PosErrorStop.txt")) Debug_Options |= 1;
-  std::string game_dat_path = Exe_Folder + Data_Folder + "BasicData/Game.dat";
+  The_Game_Paths.exe_folder = Folder_Get_Current();
+  if (The_Game_Paths.exe_folder.empty() || The_Game_Paths.exe_folder.back() != '/') The_Game_Paths.exe_folder += '/';
+  The_Game_Paths.data_folder_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder;
+  File_Set_Game_Folder(The_Game_Paths.exe_folder);
+  if (The_Run_Settings.test_play && Path_Exists(The_Game_Paths.exe_folder + "Game_PosErrorStop.txt")) The_Run_Settings.debug_options |= 1;
+  std::string game_dat_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "BasicData/Game.dat";
 
   // 11-15: the file layer, the staging folder, the archives and their key.
   Archive_Set_Use(1);
@@ -184,7 +187,7 @@ int Game_Main(int argc, char** argv) {
   Sound_Set_Volume_Curve(The_Game_Settings.Word(Word_Data_Version) <= 210 ? 1 : 0);
   Message_Language_Read_System_Name();
   Window_Set_Run_In_Background(1);
-  Midi_Enabled = 1;
+  The_Run_Settings.midi_enabled = 1;
   for (int n : {15, 16})
     if (size_t(n) < The_Game_Settings.byte_settings.size() && The_Game_Settings.byte_settings[size_t(n)] < 4)
       The_Game_Settings.byte_settings[size_t(n)] = 4;
@@ -193,16 +196,16 @@ int Game_Main(int argc, char** argv) {
   // 19-22: screen mode and frame interval.
   int depth = desktop_depth == 16 ? 16 : 32;
   Apply_Screen_Settings();
-  Screen_Set_Mode(Screen_Width, Screen_Height, depth, 60);
+  Screen_Set_Mode(The_Screen_Metrics.width, The_Screen_Metrics.height, depth, 60);
   Window_Set_Size_Change_Enable(1, 1);
   Screen_Set_Fullscreen_Scaling(The_Game_Settings.Byte(Byte_Draw_Filter) == 1 ? 0 : 1, 0);
   The_Screen_State.Init();
 
   // 23-28: Game.ini and the start marker.
   int start_marker = 0;
-  Read_Config_File(start_marker, SoftModeFlag, WindowModeFlag, SEandBGM, FrameSkip);
-  if (desktop_depth == 24 && WindowModeFlag == 1) {
-    WindowModeFlag = 0;
+  Read_Config_File(start_marker, The_Config_Settings.SoftModeFlag, The_Config_Settings.WindowModeFlag, The_Config_Settings.SEandBGM, The_Config_Settings.FrameSkip);
+  if (desktop_depth == 24 && The_Config_Settings.WindowModeFlag == 1) {
+    The_Config_Settings.WindowModeFlag = 0;
     Message_Box(
         Message_Text(
             u"24ビットカラーの画面モードでは、\r\nウィンドウモードでの起動ができません。\r\n強制的に全"
@@ -210,11 +213,11 @@ int Game_Main(int argc, char** argv) {
         Message_Text(u"画面モード調整"));
   }
   Screen_Get_Display_Count();
-  Screen_Select_Display(Display_Number > 0 ? Display_Number - 1 : -1);
-  ChangeWindowMode(WindowModeFlag == 1);
-  if (Old_DirectX_Use == 1) Screen_Set_Device_Kind(1);
+  Screen_Select_Display(The_Config_Settings.Display_Number > 0 ? The_Config_Settings.Display_Number - 1 : -1);
+  ChangeWindowMode(The_Config_Settings.WindowModeFlag == 1);
+  if (The_Config_Settings.Old_DirectX_Use == 1) Screen_Set_Device_Kind(1);
   if (start_marker == 1) {
-    WindowModeFlag = 1;
+    The_Config_Settings.WindowModeFlag = 1;
     ChangeWindowMode(true);
     Message_Box(
         Message_Text(
@@ -224,7 +227,7 @@ int Game_Main(int argc, char** argv) {
             u"ftModeFlag=1」に書き替える。"),
         Message_Text(u"起動中です、初期化処理を行っています"));
   }
-  if (SoftModeFlag == 1) {
+  if (The_Config_Settings.SoftModeFlag == 1) {
     Screen_Set_Use_Hardware(0);
     Screen_Set_Device_Option(0);
     Graph_Set_Create_Option_B(0);
@@ -253,13 +256,13 @@ int Game_Main(int argc, char** argv) {
   }
 
   // 32-33: the game's private fonts.
-  Folder_Set_Current(Exe_Folder);
-  Register_Private_Fonts(Exe_Folder, "");
-  Register_Private_Fonts(Data_Folder_Path, Data_Folder);
+  Folder_Set_Current(The_Game_Paths.exe_folder);
+  Register_Private_Fonts(The_Game_Paths.exe_folder, "");
+  Register_Private_Fonts(The_Game_Paths.data_folder_path, The_Game_Paths.data_folder);
 
   // 34-36: archives held in memory.
   Preload_Archives();
-  Folder_Set_Current(Exe_Folder);
+  Folder_Set_Current(The_Game_Paths.exe_folder);
 
   // 37-41.
   Draw_Loading_Screen(7);
@@ -270,12 +273,12 @@ int Game_Main(int argc, char** argv) {
   Screen_Get_Refresh_Rate();
   Window_Hook_Set_Handled(0);
   Set_Window_Title(1);
-  if (use_debug_window && WindowModeFlag != 0) Shell_Debug_Window_Open();
+  if (use_debug_window && The_Config_Settings.WindowModeFlag != 0) Shell_Debug_Window_Open();
   if (The_Game_Settings.Byte(Byte_Use_Midi) == 1) {
     if (Midi_Load_Library() != 0) {
       Message_Box(Message_Text(Midi_Missing_Soundfont_Message()), Message_Text(u"初期化失敗"),
                   Message_Box_Ok_Cancel);
-      Midi_Enabled = 0;
+      The_Run_Settings.midi_enabled = 0;
     } else {
       Midi_Open_Device(The_Game_Settings.Byte(Byte_Midi_Output) == 0 ? -1 : -1100);
     }

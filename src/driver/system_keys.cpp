@@ -20,11 +20,15 @@
 #include "driver/graphics_restore.h"
 #include "shell/input_state.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
 #include "text/font_tables.h"
 #include "text/text_codes.h"
+#include "shell/screen_metrics.h"
+#include "shell/run_settings.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
+#include "map/current_map.h"
 
-int Fullscreen_Restore_Pending = 0;
 void (*System_Keys_Wait_Hook)() = nullptr;
 
 namespace {
@@ -58,7 +62,7 @@ void Top_Edge_On_Screen() {
 void Show_Cursor_By_Setting() { Mouse_Set_Visible(The_Screen_State.cursor_visible); }
 
 void Change_Window_Size() {
-  if (WindowModeFlag != 1) {
+  if (The_Config_Settings.WindowModeFlag != 1) {
     Window_Set_Size_Scale(1.0, -1.0);
     Top_Edge_On_Screen();
     return;
@@ -72,7 +76,7 @@ void Change_Window_Size() {
     Set_Scale_Twice(1.0);
     Window_Set_Icon_Id(100);
     Top_Edge_On_Screen();
-  } else if (int next = Next_Window_Scale(n, Screen_Width, Screen_Height, cx, cy); next > 0) {
+  } else if (int next = Next_Window_Scale(n, The_Screen_Metrics.width, The_Screen_Metrics.height, cx, cy); next > 0) {
     Window_Restore();
     Set_Scale_Twice(next);
     Window_Set_Icon_Id(100);
@@ -86,32 +90,32 @@ void Change_Window_Size() {
 }
 
 void Switch_Full_Screen() {
-  if (WindowModeFlag <= 0) {
+  if (The_Config_Settings.WindowModeFlag <= 0) {
     ChangeWindowMode(true);
     Draw_Set_Screen(Back_Buffer_Screen);
     Reload_All_Graphics();
     Show_Cursor_By_Setting();
     Set_Scale_Twice(1.0);
-    WindowModeFlag = 1;
+    The_Config_Settings.WindowModeFlag = 1;
     Window_Set_Icon_Id(100);
   } else if (Window_Maximized == 1) {
     Window_Restore();
     Window_Maximized = 0;
     Set_Scale_Twice(1.0);
-    WindowModeFlag = 1;
+    The_Config_Settings.WindowModeFlag = 1;
     Window_Set_Icon_Id(100);
   } else {
     Window_Set_Style_Mode(2);
     Window_Maximize();
     Window_Maximized = 1;
-    WindowModeFlag = 1;
+    The_Config_Settings.WindowModeFlag = 1;
   }
 }
 
 void Black_Screen_Box(int alpha) {
-  int s = Window_Scale > 0 ? Window_Scale : 1;
+  int s = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
   Draw_Set_Blend_Mode(alpha >= 255 ? Blend_None : Blend_Alpha, alpha);
-  Draw_Box(0, 0, Screen_Width / s * s, Screen_Height / s * s, Color_From_Rgb(0, 0, 0), 1);
+  Draw_Box(0, 0, The_Screen_Metrics.width / s * s, The_Screen_Metrics.height / s * s, Color_From_Rgb(0, 0, 0), 1);
   Draw_Set_Blend_Mode(Blend_None, 255);
 }
 
@@ -158,12 +162,12 @@ void Show_Screenshot_Notice(const std::string& name) {
   int font = Font_Create("", 12);
   std::string t1 = Message_Text(u"スクリーンショットを撮影しました");
   int w1 = Font_Get_String_Width(t1, font), w2 = Font_Get_String_Width(name, font);
-  int s = Window_Scale > 0 ? Window_Scale : 1;
-  int hs = Screen_Height / s, ws = Screen_Width / s;
+  int s = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
+  int hs = The_Screen_Metrics.height / s, ws = The_Screen_Metrics.width / s;
   Draw_Set_Blend_Mode(Blend_Alpha, 180);
   Draw_Box(0, int(hs * 0.4) * s, ws * s, int(hs * 0.6) * s, Color_From_Rgb(0, 90, 0), 1);
   Draw_Set_Blend_Mode(Blend_None, 255);
-  int d = Chip_Size == 16 ? (s == 1 ? -10 : s == 2 ? -20 : 0) : 0;
+  int d = The_Screen_Metrics.chip_size == 16 ? (s == 1 ? -10 : s == 2 ? -20 : 0) : 0;
   unsigned white = Color_From_Rgb(255, 255, 255);
   Font_Draw_String(ws / 2 * s - w1 / 2, d + int(hs / 2.1) * s, t1, white, font);
   Font_Draw_String(ws / 2 * s - w2 / 2, d + int(hs / 1.9) * s, name, white, font);
@@ -185,7 +189,7 @@ void Screenshot_Wait() {
     in.Update_Input();
     if (in.f12 || in.f11) return;
     if (in.decision_new || in.escape_new || in.mouse_left_new || in.mouse_right_new) {
-      The_Runtime_State.status_overlay_mode = Test_Play_Mode ? -11 : -10;
+      The_Runtime_State.status_overlay_mode = The_Run_Settings.test_play ? -11 : -10;
       return;
     }
     Time_Wait_Ms(16);
@@ -194,13 +198,13 @@ void Screenshot_Wait() {
 
 void Screenshot_Key() {
   const Input_State& in = The_Input_State;
-  if (!Window_Is_Active() || ScreenShotFlag == 0 || The_Game_Settings.Byte(Byte_Key_Screenshot) == 0) return;
+  if (!Window_Is_Active() || The_Config_Settings.ScreenShotFlag == 0 || The_Game_Settings.Byte(Byte_Key_Screenshot) == 0) return;
   if (!in.capture_key && !(Key_Is_Print_Screen_Down() && in.allow_keys[0xB7])) return;
   Window_Set_Text(Message_Text(u"スクリーンショット撮影中です、しばらくお待ち下さい"));
   std::string name = Take_Screenshot();
   if (name.empty()) {
     // Nothing was written: no notice of success.
-    The_Runtime_State.status_overlay_mode = Test_Play_Mode ? -11 : -10;
+    The_Runtime_State.status_overlay_mode = The_Run_Settings.test_play ? -11 : -10;
     return;
   }
   Show_Screenshot_Notice(name);
@@ -230,16 +234,16 @@ std::string Free_Screenshot_Name(const std::tm& time) {
 
 std::string Take_Screenshot() {
   std::string name = Free_Screenshot_Name(Screenshot_Time_Source());
-  int graph = Graph_Make_Drawable(Screen_Width, Screen_Height, 0);
+  int graph = Graph_Make_Drawable(The_Screen_Metrics.width, The_Screen_Metrics.height, 0);
   if (graph == -1) return std::string();
-  Draw_Screen_Copy_To_Graph(0, 0, Screen_Width, Screen_Height, graph);
-  int saved = Graph_Save_Png(graph, 0, 0, Screen_Width, Screen_Height, name, 6);
+  Draw_Screen_Copy_To_Graph(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, graph);
+  int saved = Graph_Save_Png(graph, 0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, name, 6);
   Graph_Delete(graph);
   return saved == 0 ? name : std::string();
 }
 
 void Copy_Selection_To_Clipboard() {
-  if (ClipBoard_Use < 1 || SelectedText_to_ClipBoard_F2 < 1) return;
+  if (The_Config_Settings.ClipBoard_Use < 1 || The_Config_Settings.SelectedText_to_ClipBoard_F2 < 1) return;
   std::string text;
   int choice = The_Runtime_State.choice_value;
   if (choice >= 0 && choice <= 9) {
@@ -265,8 +269,8 @@ int Handle_System_Keys(int mode) {
   const Game_Settings& s = The_Game_Settings;
   bool f11 = in.f11_new || (mode == 1 && in.f11);
   bool f12 = in.f12_new || (mode == 1 && in.f12);
-  if (in.f2_new && SelectedText_to_ClipBoard_F2 == 1) Copy_Selection_To_Clipboard();
-  if (in.f3_new && Test_Play_Mode) {
+  if (in.f2_new && The_Config_Settings.SelectedText_to_ClipBoard_F2 == 1) Copy_Selection_To_Clipboard();
+  if (in.f3_new && The_Run_Settings.test_play) {
     if (Debug_Window_Visible)
       Debug_Window_Close();
     else
@@ -279,13 +283,13 @@ int Handle_System_Keys(int mode) {
   if (in.f5_new && s.Byte(Byte_Key_F5) != 0) Set_Frame_Skip((The_Screen_State.frame_skip + 1) % 3);
   if (in.f8_new && s.Byte(Byte_Key_F8) != 0)
     The_Runtime_State.status_overlay_mode = (The_Runtime_State.status_overlay_mode + 1) % 2;
-  if (in.f7_new && Test_Play_Mode) Show_Picture_Viewer();
+  if (in.f7_new && The_Run_Settings.test_play) Show_Picture_Viewer();
   if (in.f9_new && The_Runtime_State.mouse_confine_enable != 0) {
     The_Runtime_State.Confine_Mouse(1 - The_Runtime_State.mouse_confine_switch);
     The_Runtime_State.status_overlay_mode = -10;
   }
-  if (in.f9_new && Test_Play_Mode) Show_Variable_Viewer(1);
-  if (!Test_Play_Mode) {
+  if (in.f9_new && The_Run_Settings.test_play) Show_Variable_Viewer(1);
+  if (!The_Run_Settings.test_play) {
     if (f11 && s.Byte(Byte_Key_F11) != 0) Switch_Full_Screen();
   } else if (f11) {
     if (in.shift)
@@ -293,8 +297,8 @@ int Handle_System_Keys(int mode) {
     else
       Test_Play_Reload();
   }
-  if (f12 && F12_Reset != 0 && s.Byte(Byte_Key_F12) != 0) Reset_To_Title();
-  if (Fullscreen_Restore_Pending == 1 && Window_Is_Active() && WindowModeFlag == 0) {
+  if (f12 && The_Config_Settings.F12_Reset != 0 && s.Byte(Byte_Key_F12) != 0) Reset_To_Title();
+  if (Fullscreen_Restore_Pending == 1 && Window_Is_Active() && The_Config_Settings.WindowModeFlag == 0) {
     Window_Set_Size_Scale(1.0, -1.0);
     Reload_All_Graphics();
     Show_Cursor_By_Setting();

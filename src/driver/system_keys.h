@@ -4,6 +4,8 @@
 // Windows key in full screen, and screenshots.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <ctime>
 #include <string>
 
@@ -34,4 +36,3 @@ int Next_Window_Scale(int current_scale, int screen_width, int screen_height, in
 extern std::tm (*Screenshot_Time_Source)();
 extern void (*System_Keys_Wait_Hook)();
 // The window is still the one being held between calls (Windows key).
-extern int Fullscreen_Restore_Pending;

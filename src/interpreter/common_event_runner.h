@@ -16,4 +16,6 @@ struct Common_Event_Runner {
   void Run();
   // Once per drawn frame: refreshes the key-input colours of its interpreter.
   void Update();
+
+  bool operator==(const Common_Event_Runner&) const = default;
 };

@@ -1,9 +1,5 @@
 #include "interpreter/event_interpreter.h"
 
-int Current_Map_Event_Id = -1;
-int Current_Common_Event_Id = -1;
-int Current_Line = 0;
-
 void Event_Interpreter::Setup(int main) {
   Is_Main = main == 1 ? 1 : 0;
   Call_Depth = 0;

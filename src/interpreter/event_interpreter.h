@@ -2,6 +2,8 @@
 // running command list, its position and its chain of callers.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -26,10 +28,9 @@ struct Event_Interpreter {
   void Run();
   // Sets the key-input text colours of the innermost running key input.
   void Apply_Input_Colors();
+
+  bool operator==(const Event_Interpreter&) const = default;
 };
 
 // Position of the last command run, for error reports made while no
 // interpreter is dispatched.
-extern int Current_Map_Event_Id;
-extern int Current_Common_Event_Id;
-extern int Current_Line;

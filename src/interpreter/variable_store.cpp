@@ -6,7 +6,7 @@
 #include "shell/frame_meter.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
 
 namespace {
 
@@ -112,10 +112,10 @@ int32_t Get_System_Variable(int n) {
 void Set_System_Variable(int n, int32_t value) {
   Screen_State* s = The_Variable_Store.screen_state ? The_Variable_Store.screen_state : &The_Screen_State;
   switch (n) {
-  case 1: s->message_position[0] = value == -1 ? Chip_Size / 2 : value; break;
-  case 2: s->message_position[1] = value == -1 ? int32_t(Chip_Size * 9.5) : value; break;
-  case 3: s->choice_position[0] = value == -1 ? Chip_Size * 10 : value; break;
-  case 4: s->choice_position[1] = value == -1 ? 170 / (Window_Scale > 0 ? Window_Scale : 1) : value; break;
+  case 1: s->message_position[0] = value == -1 ? The_Screen_Metrics.chip_size / 2 : value; break;
+  case 2: s->message_position[1] = value == -1 ? int32_t(The_Screen_Metrics.chip_size * 9.5) : value; break;
+  case 3: s->choice_position[0] = value == -1 ? The_Screen_Metrics.chip_size * 10 : value; break;
+  case 4: s->choice_position[1] = value == -1 ? 170 / (The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1) : value; break;
   case 25: s->last_save_slot = value; break;
   case 33: Set_Frame_Skip(value); break;
   case 141: Message_Language_Set_System_Value(value, s->language); break;

@@ -8,6 +8,8 @@
 // strings; 15,000,000 + c*100 + n self variable n of common event c.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <map>
 #include <string>
@@ -31,6 +33,8 @@ struct Variable_Store {
   void Read_Save(bool live);
   // Rewrites every common event's commands into their compiled forms.
   void Optimise_Common_Events();
+
+  bool operator==(const Variable_Store&) const = default;
 };
 
 int32_t Get_System_Variable(int n);
@@ -38,4 +42,3 @@ void Set_System_Variable(int n, int32_t value);
 std::string Get_System_String(int n);
 
 // ".common" file name -> common-event index it was inserted under.
-extern std::map<std::string, int> Inserted_Common_Files;

@@ -1,8 +1,7 @@
 #include "map/current_map.h"
 
 #include "shell/globals.h"
-
-bool Map_After_Reload_Mark = false;
+#include "shell/runtime_state.h"
 
 void Current_Map::Setup(int id) {
   map_id = id;

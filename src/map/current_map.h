@@ -1,6 +1,8 @@
 // The live map: its id, scroll position, events and parallel common events.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -27,11 +29,12 @@ struct Current_Map {
   // Part 1 of a save file at the save cursor.
   void Save_Write();
   void Save_Read(bool live);
+
+  bool operator==(const Current_Map&) const = default;
 };
 
 // While set, Current_Map::Update makes the events re-select their pages
 // keeping their graphics (after a test-play data reload).
-extern bool Map_After_Reload_Mark;
 
 // The test-play reload: common events, databases, tile sets and the current
 // map again, keeping the scroll position.

@@ -1,10 +1,11 @@
 #include "map/game_character.h"
 
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 
 void Game_Character::Set_Graphic_File(const std::string& file_name) {
   graphic_file = file_name;
-  The_Runtime_State.sprite_rebuild = 1;
+  The_Runtime_State.graphic_reload_request = 1;
 }
 
 void Game_Character::Refresh_Settings() {}

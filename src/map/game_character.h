@@ -20,6 +20,8 @@ struct Game_Character {
   // Places the character at (x, y) in half tiles and centres the scroll on it.
   void Move_To_Centered(int x, int y);
   void Reset_Step_State();
+
+  bool operator==(const Game_Character&) const = default;
 };
 
 struct Game_Event : Game_Character {
@@ -29,6 +31,8 @@ struct Game_Event : Game_Character {
   // Selects the active page again.
   void Refresh();
   void Apply_Input_Colors();
+
+  bool operator==(const Game_Event&) const = default;
 };
 
 struct Game_Player : Game_Character {
@@ -41,4 +45,6 @@ struct Game_Player : Game_Character {
   // Part 4 of a save file at the save cursor.
   void Save_Write();
   void Save_Read();
+
+  bool operator==(const Game_Player&) const = default;
 };

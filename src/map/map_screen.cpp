@@ -1,6 +1,7 @@
 #include "map/map_screen.h"
 
 #include "shell/globals.h"
+#include "map/current_map.h"
 
 void Character_Sprite::Load_Graphic() {}
 

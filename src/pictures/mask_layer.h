@@ -4,6 +4,8 @@
 struct Mask_Layer {
   bool exists = false;
   bool in_use = false;
+
+  bool operator==(const Mask_Layer&) const = default;
 };
 // The live instance is in shell/globals.h.
 

@@ -25,6 +25,8 @@ struct Picture {
 
   // Property 8: 1 when the mouse cursor is over the picture.
   int Get_Property(int which) const;
+
+  bool operator==(const Picture&) const = default;
 };
 
 struct Picture_List {
@@ -36,6 +38,8 @@ struct Picture_List {
   // Part 5 of a save file at the save cursor.
   void Write_Save();
   void Read_Save(bool live);
+
+  bool operator==(const Picture_List&) const = default;
 };
 
 void Update_Pictures();
@@ -45,6 +49,8 @@ void Draw_Picture_Layer(int layer);
 // The loaded picture image file names.
 struct Picture_Image_Cache {
   std::vector<std::string> names;
+
+  bool operator==(const Picture_Image_Cache&) const = default;
 };
 // The live instance is in shell/globals.h.
 

@@ -1,6 +1,7 @@
 #include "pictures/screen_state.h"
 
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
+#include "shell/screen_metrics.h"
 
 Screen_State::Screen_State() {
   main_interpreter.Setup(1);
@@ -8,8 +9,8 @@ Screen_State::Screen_State() {
 }
 
 void Screen_State::Init() {
-  int scale = Window_Scale > 0 ? Window_Scale : 1;
-  int w = Screen_Width / scale;
+  int scale = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
+  int w = The_Screen_Metrics.width / scale;
   text_size = w >= 800 ? 28 : w >= 640 ? 22 : 12;
   text_option = 0;
   draw_rate = 1.0f;
@@ -19,7 +20,7 @@ void Screen_State::Init() {
 }
 
 void Screen_State::Update_Effects() {
-  int step = Frame_Interval > 0 ? Frame_Interval : 1;
+  int step = The_Screen_Metrics.frame_interval > 0 ? The_Screen_Metrics.frame_interval : 1;
   if (tone_remaining >= 0) {
     int total = tone_total > 0 ? tone_total : 1;
     for (int c = 0; c < 3; c++)

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "interpreter/event_interpreter.h"
+#include "shell/screen_metrics.h"
 
 struct Screen_State {
   float draw_rate = 1.0f; // 1.0, 0.5 or 0.25 by the frame-skip level
@@ -56,7 +57,7 @@ struct Screen_State {
   int16_t party_attribute = 0;
 
   Screen_State();
-  // Screen-size dependent defaults from Screen_Width, Window_Scale and Game.dat.
+  // Screen-size dependent defaults from The_Screen_Metrics.width, The_Screen_Metrics.scale and Game.dat.
   void Init();
   float Get_Draw_Rate() const { return draw_rate; }
   void Set_Draw_Rate(float factor) { draw_rate = factor; }
@@ -70,4 +71,6 @@ struct Screen_State {
   // Part 2 of a save file at the save cursor.
   void Write_Save();
   void Read_Save();
+
+  bool operator==(const Screen_State&) const = default;
 };

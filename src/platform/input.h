@@ -141,6 +141,8 @@ struct Joypad_State {
   int32_t slider[2] = {0, 0};
   int32_t pov[4] = {-1, -1, -1, -1};
   uint8_t buttons[32] = {};
+
+  bool operator==(const Joypad_State&) const = default;
 };
 static_assert(sizeof(Joypad_State) == 80);
 
@@ -152,6 +154,8 @@ struct Joypad_Xinput_State {
   uint8_t buttons[16] = {};
   uint8_t left_trigger = 0, right_trigger = 0;
   int16_t thumb_lx = 0, thumb_ly = 0, thumb_rx = 0, thumb_ry = 0;
+
+  bool operator==(const Joypad_Xinput_State&) const = default;
 };
 static_assert(sizeof(Joypad_Xinput_State) == 26);
 

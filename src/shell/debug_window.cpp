@@ -12,12 +12,7 @@
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
-
-int Debug_Window_Visible = 0;
-int Debug_Window_Dirty = 0;
-int Window_Maximized = 0;
-Debug_Window_View Debug_View;
+#include "shell/run_settings.h"
 
 namespace {
 
@@ -110,7 +105,7 @@ bool Save_Debug_Log() {
   }
   Window_Set_Run_In_Background(1);
   bool written = Write_Text_File(text, "DebugLog.txt");
-  Window_Set_Run_In_Background(Run_In_Background);
+  Window_Set_Run_In_Background(The_Run_Settings.run_in_background);
   if (!written) return false;
   std::string folder = Folder_Get_Current();
   if (!folder.empty() && folder.back() != '/') folder += '/';

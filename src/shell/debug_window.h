@@ -3,12 +3,11 @@
 // log to "DebugLog.txt". Without a display it keeps the log and shows nothing.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <string>
 
-extern int Debug_Window_Visible; // the window exists; writers append only then
-extern int Debug_Window_Dirty;   // the shown text must be refreshed
-extern int Window_Maximized;     // the main window is maximised
 
 // What the window shows: the last 2,000 bytes of the log, scrolled to the end.
 struct Debug_Window_View {
@@ -16,8 +15,9 @@ struct Debug_Window_View {
   int x = 0, y = 0; // screen position of the window
   int scroll_x = 0; // horizontal scroll in characters
   int refreshes = 0;
+
+  bool operator==(const Debug_Window_View&) const = default;
 };
-extern Debug_Window_View Debug_View;
 
 void Debug_Window_Open();
 void Debug_Window_Close();

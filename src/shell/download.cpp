@@ -17,12 +17,13 @@
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
 #include "shell/zip_unpack.h"
 #include "text/text_codes.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+#include "interpreter/variable_store.h"
+#include "shell/runtime_state.h"
 
-Download_State The_Download_State;
-Download_Progress Download_Published;
 int64_t Download_Body_Limit = int64_t(512) << 20;
 
 namespace {
@@ -251,7 +252,7 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
                  (!destination.empty() && (destination[0] == '/' || destination[0] == '\\')) ||
                  destination.size() > Longest_Name;
   if (outside) {
-    if (Test_Play_Mode) {
+    if (The_Run_Settings.test_play) {
       std::string location = Get_Error_Location_Text();
       Download_Cleanup(
           Message_Text(u"[ダウンロード] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
@@ -269,11 +270,11 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
   }
   d.file_name = name;
   d.destination = destination;
-  Create_Folders(destination, Exe_Folder);
-  d.destination_path = Collapse_Slashes(Exe_Folder + destination);
-  d.temporary_folder = Exe_Folder;
-  d.temporary_path = Exe_Folder + name + "_tmp";
-  d.proxy = Proxy == "NO" || Proxy.empty() ? Proxy : Proxy + ":" + ProxyPort;
+  Create_Folders(destination, The_Game_Paths.exe_folder);
+  d.destination_path = Collapse_Slashes(The_Game_Paths.exe_folder + destination);
+  d.temporary_folder = The_Game_Paths.exe_folder;
+  d.temporary_path = The_Game_Paths.exe_folder + name + "_tmp";
+  d.proxy = The_Config_Settings.Proxy == "NO" || The_Config_Settings.Proxy.empty() ? The_Config_Settings.Proxy : The_Config_Settings.Proxy + ":" + The_Config_Settings.ProxyPort;
 
   d.locale_name = Game_Locale_Name();
   d.string_variable = string_variable;

@@ -8,6 +8,9 @@
 // text conversions and the expansion of text codes happen on the game thread.
 #pragma once
 
+#include "shell/globals.h"
+#include "shell/game_paths.h"
+
 #include <atomic>
 #include <cstdint>
 #include <string>
@@ -32,9 +35,9 @@ struct Download_State {
   std::string destination;      // as passed, relative to the game folder
   bool no_file = false;         // the body is only kept for a string variable
   int string_variable = 0;      // above 0: receives the text; -5 and -2: unpack a zip archive
-  std::string destination_path; // Exe_Folder + destination
+  std::string destination_path; // The_Game_Paths.exe_folder + destination
   std::string url;
-  std::string temporary_folder;     // Exe_Folder
+  std::string temporary_folder;     // The_Game_Paths.exe_folder
   int* wait_flag = nullptr;         // the caller's flag: 1 while the download runs
   std::string temporary_path;       // temporary folder + file name + "_tmp" (and a number)
   std::string content;              // POST content
@@ -71,7 +74,6 @@ struct Download_State {
 };
 
 // The one download of the program.
-extern Download_State The_Download_State;
 
 // The six download values of the system variables, copied by every poll.
 struct Download_Progress {
@@ -81,8 +83,9 @@ struct Download_Progress {
   int elapsed = 0;
   int remaining = 0;
   int status = -1;
+
+  bool operator==(const Download_Progress&) const = default;
 };
-extern Download_Progress Download_Published;
 
 // Largest body kept, in bytes; a longer body fails as interrupted.
 extern int64_t Download_Body_Limit;

@@ -17,7 +17,11 @@
 #include "platform/window.h"
 #include "shell/globals.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
+#include "pictures/mask_layer.h"
 
 namespace {
 
@@ -52,10 +56,10 @@ void End_Game() {
 }
 
 std::string Shorten(const std::string& line, bool anywhere) {
-  if (Exe_Folder.empty()) return line;
-  size_t at = line.find(Exe_Folder);
+  if (The_Game_Paths.exe_folder.empty()) return line;
+  size_t at = line.find(The_Game_Paths.exe_folder);
   if (at == std::string::npos || (!anywhere && at != 0)) return line;
-  return line.substr(at + Exe_Folder.size());
+  return line.substr(at + The_Game_Paths.exe_folder.size());
 }
 
 void Log_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
@@ -67,7 +71,7 @@ void Log_Report(const std::string& line1, const std::string& line2, const std::s
 
 void Draw_Band_Line(int y, const std::string& line, bool may_split) {
   const unsigned white = Color_From_Rgb(255, 255, 255);
-  if (may_split && Draw_Get_String_Width(line) >= Screen_Width) {
+  if (may_split && Draw_Get_String_Width(line) >= The_Screen_Metrics.width) {
     size_t half = Error_Box_Split_Point(line);
     Draw_String(10, y, line.substr(0, half), white, 0);
     Draw_String(10, y + 10, line.substr(half), white, 0);
@@ -116,8 +120,8 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   Log_Report(line1, line2, line3);
 
   Error_Box_Set_Font();
-  int scale = Window_Scale > 0 ? Window_Scale : 1;
-  int width = (Screen_Width / scale) * scale;
+  int scale = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
+  int width = (The_Screen_Metrics.width / scale) * scale;
   Draw_Set_Blend_Mode(Blend_Alpha, 240);
   Draw_Box(0, 192, width, 288, Color_From_Rgb(0, 50, 0), 1);
   Draw_Set_Blend_Mode(Blend_None, 0);

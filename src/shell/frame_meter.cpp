@@ -20,28 +20,17 @@
 #include "shell/input_state.h"
 #include "shell/platform_calls.h"
 #include "shell/replay_record.h"
-#include "shell/startup_globals.h"
-
-int Draw_Fps = 0;
+#include "shell/screen_metrics.h"
+#include "shell/run_settings.h"
+#include "interpreter/event_interpreter.h"
+#include "map/current_map.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
+#include "sound/sound_manager.h"
 
 namespace {
 
-struct Meter_State {
-  bool started = false;
-  int slot_start = 0, slot_frames = 0;
-  int ring[2] = {0, 0};
-  int ring_index = 0;
-  int second_start = 0;
-  // The overlay.
-  bool overlay_started = false;
-  int draw_second_start = 0;
-  int frames_drawn = 0;
-  int previous_mode = -10000;
-  int last_title_mode = -10000, last_title_draw_fps = -1, last_title_fps = -1, last_title_level = -1;
-  int command_ring[5] = {0, 0, 0, 0, 0};
-  int command_index = 0;
-};
-Meter_State meter;
 
 // Fills "%d" / "%s" in order; the catalogue texts of the titles use only those.
 std::string Fill(std::string format, std::initializer_list<std::string> values) {
@@ -68,7 +57,7 @@ void Set_Game_Title() {
   if (title.empty()) title = Message_Text(u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更");
   title = Replace_All(title, "<TITLE>", The_Game_Settings.Text(Text_Title));
   title = Replace_All(title, "<TITLE_PLUS>", The_Game_Settings.Text(Text_Title_Plus));
-  title = Replace_All(title, "<SOFT>", SoftModeFlag >= 1 ? Message_Text(u"【ソフトウェアモード】") : "");
+  title = Replace_All(title, "<SOFT>", The_Config_Settings.SoftModeFlag >= 1 ? Message_Text(u"【ソフトウェアモード】") : "");
   if (!The_Screen_State.window_title.empty()) title = The_Screen_State.window_title;
   Window_Set_Text(title);
 }
@@ -88,15 +77,15 @@ void Set_Test_Play_Rate_Title() {
   int64_t d = 0;
   for (int64_t v : rs.step_stamps_us) d = std::max(d, v);
   std::string step = Step_Duration_Text(d);
-  meter.command_ring[meter.command_index % 5] = rs.Command_Counter;
-  meter.command_index = (meter.command_index + 1) % 5;
+  The_Frame_Meter.command_ring[The_Frame_Meter.command_index % 5] = rs.Command_Counter;
+  The_Frame_Meter.command_index = (The_Frame_Meter.command_index + 1) % 5;
   int c = 0;
-  for (int v : meter.command_ring) c = std::max(c, v);
+  for (int v : The_Frame_Meter.command_ring) c = std::max(c, v);
   int mx = 0, my = 0;
   Mouse_Get_Position(&mx, &my);
-  if (Window_Scale >= 2) {
-    mx /= Window_Scale;
-    my /= Window_Scale;
+  if (The_Screen_Metrics.scale >= 2) {
+    mx /= The_Screen_Metrics.scale;
+    my /= The_Screen_Metrics.scale;
   }
   std::string title =
       Fill(Message_Text(u"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
@@ -109,8 +98,8 @@ void Set_Test_Play_Rate_Title() {
 void Set_Rate_Title(int mode) {
   int r = Update_Fps_Counter(0);
   int level = The_Screen_State.frame_skip;
-  if (mode == meter.last_title_mode && Draw_Fps == meter.last_title_draw_fps && r == meter.last_title_fps &&
-      level == meter.last_title_level)
+  if (mode == The_Frame_Meter.last_title_mode && Draw_Fps == The_Frame_Meter.last_title_draw_fps && r == The_Frame_Meter.last_title_fps &&
+      level == The_Frame_Meter.last_title_level)
     return;
   std::string change = The_Game_Settings.Byte(Byte_Key_F5) >= 1 ? Message_Text(u"(F5で変更)") : "";
   std::string title;
@@ -122,10 +111,10 @@ void Set_Rate_Title(int mode) {
     title = Fill(Message_Text(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"),
                  {Num(Draw_Fps), Num(r), Message_Text(Info_Level_Key(level)), change});
   Window_Set_Text(title);
-  meter.last_title_mode = mode;
-  meter.last_title_draw_fps = Draw_Fps;
-  meter.last_title_fps = r;
-  meter.last_title_level = level;
+  The_Frame_Meter.last_title_mode = mode;
+  The_Frame_Meter.last_title_draw_fps = Draw_Fps;
+  The_Frame_Meter.last_title_fps = r;
+  The_Frame_Meter.last_title_level = level;
 }
 
 // The audio output's rate, buffers and latency, for the debug-data page.
@@ -143,7 +132,7 @@ void Draw_Debug_Page() {
   const unsigned white = Color_From_Rgb(255, 255, 255), heading = Color_From_Rgb(255, 120, 120);
   Draw_Set_Bright(255, 255, 255);
   Draw_Set_Blend_Mode(Blend_Alpha, 180);
-  Draw_Box(0, 0, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
+  Draw_Box(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, Color_From_Rgb(0, 0, 0), 1);
   Draw_Set_Blend_Mode(Blend_None, 255);
   Error_Box_Set_Font();
   Draw_String(
@@ -159,7 +148,7 @@ void Draw_Debug_Page() {
     if (!runner.running) continue;
     Draw_String(x, y, Num(runner.common_event_id) + "(" + Num(runner.interpreter.Line) + "),", white);
     x += 60;
-    if (x > Screen_Width - 50) {
+    if (x > The_Screen_Metrics.width - 50) {
       y += 12;
       x = 0;
     }
@@ -219,7 +208,7 @@ void Draw_Debug_Page() {
     y += 12;
   }
   Draw_Set_Blend_Mode(Blend_Alpha, 120);
-  Draw_Box(0, 300, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
+  Draw_Box(0, 300, The_Screen_Metrics.width, The_Screen_Metrics.height, Color_From_Rgb(0, 0, 0), 1);
   Draw_Set_Blend_Mode(Blend_None, 255);
   Draw_String(0, 304, Audio_Output_Line(), white);
   int px = 0, py = 322;
@@ -237,34 +226,34 @@ void Draw_Debug_Page() {
 } // namespace
 
 void Reset_Frame_Meter() {
-  meter = Meter_State();
+  The_Frame_Meter = Frame_Meter_State();
   Draw_Fps = 0;
 }
 
 int Update_Fps_Counter(int count) {
   int now = Time_Get_Now_Ms();
-  if (!meter.started) {
-    meter.started = true;
-    meter.slot_start = now;
-    meter.second_start = now;
+  if (!The_Frame_Meter.started) {
+    The_Frame_Meter.started = true;
+    The_Frame_Meter.slot_start = now;
+    The_Frame_Meter.second_start = now;
   }
   if (count == 1) {
-    meter.slot_frames++;
-    if (now - meter.slot_start >= 500) {
-      meter.ring[meter.ring_index] = meter.slot_frames;
-      meter.ring_index = (meter.ring_index + 1) % 2;
-      meter.slot_frames = 0;
-      meter.slot_start = now;
+    The_Frame_Meter.slot_frames++;
+    if (now - The_Frame_Meter.slot_start >= 500) {
+      The_Frame_Meter.ring[The_Frame_Meter.ring_index] = The_Frame_Meter.slot_frames;
+      The_Frame_Meter.ring_index = (The_Frame_Meter.ring_index + 1) % 2;
+      The_Frame_Meter.slot_frames = 0;
+      The_Frame_Meter.slot_start = now;
     }
   }
-  if (now - meter.second_start >= 1000) {
-    int n = (now - meter.second_start) / 1000;
+  if (now - The_Frame_Meter.second_start >= 1000) {
+    int n = (now - The_Frame_Meter.second_start) / 1000;
     The_Screen_State.play_seconds += n;
-    meter.second_start += n * 1000;
+    The_Frame_Meter.second_start += n * 1000;
   }
-  The_Runtime_State.fps_value = meter.second_start;
-  The_Screen_State.play_milliseconds = now - meter.second_start;
-  The_Screen_State.measured_fps = meter.ring[0] + meter.ring[1];
+  The_Runtime_State.fps_value = The_Frame_Meter.second_start;
+  The_Screen_State.play_milliseconds = now - The_Frame_Meter.second_start;
+  The_Screen_State.measured_fps = The_Frame_Meter.ring[0] + The_Frame_Meter.ring[1];
   return The_Screen_State.measured_fps;
 }
 
@@ -273,7 +262,7 @@ void Set_Frame_Skip(int level) {
   static const float factors[3] = {1.0f, 0.5f, 0.25f};
   The_Screen_State.Set_Draw_Rate(factors[level]);
   The_Screen_State.frame_skip = level;
-  FrameSkip = level;
+  The_Config_Settings.FrameSkip = level;
 }
 
 std::string Step_Duration_Text(int64_t d) {
@@ -306,32 +295,32 @@ std::string Replay_Clock_Text(int f) {
 
 void Draw_Status_Overlay() {
   int now = Time_Get_Now_Ms();
-  if (!meter.overlay_started) {
-    meter.overlay_started = true;
-    meter.draw_second_start = now;
+  if (!The_Frame_Meter.overlay_started) {
+    The_Frame_Meter.overlay_started = true;
+    The_Frame_Meter.draw_second_start = now;
   }
-  meter.frames_drawn++;
-  if (now - meter.draw_second_start >= 1000) {
-    Draw_Fps = meter.frames_drawn;
-    meter.frames_drawn = 0;
-    meter.draw_second_start = now;
+  The_Frame_Meter.frames_drawn++;
+  if (now - The_Frame_Meter.draw_second_start >= 1000) {
+    Draw_Fps = The_Frame_Meter.frames_drawn;
+    The_Frame_Meter.frames_drawn = 0;
+    The_Frame_Meter.draw_second_start = now;
   }
   if (Replay_Playing)
     Draw_String(530, 460, Replay_Clock_Text(The_Replay_Record.frames_played), Color_From_Rgb(235, 235, 255));
   int& mode = The_Runtime_State.status_overlay_mode;
-  if ((mode == 0 && meter.previous_mode != 0) || mode == -10) {
+  if ((mode == 0 && The_Frame_Meter.previous_mode != 0) || mode == -10) {
     Set_Game_Title();
     mode = 0;
   } else if (mode == 1 || mode == -11) {
-    if (Test_Play_Mode) {
+    if (The_Run_Settings.test_play) {
       mode = 1;
-      if (meter.frames_drawn % 5 == 0) Set_Test_Play_Rate_Title();
+      if (The_Frame_Meter.frames_drawn % 5 == 0) Set_Test_Play_Rate_Title();
     } else {
       Set_Rate_Title(mode);
       mode = 1;
     }
   }
-  if (Test_Play_Mode && The_Input_State.f8) Draw_Debug_Page();
+  if (The_Run_Settings.test_play && The_Input_State.f8) Draw_Debug_Page();
   The_Screen_State.drawn_fps = Draw_Fps;
-  meter.previous_mode = mode;
+  The_Frame_Meter.previous_mode = mode;
 }

@@ -3,8 +3,29 @@
 // window title up to date.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <string>
+
+// The frame counts of the rate meter, the status overlay and the title.
+struct Frame_Meter_State {
+  bool started = false;
+  int slot_start = 0, slot_frames = 0;
+  int ring[2] = {0, 0};
+  int ring_index = 0;
+  int second_start = 0;
+  // The overlay.
+  bool overlay_started = false;
+  int draw_second_start = 0;
+  int frames_drawn = 0;
+  int previous_mode = -10000;
+  int last_title_mode = -10000, last_title_draw_fps = -1, last_title_fps = -1, last_title_level = -1;
+  int command_ring[5] = {0, 0, 0, 0, 0};
+  int command_index = 0;
+
+  bool operator==(const Frame_Meter_State&) const = default;
+};
 
 // count 1 counts one frame; always advances the play time; returns the
 // measured frames per second (the last two 500 ms slots).
@@ -22,4 +43,3 @@ std::string Replay_Clock_Text(int frames);
 void Reset_Frame_Meter();
 
 // Drawn frames in the last whole second.
-extern int Draw_Fps;

@@ -9,20 +9,8 @@
 #include "catalog/message_catalog.h"
 #include "data/file_layer.h"
 #include "platform/message_box.h"
-#include "shell/startup_globals.h"
-
-int SoftModeFlag = 0;
-int WindowModeFlag = 1;
-int SEandBGM = 3;
-int FrameSkip = 0;
-int ScreenShotFlag = 1;
-int F12_Reset = 1;
-int Display_Number = 0;
-int Old_DirectX_Use = 0;
-int ClipBoard_Use = 1;
-int MainText_to_ClipBoard = 0;
-int SelectedText_to_ClipBoard_F2 = 0;
-bool Config_File_Was_Read = false;
+#include "shell/globals.h"
+#include "shell/game_paths.h"
 
 namespace {
 
@@ -91,23 +79,6 @@ std::string Utf16_Key_To_Utf8(const char16_t* key) {
 
 } // namespace
 
-void Reset_Config_Settings() {
-  SoftModeFlag = 0;
-  WindowModeFlag = 1;
-  SEandBGM = 3;
-  FrameSkip = 0;
-  Proxy.clear();
-  ProxyPort.clear();
-  ScreenShotFlag = 1;
-  F12_Reset = 1;
-  Display_Number = 0;
-  Old_DirectX_Use = 0;
-  ClipBoard_Use = 1;
-  MainText_to_ClipBoard = 0;
-  SelectedText_to_ClipBoard_F2 = 0;
-  Config_File_Was_Read = false;
-}
-
 void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window_mode, int& sound_mode,
                        int& frame_skip) {
   std::string packed;
@@ -119,20 +90,20 @@ void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window
   window_mode = Read_Number(packed, "WindowModeFlag=", 2, 1);
   sound_mode = Read_Number(packed, "SEandBGM=", 1, 3);
   frame_skip = Read_Number(packed, "FrameSkip=", 1, 0);
-  Proxy = Read_Line_Value(packed, "Proxy=");
-  ProxyPort = Read_Line_Value(packed, "ProxyPort=");
-  ScreenShotFlag = Read_Number(packed, "ScreenShotFlag=", 1, 1);
-  F12_Reset = Read_Number(packed, "F12_Reset=", 1, 1);
-  Display_Number = Read_Number(packed, "Display_Number=", 1, 0);
-  Old_DirectX_Use = Read_Number(packed, "Old_DirectX_Use=", 1, 0);
-  ClipBoard_Use = Read_Number(packed, "ClipBoard_Use=", 1, 1);
-  MainText_to_ClipBoard = Read_Number(packed, "MainText_to_ClipBoard=", 1, 0);
-  SelectedText_to_ClipBoard_F2 = Read_Number(packed, "SelectedText_to_ClipBoard_F2=", 1, 0);
+  The_Config_Settings.Proxy = Read_Line_Value(packed, "Proxy=");
+  The_Config_Settings.ProxyPort = Read_Line_Value(packed, "ProxyPort=");
+  The_Config_Settings.ScreenShotFlag = Read_Number(packed, "ScreenShotFlag=", 1, 1);
+  The_Config_Settings.F12_Reset = Read_Number(packed, "F12_Reset=", 1, 1);
+  The_Config_Settings.Display_Number = Read_Number(packed, "Display_Number=", 1, 0);
+  The_Config_Settings.Old_DirectX_Use = Read_Number(packed, "Old_DirectX_Use=", 1, 0);
+  The_Config_Settings.ClipBoard_Use = Read_Number(packed, "ClipBoard_Use=", 1, 1);
+  The_Config_Settings.MainText_to_ClipBoard = Read_Number(packed, "MainText_to_ClipBoard=", 1, 0);
+  The_Config_Settings.SelectedText_to_ClipBoard_F2 = Read_Number(packed, "SelectedText_to_ClipBoard_F2=", 1, 0);
 }
 
 int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mode, int& frame_skip) {
   std::vector<uint8_t> bytes;
-  if (!File_Read_All(Exe_Folder + "Game.ini", bytes)) bytes.clear();
+  if (!File_Read_All(The_Game_Paths.exe_folder + "Game.ini", bytes)) bytes.clear();
   std::string text(bytes.begin(), bytes.end());
   Parse_Config_Text(text, start, soft_mode, window_mode, sound_mode, frame_skip);
   Config_File_Was_Read = true;
@@ -144,14 +115,14 @@ std::string Format_Config_Text(int start, int frame_skip) {
   if (format == "<ERROR STRING>") format = Utf16_Key_To_Utf8(Config_Format_Key);
   auto n = [](int v) { return std::to_string(v); };
   return Fill_Format(format,
-                     {n(start), n(SoftModeFlag), n(WindowModeFlag), n(SEandBGM), n(frame_skip), Proxy,
-                      ProxyPort, n(ScreenShotFlag), n(F12_Reset), n(Display_Number), n(Old_DirectX_Use),
-                      n(ClipBoard_Use), n(MainText_to_ClipBoard), n(SelectedText_to_ClipBoard_F2)});
+                     {n(start), n(The_Config_Settings.SoftModeFlag), n(The_Config_Settings.WindowModeFlag), n(The_Config_Settings.SEandBGM), n(frame_skip), The_Config_Settings.Proxy,
+                      The_Config_Settings.ProxyPort, n(The_Config_Settings.ScreenShotFlag), n(The_Config_Settings.F12_Reset), n(The_Config_Settings.Display_Number), n(The_Config_Settings.Old_DirectX_Use),
+                      n(The_Config_Settings.ClipBoard_Use), n(The_Config_Settings.MainText_to_ClipBoard), n(The_Config_Settings.SelectedText_to_ClipBoard_F2)});
 }
 
 bool Write_Config_File(int start, int frame_skip) {
   std::string text = Format_Config_Text(start, frame_skip);
-  std::string path = Exe_Folder + "Game.ini";
+  std::string path = The_Game_Paths.exe_folder + "Game.ini";
   std::string temporary = path + ".tmp";
   bool ok = false;
   if (FILE* f = std::fopen(temporary.c_str(), "wb")) {

@@ -2,22 +2,30 @@
 // marker that lets the next start detect a start that did not finish.
 #pragma once
 
+#include "shell/globals.h"
+#include "shell/game_paths.h"
+
 #include <string>
 
-extern int SoftModeFlag;   // 1: software drawing
-extern int WindowModeFlag; // 1 windowed, 0 full screen
-extern int SEandBGM;       // 0 none, 1 sound effects only, 2 music only, 3 both
-extern int FrameSkip;      // frame-skip level 0..2
-extern std::string Proxy, ProxyPort;
-extern int ScreenShotFlag; // the screenshot key works
-extern int F12_Reset;      // the reset key works
-extern int Display_Number; // 1-based display; 0 the default one
-extern int Old_DirectX_Use;
-extern int ClipBoard_Use;
-extern int MainText_to_ClipBoard;
-extern int SelectedText_to_ClipBoard_F2;
+// The settings of Game.ini, named as the file names them.
+struct Config_Settings {
+  int SoftModeFlag = 0;   // 1: software drawing
+  int WindowModeFlag = 1; // 1 windowed, 0 full screen
+  int SEandBGM = 3;       // 0 none, 1 sound effects only, 2 music and background sound only, 3 all
+  int FrameSkip = 0;      // frame-skip level 0..2
+  std::string Proxy, ProxyPort;
+  int ScreenShotFlag = 1; // the screenshot key works
+  int F12_Reset = 1;      // the reset key works
+  int Display_Number = 0; // 1-based display; 0 the default one
+  int Old_DirectX_Use = 0;
+  int ClipBoard_Use = 1;
+  int MainText_to_ClipBoard = 0; // with ClipBoard_Use, the shown message text goes to the clipboard
+  int SelectedText_to_ClipBoard_F2 = 0;
 
-// Reads Exe_Folder + "Game.ini"; a missing file gives every default. Returns 1.
+  bool operator==(const Config_Settings&) const = default;
+};
+
+// Reads The_Game_Paths.exe_folder + "Game.ini"; a missing file gives every default. Returns 1.
 int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mode, int& frame_skip);
 // Writes the file with "\r\n" line ends through a temporary file renamed over
 // the old one. False after the failure message box.
@@ -27,9 +35,6 @@ bool Write_Config_File(int start, int frame_skip);
 std::string Format_Config_Text(int start, int frame_skip);
 void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window_mode, int& sound_mode,
                        int& frame_skip);
-// The settings before the first reading.
-void Reset_Config_Settings();
 
 // True once Read_Config_File ran in this process: the shutdown writes Game.ini
 // only then, so a start that failed earlier keeps the user's settings.
-extern bool Config_File_Was_Read;

@@ -1,39 +1,34 @@
 #include "shell/game_random.h"
 
 #include "platform/clock.h"
+#include "shell/globals.h"
 
 namespace {
-
-uint32_t game_state = 0;
-bool game_seeded = false;
 
 thread_local uint32_t crt_state = 1;
 
 } // namespace
 
 int Game_Random(int mode, int value) {
-  if (!game_seeded) {
-    game_state = Tick_Count();
-    game_seeded = true;
+  if (!The_Game_Random.seeded) {
+    The_Game_Random.state = Tick_Count();
+    The_Game_Random.seeded = true;
   }
   if (mode == 0) {
     do {
-      game_state = uint32_t((uint64_t(game_state) * 16807u) % 2147483647u);
-    } while (game_state > 2000000000u);
+      The_Game_Random.state = uint32_t((uint64_t(The_Game_Random.state) * 16807u) % 2147483647u);
+    } while (The_Game_Random.state > 2000000000u);
   } else if (mode == 2) {
-    game_state = uint32_t(value);
+    The_Game_Random.state = uint32_t(value);
   }
-  if (game_state == 0) {
-    game_state = Tick_Count();
-    return int(game_state);
+  if (The_Game_Random.state == 0) {
+    The_Game_Random.state = Tick_Count();
+    return int(The_Game_Random.state);
   }
-  return int(game_state);
+  return int(The_Game_Random.state);
 }
 
-void Game_Random_Forget_Seed() {
-  game_seeded = false;
-  game_state = 0;
-}
+void Game_Random_Forget_Seed() { The_Game_Random = Game_Random_State(); }
 
 void Crt_Srand(uint32_t seed) { crt_state = seed; }
 

@@ -16,6 +16,14 @@
 // Mode 2: state := value, return it. Any other mode: return the state.
 // A resulting state of 0 is replaced by the tick count, which is returned.
 // The first call seeds the state from the tick count.
+// The game's generator: seeded from the millisecond counter at its first use.
+struct Game_Random_State {
+  uint32_t state = 0;
+  bool seeded = false;
+
+  bool operator==(const Game_Random_State&) const = default;
+};
+
 int Game_Random(int mode, int value = 0);
 
 // Forgets the seed so that the next Game_Random call seeds from the tick count

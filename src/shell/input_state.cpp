@@ -9,18 +9,12 @@
 #include "shell/globals.h"
 #include "shell/key_config.h"
 #include "shell/replay_record.h"
-#include "shell/startup_globals.h"
-
-Input_State The_Input_State;
+#include "shell/screen_metrics.h"
 
 namespace {
 
 constexpr int Pad_1 = 1;
 bool dead_zone_set = false; // the pad's dead zone is set once per run
-
-struct Static_Init {
-  Static_Init() { Input_Static_Init(); }
-} static_init;
 
 // Held now, not in the previous update.
 uint8_t Edge(uint8_t now, uint8_t before) { return (now && !before) ? 1 : 0; }
@@ -66,10 +60,10 @@ Input_Settings Current_Input_Settings() {
   s.cursor_always_shown = ss.cursor_visible;
   s.use_hat = ss.input_flags[0];
   s.use_stick = ss.input_flags[1];
-  s.frame_interval = Frame_Interval;
-  s.screen_width = Screen_Width;
-  s.screen_height = Screen_Height;
-  s.draw_scale = Window_Scale;
+  s.frame_interval = The_Screen_Metrics.frame_interval;
+  s.screen_width = The_Screen_Metrics.width;
+  s.screen_height = The_Screen_Metrics.height;
+  s.draw_scale = The_Screen_Metrics.scale;
   return s;
 }
 

@@ -9,6 +9,8 @@
 // Escape, 0x1C Enter, 0xC8 up arrow, ...). A flag is 0 or 1.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 
 #include "platform/input.h"
@@ -92,6 +94,8 @@ struct Input_State {
     int32_t dir8 = 0;
     int32_t hold_counter = 0;           // updates since the held direction last changed
     uint8_t active_1 = 0, active_2 = 0; // the window was active one / two updates ago
+
+    bool operator==(const History&) const = default;
   } history;
 
   Input_State();
@@ -99,10 +103,11 @@ struct Input_State {
   void Clear_Simulated_Input();
   void Probe_Pad();
   void Update_Input();
+
+  bool operator==(const Input_State&) const = default;
 };
 
 // The live input state.
-extern Input_State The_Input_State;
 
 // Static-initialiser hook of the live record: resets it before the program starts.
 void Input_Static_Init();

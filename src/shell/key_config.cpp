@@ -7,7 +7,7 @@
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "shell/startup_globals.h"
+#include "shell/run_settings.h"
 
 namespace {
 
@@ -61,7 +61,7 @@ void Set_Key_Config(int code, int slot, bool keyboard, Screen_State* state) {
   int32_t* slots;
   if (keyboard) {
     if (Key_Code_Index(code) < 0) {
-      if (Test_Play_Mode)
+      if (The_Run_Settings.test_play)
         Show_Error_Box(false,
                        Message_Text(u"ERROR:キー設定(キーボード)で範囲外(100～355外)の値を与えました"));
       return;
@@ -71,7 +71,7 @@ void Set_Key_Config(int code, int slot, bool keyboard, Screen_State* state) {
   } else {
     value = Pad_Code_Bit(code);
     if (value == 0) {
-      if (Test_Play_Mode)
+      if (The_Run_Settings.test_play)
         Show_Error_Box(false, Message_Text(u"ERROR:キー設定(パッド)で範囲外(301～314外)の値を与えました"));
       return;
     }

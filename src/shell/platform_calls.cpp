@@ -17,10 +17,11 @@
 #include "driver/graphics_restore.h"
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "shell/zip_unpack.h"
+#include "shell/game_paths.h"
 
-bool Shell_Locate_Game() { return Locate_Game(Exe_Folder, Data_Folder, Archive_Extension); }
+bool Shell_Locate_Game() { return Locate_Game(The_Game_Paths.exe_folder, The_Game_Paths.data_folder, Archive_Extension); }
 
 void Shell_Merge_Staging_Folder() { Apply_Downloaded_Files(); }
 

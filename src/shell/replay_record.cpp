@@ -20,10 +20,6 @@ int Current_Seed() { return Game_Random(1); } // any mode but 0 and 2 reads with
 
 } // namespace
 
-Replay_Record The_Replay_Record;
-uint8_t Replay_Playing = 0;
-uint8_t Replay_Ended = 0;
-
 uint8_t Replay_Input_Byte(bool up, bool down, bool left, bool right, bool decision, bool cancel, bool sub,
                           bool extra) {
   return uint8_t(up << 0 | down << 1 | left << 2 | right << 3 | decision << 4 | cancel << 5 | sub << 6 |

@@ -11,6 +11,8 @@
 // 5 cancel, 6 sub, 7 extra.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -43,14 +45,13 @@ struct Replay_Record {
   // cannot fit in what is left (the cursor is then overrun).
   bool Read_Save(Byte_Cursor& in);
   bool Read_Save(); // from the save cursor
+
+  bool operator==(const Replay_Record&) const = default;
 };
 
 // The live record.
-extern Replay_Record The_Replay_Record;
 // A replay is being played back; the playback has ended and waits for the
 // frame loop to leave it.
-extern uint8_t Replay_Playing;
-extern uint8_t Replay_Ended;
 
 // The seed a playback starts from: the value of the live record's first
 // entry, or the generator's current seed when a loaded record holds none.

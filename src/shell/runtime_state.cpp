@@ -8,7 +8,8 @@
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/platform_calls.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
+#include "shell/screen_metrics.h"
 
 namespace {
 
@@ -32,19 +33,19 @@ Runtime_State::Runtime_State() {
 }
 
 void Runtime_State::Set_Defaults() {
-  message_text.clear();
+  pending_message_text.clear();
   message_link_kind = -1;
   message_value = 99;
-  choice_link_index = -1;
+  choice_link_indent = -1;
   spare_values_a[0] = -1;
   spare_values_a[1] = 99;
-  reserved_common_event = -1;
+  reserved_event = -1;
   choice_value = -1;
   sound_values[0] = -1;
   sound_values[1] = 0;
-  tile_value = 1;
-  std::fill(std::begin(six_map_values), std::end(six_map_values), -99999);
-  std::fill(std::begin(four_values), std::end(four_values), -1);
+  span_table_dirty = 1;
+  std::fill(std::begin(visible_cells), std::end(visible_cells), -99999);
+  transition_kind = transition_rule_graph = transition_remaining = transition_total = -1;
   bool old_layout = The_Game_Settings.Word(Word_Data_Version) <= 202;
   old_text_pair[0] = old_layout ? 1 : 0;
   old_text_pair[1] = old_layout ? -1 : 0;
@@ -52,7 +53,7 @@ void Runtime_State::Set_Defaults() {
 
 void Runtime_State::Confine_Mouse(int mode) {
   if (mode != -1) mouse_confine_switch = std::clamp(mode, 0, 1);
-  if (WindowModeFlag != 0 && mouse_confine_switch == 1 && mouse_confine_enable != 0) {
+  if (The_Config_Settings.WindowModeFlag != 0 && mouse_confine_switch == 1 && mouse_confine_enable != 0) {
     Window_Clip_Cursor(true);
   } else {
     Window_Clip_Cursor(false);
@@ -68,23 +69,23 @@ void Runtime_State::Reset_Message_Link_Flag() {
   if (message_link_kind == 1 && message_link) message_link->Waiting_Message = 0;
 }
 
-void Runtime_State::Link_Choice_Window(int index, Event_Interpreter* interpreter) {
-  choice_link_index = index;
+void Runtime_State::Link_Choice_Window(int indent, Event_Interpreter* interpreter) {
+  choice_link_indent = indent;
   choice_link = interpreter;
 }
 
 void Runtime_State::Set_Choice_Value(int value) {
   // A missing link or an indent outside the branch states is ignored.
-  if (!choice_link || choice_link_index < 0 ||
-      choice_link_index >= int(std::size(choice_link->Branch_States)))
+  if (!choice_link || choice_link_indent < 0 ||
+      choice_link_indent >= int(std::size(choice_link->Branch_States)))
     return;
-  choice_link->Branch_States[choice_link_index] = value;
+  choice_link->Branch_States[choice_link_indent] = value;
   choice_link->Waiting_Message = 0;
 }
 
 void Runtime_State::Update() {
-  transition_values[1] = std::max(-10, transition_values[1] - Frame_Interval);
-  four_values[2] = std::max(-10, transition_values[1] - Frame_Interval);
+  transition_wait_count = std::max(-10, transition_wait_count - The_Screen_Metrics.frame_interval);
+  transition_remaining = std::max(-10, transition_wait_count - The_Screen_Metrics.frame_interval);
   if (Window_Is_Active()) Confine_Mouse(-1);
 }
 

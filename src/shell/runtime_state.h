@@ -14,17 +14,17 @@ struct Event_Interpreter;
 struct Runtime_State {
   int32_t scene_index = 0; // 1 running, 0 back to the title or reload, -1 end the program
   std::string first_text;
-  std::string message_text;        // pending message text
+  std::string pending_message_text; // the message the show-message command hands to the window
   std::string second_message_text; // the show-message command
   std::string fourth_text;
-  std::string choice_text; // pending choice text
-  int32_t message_link_kind = -1;
+  std::string pending_choice_text; // the choices the choice command hands to the window
+  int32_t message_link_kind = -1; // 1 while a message window is linked
   int32_t message_value = 99;
   int32_t choice_values[3] = {0, 0, 0};
-  int32_t choice_link_index = -1;
+  int32_t choice_link_indent = -1; // branch state of the linked interpreter that takes the choice
   int32_t spare_values_a[2] = {-1, 99};
   int32_t spare_values_b[2] = {0, 0};
-  int32_t reserved_common_event = -1; // common event to start next, -1 none
+  int32_t reserved_event = -1; // common event to start next, -1 none
   uint8_t window_flag = 0;
   uint8_t four_bytes[4] = {0, 0, 0, 0};
   uint8_t map_change_request = 0; // 1 asks Apply_Map_Change to move the player
@@ -37,14 +37,18 @@ struct Runtime_State {
   Event_Interpreter* message_link = nullptr; // the interpreter linked to the message window
   Event_Interpreter* choice_link = nullptr;  // the interpreter linked to the choice window
   int32_t link_value = 0;
-  uint8_t window_byte_1 = 0, window_byte_2 = 0;
-  uint8_t screen_frozen = 0; // 1: the frame is not drawn at all
-  uint8_t window_byte_3 = 0;
-  int32_t transition_values[4] = {1, 20, 20, 0}; // the second is the transition countdown
-  int32_t first_work_graph = -1;
+  uint8_t window_key_byte = 0;   // the message or choice window handles its closing key; no freeze meanwhile
+  uint8_t transition_active = 0; // 1 while a transition is drawn
+  uint8_t screen_frozen = 0;     // 1: the frame is not drawn at all; the frozen copy stays on screen
+  uint8_t transition_option = 0; // flag of the transition setting, read by the interpreter and the player
+  uint8_t rule_image_cleared = 1;     // 1: the prepared transition is a plain fade
+  int32_t transition_wait_count = 20; // countdown started with the transition, in sixtieths
+  int32_t prepared_frames = 20;       // length of the prepared transition
+  int32_t rule_image = 0;             // graph of the kept rule image, 0 or below none
+  int32_t frozen_screen = -1;         // screen-sized copy of the screen taken by a freeze
   uint8_t no_draw = 0;     // 1: the frame draws only the transition
   uint8_t reload_flag = 0; // a data reload is pending; error reports are dropped
-  int32_t second_work_graph = -1;
+  int32_t frozen_map = -1; // screen-sized copy of the map, drawn while the map display is off
   int32_t value_a = 0;
   int32_t message_value_2 = 0;
   uint8_t two_bytes_b[2] = {0, 0};
@@ -59,7 +63,7 @@ struct Runtime_State {
   int32_t value_pairs[3][2] = {{0, 0}, {0, 0}, {0, 0}};
   uint8_t windows_version[148] = {}; // operating-system version record
   std::string three_texts[3];
-  uint8_t sprite_rebuild = 0; // character graphics must be loaded again
+  uint8_t graphic_reload_request = 0; // character graphics must be loaded again
   std::string ten_texts[10];
   int32_t key_input_flag = 0; // a key-input command is running
   int32_t sound_values[2] = {-1, 0};
@@ -67,23 +71,29 @@ struct Runtime_State {
   int32_t spare_sound_row[3] = {0, 0, 0};  // first spare system-database row of BGM, BGS, SE
   int32_t spare_sound_turn[3] = {0, 0, 0}; // rotation counters of the spare rows
   uint8_t panorama_byte = 0, fog_byte = 0;
-  int32_t two_values_d[2] = {0, 0};
+  int32_t bgm_volume_setting = 0; // volume percent of the BGM row now playing
+  int32_t bgs_volume_setting = 0; // volume percent of the BGS row now playing
   int32_t Command_Counter = 0;       // commands run in this frame
   int32_t old_text_pair[2] = {0, 0}; // (1, -1) for data version 202 or less
-  int32_t value_b = 0;
+  int32_t named_volume = 0; // volume percent of the last sound given by file name
   int32_t mouse_confine_switch = 1;
   int32_t mouse_confine_enable = 0;
   int32_t download_value = 0;
   int32_t layer_reload_flag = 0;
   std::string Last_Error_Text;
-  int32_t tile_value = 1;
+  int32_t span_table_dirty = 1; // the tile renderer's picture-tile span table must be rebuilt
   Event_Interpreter* dispatched_interpreter = nullptr; // whose command runs now
   std::string text_a;
   int32_t value_c = 0;
   int32_t extra_wait_ms = 0; // added by an event command, waited once by the frame loop
-  int32_t six_map_values[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
+  // Visible cell range: first column, first row, end column, end row, column
+  // offset, row offset; a first column of -99999 is stale.
+  int32_t visible_cells[6] = {-99999, -99999, -99999, -99999, -99999, -99999};
   int32_t fps_value = 0;
-  int32_t four_values[4] = {-1, -1, -1, -1}; // the third is set by Update
+  int32_t transition_kind = -1;       // -1 none, 0 rule-image blend, other values a plain fade
+  int32_t transition_rule_graph = -1; // rule image of the running transition
+  int32_t transition_remaining = -1;  // countdown of the running transition
+  int32_t transition_total = -1;      // its length
   int32_t clear_screen_request = 0;
   int32_t two_values_e[2] = {0, 0};
   int32_t message_layout_value = 0;
@@ -95,7 +105,7 @@ struct Runtime_State {
   void Confine_Mouse(int mode);
   void Link_Message_Window(int kind, Event_Interpreter* interpreter);
   void Reset_Message_Link_Flag();
-  void Link_Choice_Window(int index, Event_Interpreter* interpreter);
+  void Link_Choice_Window(int indent, Event_Interpreter* interpreter);
   void Set_Choice_Value(int value);
   void Update();
   void Init_Spare_Sound_Rows();
@@ -105,4 +115,6 @@ struct Runtime_State {
   void Draw_Frozen_Screen();
   void Load_Transition_Image(int row, int second, uint8_t flag);
   void End_Transition();
+
+  bool operator==(const Runtime_State&) const = default;
 };

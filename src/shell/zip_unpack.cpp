@@ -12,7 +12,8 @@
 #include "data/text_convert.h"
 #include "platform/files.h"
 #include "platform/zip.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
+#include "shell/game_paths.h"
 
 const char* const Staging_Folder_Name = "_NetDownloadData";
 
@@ -212,7 +213,7 @@ bool Move_Folder_Tree(const std::string& source_in, const std::string& destinati
 }
 
 void Apply_Downloaded_Files() {
-  std::string data_path = With_Slash(Exe_Folder + Data_Folder);
+  std::string data_path = With_Slash(The_Game_Paths.exe_folder + The_Game_Paths.data_folder);
   std::string staging = data_path + Staging_Folder_Name + "/";
   if (!Path_Is_Folder(staging)) return;
   std::string destination = data_path;

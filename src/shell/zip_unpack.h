@@ -4,6 +4,8 @@
 // next start.
 #pragma once
 
+#include "shell/game_paths.h"
+
 #include <string>
 
 // Name of the staging folder inside the data folder.
@@ -31,7 +33,7 @@ bool Create_Directory_Path(const std::string& path);
 // remains. True when everything was moved.
 bool Move_Folder_Tree(const std::string& source, const std::string& destination);
 
-// At start-up: merges Exe_Folder + Data_Folder + "_NetDownloadData/" into the
+// At start-up: merges The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "_NetDownloadData/" into the
 // data folder and removes the staging folder when it is empty.
 void Apply_Downloaded_Files();
 

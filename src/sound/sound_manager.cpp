@@ -21,6 +21,10 @@ void Sound_Manager::Release_Unused(int) {}
 
 void Sound_Manager::Stop_Se(int) {}
 
+std::map<std::string, int>& Named_Sound_Map(int kind) {
+  return kind / 2 == 0 ? named_music : named_effects;
+}
+
 void Clear_Sound_Queues() {}
 
 int Count_Loaded_Sounds() {

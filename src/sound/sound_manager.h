@@ -2,6 +2,7 @@
 // kind 1) and sound effects (SE, kind 2), as the runtime shell reaches it.
 #pragma once
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -22,7 +23,13 @@ struct Sound_Manager {
   void Release_Unused(int forced);
   // Stops the SE instances of a row (every row for -1).
   void Stop_Se(int row);
+
+  bool operator==(const Sound_Manager&) const = default;
 };
+
+// The map of sounds loaded by file name (data folder path + file name ->
+// handle) that a kind uses: named_music for BGM and BGS, named_effects for SE.
+std::map<std::string, int>& Named_Sound_Map(int kind);
 
 // Empties the four sound request lists.
 void Clear_Sound_Queues();

@@ -11,6 +11,8 @@ struct Font_Tables {
   void Setup_Fonts();
   // The named font when installed, else the slot's default.
   void Set_Font_Slot(int slot, std::string font_name);
+
+  bool operator==(const Font_Tables&) const = default;
 };
 
 void Clear_Glyph_Caches();

@@ -1,6 +1,8 @@
 // The message window and the choice window as the runtime shell reaches them.
 #pragma once
 
+#include "shell/globals.h"
+
 #include <string>
 
 struct Message_Window {
@@ -30,5 +32,6 @@ struct Choice_Window {
 struct Window_Link_Pair {
   Message_Window* message = nullptr;
   Choice_Window* choice = nullptr;
+
+  bool operator==(const Window_Link_Pair&) const = default;
 };
-extern Window_Link_Pair Window_Links;

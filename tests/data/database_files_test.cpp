@@ -4,6 +4,7 @@
 #include "data/database_files.h"
 #include "data/text_convert.h"
 #include "database_fixture.h"
+#include "shell/game_paths.h"
 
 namespace {
 
@@ -201,7 +202,7 @@ TEST_F(Database_Files_Test, MissingProjectNamesItsFullPath) {
   Database db;
   EXPECT_EQ(Exit_Code_Of([&] { db.Load_Files("BasicData/DataBase"); }), 1);
   ASSERT_EQ(Message_Box_Recorded().size(), 1u);
-  EXPECT_NE(Message_Box_Recorded()[0].text.find(Exe_Folder + "Data/BasicData/DataBase.project"),
+  EXPECT_NE(Message_Box_Recorded()[0].text.find(The_Game_Paths.exe_folder + "Data/BasicData/DataBase.project"),
             std::string::npos);
 }
 

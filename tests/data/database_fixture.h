@@ -14,9 +14,10 @@
 #include "data/file_layer.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
+#include "shell/game_paths.h"
 
 struct Db_Exit_Called {
   int code;
@@ -32,9 +33,9 @@ protected:
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder / "Data" / "BasicData");
     std::filesystem::current_path(folder);
-    old_exe = Exe_Folder, old_data = Data_Folder;
-    Exe_Folder = folder.string() + "/";
-    Data_Folder = "Data/";
+    old_exe = The_Game_Paths.exe_folder, old_data = The_Game_Paths.data_folder;
+    The_Game_Paths.exe_folder = folder.string() + "/";
+    The_Game_Paths.data_folder = "Data/";
     Refresh_Files();
     Message_Box_Record(true);
     Message_Box_Clear_Recorded();
@@ -45,7 +46,7 @@ protected:
     Process_Set_Exit_Hook(nullptr);
     Message_Box_Record(false);
     File_Layer_Term();
-    Exe_Folder = old_exe, Data_Folder = old_data;
+    The_Game_Paths.exe_folder = old_exe, The_Game_Paths.data_folder = old_data;
     std::filesystem::current_path(old_cwd);
     std::filesystem::remove_all(folder);
     The_User_Database = Database();
@@ -54,7 +55,7 @@ protected:
   }
   void Refresh_Files() {
     File_Layer_Term();
-    File_Set_Game_Folder(Exe_Folder);
+    File_Set_Game_Folder(The_Game_Paths.exe_folder);
   }
   std::string Error_Log() { return Read_Fixture_File((folder / "Game_ErrorLog.txt").string()); }
   void Clear_Error_Log() { std::filesystem::remove(folder / "Game_ErrorLog.txt"); }

@@ -9,8 +9,9 @@
 #include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "platform/graph.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "support/data_file_writer.h"
+#include "shell/game_paths.h"
 
 namespace {
 
@@ -41,24 +42,24 @@ protected:
     folder = std::filesystem::temp_directory_path() / ("graphic_cache_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder / "Data");
     std::filesystem::current_path(folder);
-    old_exe = Exe_Folder, old_data = Data_Folder;
-    Exe_Folder = folder.string() + "/";
-    Data_Folder = "Data/";
+    old_exe = The_Game_Paths.exe_folder, old_data = The_Game_Paths.data_folder;
+    The_Game_Paths.exe_folder = folder.string() + "/";
+    The_Game_Paths.data_folder = "Data/";
     File_Layer_Term();
-    File_Set_Game_Folder(Exe_Folder);
+    File_Set_Game_Folder(The_Game_Paths.exe_folder);
     Release_All_Graphics();
   }
   void TearDown() override {
     Release_All_Graphics();
     File_Layer_Term();
-    Exe_Folder = old_exe, Data_Folder = old_data;
+    The_Game_Paths.exe_folder = old_exe, The_Game_Paths.data_folder = old_data;
     std::filesystem::current_path(old_cwd);
     std::filesystem::remove_all(folder);
   }
   void Image(const std::string& name, int w, int h) {
     ASSERT_TRUE(Write_Fixture_File((folder / "Data" / name).string(), Bmp(w, h)));
     File_Layer_Term();
-    File_Set_Game_Folder(Exe_Folder);
+    File_Set_Game_Folder(The_Game_Paths.exe_folder);
   }
   static std::pair<int, int> Size(int graph) {
     int w = -1, h = -1;
@@ -120,7 +121,7 @@ TEST_F(GraphicCacheTest, FailuresAreReportedAndChangeNothing) {
   ASSERT_TRUE(Write_Fixture_File((folder / "Data" / "clip.OgV").string(), "not an image"));
   ASSERT_TRUE(Write_Fixture_File((folder / "Data" / "bad.png").string(), "not an image"));
   File_Layer_Term();
-  File_Set_Game_Folder(Exe_Folder);
+  File_Set_Game_Folder(The_Game_Paths.exe_folder);
   EXPECT_FALSE(LoadGraphic(1, 1, 0, "missing.png"));
   EXPECT_NE(Error_Log().find("missing.png"), std::string::npos);
   std::filesystem::remove(folder / "Game_ErrorLog.txt");
@@ -151,7 +152,7 @@ TEST_F(GraphicCacheTest, ReloadKeepsOrRenewsHandles) {
   auto kept = The_Graphic_Cache.slots;
   std::filesystem::remove(folder / "Data" / "a.bmp");
   File_Layer_Term();
-  File_Set_Game_Folder(Exe_Folder);
+  File_Set_Game_Folder(The_Game_Paths.exe_folder);
   EXPECT_FALSE(ReLoadGraphic(1));
   EXPECT_EQ(The_Graphic_Cache.slots, kept);
 }

@@ -18,10 +18,12 @@
 #include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
 #include "sound/sound_manager.h"
 #include "support/common_event_writer.h"
 #include "text/font_tables.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -273,7 +275,7 @@ TEST_F(Save_Test, MixedCaseFolderAndName) {
   EXPECT_EQ(reader.Entry(reader.current_file_name).changeable_database.Read_Number(0, 0, 0), 66);
   // Writing again under another case replaces the same file.
   The_Save_Manager.entries[Save_Key(path)].changeable_database.types[0].rows[0].numbers[0] = 67;
-  ASSERT_TRUE(Write_Save_File(The_Save_Manager, true, Exe_Folder + "save/savedata06.SAV"));
+  ASSERT_TRUE(Write_Save_File(The_Save_Manager, true, The_Game_Paths.exe_folder + "save/savedata06.SAV"));
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "SAVE"),
                           std::filesystem::directory_iterator()),
             1);
@@ -304,7 +306,7 @@ class Full_Load_Test : public Save_Test {
 protected:
   void SetUp() override {
     Save_Test::SetUp();
-    old_test_play = Test_Play_Mode, old_frame_skip = FrameSkip;
+    old_test_play = The_Run_Settings.test_play, old_frame_skip = The_Config_Settings.FrameSkip;
     Common_Event_List events;
     events.Resize(3);
     events[1].name = "twin";
@@ -316,7 +318,7 @@ protected:
   }
   // The running game before the load.
   void Prepare_Live(int test_play) {
-    Test_Play_Mode = test_play;
+    The_Run_Settings.test_play = test_play;
     trace.clear();
     The_Current_Map.events.resize(2);
     The_Current_Map.runners.resize(3);
@@ -342,7 +344,7 @@ protected:
   }
   void TearDown() override {
     Full_Load_Trace = nullptr;
-    Test_Play_Mode = old_test_play;
+    The_Run_Settings.test_play = old_test_play;
     Set_Frame_Skip(old_frame_skip);
     The_Runtime_State.reload_flag = 0;
     Common_Events = Common_Event_List();
@@ -357,12 +359,12 @@ protected:
     return {The_Current_Map.events.size(),
             The_Current_Map.runners.size(),
             The_Current_Map.page_refresh_request,
-            FrameSkip,
+            The_Config_Settings.FrameSkip,
             The_Runtime_State.status_overlay_mode,
             The_Runtime_State.reload_flag,
             The_Screen_State.last_save_slot,
             The_Game_Player.attributes.empty() ? -1 : The_Game_Player.attributes[0],
-            The_Runtime_State.first_work_graph,
+            The_Runtime_State.frozen_screen,
             Graph_Get_Size(graph, &w, &h) == 0,
             The_Font_Tables.slot_names[0],
             Common_Event_Name_Index.empty() ? "" : Common_Event_Name_Index.begin()->first,

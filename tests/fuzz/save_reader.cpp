@@ -15,9 +15,10 @@
 #include "data/save_manager.h"
 #include "fuzz/fuzz_seeds.h"
 #include "platform/message_box.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
+#include "shell/game_paths.h"
 
 namespace {
 
@@ -37,9 +38,9 @@ const std::string& Game_Folder() {
     std::filesystem::create_directories(f + "/Save");
     for (const char* name : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
       Write_Database_Pair(f, name, Sample());
-    Exe_Folder = f + "/";
-    Data_Folder = "Data/";
-    File_Set_Game_Folder(Exe_Folder);
+    The_Game_Paths.exe_folder = f + "/";
+    The_Game_Paths.data_folder = "Data/";
+    File_Set_Game_Folder(The_Game_Paths.exe_folder);
     std::filesystem::current_path(f);
     Message_Box_Record(true);
     Load_Databases(false);
@@ -70,7 +71,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::filesystem::remove(entry.path());
   Write_Fixture_File(path, std::string(reinterpret_cast<const char*>(data), size));
   File_Layer_Term();
-  File_Set_Game_Folder(Exe_Folder);
+  File_Set_Game_Folder(The_Game_Paths.exe_folder);
   Message_Box_Clear_Recorded();
   Save_Manager manager;
   Load_Save_Slot(manager, 1, false, false, "Save/SaveData");

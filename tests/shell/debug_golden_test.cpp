@@ -8,10 +8,12 @@
 #include "driver/debug_viewers.h"
 #include "shell/frame_meter.h"
 #include "shell/input_state.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "driver/system_keys.h"
 #include "shell_fixture.h"
 #include "shell_golden.h"
+#include "shell/screen_metrics.h"
+#include "shell/run_settings.h"
 
 namespace {
 
@@ -23,13 +25,13 @@ struct Debug_Golden : Game_Folder_Test {
 
   void SetUp() override {
     Game_Folder_Test::SetUp();
-    Screen_Width = 640;
-    Screen_Height = 480;
+    The_Screen_Metrics.width = 640;
+    The_Screen_Metrics.height = 480;
     Screen_Set_Mode(640, 480, 32, 60);
     ASSERT_EQ(Library_Init(), 0);
     Window_Test_Set_Active(true);
     Draw_Set_Screen(Back_Buffer_Screen);
-    Test_Play_Mode = 1;
+    The_Run_Settings.test_play = 1;
     Input_Script_Enable(true);
     Input_Script_Clear_Keys();
     The_Input_State = Input_State();
@@ -57,7 +59,7 @@ struct Debug_Golden : Game_Folder_Test {
     Input_Script_Clear_Keys();
     Input_Script_Enable(false);
     The_Input_State = Input_State();
-    Test_Play_Mode = 0;
+    The_Run_Settings.test_play = 0;
     The_System_Database = Database();
     Game_Folder_Test::TearDown();
   }

@@ -5,8 +5,8 @@
 #include "driver/debug_viewers.h"
 #include "shell/debug_window.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
 #include "shell_fixture.h"
+#include "shell/run_settings.h"
 
 TEST(Debug_Log, TailOfTheLastTwoThousandBytes) {
   std::string log(5000, 'a');
@@ -65,7 +65,7 @@ TEST(Debug_Viewers, LayoutGuardsItsDivisions) {
 }
 
 TEST_F(Game_Folder_Test, ViewersOpenOnlyInTestPlay) {
-  Test_Play_Mode = 0;
+  The_Run_Settings.test_play = 0;
   Show_Picture_Viewer();
   Show_Variable_Viewer(1);
   SUCCEED();

@@ -22,7 +22,10 @@
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+#include "interpreter/variable_store.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -179,9 +182,9 @@ struct Download_Test : ::testing::Test {
     std::filesystem::create_directories(folder);
     ASSERT_EQ(chdir(folder.c_str()), 0);
     Reset_World();
-    Exe_Folder = folder;
-    Proxy = "NO"; // straight to the local server, whatever the environment says
-    Test_Play_Mode = 0;
+    The_Game_Paths.exe_folder = folder;
+    The_Config_Settings.Proxy = "NO"; // straight to the local server, whatever the environment says
+    The_Run_Settings.test_play = 0;
     saved_language = Message_Language;
     Message_Language = 1;
     Download_Body_Limit = int64_t(512) << 20;
@@ -191,8 +194,8 @@ struct Download_Test : ::testing::Test {
     Stop_Download();
     Poll_Download();
     Message_Language = saved_language;
-    Proxy.clear();
-    Test_Play_Mode = 0;
+    The_Config_Settings.Proxy.clear();
+    The_Run_Settings.test_play = 0;
     Download_Body_Limit = int64_t(512) << 20;
     Reset_World();
     ASSERT_EQ(chdir(old_folder.c_str()), 0);
@@ -343,11 +346,11 @@ TEST_F(Download_Test, Failures_Of_The_Server) {
 
 TEST_F(Download_Test, Refused_Requests_Are_Reported_And_Leave_It_Idle) {
   Test_Server server({});
-  Test_Play_Mode = 1;
+  The_Run_Settings.test_play = 1;
   EXPECT_TRUE(Start_Download(server.Url("/a.txt"), "../up/", false, 0, nullptr, false, "", false));
   EXPECT_FALSE(The_Download_State.busy);
   EXPECT_NE(Error_Log().find("[ダウンロード] ﾃｽﾄ専用ｴﾗｰ"), std::string::npos);
-  Test_Play_Mode = 0;
+  The_Run_Settings.test_play = 0;
   std::filesystem::remove(folder + "Game_ErrorLog.txt");
   EXPECT_TRUE(Start_Download(server.Url("/a.txt"), "C:/x/", false, 0, nullptr, false, "", false));
   EXPECT_TRUE(Start_Download(server.Url("/a.txt"), "/tmp/", false, 0, nullptr, false, "", false));

@@ -10,8 +10,9 @@
 #include <vector>
 
 #include "data/text_convert.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "shell/zip_unpack.h"
+#include "shell/game_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -152,9 +153,9 @@ TEST_F(Unzip_Test, Not_An_Archive) {
 }
 
 TEST_F(Unzip_Test, Staging_Folder_Is_Merged_At_Start) {
-  std::string saved_exe = Exe_Folder, saved_data = Data_Folder;
-  Exe_Folder = game;
-  Data_Folder = "Data/";
+  std::string saved_exe = The_Game_Paths.exe_folder, saved_data = The_Game_Paths.data_folder;
+  The_Game_Paths.exe_folder = game;
+  The_Game_Paths.data_folder = "Data/";
   Write_File(game + "Data/Map/a.mps", "old map");
   Write_File(game + "Data/b.png", "old png");
   Write_File(game + "Data/_NetDownloadData/Map/a.mps", "new map");
@@ -173,8 +174,8 @@ TEST_F(Unzip_Test, Staging_Folder_Is_Merged_At_Start) {
   EXPECT_EQ(Read_File(game + "Data/d.txt"), "d");
   EXPECT_EQ(Read_File(game + "Data/_NetDownloadData/.hidden"), "h");
   EXPECT_FALSE(fs::exists(game + "Data/.hidden"));
-  Exe_Folder = saved_exe;
-  Data_Folder = saved_data;
+  The_Game_Paths.exe_folder = saved_exe;
+  The_Game_Paths.data_folder = saved_data;
 }
 
 TEST_F(Unzip_Test, Move_Folder_Tree_Refuses_Itself_And_Missing_Sources) {

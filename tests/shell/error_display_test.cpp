@@ -16,7 +16,9 @@
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -37,9 +39,9 @@ struct Error_Display_Test : ::testing::Test {
     Reset_World();
     saved_language = Message_Language;
     Message_Language = 1;
-    Exe_Folder = folder;
-    Screen_Width = 640;
-    Window_Scale = 1;
+    The_Game_Paths.exe_folder = folder;
+    The_Screen_Metrics.width = 640;
+    The_Screen_Metrics.scale = 1;
     The_Runtime_State.scene_index = 1;
     Virtual_Clock_Enable(true, 1000000);
     Input_Script_Enable(true);

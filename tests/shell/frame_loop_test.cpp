@@ -11,7 +11,10 @@
 #include "shell/globals.h"
 #include "driver/main_scene.h"
 #include "shell/replay_record.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
+#include "map/current_map.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -102,7 +105,7 @@ TEST_F(Frame_Loop_Run, SixtyFramesASecondOnTheMicrosecondPath) {
 }
 
 TEST_F(Frame_Loop_Run, ThirtyFramesASecondUseTheMillisecondPath) {
-  Frame_Interval = 2;
+  The_Screen_Metrics.frame_interval = 2;
   Run(150);
   int start = passes[60].start_ms;
   int n = Passes_In_Window(start, start + 1000);

@@ -7,7 +7,11 @@
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "shell/startup_globals.h"
+#include "shell/run_settings.h"
+#include "map/current_map.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -54,7 +58,7 @@ TEST_F(Frame_Meter, FrameSkipLevelsAndFactors) {
   for (auto& c : cases) {
     Set_Frame_Skip(c.asked);
     EXPECT_EQ(The_Screen_State.frame_skip, c.level) << c.asked;
-    EXPECT_EQ(FrameSkip, c.level) << c.asked;
+    EXPECT_EQ(The_Config_Settings.FrameSkip, c.level) << c.asked;
     EXPECT_EQ(The_Screen_State.Get_Draw_Rate(), c.factor) << c.asked;
   }
 }
@@ -94,7 +98,7 @@ TEST_F(Frame_Meter, GameTitleIsSetOnceAndRateTitleOnlyWhenItChanges) {
 
 TEST_F(Frame_Meter, DebugPageWhileF8IsHeldInTestPlay) {
   ASSERT_EQ(Library_Init(), 0);
-  Test_Play_Mode = 1;
+  The_Run_Settings.test_play = 1;
   The_Picture_List.pictures.resize(12);
   The_Picture_List.count = 12;
   The_Current_Map.runners.emplace_back(4);
@@ -102,7 +106,7 @@ TEST_F(Frame_Meter, DebugPageWhileF8IsHeldInTestPlay) {
   The_Input_State.f8 = 1;
   Draw_Status_Overlay();
   The_Input_State = Input_State();
-  Test_Play_Mode = 0;
+  The_Run_Settings.test_play = 0;
   Library_End();
   SUCCEED();
 }

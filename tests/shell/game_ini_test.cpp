@@ -6,7 +6,7 @@
 #include "platform/message_box.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
+#include "shell/game_paths.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ struct Game_Ini : ::testing::Test {
     folder =
         (std::filesystem::temp_directory_path() / ("game_ini_" + std::to_string(getpid()))).string() + "/";
     std::filesystem::create_directories(folder);
-    Exe_Folder = folder;
+    The_Game_Paths.exe_folder = folder;
     Message_Box_Record(true);
     Message_Box_Clear_Recorded();
   }
@@ -58,8 +58,8 @@ TEST_F(Game_Ini, ReadsEachKeyAsTheFileGivesIt) {
     EXPECT_EQ(window, c.window) << c.text;
     EXPECT_EQ(sound, c.sound) << c.text;
     EXPECT_EQ(skip, c.skip) << c.text;
-    EXPECT_EQ(Proxy, c.proxy) << c.text;
-    EXPECT_EQ(ProxyPort, c.port) << c.text;
+    EXPECT_EQ(The_Config_Settings.Proxy, c.proxy) << c.text;
+    EXPECT_EQ(The_Config_Settings.ProxyPort, c.port) << c.text;
   }
 }
 
@@ -76,18 +76,18 @@ TEST_F(Game_Ini, WriteThenReadKeepsEveryKeyAndDropsOtherLines) {
     std::fputs("[DEFAULT]\r\nUnknownKey=5\r\n# a note\r\n", f);
     std::fclose(f);
   }
-  SoftModeFlag = 1;
-  WindowModeFlag = 0;
-  SEandBGM = 2;
-  Proxy = "proxy.example";
-  ProxyPort = "3128";
-  ScreenShotFlag = 0;
-  F12_Reset = 0;
-  Display_Number = 2;
-  Old_DirectX_Use = 1;
-  ClipBoard_Use = 0;
-  MainText_to_ClipBoard = 1;
-  SelectedText_to_ClipBoard_F2 = 1;
+  The_Config_Settings.SoftModeFlag = 1;
+  The_Config_Settings.WindowModeFlag = 0;
+  The_Config_Settings.SEandBGM = 2;
+  The_Config_Settings.Proxy = "proxy.example";
+  The_Config_Settings.ProxyPort = "3128";
+  The_Config_Settings.ScreenShotFlag = 0;
+  The_Config_Settings.F12_Reset = 0;
+  The_Config_Settings.Display_Number = 2;
+  The_Config_Settings.Old_DirectX_Use = 1;
+  The_Config_Settings.ClipBoard_Use = 0;
+  The_Config_Settings.MainText_to_ClipBoard = 1;
+  The_Config_Settings.SelectedText_to_ClipBoard_F2 = 1;
   Message_Language = 0; // the Japanese note of the sound key
   ASSERT_TRUE(Write_Config_File(1, 2));
   Message_Language = 1;
@@ -106,7 +106,7 @@ TEST_F(Game_Ini, WriteThenReadKeepsEveryKeyAndDropsOtherLines) {
   EXPECT_EQ(written, expected);
   EXPECT_FALSE(std::filesystem::exists(folder + "Game.ini.tmp"));
 
-  Reset_Config_Settings();
+  The_Config_Settings = Config_Settings();
   int start, soft, window, sound, skip;
   EXPECT_EQ(Read_Config_File(start, soft, window, sound, skip), 1);
   EXPECT_EQ(start, 1);
@@ -114,20 +114,20 @@ TEST_F(Game_Ini, WriteThenReadKeepsEveryKeyAndDropsOtherLines) {
   EXPECT_EQ(window, 0);
   EXPECT_EQ(sound, 2);
   EXPECT_EQ(skip, 2);
-  EXPECT_EQ(Proxy, "proxy.example");
-  EXPECT_EQ(ProxyPort, "3128");
-  EXPECT_EQ(ScreenShotFlag, 0);
-  EXPECT_EQ(F12_Reset, 0);
-  EXPECT_EQ(Display_Number, 2);
-  EXPECT_EQ(Old_DirectX_Use, 1);
-  EXPECT_EQ(ClipBoard_Use, 0);
-  EXPECT_EQ(MainText_to_ClipBoard, 1);
-  EXPECT_EQ(SelectedText_to_ClipBoard_F2, 1);
+  EXPECT_EQ(The_Config_Settings.Proxy, "proxy.example");
+  EXPECT_EQ(The_Config_Settings.ProxyPort, "3128");
+  EXPECT_EQ(The_Config_Settings.ScreenShotFlag, 0);
+  EXPECT_EQ(The_Config_Settings.F12_Reset, 0);
+  EXPECT_EQ(The_Config_Settings.Display_Number, 2);
+  EXPECT_EQ(The_Config_Settings.Old_DirectX_Use, 1);
+  EXPECT_EQ(The_Config_Settings.ClipBoard_Use, 0);
+  EXPECT_EQ(The_Config_Settings.MainText_to_ClipBoard, 1);
+  EXPECT_EQ(The_Config_Settings.SelectedText_to_ClipBoard_F2, 1);
   EXPECT_TRUE(Config_File_Was_Read);
 }
 
 TEST_F(Game_Ini, FailedWriteIsReportedAndKeepsTheOldFile) {
-  Exe_Folder = folder + "missing/";
+  The_Game_Paths.exe_folder = folder + "missing/";
   EXPECT_FALSE(Write_Config_File(0, 0));
   ASSERT_EQ(Message_Box_Recorded().size(), 1u);
   EXPECT_NE(Message_Box_Recorded()[0].text.find("Game.ini"), std::string::npos);

@@ -8,7 +8,10 @@
 #include "shell/frame_meter.h"
 #include "driver/game_step.h"
 #include "shell/globals.h"
-#include "shell/startup_globals.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
 
 namespace {
 

@@ -9,9 +9,13 @@
 #include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "driver/system_keys.h"
 #include "shell_fixture.h"
+#include "shell/screen_metrics.h"
+#include "shell/run_settings.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -42,8 +46,8 @@ struct Hot_Keys : Game_Folder_Test {
     Game_Folder_Test::TearDown();
   }
   void Start_Screen(int w, int h) {
-    Screen_Width = w;
-    Screen_Height = h;
+    The_Screen_Metrics.width = w;
+    The_Screen_Metrics.height = h;
     Screen_Set_Mode(w, h, 32, 60);
     ASSERT_EQ(Library_Init(), 0);
     Window_Test_Set_Active(true);
@@ -146,7 +150,7 @@ TEST_F(Hot_Keys, ResetKeyReturnsToTheTitleAndHeldKeysAfterAReport) {
   EXPECT_EQ(The_Runtime_State.scene_index, 0);
   // Switched off by Game.ini.
   The_Runtime_State.scene_index = 1;
-  F12_Reset = 0;
+  The_Config_Settings.F12_Reset = 0;
   The_Input_State.f12_new = 1;
   Handle_System_Keys(0);
   EXPECT_EQ(The_Runtime_State.scene_index, 1);
@@ -156,17 +160,17 @@ TEST_F(Hot_Keys, ReloadKeyOnlyInTestPlay) {
   The_Input_State.f11_new = 1;
   Handle_System_Keys(0);
   EXPECT_EQ(The_Runtime_State.reload_flag, 0); // outside test play F11 switches the screen
-  Test_Play_Mode = 1;
+  The_Run_Settings.test_play = 1;
   Handle_System_Keys(0);
   EXPECT_EQ(The_Runtime_State.reload_flag, 1);
   EXPECT_EQ(The_Runtime_State.clear_screen_request, 1);
-  Test_Play_Mode = 0;
+  The_Run_Settings.test_play = 0;
 }
 
 TEST_F(Hot_Keys, ClipboardKeyTakesTheHighlightedChoice) {
   Start_Screen(32, 32);
-  ClipBoard_Use = 1;
-  SelectedText_to_ClipBoard_F2 = 1;
+  The_Config_Settings.ClipBoard_Use = 1;
+  The_Config_Settings.SelectedText_to_ClipBoard_F2 = 1;
   The_Runtime_State.choice_text_slots[3] = "Third choice";
   The_Runtime_State.choice_value = 3;
   The_Input_State.f2_new = 1;

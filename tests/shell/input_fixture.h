@@ -9,7 +9,7 @@
 #include "shell/globals.h"
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
-#include "shell/startup_globals.h"
+#include "shell/screen_metrics.h"
 
 class Input_Fixture : public ::testing::Test {
 protected:
@@ -27,8 +27,8 @@ protected:
     ss.input_repeat_values[0] = 16, ss.input_repeat_values[1] = 5;
     ss.cursor_visible = 1;
     ss.input_flags[0] = ss.input_flags[1] = 1;
-    Frame_Interval = 1;
-    Screen_Width = 640, Screen_Height = 480, Window_Scale = 1;
+    The_Screen_Metrics.frame_interval = 1;
+    The_Screen_Metrics.width = 640, The_Screen_Metrics.height = 480, The_Screen_Metrics.scale = 1;
     Replay_Playing = Replay_Ended = 0;
     The_Replay_Record = Replay_Record();
     in = Input_State();

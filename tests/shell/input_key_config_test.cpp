@@ -6,6 +6,7 @@
 #include "input_fixture.h"
 #include "platform/files.h"
 #include "shell/key_config.h"
+#include "shell/run_settings.h"
 
 namespace {
 using Input_Key_Config_Test = Input_Fixture;
@@ -68,13 +69,13 @@ TEST(Input_Key_Config, OutOfRangeIsReportedInTestPlayOnly) {
   int saved_language = Message_Language;
   Message_Language = 0;
   Screen_State s;
-  Test_Play_Mode = 0;
+  The_Run_Settings.test_play = 0;
   Set_Key_Config(99, 0, true, &s);
   EXPECT_FALSE(Path_Exists("Game_ErrorLog.txt"));
-  Test_Play_Mode = 1;
+  The_Run_Settings.test_play = 1;
   Set_Key_Config(356, 0, true, &s);
   Set_Key_Config(400, 0, false, &s);
-  Test_Play_Mode = 0;
+  The_Run_Settings.test_play = 0;
   std::ifstream log("Game_ErrorLog.txt", std::ios::binary);
   std::string text((std::istreambuf_iterator<char>(log)), {});
   EXPECT_NE(text.find("キー設定(キーボード)で範囲外"), std::string::npos) << text;

@@ -16,6 +16,7 @@
 #include "shell/input_state.h"
 #include "driver/main_scene.h"
 #include "shell/replay_record.h"
+#include "shell/runtime_state.h"
 
 namespace {
 

@@ -1,4 +1,5 @@
 #include "input_fixture.h"
+#include "shell/screen_metrics.h"
 
 namespace {
 using Input_State_Test = Input_Fixture;
@@ -205,7 +206,7 @@ TEST_F(Input_State_Test, KeyRepeatTiming) {
       {2, {8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30}},
   };
   for (const auto& c : cases) {
-    Frame_Interval = c.frame_interval;
+    The_Screen_Metrics.frame_interval = c.frame_interval;
     Release_All();
     Frames(2);
     std::vector<int> decision_ticks, direction_ticks;
@@ -301,7 +302,7 @@ TEST_F(Input_State_Test, MousePositionScaleAndButtons) {
   for (const auto& c : cases) {
     Window_Set_Size_Scale(c.window_scale);
     Message_Process();
-    Window_Scale = c.draw_scale;
+    The_Screen_Metrics.scale = c.draw_scale;
     Input_Script_Set_Mouse(c.wx, c.wy, 0);
     Frame();
     EXPECT_EQ(in.mouse_x, c.x) << c.window_scale << " " << c.draw_scale << " " << c.wx;
@@ -309,7 +310,7 @@ TEST_F(Input_State_Test, MousePositionScaleAndButtons) {
   }
   Window_Set_Size_Scale(1.0);
   Message_Process();
-  Window_Scale = 1;
+  The_Screen_Metrics.scale = 1;
   // Movement.
   Input_Script_Set_Mouse(10, 20, 0);
   Frame();

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "shell/game_ini.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "shell_fixture.h"
+#include "shell/screen_metrics.h"
+#include "shell/game_paths.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -29,22 +33,22 @@ TEST(Startup_Command_Line, TokensAsTheStartUpExaminesThem) {
       {forty_blanks.substr(2) + "Test_Of_Main", 1, "Data/", false},
   };
   for (auto& c : cases) {
-    Test_Play_Mode = 0;
-    Data_Folder = "Data/";
+    The_Run_Settings.test_play = 0;
+    The_Game_Paths.data_folder = "Data/";
     bool debug = Apply_Command_Line(Split_Command_Line(c.line));
-    EXPECT_EQ(Test_Play_Mode, c.test_play) << c.line;
-    EXPECT_EQ(Data_Folder, c.data_folder) << c.line;
+    EXPECT_EQ(The_Run_Settings.test_play, c.test_play) << c.line;
+    EXPECT_EQ(The_Game_Paths.data_folder, c.data_folder) << c.line;
     EXPECT_EQ(debug, c.debug_window) << c.line;
   }
-  Data_Folder = "Data/";
+  The_Game_Paths.data_folder = "Data/";
   Apply_Command_Line(Split_Command_Line("-f " + long_folder));
-  EXPECT_EQ(Data_Folder, "/"); // an over-long folder name names nothing
+  EXPECT_EQ(The_Game_Paths.data_folder, "/"); // an over-long folder name names nothing
   EXPECT_EQ(Split_Command_Line(std::string(60 * 2, 'a').replace(1, 118, std::string(118, ' '))).size(), 2u);
   std::string many;
   for (int i = 0; i < 60; i++) many += "t ";
   EXPECT_EQ(Split_Command_Line(many).size(), 50u);
-  Data_Folder = "Data/";
-  Test_Play_Mode = 0;
+  The_Game_Paths.data_folder = "Data/";
+  The_Run_Settings.test_play = 0;
 }
 
 namespace {
@@ -74,13 +78,13 @@ TEST(Startup_Screen_Mode, WindowSizeChipAndFrameIntervalFromGameDat) {
     s.word_settings[Word_Screen_Width] = int16_t(c.width);
     s.word_settings[Word_Screen_Height] = int16_t(c.height);
     The_Game_Settings = s;
-    Chip_Size = 32;
+    The_Screen_Metrics.chip_size = 32;
     Apply_Screen_Settings();
-    EXPECT_EQ(Screen_Width, c.screen_width) << c.width << "x" << c.height;
-    EXPECT_EQ(Screen_Height, c.screen_height) << c.width << "x" << c.height;
-    EXPECT_EQ(Window_Scale, c.window_scale) << c.scale_byte;
-    EXPECT_EQ(Chip_Size, c.chip_size) << c.chip_byte;
-    EXPECT_EQ(Frame_Interval, c.frame_interval) << c.frame_rate;
+    EXPECT_EQ(The_Screen_Metrics.width, c.screen_width) << c.width << "x" << c.height;
+    EXPECT_EQ(The_Screen_Metrics.height, c.screen_height) << c.width << "x" << c.height;
+    EXPECT_EQ(The_Screen_Metrics.scale, c.window_scale) << c.scale_byte;
+    EXPECT_EQ(The_Screen_Metrics.chip_size, c.chip_size) << c.chip_byte;
+    EXPECT_EQ(The_Screen_Metrics.frame_interval, c.frame_interval) << c.frame_rate;
   }
   The_Game_Settings = Game_Settings();
   Reset_World();
@@ -120,10 +124,10 @@ TEST_F(Game_Folder_Test, StartReachesTheGameSceneAndEndsWhenTheWindowCloses) {
   EXPECT_EQ(Run_Game(), 0);
   EXPECT_EQ(frames, 3);
   EXPECT_EQ(scene_seen, 1);
-  EXPECT_EQ(Screen_Width, 640);
-  EXPECT_EQ(Screen_Height, 480);
-  EXPECT_EQ(Window_Scale, 2);
-  EXPECT_EQ(Frame_Interval, 2);
+  EXPECT_EQ(The_Screen_Metrics.width, 640);
+  EXPECT_EQ(The_Screen_Metrics.height, 480);
+  EXPECT_EQ(The_Screen_Metrics.scale, 2);
+  EXPECT_EQ(The_Screen_Metrics.frame_interval, 2);
   std::string ini = Read_File("Game.ini");
   EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << ini;
   EXPECT_FALSE(Box_Shown_With("前回の起動失敗")) << "no unfinished start to report";
@@ -134,7 +138,7 @@ TEST_F(Game_Folder_Test, UnfinishedPreviousStartIsReportedAndForcesWindowMode) {
   Write_File("Game.ini", "[DEFAULT]\r\nStart=1\r\nWindowModeFlag=0\r\n");
   Frame_Loop_Test_Hook = [] { Window_Test_Request_Close(); };
   EXPECT_EQ(Run_Game(), 0);
-  EXPECT_EQ(WindowModeFlag, 1);
+  EXPECT_EQ(The_Config_Settings.WindowModeFlag, 1);
   ASSERT_FALSE(Message_Box_Recorded().empty());
   EXPECT_EQ(Read_File("Game.ini").find("Start=1"), std::string::npos);
   EXPECT_NE(Read_File("Game.ini").find("WindowModeFlag=1\r\n"), std::string::npos);

@@ -3,8 +3,10 @@
 #include "data/game_settings.h"
 #include "platform/input.h"
 #include "shell/game_ini.h"
-#include "shell/startup_globals.h"
+#include "shell/globals.h"
 #include "shell_fixture.h"
+#include "map/current_map.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -27,7 +29,7 @@ Moment Take_Moment() {
   m.map = The_Current_Map.map_id;
   m.overlay = The_Runtime_State.status_overlay_mode;
   m.windowed = Window_Is_Windowed();
-  m.mode_flag = WindowModeFlag;
+  m.mode_flag = The_Config_Settings.WindowModeFlag;
   return m;
 }
 

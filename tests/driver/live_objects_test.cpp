@@ -1,0 +1,150 @@
+// The live objects: a fresh world after Reset_World, whatever state the game
+// left in every one of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "data/common_event.h"
+#include "data/cursor.h"
+#include "data/database.h"
+#include "data/game_settings.h"
+#include "data/graphic_cache.h"
+#include "data/save_manager.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/mask_layer.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/debug_window.h"
+#include "shell/download.h"
+#include "shell/frame_meter.h"
+#include "shell/game_ini.h"
+#include "shell/game_paths.h"
+#include "shell/game_random.h"
+#include "shell/globals.h"
+#include "shell/input_state.h"
+#include "shell/replay_record.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
+#include "sound/sound_manager.h"
+#include "text/font_tables.h"
+#include "text/message_window.h"
+
+namespace {
+
+// One change to every live object, as a game in play would leave it.
+void Dirty_Every_Live_Object() {
+  static Message_Window window;
+  The_Game_Paths.exe_folder = "/games/one/";
+  The_Screen_Metrics.width = 1280;
+  The_Run_Settings.test_play = 1;
+  Private_Fonts.push_back("own.ttf");
+  System_Language_Name = "English";
+  Startup_Clipboard_Text = "clip";
+  The_Config_Settings.SEandBGM = 0;
+  Config_File_Was_Read = true;
+  Preloaded_Archives.push_back("Data.marl");
+  Common_Event_Name_Index["start"] = 3;
+  Inserted_Common_Files["extra.common"] = 200;
+  Db_Type_Name_Maps[0]["Hero"] = 0;
+  Db_Data_Name_Maps[1].resize(2);
+  Db_Item_Name_Maps[2].resize(3);
+  Changeable_Db_Item_Kinds.resize(1);
+  Changeable_Db_Item_Defaults.resize(1);
+  Changeable_Db_Initial_Counts.push_back(5);
+  Changeable_Db_Project_Protected = true;
+  Changeable_Db_Project_Key = 7;
+  Changeable_Db_File_Version = 0xC4;
+  Changeable_Db_Project_Utf8 = true;
+  Db_File_Version = 0xC4;
+  Project_Key_Byte = 9;
+  Db_Read_Error_Flag = 1;
+  Debug_Log = "log";
+  The_Replay_Record.run_length = 4;
+  Replay_Playing = 1;
+  Replay_Ended = 1;
+  The_Variable_Store.numbers.push_back(1);
+  Archive_Extension = ".other";
+  Game_Code_Page_Index = 3;
+  Ansi_Code_Page = 1252;
+  Message_Language = 0;
+  Game_Dat_Code_Page_Byte = 4;
+  Game_Dat_Language_Byte = 1;
+  The_Graphic_Cache.name_map["a.png"] = 1;
+  The_Game_Settings.byte_settings.clear();
+  Game_Settings_Player_Version = 210;
+  The_Input_State.history.hold_counter = 8;
+  The_System_Database.types.resize(1);
+  The_User_Database.types.resize(2);
+  The_Changeable_Database.types.resize(3);
+  Common_Events.events.resize(4);
+  Tile_Set_Data_Version = 2;
+  The_Current_Map.map_id = 12;
+  The_Game_Player.x = 6;
+  The_Screen_State.draw_rate = 0.5f;
+  The_Runtime_State.transition_wait_count = -10;
+  named_music["Data/BGM/a.ogg"] = 4;
+  named_effects["Data/SE/b.ogg"] = 5;
+  The_Sound_Manager.row_handles[0].push_back(3);
+  The_Font_Tables.slot_names.clear();
+  The_Picture_Image_Cache.names.push_back("p.png");
+  The_Mask_Layer.in_use = true;
+  The_Picture_List.count = 2;
+  Download_Published.status = 1;
+  The_Save_Manager.loaded.insert("save01.sav");
+  Window_Links.message = &window;
+  Data_File_Cursor.position = 10;
+  Save_Cursor.bound = 10;
+  Use_Save_Cursor = 1;
+  Current_Map_Event_Id = 5;
+  Current_Common_Event_Id = 6;
+  Current_Line = 7;
+  Map_After_Reload_Mark = true;
+  Debug_Window_Visible = 1;
+  Debug_Window_Dirty = 1;
+  Window_Maximized = 1;
+  Debug_View.scroll_x = 3;
+  The_Frame_Meter.frames_drawn = 30;
+  Draw_Fps = 30;
+  The_Game_Random = {12345, true};
+  Fullscreen_Restore_Pending = 1;
+  Picture_Viewer_Page = 2;
+  Main_Window_Handle = &window;
+  Title_Gauge_Flag = 1;
+  Title_Return_Reason = 2;
+  Game_Loaded_Flag = 1;
+}
+
+TEST(Live_Objects, ResetWorldMakesEveryObjectFresh) {
+  Reset_World();
+  EXPECT_EQ(Live_Objects_Not_Fresh(), std::vector<std::string>());
+  Dirty_Every_Live_Object();
+  // Every object took its change: a new live object must be dirtied here too.
+  std::vector<std::string> dirty = Live_Objects_Not_Fresh(), untouched;
+  for (const std::string& name : Live_Object_Names())
+    if (std::find(dirty.begin(), dirty.end(), name) == dirty.end()) untouched.push_back(name);
+  EXPECT_EQ(untouched, std::vector<std::string>());
+  Reset_World();
+  EXPECT_EQ(Live_Objects_Not_Fresh(), std::vector<std::string>());
+  // The old seed is forgotten: the fresh replay record seeded the generator
+  // again and holds its seed.
+  EXPECT_EQ(The_Replay_Record, Replay_Record());
+  EXPECT_NE(Game_Random(1), 12345);
+}
+
+TEST(Live_Objects, ConstructorsSeeTheFreshRecordsTheyRead) {
+  // The screen state sizes its text by the screen width, and the runtime
+  // record picks its text layout by the game-data version.
+  Dirty_Every_Live_Object();
+  The_Screen_Metrics.width = 320;
+  The_Game_Settings = Game_Settings();
+  The_Game_Settings.word_settings[Word_Data_Version] = 150;
+  Reset_World();
+  EXPECT_EQ(The_Screen_State, Screen_State());
+  EXPECT_EQ(The_Runtime_State, Runtime_State());
+  EXPECT_EQ(The_Runtime_State.old_text_pair[0], 0);
+}
+
+} // namespace
