@@ -106,12 +106,11 @@ bool Event_Interpreter::Run_Pass() {
   if (Game_Loaded_Flag || Scene_Stopped()) return false;
   if (!Child.empty() && !Child[0].Is_Running()) {
     if (Pending_Store_Target != 0) {
-      Event_Interpreter& child = Child[0];
       int slot = Pending_Store_Source % 100;
       if (slot >= 5 && slot <= 9)
-        Trace_String_Store(Pending_Store_Target, child.Read_String(Pending_Store_Source));
+        Trace_String_Store(Pending_Store_Target, Read_String(Pending_Store_Source));
       else
-        Trace_Number_Store(Pending_Store_Target, child.Read_Number(Pending_Store_Source));
+        Trace_Number_Store(Pending_Store_Target, Read_Number(Pending_Store_Source));
       Pending_Store_Target = 0;
       Pending_Store_Source = 0;
     }

@@ -103,6 +103,7 @@ void Reset_World() {
   Map_After_Reload_Mark = false;
   Current_Map_Event_Id = Current_Common_Event_Id = -1;
   Current_Line = 0;
+  Abort_Request = 0;
   The_Variable_Store = Variable_Store();
   The_Current_Map = Current_Map();
   The_Game_Player = Game_Player();

@@ -97,6 +97,8 @@ struct Runtime_State {
   void Reset_Message_Link_Flag();
   void Link_Choice_Window(int index, Event_Interpreter* interpreter);
   void Set_Choice_Value(int value);
+  // Forgets the message and choice links and the dispatched interpreter.
+  void Clear_Interpreter_Links();
   void Update();
   void Init_Spare_Sound_Rows();
   // The work graphs, the transitions and the frozen screen.
