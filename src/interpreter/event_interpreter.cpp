@@ -154,7 +154,8 @@ void Event_Interpreter::Clear() {
   Pending_Store_Source = 0;
 }
 
-void Event_Interpreter::Start(const std::vector<Event_Command>* commands, int map_event_id, int common_event_id) {
+void Event_Interpreter::Start(const std::vector<Event_Command>* commands, int map_event_id,
+                              int common_event_id) {
   Clear();
   Start_Map_Id = The_Current_Map.map_id;
   Map_Event_Id = map_event_id;
@@ -220,7 +221,9 @@ const std::string& Event_Interpreter::String_Argument(int n) const {
   return Current_Command->strings[size_t(n)];
 }
 
-int Event_Interpreter::Argument_Count() const { return Current_Command ? int(Current_Command->args.size()) : 0; }
+int Event_Interpreter::Argument_Count() const {
+  return Current_Command ? int(Current_Command->args.size()) : 0;
+}
 
 int Event_Interpreter::Indent() const { return Current_Command ? int(Current_Command->indent) : 0; }
 

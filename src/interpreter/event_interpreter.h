@@ -28,16 +28,16 @@ constexpr int32_t No_Awaited_Character = -1000;
 constexpr int32_t Endless_Loop_Count = 2000000000;
 
 struct Event_Interpreter {
-  uint8_t Is_Main = 0;           // the main interpreter (and children of its common-event calls)
-  int32_t Call_Depth = 0;        // 0 top level; a called common event adds 1
-  int32_t Line = 0;              // index of the current command; -1 after the end of a list
-  uint8_t Waiting_Message = 0;   // a message or choice window is open for this interpreter
-  uint8_t Waiting_Routes = 0;    // waits until no character runs a forced move route
-  uint8_t Waiting_Key_Input = 0; // a key-input command is in progress
-  int32_t Start_Map_Id = 0;      // current map when the list was started
-  int32_t Map_Event_Id = -1;     // map event whose script runs, -1 none
-  int32_t Common_Event_Id = -1;  // common event whose script runs, -1 none
-  int32_t Wait_Counter = 0;      // remaining wait in sixtieths of a second
+  uint8_t Is_Main = 0;                  // the main interpreter (and children of its common-event calls)
+  int32_t Call_Depth = 0;               // 0 top level; a called common event adds 1
+  int32_t Line = 0;                     // index of the current command; -1 after the end of a list
+  uint8_t Waiting_Message = 0;          // a message or choice window is open for this interpreter
+  uint8_t Waiting_Routes = 0;           // waits until no character runs a forced move route
+  uint8_t Waiting_Key_Input = 0;        // a key-input command is in progress
+  int32_t Start_Map_Id = 0;             // current map when the list was started
+  int32_t Map_Event_Id = -1;            // map event whose script runs, -1 none
+  int32_t Common_Event_Id = -1;         // common event whose script runs, -1 none
+  int32_t Wait_Counter = 0;             // remaining wait in sixtieths of a second
   std::vector<Event_Interpreter> Child; // the interpreter of a called event (0 or 1)
   Event_Interpreter* Parent = nullptr;  // for a child, its caller
   int32_t Branch_States[500] = {};      // one state per indent level (Branch_Taken: a branch was taken)
@@ -46,22 +46,22 @@ struct Event_Interpreter {
   std::vector<int32_t> Auto_Start_Events;               // common events of start type 1 (indexes, in order)
   std::vector<int32_t> Loop_Indents;                    // indent of each open loop, innermost last
   std::vector<int32_t> Loop_Counts;                     // passes left after the current one
-  uint8_t Continue_Flag = 1;         // 0: once free of waits, step past the command and end the frame
-  int32_t Key_Input_Keys = 0;        // work values of the key-input commands
+  uint8_t Continue_Flag = 1;  // 0: once free of waits, step past the command and end the frame
+  int32_t Key_Input_Keys = 0; // work values of the key-input commands
   int32_t Key_Input_Pads = 0;
-  int32_t Text_Entry_Handle = 0;     // open text entry of the string command, 0 none
-  int32_t Text_Entry_Target = 0;     // string variable that receives the entered text
+  int32_t Text_Entry_Handle = 0; // open text entry of the string command, 0 none
+  int32_t Text_Entry_Target = 0; // string variable that receives the entered text
   int32_t Text_Entry_Max_Length = 0;
-  std::string Text_Entry_Text;       // the starting text, stored back on cancel
-  int32_t Text_Entry_No_Cancel = 0;  // 1: the entry may not be cancelled
+  std::string Text_Entry_Text;      // the starting text, stored back on cancel
+  int32_t Text_Entry_No_Cancel = 0; // 1: the entry may not be cancelled
   int32_t Key_Input_Mode = 0;
-  int32_t Download_Pending = 0;      // not 0 while a download of the download command runs
+  int32_t Download_Pending = 0;                     // not 0 while a download of the download command runs
   int32_t Awaited_Character = No_Awaited_Character; // character whose move route is awaited
-  int32_t Is_Parallel = 0;           // interpreters of runners and parallel map events, and their children
+  int32_t Is_Parallel = 0; // interpreters of runners and parallel map events, and their children
   const Event_Command* Current_Command = nullptr; // the command being executed
-  int32_t Pending_Store_Target = 0;  // caller's variable for a called common event's result, 0 none
-  int32_t Pending_Store_Source = 0;  // callee's self variable that holds the result
-  uint8_t Waiting_Scroll = 0;        // waits until the map's scroll has finished
+  int32_t Pending_Store_Target = 0; // caller's variable for a called common event's result, 0 none
+  int32_t Pending_Store_Source = 0; // callee's self variable that holds the result
+  uint8_t Waiting_Scroll = 0;       // waits until the map's scroll has finished
 
   Event_Interpreter() = default;
   // Copies member by member, the child included; the copy's child calls the
@@ -117,8 +117,8 @@ struct Event_Interpreter {
   // Starts a child on a called event's commands (a common event's call also
   // raises the depth and passes on the main flag); null, with a report, when
   // the chain of callers is already at its limit.
-  Event_Interpreter* Start_Child(const std::vector<Event_Command>* commands, int map_event_id, int common_event_id,
-                                 bool common_call);
+  Event_Interpreter* Start_Child(const std::vector<Event_Command>* commands, int map_event_id,
+                                 int common_event_id, bool common_call);
   // This interpreter and its callers.
   int Chain_Length() const;
 
@@ -201,7 +201,7 @@ struct Event_Interpreter {
   void Loop_Jump_Out();
   void Loop_Jump_Back();
 
- private:
+private:
   void Copy_From(const Event_Interpreter& other);
   void Adopt_Links(bool own_list, long current_at);
   void Forget_Links();

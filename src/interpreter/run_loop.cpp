@@ -50,10 +50,13 @@ void Report_Runaway() {
   int64_t elapsed_ms = (Time_Get_Now_Us() - rs.step_stamps_us[0]) / 1000;
   std::string timing;
   if (elapsed_ms >= 17LL * Frame_Interval)
-    timing = Fill_Message(Message_Text(u"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
-                          {Number_Text(elapsed_ms), Number_Text(16LL * Frame_Interval)});
-  Show_Error_Box(true, Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
-                 timing, Get_Error_Location_Text());
+    timing = Fill_Message(
+        Message_Text(
+            u"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+        {Number_Text(elapsed_ms), Number_Text(16LL * Frame_Interval)});
+  Show_Error_Box(
+      true, Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
+      timing, Get_Error_Location_Text());
 }
 
 bool Scene_Stopped() { return The_Runtime_State.scene_index <= 0; }
@@ -163,10 +166,11 @@ bool Event_Interpreter::Run_Pass() {
   if (!go_on) return false;
   if (Scene_Stopped()) return false;
   if (Db_Read_Error_Flag) {
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
-                                {Number_Text(Map_Event_Id), Number_Text(Common_Event_Id), Number_Text(Line)}),
-                   "", "");
+    Show_Error_Box(
+        true,
+        Fill_Message(Message_Text(u"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                     {Number_Text(Map_Event_Id), Number_Text(Common_Event_Id), Number_Text(Line)}),
+        "", "");
     Db_Read_Error_Flag = 0;
   }
   if (Game_Loaded_Flag) return false;
@@ -183,7 +187,8 @@ bool Event_Interpreter::Dispatch() {
     // A line outside the list reads as the end of the list, so no list has
     // to end with its end command.
     if (!Commands) return true;
-    Current_Command = Line >= 0 && size_t(Line) < Commands->size() ? &(*Commands)[size_t(Line)] : &End_Command();
+    Current_Command =
+        Line >= 0 && size_t(Line) < Commands->size() ? &(*Commands)[size_t(Line)] : &End_Command();
     const Command_Slot& slot = Find_Command(Current_Command->Code());
     if (slot.kind == Command_Kind::Returns) return (this->*slot.handler)();
     if (slot.handler) (this->*slot.handler)();

@@ -31,7 +31,8 @@ bool Text_Entry_Step(Event_Interpreter& e) {
   int state = Text_Entry_State(e.Text_Entry_Handle);
   bool escape = input.escape_new != 0;
   bool old_game = The_Game_Settings.Word(Word_Data_Version) <= 202;
-  bool finished = (old_game && escape) || (e.Text_Entry_No_Cancel == 0 && escape) || input.sim_enter || state != 0;
+  bool finished =
+      (old_game && escape) || (e.Text_Entry_No_Cancel == 0 && escape) || input.sim_enter || state != 0;
   if (!finished) return false;
   The_Runtime_State.key_input_flag = 0;
   if (escape || state == 2) {

@@ -20,9 +20,13 @@ bool Is_Event_Self_Form(int32_t id) { return id >= 1100000 && id <= 1199999; }
 bool Is_Common_Slot_Form(int32_t id) { return id >= 1600000 && id <= 1699999; }
 bool Is_Event_Attribute_Form(int32_t id) { return id >= 9190000 && id <= 9199999; }
 
-int32_t Common_Slot_Id(int32_t common, int32_t id) { return int32_t(15000000 + int64_t(common) * 100 + id % 100); }
+int32_t Common_Slot_Id(int32_t common, int32_t id) {
+  return int32_t(15000000 + int64_t(common) * 100 + id % 100);
+}
 int32_t Event_Self_Id(int32_t event, int32_t id) { return int32_t(1000000 + int64_t(event) * 10 + id % 10); }
-int32_t Event_Attribute_Id(int32_t event, int32_t id) { return int32_t(9100000 + int64_t(event) * 10 + id % 10); }
+int32_t Event_Attribute_Id(int32_t event, int32_t id) {
+  return int32_t(9100000 + int64_t(event) * 10 + id % 10);
+}
 
 // Self variables of a common event of a newer game address the current
 // map; otherwise the map on which the script started.
@@ -75,10 +79,13 @@ void Event_Interpreter::Trace_Number_Store(int32_t id, int32_t value) {
     id = Common_Slot_Id(Common_Event_Id, id);
   } else if (Is_Event_Self_Form(id)) {
     if (Map_Event_Id == -1) {
-      Show_Error_Box(true,
-                     Fill_Message(Message_Text(u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
-                                  {Number_Text(id)}),
-                     "", Get_Error_Location_Text());
+      Show_Error_Box(
+          true,
+          Fill_Message(
+              Message_Text(
+                  u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+              {Number_Text(id)}),
+          "", Get_Error_Location_Text());
       return;
     }
     id = Event_Self_Id(Map_Event_Id, id);

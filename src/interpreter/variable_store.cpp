@@ -190,8 +190,9 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
     return Variable_Sets[set][index];
   }
   if (id < 4000000) {
-    Report(Fill_Message(Message_Text(u"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), {Number_Text(id)}),
-           Get_Error_Location_Text(), "");
+    Report(
+        Fill_Message(Message_Text(u"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), {Number_Text(id)}),
+        Get_Error_Location_Text(), "");
     return -1;
   }
   if (id < 8000000) return 0;
@@ -293,12 +294,14 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
       values[size_t(index)] = value;
     } else if (set == 0) {
       Report(Get_Error_Location_Text(),
-             Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+             Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを"
+                                       u"%d個に増やしてください"),
                           {Number_Text(index + 1)}),
              Number_Text(id));
     } else {
       Report(Get_Error_Location_Text(),
-             Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"),
+             Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、予備変数%"
+                                       u"dのサイズを%d個に増やしてください"),
                           {Number_Text(set), Number_Text(index + 1)}),
              Number_Text(id));
     }
@@ -338,9 +341,11 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
   Self_Map_Id = -1;
   auto no_string_here = [&] {
-    Report(Fill_Message(Message_Text(u"格納先 %d 代入値「%s」  文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
-                        {Number_Text(id), text}),
-           Get_Error_Location_Text(), "");
+    Report(
+        Fill_Message(Message_Text(u"格納先 %d 代入値「%s」  "
+                                  u"文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+                     {Number_Text(id), text}),
+        Get_Error_Location_Text(), "");
   };
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);

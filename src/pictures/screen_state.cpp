@@ -13,9 +13,7 @@ Screen_State::Screen_State() {
   Init();
 }
 
-Screen_State::Screen_State(const Screen_State& other) {
-  *this = other;
-}
+Screen_State::Screen_State(const Screen_State& other) { *this = other; }
 
 Screen_State& Screen_State::operator=(const Screen_State& other) {
   if (this == &other) return *this;
@@ -243,14 +241,16 @@ void Screen_State::Set_Screen_Filter(int type, int value_1, int value_2, int val
     int kind = type - (stage_index == 0 ? 1 : 6); // 0 relative HSB, 1 absolute HSB, 2 blur
     if (kind < 2) {
       for (int c = 0; c < 3; c++)
-        stage.hsb_from[c] = Shown_Value(stage.hsb_target[c], stage.hsb_from[c], stage.hsb_remaining, stage.hsb_total);
+        stage.hsb_from[c] =
+            Shown_Value(stage.hsb_target[c], stage.hsb_from[c], stage.hsb_remaining, stage.hsb_total);
       hsb_mode[stage_index] = kind;
       stage.hsb_target[0] = value_1;
       stage.hsb_target[1] = value_2;
       stage.hsb_target[2] = value_3;
       stage.hsb_total = stage.hsb_remaining = frames;
     } else {
-      stage.gauss_from = Shown_Value(stage.gauss_target, stage.gauss_from, stage.gauss_remaining, stage.gauss_total);
+      stage.gauss_from =
+          Shown_Value(stage.gauss_target, stage.gauss_from, stage.gauss_remaining, stage.gauss_total);
       stage.gauss_target = value_1;
       stage.gauss_total = stage.gauss_remaining = frames;
     }

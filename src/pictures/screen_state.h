@@ -151,7 +151,7 @@ struct Screen_State {
   void Write_Save();
   void Read_Save();
 
- private:
+private:
   void Release_Screenshots();
 };
 

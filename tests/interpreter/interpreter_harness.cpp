@@ -15,7 +15,9 @@ Script& Script::Add(int32_t code, int indent, std::vector<int32_t> args, std::ve
   return *this;
 }
 
-Script& Script::Set(int32_t target, int32_t value, int indent) { return Add(121, indent, {target, value, 0, 0}); }
+Script& Script::Set(int32_t target, int32_t value, int indent) {
+  return Add(121, indent, {target, value, 0, 0});
+}
 
 Script& Script::Add_To(int32_t target, int32_t value, int indent) {
   return Add(121, indent, {target, value, 0, 0x100});

@@ -17,7 +17,8 @@
 struct Script {
   std::vector<Event_Command> commands;
 
-  Script& Add(int32_t code, int indent = 0, std::vector<int32_t> args = {}, std::vector<std::string> strings = {});
+  Script& Add(int32_t code, int indent = 0, std::vector<int32_t> args = {},
+              std::vector<std::string> strings = {});
   // Variable command 121: target = value, target += value (literals).
   Script& Set(int32_t target, int32_t value, int indent = 0);
   Script& Add_To(int32_t target, int32_t value, int indent = 0);

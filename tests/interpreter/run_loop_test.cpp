@@ -32,7 +32,8 @@ TEST_F(Run_Loop_Test, WaitsCountDownByTheFrameInterval) {
       {1, 0, 1}, {1, -10, 1}, {1, 1, 2}, {1, 3, 4}, {1, 60, 61}, {2, 1, 2}, {2, 2, 2}, {2, 3, 3}, {2, 4, 3},
   };
   for (const Case& c : cases)
-    EXPECT_EQ(Frame_After_Wait(*this, c.interval, c.wait), c.frame) << "interval " << c.interval << " wait " << c.wait;
+    EXPECT_EQ(Frame_After_Wait(*this, c.interval, c.wait), c.frame)
+        << "interval " << c.interval << " wait " << c.wait;
   EXPECT_TRUE(errors.reports.empty());
 }
 
@@ -59,14 +60,14 @@ TEST_F(Run_Loop_Test, CommandsOfTheTableAndTheirKinds) {
     Command_Kind kind;
   };
   const Case cases[] = {
-      {-1, true, Command_Kind::Returns},     {0, false, Command_Kind::Continues},
-      {101, true, Command_Kind::Returns},    {121, true, Command_Kind::Continues},
-      {150, true, Command_Kind::Continues},  {180, true, Command_Kind::Returns},
-      {212, false, Command_Kind::Continues}, {401, true, Command_Kind::Continues},
-      {420, true, Command_Kind::Continues},  {1002, true, Command_Kind::Returns},
-      {10001, true, Command_Kind::Returns},  {210012, true, Command_Kind::Continues},
+      {-1, true, Command_Kind::Returns},       {0, false, Command_Kind::Continues},
+      {101, true, Command_Kind::Returns},      {121, true, Command_Kind::Continues},
+      {150, true, Command_Kind::Continues},    {180, true, Command_Kind::Returns},
+      {212, false, Command_Kind::Continues},   {401, true, Command_Kind::Continues},
+      {420, true, Command_Kind::Continues},    {1002, true, Command_Kind::Returns},
+      {10001, true, Command_Kind::Returns},    {210012, true, Command_Kind::Continues},
       {498001, true, Command_Kind::Continues}, {499999, false, Command_Kind::Continues},
-      {-2, false, Command_Kind::Continues},  {2147483647, false, Command_Kind::Continues},
+      {-2, false, Command_Kind::Continues},    {2147483647, false, Command_Kind::Continues},
   };
   for (const Case& c : cases) {
     const Command_Slot& slot = Find_Command(c.code);
@@ -113,7 +114,8 @@ TEST_F(Run_Loop_Test, RunawayScriptIsReportedOncePerLimitAndPausesThreeFrames) {
   Start_Main(Script().Loop().Add_To(2000000, 1, 1).Loop_End().End());
   Run_Frames(1);
   ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_EQ(errors.reports[0].line1, Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"));
+  EXPECT_EQ(errors.reports[0].line1,
+            Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"));
   EXPECT_EQ(errors.reports[0].line2, "") << "the virtual clock did not move: no frame-time warning";
   int32_t after_first = Var(0);
   EXPECT_GT(after_first, 1000000);
@@ -181,9 +183,12 @@ TEST_F(Run_Loop_Test, TheCallChainHasAHardLimit) {
     if (e) ++made;
   }
   EXPECT_EQ(made, Interpreter_Max_Chain_Length - 1);
-  EXPECT_EQ(errors.Count(Message_Text(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。")), 1);
+  EXPECT_EQ(errors.Count(Message_Text(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベント"
+                                      u"は呼び出されませんでした。")),
+            1);
   // The deep chain runs and unwinds, one caller a frame, without exhausting the stack.
-  for (int frame = 0; frame < 3 * Interpreter_Max_Chain_Length && !Main().Child.empty(); ++frame) Run_Frames(1);
+  for (int frame = 0; frame < 3 * Interpreter_Max_Chain_Length && !Main().Child.empty(); ++frame)
+    Run_Frames(1);
   EXPECT_TRUE(Main().Child.empty());
 }
 
@@ -261,7 +266,10 @@ TEST_F(Run_Loop_Test, ArgumentsAndBranchStatesStayInsideTheCommand) {
 }
 
 TEST_F(Run_Loop_Test, EnteredTextBecomesEscapedText) {
-  EXPECT_EQ(Entered_Text_To_Escaped("a\\b\x01" "c"), "a\x01\x02\x01" "bc");
+  EXPECT_EQ(Entered_Text_To_Escaped("a\\b\x01"
+                                    "c"),
+            "a\x01\x02\x01"
+            "bc");
 }
 
 TEST_F(Run_Loop_Test, TheMainInterpreterPicksAutoStartCommonEvents) {

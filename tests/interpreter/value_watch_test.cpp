@@ -25,7 +25,9 @@ struct Value_Watch_Test : Interpreter_Test {
     Message_Language = saved_language;
     Interpreter_Test::TearDown();
   }
-  static std::string In_Code_Page(const std::string& text) { return Utf8_To_Code_Page(Game_Locale_Name(), text.c_str()); }
+  static std::string In_Code_Page(const std::string& text) {
+    return Utf8_To_Code_Page(Game_Locale_Name(), text.c_str());
+  }
 };
 
 } // namespace

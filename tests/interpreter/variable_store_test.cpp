@@ -20,7 +20,8 @@ struct Variable_Store_Test : Interpreter_Test {
     The_Variable_Store.Variable_Sets[0] = {10, 11, 12, 13, 14};
     The_Variable_Store.Variable_Sets[1] = {20, 21, 22};
     The_Changeable_Database = Database();
-    Add_Db_Type(The_Changeable_Database, "Party", {{"Level", 1, 0}, {"Name", 2, 0}}, {"Hero"}, {{7}}, {{"Ann"}});
+    Add_Db_Type(The_Changeable_Database, "Party", {{"Level", 1, 0}, {"Name", 2, 0}}, {"Hero"}, {{7}},
+                {{"Ann"}});
     The_Current_Map.map_id = 2;
     The_Current_Map.events.resize(1);
     The_Current_Map.events[0].id = 3;
@@ -130,9 +131,17 @@ TEST_F(Variable_Store_Test, ErrorTextsNameTheSizeToAskFor) {
   The_Variable_Store.Set_Number(2000005, 1);
   The_Variable_Store.Set_Number(2100003, 1);
   ASSERT_EQ(errors.reports.size(), 2u);
-  EXPECT_EQ(errors.reports[0].line2, Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"), {"6"}));
+  EXPECT_EQ(
+      errors.reports[0].line2,
+      Fill_Message(
+          Message_Text(
+              u"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+          {"6"}));
   EXPECT_EQ(errors.reports[0].line3, "2000005");
-  EXPECT_EQ(errors.reports[1].line2, Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、予備変数%dのサイズを%d個に増やしてください"), {"1", "4"}));
+  EXPECT_EQ(errors.reports[1].line2,
+            Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、予備変数%"
+                                      u"dのサイズを%d個に増やしてください"),
+                         {"1", "4"}));
 }
 
 TEST_F(Variable_Store_Test, RandomNumbersStayInTheirRange) {
@@ -166,10 +175,10 @@ TEST_F(Variable_Store_Test, ClassifyAndPointTo) {
     bool addressable;
   };
   const Case cases[] = {
-      {5, true, false},           {1600005, false, false},     {1600004, true, true},
-      {2000004, true, true},      {2000005, true, false},      {3000000, false, false},
-      {9100039, false, false},    {9900001, false, false},     {15000307, false, false},
-      {15000301, true, true},     {1100000000, true, true},    {1100000001, false, false},
+      {5, true, false},          {1600005, false, false},  {1600004, true, true},
+      {2000004, true, true},     {2000005, true, false},   {3000000, false, false},
+      {9100039, false, false},   {9900001, false, false},  {15000307, false, false},
+      {15000301, true, true},    {1100000000, true, true}, {1100000001, false, false},
       {1200000000, true, false},
   };
   for (const Case& c : cases) {
@@ -185,9 +194,9 @@ TEST_F(Variable_Store_Test, OperandFormsFollowTheRunningEvent) {
   e.Map_Event_Id = 3;
   e.Common_Event_Id = 2;
   e.Start_Map_Id = 2;
-  e.Trace_Number_Store(1100004, 40);  // self variable 4 of event 3
-  e.Trace_Number_Store(1600010, 50);  // slot 10 of common event 2
-  e.Trace_Number_Store(9190002, 12);  // attribute 2 of event 3
+  e.Trace_Number_Store(1100004, 40); // self variable 4 of event 3
+  e.Trace_Number_Store(1600010, 50); // slot 10 of common event 2
+  e.Trace_Number_Store(9190002, 12); // attribute 2 of event 3
   EXPECT_EQ(The_Variable_Store.Get_Number(1000034), 40);
   EXPECT_EQ(The_Variable_Store.Get_Number(15000210), 50);
   EXPECT_EQ(The_Current_Map.events[0].x, 12);
@@ -199,7 +208,10 @@ TEST_F(Variable_Store_Test, OperandFormsFollowTheRunningEvent) {
   e.Trace_Number_Store(1100004, 1);
   ASSERT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(errors.reports[0].line1,
-            Fill_Message(Message_Text(u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"), {"1100004"}));
+            Fill_Message(
+                Message_Text(
+                    u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                {"1100004"}));
   e.Trace_String_Store(1100004, "x"); // not rewritten: a self variable holds no string
   EXPECT_EQ(errors.reports.size(), 2u);
 }
@@ -228,12 +240,14 @@ TEST_F(Variable_Store_Test, DirectionsWrittenByScripts) {
     int expected;
   };
   const Case cases[] = {
-      {5, true, false, 2}, {0, true, false, 1},  {0, false, false, 2}, {-3, true, false, 1}, {9, true, false, 9},
-      {9, false, false, 2}, {12, true, false, 9}, {4, false, false, 4}, {7, false, true, 8},  {3, false, true, 2},
-      {1, false, true, 2},  {9, false, true, 8},  {9, true, true, 9},
+      {5, true, false, 2}, {0, true, false, 1},  {0, false, false, 2}, {-3, true, false, 1},
+      {9, true, false, 9}, {9, false, false, 2}, {12, true, false, 9}, {4, false, false, 4},
+      {7, false, true, 8}, {3, false, true, 2},  {1, false, true, 2},  {9, false, true, 8},
+      {9, true, true, 9},
   };
   for (const Case& c : cases) {
-    Game_Character& who = c.player ? static_cast<Game_Character&>(The_Game_Player) : The_Current_Map.events[0];
+    Game_Character& who =
+        c.player ? static_cast<Game_Character&>(The_Game_Player) : The_Current_Map.events[0];
     who.eight_way_graphic = c.eight_way;
     The_Variable_Store.Set_Number(c.player ? 9180006 : 9100036, c.value);
     EXPECT_EQ(who.direction, c.expected) << c.value << (c.player ? " player" : " event");

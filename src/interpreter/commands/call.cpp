@@ -10,13 +10,14 @@ int Event_Interpreter::Chain_Length() const {
   return length;
 }
 
-Event_Interpreter* Event_Interpreter::Start_Child(const std::vector<Event_Command>* commands, int map_event_id,
-                                                  int common_event_id, bool common_call) {
+Event_Interpreter* Event_Interpreter::Start_Child(const std::vector<Event_Command>* commands,
+                                                  int map_event_id, int common_event_id, bool common_call) {
   // Map-event calls keep the depth at 0; the chain itself is bounded so that
   // no script can call itself until the native stack runs out.
   if (Chain_Length() >= Interpreter_Max_Chain_Length) {
     Show_Error_Box(true,
-                   Message_Text(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び出されませんでした。"),
+                   Message_Text(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び"
+                                u"出されませんでした。"),
                    "", Get_Error_Location_Text());
     return nullptr;
   }

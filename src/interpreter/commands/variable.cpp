@@ -2,9 +2,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "interpreter/event_interpreter.h"
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
+#include "interpreter/event_interpreter.h"
 #include "shell/error_display.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
@@ -129,7 +129,8 @@ bool Event_Interpreter::Command_Set_Variable() {
   for (int32_t k = 0; k <= extent; ++k) {
     int64_t target64;
     if (database_target) {
-      int64_t type = Read_Number(Argument(5)), data = Read_Number(Argument(6)), item = Read_Number(Argument(7));
+      int64_t type = Read_Number(Argument(5)), data = Read_Number(Argument(6)),
+              item = Read_Number(Argument(7));
       // A cell outside the table's address ranges would name another cell.
       if (type < 0 || type > 99 || data < 0 || data > 9999 || item < 0 || item > 99) return true;
       target64 = 1100000000 + type * 1000000 + data * 100 + item;
@@ -148,20 +149,22 @@ bool Event_Interpreter::Command_Set_Variable() {
     int64_t b = operand(Argument(3), flags & 8);
     if (flags & 0x20) {
       if (a < 1000000) {
-        Show_Error_Box(true,
-                       Fill_Message(Message_Text(u"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d"),
-                                    {Number_Text(a)}),
-                       Get_Error_Location_Text(), "");
+        Show_Error_Box(
+            true,
+            Fill_Message(Message_Text(u"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d"),
+                         {Number_Text(a)}),
+            Get_Error_Location_Text(), "");
         return true;
       }
       a = operand(int32_t(a), false);
     }
     if (flags & 0x40) {
       if (b < 1000000) {
-        Show_Error_Box(true,
-                       Fill_Message(Message_Text(u"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d"),
-                                    {Number_Text(b)}),
-                       Get_Error_Location_Text(), "");
+        Show_Error_Box(
+            true,
+            Fill_Message(Message_Text(u"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d"),
+                         {Number_Text(b)}),
+            Get_Error_Location_Text(), "");
         return true;
       }
       b = operand(int32_t(b), false);
@@ -170,10 +173,11 @@ bool Event_Interpreter::Command_Set_Variable() {
     if (flags & 0x10) {
       int32_t held = Read_Number(target);
       if (held < 1000000) {
-        Show_Error_Box(true,
-                       Fill_Message(Message_Text(u"変数操作エラーD：999999以下の場所に格納しようとしました > %d"),
-                                    {Number_Text(held)}),
-                       Get_Error_Location_Text(), "");
+        Show_Error_Box(
+            true,
+            Fill_Message(Message_Text(u"変数操作エラーD：999999以下の場所に格納しようとしました > %d"),
+                         {Number_Text(held)}),
+            Get_Error_Location_Text(), "");
         return true;
       }
       target = held;
