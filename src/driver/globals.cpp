@@ -83,7 +83,6 @@ using Handle = void*;
   X(Replay_Record, The_Replay_Record, {})                                                                      \
   X(uint8_t, Replay_Playing, {0})                                                                              \
   X(uint8_t, Replay_Ended, {0})                                                                                \
-  X(Variable_Store, The_Variable_Store, {})                                                                    \
   X(std::string, Archive_Extension, {".marl"})                                                                 \
   X(int, Game_Code_Page_Index, {1})                                                                            \
   X(int, Ansi_Code_Page, {932})                                                                                \
@@ -98,6 +97,7 @@ using Handle = void*;
   X(Database, The_User_Database, {})                                                                           \
   X(Database, The_Changeable_Database, {})                                                                     \
   X(Common_Event_List, Common_Events, {})                                                                      \
+  X(Variable_Store, The_Variable_Store, {})                                                                    \
   X(int, Tile_Set_Data_Version, {4})                                                                           \
   X(Current_Map, The_Current_Map, {})                                                                          \
   X(Game_Player, The_Game_Player, {})                                                                          \
@@ -122,6 +122,8 @@ using Handle = void*;
   X(int, Current_Map_Event_Id, {-1})                                                                           \
   X(int, Current_Common_Event_Id, {-1})                                                                        \
   X(int, Current_Line, {0})                                                                                    \
+  X(int32_t, Abort_Request, {0})                                                                               \
+  X(std::set<int32_t>, Value_Watch_Ids, {})                                                                    \
   X(bool, Map_After_Reload_Mark, {false})                                                                      \
   X(int, Debug_Window_Visible, {0})                                                                            \
   X(int, Debug_Window_Dirty, {0})                                                                              \

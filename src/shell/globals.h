@@ -15,6 +15,7 @@
 #include <array>
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -120,6 +121,11 @@ extern int Current_Map_Event_Id;      // where the last command ran, when no int
 extern int Current_Common_Event_Id;
 extern int Current_Line;
 extern bool Map_After_Reload_Mark;     // the map update after a test-play reload keeps graphics
+// Variable IDs whose every store by a script is written to the log (the
+// value watch), in ascending order; never saved.
+extern std::set<int32_t> Value_Watch_Ids;
+// 1 asks the main interpreter to abandon its script (the abort command).
+extern int32_t Abort_Request;
 extern int Debug_Window_Visible;       // the debug window exists; writers append only then
 extern int Debug_Window_Dirty;         // the shown text must be refreshed
 extern int Window_Maximized;           // the main window is maximised

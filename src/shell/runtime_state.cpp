@@ -83,6 +83,12 @@ void Runtime_State::Set_Choice_Value(int value) {
   choice_link->Waiting_Message = 0;
 }
 
+void Runtime_State::Clear_Interpreter_Links() {
+  Link_Message_Window(-1, nullptr);
+  Link_Choice_Window(-1, nullptr);
+  dispatched_interpreter = nullptr;
+}
+
 void Runtime_State::Update() {
   transition_wait_count = std::max(-10, transition_wait_count - The_Screen_Metrics.frame_interval);
   transition_remaining = std::max(-10, transition_wait_count - The_Screen_Metrics.frame_interval);

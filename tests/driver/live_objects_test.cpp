@@ -65,7 +65,7 @@ void Dirty_Every_Live_Object() {
   The_Replay_Record.run_length = 4;
   Replay_Playing = 1;
   Replay_Ended = 1;
-  The_Variable_Store.numbers.push_back(1);
+  The_Variable_Store.String_Variables.push_back("x");
   Archive_Extension = ".other";
   Game_Code_Page_Index = 3;
   Ansi_Code_Page = 1252;
@@ -101,6 +101,8 @@ void Dirty_Every_Live_Object() {
   Current_Map_Event_Id = 5;
   Current_Common_Event_Id = 6;
   Current_Line = 7;
+  Abort_Request = 1;
+  Value_Watch_Ids.insert(5);
   Map_After_Reload_Mark = true;
   Debug_Window_Visible = 1;
   Debug_Window_Dirty = 1;
