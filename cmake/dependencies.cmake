@@ -3,7 +3,7 @@ find_package(PkgConfig REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(PLAYER_PKGS REQUIRED IMPORTED_TARGET
   sdl2 pixman-1 freetype2 fontconfig libpng libjpeg libtiff-4
-  ogg vorbis vorbisfile opus opusfile libmpg123 sndfile speexdsp fluidsynth
+  ogg vorbis vorbisfile opus opusfile libmpg123 flac sndfile speexdsp fluidsynth
   theoradec libcurl zlib minizip)
 add_library(player_deps INTERFACE)
 target_link_libraries(player_deps INTERFACE PkgConfig::PLAYER_PKGS Threads::Threads)

@@ -391,3 +391,33 @@ TEST(Midi_Device, Plays_On_The_Audio_Thread_With_The_Dummy_Driver) {
 }
 
 } // namespace
+
+TEST_F(Midi_Player, A_Stopped_Song_Leaves_No_Echo_In_The_Next) {
+  if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  // A loud chord with full reverb and chorus sends, held for two seconds.
+  Track loud;
+  loud.Ev(0, {0xC0, 48}).Ev(0, {0xB0, 91, 127}).Ev(0, {0xB0, 93, 127}).Ev(0, {0xB0, 7, 127});
+  for (uint8_t note : {48, 55, 60, 64, 67}) loud.Ev(0, {0x90, note, 127});
+  loud.Ev(1920, {0x80, 60, 0}).End(0);
+  auto first = Smf(0, 480, {loud});
+  // Two seconds of silence before its first note.
+  Track late;
+  late.Ev(1920, {0x90, 60, 100}).Ev(480, {0x80, 60, 0}).End(0);
+  auto second = Smf(0, 480, {late});
+  ASSERT_EQ(Midi_Add_List_From_Memory(first.data(), first.size(), 2), 0);
+  ASSERT_EQ(Midi_Add_List_From_Memory(second.data(), second.size(), 3), 0);
+  struct Case {
+    const char* what;
+    int silence_frames; // between the stop and the next song
+  };
+  const Case cases[] = {{"at once", 0}, {"after five seconds", 48000 * 5}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Midi_Play(2, 0, 0), 0);
+    EXPECT_GT(Rms(24000), 0.01) << c.what;
+    Midi_Stop();
+    if (c.silence_frames) Rms(c.silence_frames);
+    ASSERT_EQ(Midi_Play(3, 0, 0), 0);
+    EXPECT_LT(Rms(48000), 1e-5) << c.what << ": the lead-in carries the last song's reverb or chorus";
+    Midi_Stop();
+  }
+}
