@@ -94,7 +94,8 @@ struct Link_Decoder : Sound_Decoder {
     if (link_rate == rate) return;
     int error = 0;
     if (!resampler)
-      resampler = speex_resampler_init(spx_uint32_t(channels), spx_uint32_t(link_rate), spx_uint32_t(rate), 4, &error);
+      resampler = speex_resampler_init(spx_uint32_t(channels), spx_uint32_t(link_rate), spx_uint32_t(rate), 4,
+                                       &error);
     else
       speex_resampler_set_rate(resampler, spx_uint32_t(link_rate), spx_uint32_t(rate));
     if (resampler) {
@@ -352,7 +353,8 @@ struct Pcm_Decoder : Sound_Decoder {
       if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int))) == SF_TRUE) {
         for (int c = file_channels - 1; c >= 0; --c) {
           if (map[size_t(c)] == SF_CHANNEL_MAP_LEFT || map[size_t(c)] == SF_CHANNEL_MAP_FRONT_LEFT) left = c;
-          if (map[size_t(c)] == SF_CHANNEL_MAP_RIGHT || map[size_t(c)] == SF_CHANNEL_MAP_FRONT_RIGHT) right = c;
+          if (map[size_t(c)] == SF_CHANNEL_MAP_RIGHT || map[size_t(c)] == SF_CHANNEL_MAP_FRONT_RIGHT)
+            right = c;
         }
       }
     }
@@ -457,7 +459,8 @@ struct Ogg_Flac_Decoder : Sound_Decoder {
     decoder = FLAC__stream_decoder_new();
     if (!decoder || !FLAC_API_SUPPORTS_OGG_FLAC) return false;
     if (FLAC__stream_decoder_init_ogg_stream(decoder, Read_Cb, Seek_Cb, Tell_Cb, Length_Cb, Eof_Cb, Write_Cb,
-                                             Metadata_Cb, Error_Cb, this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+                                             Metadata_Cb, Error_Cb,
+                                             this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
       return false;
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || failed) return false;
     if (file_channels < 1 || rate < 1000 || rate > 384000) return false;
@@ -509,11 +512,17 @@ Sound_Format Sound_Detect_Format(const uint8_t* data, size_t size) {
   if (std::memcmp(data, "OggS", 4) == 0) {
     // The first page carries the stream's identification header.
     size_t scan = std::min<size_t>(size, 512);
-    auto at = [&](size_t i, const char* tag, size_t n) { return i + n <= scan && std::memcmp(data + i, tag, n) == 0; };
+    auto at = [&](size_t i, const char* tag, size_t n) {
+      return i + n <= scan && std::memcmp(data + i, tag, n) == 0;
+    };
     for (size_t i = 0; i < scan; ++i) {
       if (at(i, "OpusHead", 8)) return Sound_Format::Opus;
       if (at(i, "\x01vorbis", 7)) return Sound_Format::Vorbis;
-      if (at(i, "\x7F" "FLAC", 5)) return Sound_Format::Ogg_Flac;
+      if (at(i,
+             "\x7F"
+             "FLAC",
+             5))
+        return Sound_Format::Ogg_Flac;
     }
     return Sound_Format::Unknown; // no stream we read
   }

@@ -196,19 +196,19 @@ bool Has_Part(const std::string& folded, std::initializer_list<const char*> part
 bool Serif_Name(const std::string& name) {
   std::string folded = Fold_Name(name);
   if (folded.find("sans") != std::string::npos) return false;
-  return Has_Part(folded, {"明朝", "mincho", "batang", "바탕", "gungsuh", "myeongjo", "myungjo", "simsun", "宋体",
-                           "song", "ming", "細明體", "新細明體", "times", "georgia", "serif", "century",
-                           "garamond"});
+  return Has_Part(folded,
+                  {"明朝", "mincho", "batang", "바탕", "gungsuh", "myeongjo", "myungjo", "simsun", "宋体",
+                   "song", "ming", "細明體", "新細明體", "times", "georgia", "serif", "century", "garamond"});
 }
 
 // Windows face names of fixed pitch: every character (half-width Latin,
 // full-width CJK) advances by the same cell.
 bool Fixed_Pitch_Name(const std::string& name) {
-  static const char* const fixed[] = {"msgothic",  "msmincho",  "msゴシック",  "ms明朝",       "simsun",
-                                      "nsimsun",   "新宋体",    "mingliu",     "細明體",       "gulimche",
-                                      "굴림체",    "dotumche",  "돋움체",      "batangche",    "바탕체",
-                                      "gungsuhche", "궁서체",   "courier",     "couriernew",   "consolas",
-                                      "lucidaconsole", "fixedsys", "terminal", "osaka－等幅"};
+  static const char* const fixed[] = {"msgothic",      "msmincho", "msゴシック", "ms明朝",     "simsun",
+                                      "nsimsun",       "新宋体",   "mingliu",    "細明體",     "gulimche",
+                                      "굴림체",        "dotumche", "돋움체",     "batangche",  "바탕체",
+                                      "gungsuhche",    "궁서체",   "courier",    "couriernew", "consolas",
+                                      "lucidaconsole", "fixedsys", "terminal",   "osaka－等幅"};
   std::string folded = Fold_Name(name);
   if (folded.find("mono") != std::string::npos) return true;
   for (const char* f : fixed)
@@ -262,7 +262,8 @@ bool Own_Face(FcPattern* font, const char* lang) {
 
 // Where fontconfig's generic family ranks each installed face (file and
 // index) for a language: the last word between faces equal by our rules.
-std::map<std::pair<std::string, int>, int> Generic_Ranks(FcConfig* config, const char* generic, const char* lang) {
+std::map<std::pair<std::string, int>, int> Generic_Ranks(FcConfig* config, const char* generic,
+                                                         const char* lang) {
   std::map<std::pair<std::string, int>, int> ranks;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
@@ -328,7 +329,8 @@ FT_Face Language_Default(const std::string& name) {
     int language_score = Own_Face(font, lang) ? 2 : covers;
     int style_score = Serif_Name(families) == serif;
     int pitch_score = !fixed || face_fixed; // other names take either pitch
-    int weight_score = 255 - std::min(255, std::abs(weight - FC_WEIGHT_REGULAR) + (slant != FC_SLANT_ROMAN ? 128 : 0));
+    int weight_score =
+        255 - std::min(255, std::abs(weight - FC_WEIGHT_REGULAR) + (slant != FC_SLANT_ROMAN ? 128 : 0));
     auto rank = ranks.find(std::make_pair(std::string(reinterpret_cast<const char*>(file)), index));
     int rank_score = 65535 - std::min(65535, rank == ranks.end() ? 65535 : rank->second);
     long score = ((((long(language_score) * 2 + style_score) * 2 + pitch_score) * 256 + weight_score) << 16) +

@@ -219,7 +219,8 @@ std::shared_ptr<Pixel_Store> Decode_Tiff(const uint8_t* bytes, std::size_t size)
   // What the file can hold: uncompressed samples take their own bytes; fax
   // and JBIG coding need a bit or more for each row; any other coding gives
   // at most 4,096 bytes of samples for each byte of the file.
-  uint64_t raw = (uint64_t(width) * std::max<uint16_t>(bits, 1) * std::max<uint16_t>(samples, 1) + 7) / 8 * height;
+  uint64_t raw =
+      (uint64_t(width) * std::max<uint16_t>(bits, 1) * std::max<uint16_t>(samples, 1) + 7) / 8 * height;
   bool plausible;
   switch (compression) {
   case COMPRESSION_NONE: plausible = raw <= size; break;
@@ -298,7 +299,8 @@ void Decode_Bmp_Runs(const uint8_t* p, std::size_t n, int bits, const std::vecto
     } else { // absolute run of `value` indexes
       std::size_t length = bits == 8 ? value : (value + 1u) / 2;
       if (at + length > n) break;
-      for (int i = 0; i < value; ++i) put(bits == 8 ? p[at + i] : (i % 2 ? p[at + i / 2] & 15 : p[at + i / 2] >> 4));
+      for (int i = 0; i < value; ++i)
+        put(bits == 8 ? p[at + i] : (i % 2 ? p[at + i / 2] & 15 : p[at + i / 2] >> 4));
       at += (length + 1) & ~std::size_t(1);
     }
   }
@@ -355,7 +357,8 @@ std::shared_ptr<Pixel_Store> Decode_Bmp(const uint8_t* bytes, std::size_t size) 
     }
   }
   if (compression == 1 || compression == 2) {
-    if (data_offset > size || !Plausible(uint64_t(width) * uint64_t(height), size - data_offset, Max_Deflate_Ratio))
+    if (data_offset > size ||
+        !Plausible(uint64_t(width) * uint64_t(height), size - data_offset, Max_Deflate_Ratio))
       return nullptr;
     auto store = Make_Store(int(width), int(height), 0);
     Decode_Bmp_Runs(bytes + data_offset, size - data_offset, bits, palette, top_down, *store);

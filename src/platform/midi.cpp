@@ -150,7 +150,8 @@ void Clear_Effects(Sequencer& s) {
   for (int64_t done = 0; done < int64_t(s.rate) * 2 && quiet < quiet_needed; done += SEQUENCER_STEP) {
     fluid_synth_write_float(s.synth, SEQUENCER_STEP, s.left, 0, 1, s.right, 0, 1);
     float peak = 0;
-    for (int i = 0; i < SEQUENCER_STEP; ++i) peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
+    for (int i = 0; i < SEQUENCER_STEP; ++i)
+      peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
     quiet = peak < 1e-6f ? quiet + SEQUENCER_STEP : 0;
   }
   fluid_synth_set_reverb_group_roomsize(s.synth, -1, room);

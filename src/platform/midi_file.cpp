@@ -111,7 +111,8 @@ bool Find_Rmid_Data(const uint8_t* data, size_t size, const uint8_t** inner, siz
   size_t at = 12;
   while (size - at >= 8) {
     const uint8_t* chunk = data + at;
-    size_t length = size_t(chunk[4]) | size_t(chunk[5]) << 8 | size_t(chunk[6]) << 16 | size_t(chunk[7]) << 24;
+    size_t length =
+        size_t(chunk[4]) | size_t(chunk[5]) << 8 | size_t(chunk[6]) << 16 | size_t(chunk[7]) << 24;
     size_t left = size - at - 8;
     if (std::memcmp(chunk, "data", 4) == 0) {
       *inner = chunk + 8;

@@ -272,9 +272,9 @@ TEST(Draw_Font, RotatedAndScaledText) {
 namespace {
 
 // Font folders of Debian's packages that the mapping test lists.
-const char* const Candidate_Folders[] = {"/usr/share/fonts/opentype/noto", "/usr/share/fonts/opentype/ipafont-gothic",
-                                         "/usr/share/fonts/opentype/ipafont-mincho",
-                                         "/usr/share/fonts/truetype/dejavu"};
+const char* const Candidate_Folders[] = {
+    "/usr/share/fonts/opentype/noto", "/usr/share/fonts/opentype/ipafont-gothic",
+    "/usr/share/fonts/opentype/ipafont-mincho", "/usr/share/fonts/truetype/dejavu"};
 
 // Resolves Windows face names under a fontconfig configuration of our own
 // whose generic aliases put the Chinese gothic first for serif, sans-serif
@@ -283,10 +283,12 @@ int Map_Names_Under_Misleading_Aliases(const Temp_Folder& folder) {
   std::ofstream conf(folder.File("fonts.conf"));
   conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
   for (const char* dir : Candidate_Folders) conf << "  <dir>" << dir << "</dir>\n";
-  conf << "  <cachedir>" << folder.File("cache") << "</cachedir>\n  <cachedir>/var/cache/fontconfig</cachedir>\n";
+  conf << "  <cachedir>" << folder.File("cache")
+       << "</cachedir>\n  <cachedir>/var/cache/fontconfig</cachedir>\n";
   for (const char* generic : {"serif", "sans-serif", "monospace"})
     conf << "  <alias binding=\"strong\"><family>" << generic
-         << "</family><prefer><family>Noto Sans CJK SC</family><family>DejaVu Sans</family></prefer></alias>\n";
+         << "</family><prefer><family>Noto Sans CJK SC</family><family>DejaVu "
+            "Sans</family></prefer></alias>\n";
   conf << "</fontconfig>\n";
   conf.close();
   setenv("FONTCONFIG_FILE", folder.File("fonts.conf").c_str(), 1);
@@ -296,7 +298,8 @@ int Map_Names_Under_Misleading_Aliases(const Temp_Folder& folder) {
     std::set<std::string> families; // the faces that follow the rules
   };
   const std::set<std::string> ja_fixed_gothic = {"IPAGothic", "Noto Sans Mono CJK JP"};
-  const std::set<std::string> ja_gothic = {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP", "Noto Sans Mono CJK JP"};
+  const std::set<std::string> ja_gothic = {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP",
+                                           "Noto Sans Mono CJK JP"};
   const Case cases[] = {
       {0, "ＭＳ 明朝", {"IPAMincho"}}, // Japanese, serif, fixed
       {0, "MS Mincho", {"IPAMincho"}},

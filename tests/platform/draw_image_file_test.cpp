@@ -249,8 +249,8 @@ TEST(Draw_Image_File, PngDepthsReadAsSrgb) {
   for (auto& c : cases) {
     int g = Load_Bytes(Png_Bytes(1, 1, c.depth, c.type, c.row));
     ASSERT_GT(g, 0) << c.what;
-    EXPECT_TRUE(Near_Pixel(Graph_Get_Pixel(g, 0, 0), c.pixel, 1)) << c.what << std::hex << " got "
-                                                                   << Graph_Get_Pixel(g, 0, 0);
+    EXPECT_TRUE(Near_Pixel(Graph_Get_Pixel(g, 0, 0), c.pixel, 1))
+        << c.what << std::hex << " got " << Graph_Get_Pixel(g, 0, 0);
   }
 }
 
@@ -292,8 +292,8 @@ TEST(Draw_Image_File, InkJpegsBecomeRgb) {
   for (auto& c : cases) {
     int g = Load_Bytes(Ink_Jpeg(c.space, c.adobe, c.ink));
     ASSERT_GT(g, 0) << c.what;
-    EXPECT_TRUE(Near_Pixel(Graph_Get_Pixel(g, 8, 8), c.pixel, 8)) << c.what << std::hex << " got "
-                                                                  << Graph_Get_Pixel(g, 8, 8);
+    EXPECT_TRUE(Near_Pixel(Graph_Get_Pixel(g, 8, 8), c.pixel, 8))
+        << c.what << std::hex << " got " << Graph_Get_Pixel(g, 8, 8);
   }
 }
 
@@ -308,18 +308,23 @@ TEST(Draw_Image_File, RunLengthBmps) {
     std::vector<uint32_t> bottom_row;
   } cases[] = {
       {"RLE8 runs, absolute run, delta and end of bitmap",
-       Rle_Bmp(4, 3, 8, palette,
-               {4, 1, 0, 0,                   // bottom row: four red, end of line
-                0, 3, 2, 3, 2, 0, 1, 1, 0, 0, // absolute green blue green (padded), one red
-                0, 2, 2, 0, 2, 3, 0, 1}),     // move right 2, two blue, end of bitmap
+       Rle_Bmp(4, 3, 8, palette, {4, 1, 0, 0,                   // bottom row: four red, end of line
+                                  0, 3, 2, 3, 2, 0, 1, 1, 0, 0, // absolute green blue green (padded), one red
+                                  0, 2, 2, 0, 2, 3, 0, 1}),     // move right 2, two blue, end of bitmap
        {none, none, B, B},
        {R, R, R, R}},
       {"RLE4 runs alternate their two indexes; absolute nibbles",
-       Rle_Bmp(7, 1, 4, palette, {4, 0x12, 0, 3, 0x31, 0x20, 0, 1}), {R, G, R, G, B, R, G}, {R, G, R, G, B, R, G}},
+       Rle_Bmp(7, 1, 4, palette, {4, 0x12, 0, 3, 0x31, 0x20, 0, 1}),
+       {R, G, R, G, B, R, G},
+       {R, G, R, G, B, R, G}},
       {"runs past the right edge are cut", Rle_Bmp(2, 1, 8, palette, {9, 3, 0, 1}), {B, B}, {B, B}},
-      {"delta below the last row ends the image", Rle_Bmp(2, 2, 8, palette, {2, 1, 0, 2, 0, 9, 2, 2}),
-       {none, none}, {R, R}},
-      {"absolute run longer than the bytes left", Rle_Bmp(2, 1, 8, palette, {1, 2, 0, 200, 1, 1}), {G, none},
+      {"delta below the last row ends the image",
+       Rle_Bmp(2, 2, 8, palette, {2, 1, 0, 2, 0, 9, 2, 2}),
+       {none, none},
+       {R, R}},
+      {"absolute run longer than the bytes left",
+       Rle_Bmp(2, 1, 8, palette, {1, 2, 0, 200, 1, 1}),
+       {G, none},
        {G, none}},
       {"codes cut in the middle", Rle_Bmp(2, 1, 8, palette, {2, 3, 0}), {B, B}, {B, B}},
   };

@@ -51,7 +51,8 @@ double Snr_Db(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
 // A first Ogg page header followed by `packet` (not a valid page: enough
 // for finding the format from the first bytes).
 std::vector<uint8_t> Ogg_Page_With(const std::string& packet) {
-  std::vector<uint8_t> v = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
+  std::vector<uint8_t> v = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0,
+                            1,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 1};
   v.push_back(uint8_t(packet.size()));
   v.insert(v.end(), packet.begin(), packet.end());
   return v;
@@ -191,7 +192,10 @@ TEST_F(Sound_Decoding, Formats_Are_Found_From_The_Content) {
       {"bad MPEG sample rate", {0xFF, 0xFB, 0x9C, 0x00}, Sound_Format::Unknown},
       {"standard MIDI file", {'M', 'T', 'h', 'd', 0, 0, 0, 6}, Sound_Format::Unknown},
       {"RIFF-wrapped MIDI file", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}, Sound_Format::Unknown},
-      {"Ogg FLAC", Ogg_Page_With("\x7F" "FLAC\x01\x00"), Sound_Format::Ogg_Flac},
+      {"Ogg FLAC",
+       Ogg_Page_With("\x7F"
+                     "FLAC\x01\x00"),
+       Sound_Format::Ogg_Flac},
       {"Ogg Theora only", Ogg_Page_With("\x80theora"), Sound_Format::Unknown},
       {"Ogg page of garbage", Ogg_Page_With("\x03\x55\x55\x55\x55\x55\x55\x55"), Sound_Format::Unknown},
       {"PNG image", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, Sound_Format::Unknown},
@@ -372,10 +376,11 @@ TEST_F(Sound_Decoding, Chained_Ogg_Links_Play_At_Their_Own_Rate_And_Channels) {
     int index = 0;
     for (const Link& link : {c.first, c.second}) {
       double hz = index == 0 ? 440 : 660;
-      Write_File(folder / "link.wav", Wav(Sine(link.rate / 2, link.rate, hz, 0.4, link.channels), link.rate,
-                                          link.channels));
-      std::string command = c.opus ? "opusenc --quiet --serial " + std::to_string(10 + index) + " link.wav link.out"
-                                   : "oggenc -Q -s " + std::to_string(10 + index) + " link.wav -o link.out";
+      Write_File(folder / "link.wav",
+                 Wav(Sine(link.rate / 2, link.rate, hz, 0.4, link.channels), link.rate, link.channels));
+      std::string command =
+          c.opus ? "opusenc --quiet --serial " + std::to_string(10 + index) + " link.wav link.out"
+                 : "oggenc -Q -s " + std::to_string(10 + index) + " link.wav -o link.out";
       ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + command).c_str()), 0);
       auto bytes = Read_File(folder / "link.out");
       chained.insert(chained.end(), bytes.begin(), bytes.end());
@@ -439,7 +444,8 @@ TEST_F(Sound_Decoding, Streamed_Length_Is_What_The_Decoder_Gives) {
       std::vector<float> out(size_t(decoded + 4800) * 2);
       Sound_Render_Offline(out.data(), int(decoded + 4800));
       float late = 0;
-      for (int64_t i = decoded + 100; i < decoded + 4800; ++i) late = std::max(late, std::fabs(out[size_t(i) * 2]));
+      for (int64_t i = decoded + 100; i < decoded + 4800; ++i)
+        late = std::max(late, std::fabs(out[size_t(i) * 2]));
       EXPECT_GT(late, 0.1f) << "load type " << type << ": silence after the decoded end";
       Sound_Delete(h);
     }

@@ -57,7 +57,7 @@ std::vector<uint8_t> Tiff_Declaring(uint32_t width, uint32_t height, uint16_t co
     uint32_t value;
   };
   const Entry entries[] = {
-      {256, 4, width},       {257, 4, height}, {258, 3, 8},      {259, 3, compression}, {262, 3, 1},
+      {256, 4, width},      {257, 4, height}, {258, 3, 8},      {259, 3, compression}, {262, 3, 1},
       {273, 4, 0 /*data*/}, {277, 3, 1},      {278, 4, height}, {279, 4, strip_bytes},
   };
   uint32_t count = sizeof entries / sizeof entries[0];
