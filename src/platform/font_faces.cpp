@@ -291,9 +291,8 @@ std::map<std::pair<std::string, int>, int> Generic_Ranks(FcConfig* config, const
 // (a Windows face, or any unknown name). Preferred in order: the language's
 // own faces, then the name's style (serif or sans), then its pitch (fixed
 // names to fixed-pitch faces; other names take either), then the regular
-// upright weight, and only
-// then fontconfig's order for the generic family, so that its aliases
-// cannot put a face of another language or style first.
+// upright weight, and only then fontconfig's order for the generic family,
+// so that its aliases cannot put a face of another language or style first.
 FT_Face Language_Default(const std::string& name) {
   FcConfig* config = Config();
   if (!config) return nullptr;
