@@ -30,7 +30,7 @@ void Start_A_Song_After_A_Loud_One(benchmark::State& state) {
   Sound_Init(config);
   Midi_Set_Default_Soundfont_Paths(
       {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/FluidR3_GS.sf2"});
-  if (Midi_Load_Library() != 0 || Midi_Open_Device(-1100) != 0) {
+  if (Midi_Load_Library() != 0 || !Midi_Wait_Ready(20000) || Midi_Open_Device(-1100) != 0) {
     state.SkipWithError("no soundfont");
     return;
   }
