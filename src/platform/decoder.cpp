@@ -1,8 +1,10 @@
 #include "platform/decoder.h"
 
+#include <FLAC/stream_decoder.h>
 #include <mpg123.h>
 #include <opusfile.h>
 #include <sndfile.h>
+#include <speex/speex_resampler.h>
 #include <vorbis/vorbisfile.h>
 
 #include <algorithm>
@@ -40,12 +42,123 @@ int16_t To_Short(float v) {
   return int16_t(std::lrintf(s));
 }
 
+// The front left and right channels of a frame of `channels` in the Vorbis
+// order (also Opus's with mapping family 1): L, C, R for 3 and for 5 to 8
+// channels, FL, FR, RL, RR for 4; channels 0 and 1 past 8.
+void Vorbis_Front_Pair(int channels, int* left, int* right) {
+  bool centre_between = channels == 3 || (channels >= 5 && channels <= 8);
+  *left = 0;
+  *right = channels == 1 ? 0 : centre_between ? 2 : 1;
+}
+
+// Decoders that give float frames link by link (chained Ogg files may change
+// rate and channel count from one link to the next). Each link is folded to
+// the decoder's channels and converted to its rate, the first link's.
+struct Link_Decoder : Sound_Decoder {
+  std::vector<float> pending; // decoded frames not yet given, interleaved
+  size_t pending_at = 0;      // samples of `pending` already given
+  SpeexResamplerState* resampler = nullptr;
+  int from_rate = 0; // the rate of the frames being converted
+  std::vector<float> folded;
+
+  ~Link_Decoder() override {
+    if (resampler) speex_resampler_destroy(resampler);
+  }
+
+  // Decodes the next frames into Push; 0 at the end, -1 on damaged data.
+  virtual int Decode_More() = 0;
+
+  // Adds `frames` frames of a link with `link_channels` channels at
+  // `link_rate`; `sample(frame, channel)` reads one sample.
+  template <class Sample>
+  void Push(int frames, int link_channels, int link_rate, bool vorbis_order, Sample sample) {
+    Use_Rate(link_rate);
+    int left = 0, right = link_channels > 1 ? 1 : 0;
+    if (vorbis_order) Vorbis_Front_Pair(link_channels, &left, &right);
+    folded.resize(size_t(frames) * channels);
+    for (int i = 0; i < frames; ++i) {
+      if (channels == 1) {
+        folded[size_t(i)] = link_channels == 1 ? sample(i, 0) : 0.5f * (sample(i, left) + sample(i, right));
+      } else {
+        folded[size_t(i) * 2] = sample(i, left);
+        folded[size_t(i) * 2 + 1] = sample(i, right);
+      }
+    }
+    Convert(folded.data(), frames);
+  }
+
+  void Use_Rate(int link_rate) {
+    if (link_rate == from_rate) return;
+    Flush_Resampler();
+    from_rate = link_rate;
+    if (link_rate == rate) return;
+    int error = 0;
+    if (!resampler)
+      resampler = speex_resampler_init(spx_uint32_t(channels), spx_uint32_t(link_rate), spx_uint32_t(rate), 4,
+                                       &error);
+    else
+      speex_resampler_set_rate(resampler, spx_uint32_t(link_rate), spx_uint32_t(rate));
+    if (resampler) {
+      speex_resampler_reset_mem(resampler);
+      speex_resampler_skip_zeros(resampler);
+    }
+  }
+
+  void Convert(const float* in, int frames) {
+    if (pending_at >= pending.size()) pending.clear(), pending_at = 0;
+    if (from_rate == rate || !resampler) {
+      pending.insert(pending.end(), in, in + size_t(frames) * channels);
+      return;
+    }
+    while (frames > 0) {
+      spx_uint32_t in_len = spx_uint32_t(frames);
+      spx_uint32_t out_len = spx_uint32_t(int64_t(frames) * rate / from_rate + 64);
+      size_t at = pending.size();
+      pending.resize(at + size_t(out_len) * channels);
+      speex_resampler_process_interleaved_float(resampler, in, &in_len, pending.data() + at, &out_len);
+      pending.resize(at + size_t(out_len) * channels);
+      if (in_len == 0 && out_len == 0) break;
+      in += size_t(in_len) * channels;
+      frames -= int(in_len);
+    }
+  }
+
+  // The resampler's last frames: its input latency of silence pushes them out.
+  void Flush_Resampler() {
+    if (!resampler || from_rate == rate || from_rate == 0) return;
+    std::vector<float> zeros(size_t(speex_resampler_get_input_latency(resampler)) * channels, 0.0f);
+    Convert(zeros.data(), int(zeros.size()) / channels);
+  }
+
+  int Read(int16_t* out, int frames) override {
+    int done = 0;
+    bool ended = false;
+    while (done < frames) {
+      if (pending_at < pending.size()) {
+        size_t n = std::min(pending.size() - pending_at, size_t(frames - done) * channels);
+        for (size_t i = 0; i < n; ++i) out[size_t(done) * channels + i] = To_Short(pending[pending_at + i]);
+        pending_at += n;
+        done += int(n / channels);
+        continue;
+      }
+      if (ended) break;
+      int got = Decode_More();
+      if (got < 0) return done ? done : -1;
+      if (got == 0) {
+        Flush_Resampler();
+        from_rate = rate; // nothing more to convert
+        ended = true;
+      }
+    }
+    return done;
+  }
+};
+
 // Ogg Vorbis through vorbisfile.
-struct Vorbis_Decoder : Sound_Decoder {
+struct Vorbis_Decoder : Link_Decoder {
   Memory_Reader in;
   OggVorbis_File file{};
   bool open = false;
-  int file_channels = 0;
 
   static size_t Read_Cb(void* out, size_t size, size_t count, void* user) {
     if (size == 0) return 0;
@@ -56,85 +169,84 @@ struct Vorbis_Decoder : Sound_Decoder {
   }
   static long Tell_Cb(void* user) { return long(static_cast<Memory_Reader*>(user)->pos); }
 
+  static bool Rate_Allowed(long r) { return r >= 1000 && r <= 384000; }
+
   bool Open(Bytes bytes) {
     in.bytes = std::move(bytes);
     ov_callbacks cb{Read_Cb, Seek_Cb, nullptr, Tell_Cb};
     if (ov_open_callbacks(&in, &file, nullptr, 0, cb) != 0) return false;
     open = true;
-    vorbis_info* info = ov_info(&file, -1);
-    if (!info || info->channels < 1 || info->rate < 1000 || info->rate > 384000) return false;
-    file_channels = info->channels;
-    channels = std::min(file_channels, 2);
+    vorbis_info* info = ov_info(&file, 0);
+    if (!info || info->channels < 1 || !Rate_Allowed(info->rate)) return false;
+    channels = std::min(info->channels, 2);
     rate = int(info->rate);
-    ogg_int64_t total = ov_pcm_total(&file, -1);
-    total_frames = total >= 0 ? int64_t(total) : -1;
+    // Opening a chained file leaves the reader past its first link: go back.
+    if (ov_streams(&file) > 1 && ov_raw_seek(&file, 0) != 0) return false;
+    // The length in the first link's frames, each link at its own rate.
+    total_frames = 0;
+    for (long link = 0; link < ov_streams(&file); ++link) {
+      vorbis_info* li = ov_info(&file, int(link));
+      ogg_int64_t n = ov_pcm_total(&file, int(link));
+      if (!li || n < 0 || !Rate_Allowed(li->rate)) {
+        total_frames = -1;
+        break;
+      }
+      total_frames += int64_t(std::llround(double(n) * rate / double(li->rate)));
+    }
     return true;
   }
   ~Vorbis_Decoder() override {
     if (open) ov_clear(&file);
   }
-  int Read(int16_t* out, int frames) override {
-    int done = 0;
-    while (done < frames) {
+  int Decode_More() override {
+    for (;;) {
       float** pcm = nullptr;
       int section = 0;
-      long got = ov_read_float(&file, &pcm, frames - done, &section);
+      long got = ov_read_float(&file, &pcm, 4096, &section);
       if (got == OV_HOLE) continue;
-      if (got < 0) return done ? done : -1;
-      if (got == 0) break;
-      // A chained file may change its channel count; fold what it gives.
-      vorbis_info* info = ov_info(&file, -1);
-      int ch = info ? info->channels : file_channels;
-      for (long i = 0; i < got; ++i) {
-        if (channels == 1) {
-          out[(done + i)] = To_Short(pcm[0][i]);
-        } else {
-          out[(done + i) * 2] = To_Short(pcm[0][i]);
-          out[(done + i) * 2 + 1] = To_Short(pcm[ch > 1 ? 1 : 0][i]);
-        }
-      }
-      done += int(got);
+      if (got <= 0) return got < 0 ? -1 : 0;
+      vorbis_info* info = ov_info(&file, section);
+      if (!info || info->channels < 1 || !Rate_Allowed(info->rate)) return -1;
+      Push(int(got), info->channels, int(info->rate), true, [pcm](int i, int c) { return pcm[c][i]; });
+      return int(got);
     }
-    return done;
   }
 };
 
 // Ogg Opus through opusfile: always 48,000 frames a second.
-struct Opus_Decoder : Sound_Decoder {
+struct Opus_Decoder : Link_Decoder {
   Bytes bytes;
   OggOpusFile* file = nullptr;
+  std::vector<float> buffer;
   bool Open(Bytes b) {
     bytes = std::move(b);
     int error = 0;
     file = op_open_memory(bytes->data(), bytes->size(), &error);
     if (!file) return false;
-    channels = std::min(op_channel_count(file, -1), 2);
+    channels = std::min(op_channel_count(file, 0), 2);
     if (channels < 1) return false;
     rate = 48000;
     ogg_int64_t total = op_pcm_total(file, -1);
     total_frames = total >= 0 ? int64_t(total) : -1;
+    buffer.resize(5760 * 8); // 120 ms of 8 channels: opusfile's largest packet
     return true;
   }
   ~Opus_Decoder() override {
     if (file) op_free(file);
   }
-  int Read(int16_t* out, int frames) override {
-    int done = 0;
-    while (done < frames) {
-      int got;
-      if (channels == 2) {
-        got = op_read_stereo(file, out + done * 2, (frames - done) * 2);
-      } else {
-        int li = 0;
-        got = op_read(file, out + done, frames - done, &li);
-        if (got > 0 && op_channel_count(file, li) != 1) return done ? done : -1;
-      }
+  int Decode_More() override {
+    for (;;) {
+      int link = 0;
+      int got = op_read_float(file, buffer.data(), int(buffer.size()), &link);
       if (got == OP_HOLE) continue;
-      if (got < 0) return done ? done : -1;
-      if (got == 0) break;
-      done += got;
+      if (got <= 0) return got < 0 ? -1 : 0;
+      int ch = op_channel_count(file, link);
+      const OpusHead* head = op_head(file, link);
+      if (ch < 1 || ch > 8 || !head) return -1;
+      const float* pcm = buffer.data();
+      Push(got, ch, 48000, head->mapping_family == 1, [pcm, ch](int i, int c) { return pcm[i * ch + c]; });
+      return got;
     }
-    return done;
   }
 };
 
@@ -204,7 +316,10 @@ struct Pcm_Decoder : Sound_Decoder {
   Memory_Reader in;
   SNDFILE* file = nullptr;
   int file_channels = 0;
+  int left = 0, right = 1;   // the front pair of a file with more than 2 channels
+  bool floats = false;       // float or double samples
   std::vector<int16_t> wide; // frames of a file with more than 2 channels
+  std::vector<float> real;   // frames of a float file
 
   static sf_count_t Size_Cb(void* user) { return static_cast<Memory_Reader*>(user)->Size(); }
   static sf_count_t Seek_Cb(sf_count_t offset, int whence, void* user) {
@@ -228,12 +343,42 @@ struct Pcm_Decoder : Sound_Decoder {
     channels = std::min(file_channels, 2);
     rate = info.samplerate;
     total_frames = info.frames >= 0 ? int64_t(info.frames) : -1;
+    // Float and double samples are full scale at 1.0: read as floats and
+    // scaled here (the library reads them as integers unscaled).
+    int sub = info.format & SF_FORMAT_SUBMASK;
+    floats = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
+    // The front pair of a wider file: by its channel map where it has one.
+    if (file_channels > 2) {
+      std::vector<int> map(size_t(file_channels), 0);
+      if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int))) == SF_TRUE) {
+        for (int c = file_channels - 1; c >= 0; --c) {
+          if (map[size_t(c)] == SF_CHANNEL_MAP_LEFT || map[size_t(c)] == SF_CHANNEL_MAP_FRONT_LEFT) left = c;
+          if (map[size_t(c)] == SF_CHANNEL_MAP_RIGHT || map[size_t(c)] == SF_CHANNEL_MAP_FRONT_RIGHT)
+            right = c;
+        }
+      }
+    }
     return true;
   }
   ~Pcm_Decoder() override {
     if (file) sf_close(file);
   }
   int Read(int16_t* out, int frames) override {
+    if (floats) {
+      real.resize(size_t(frames) * file_channels);
+      sf_count_t got = sf_readf_float(file, real.data(), frames);
+      if (got < 0) return -1;
+      for (sf_count_t i = 0; i < got; ++i) {
+        const float* frame = real.data() + i * file_channels;
+        if (channels == 1) {
+          out[i] = To_Short(frame[0]);
+        } else {
+          out[i * 2] = To_Short(frame[file_channels > 2 ? left : 0]);
+          out[i * 2 + 1] = To_Short(frame[file_channels > 2 ? right : 1]);
+        }
+      }
+      return int(got);
+    }
     if (file_channels <= 2) {
       sf_count_t got = sf_readf_short(file, out, frames);
       return got < 0 ? -1 : int(got);
@@ -242,10 +387,106 @@ struct Pcm_Decoder : Sound_Decoder {
     sf_count_t got = sf_readf_short(file, wide.data(), frames);
     if (got < 0) return -1;
     for (sf_count_t i = 0; i < got; ++i) {
-      out[i * 2] = wide[i * file_channels];
-      out[i * 2 + 1] = wide[i * file_channels + 1];
+      out[i * 2] = wide[i * file_channels + left];
+      out[i * 2 + 1] = wide[i * file_channels + right];
     }
     return int(got);
+  }
+};
+
+// FLAC in Ogg through libFLAC (libsndfile does not read it): 16-bit
+// samples from any depth; a file of more channels gives channels 0 and 1
+// (FLAC keeps the front pair first).
+struct Ogg_Flac_Decoder : Sound_Decoder {
+  Memory_Reader in;
+  FLAC__StreamDecoder* decoder = nullptr;
+  int file_channels = 0, bits = 0;
+  bool failed = false;
+  std::vector<int16_t> pending; // a decoded block not yet given
+  size_t pending_at = 0;
+
+  static FLAC__StreamDecoderReadStatus Read_Cb(const FLAC__StreamDecoder*, FLAC__byte out[], size_t* n,
+                                               void* user) {
+    *n = static_cast<Ogg_Flac_Decoder*>(user)->in.Read(out, *n);
+    return *n ? FLAC__STREAM_DECODER_READ_STATUS_CONTINUE : FLAC__STREAM_DECODER_READ_STATUS_END_OF_STREAM;
+  }
+  static FLAC__StreamDecoderSeekStatus Seek_Cb(const FLAC__StreamDecoder*, FLAC__uint64 to, void* user) {
+    return static_cast<Ogg_Flac_Decoder*>(user)->in.Seek(int64_t(to), SEEK_SET) < 0
+               ? FLAC__STREAM_DECODER_SEEK_STATUS_ERROR
+               : FLAC__STREAM_DECODER_SEEK_STATUS_OK;
+  }
+  static FLAC__StreamDecoderTellStatus Tell_Cb(const FLAC__StreamDecoder*, FLAC__uint64* at, void* user) {
+    *at = FLAC__uint64(static_cast<Ogg_Flac_Decoder*>(user)->in.pos);
+    return FLAC__STREAM_DECODER_TELL_STATUS_OK;
+  }
+  static FLAC__StreamDecoderLengthStatus Length_Cb(const FLAC__StreamDecoder*, FLAC__uint64* n, void* user) {
+    *n = FLAC__uint64(static_cast<Ogg_Flac_Decoder*>(user)->in.Size());
+    return FLAC__STREAM_DECODER_LENGTH_STATUS_OK;
+  }
+  static FLAC__bool Eof_Cb(const FLAC__StreamDecoder*, void* user) {
+    auto& in = static_cast<Ogg_Flac_Decoder*>(user)->in;
+    return in.pos >= in.Size();
+  }
+  static FLAC__StreamDecoderWriteStatus Write_Cb(const FLAC__StreamDecoder*, const FLAC__Frame* frame,
+                                                 const FLAC__int32* const buffer[], void* user) {
+    auto* self = static_cast<Ogg_Flac_Decoder*>(user);
+    int ch = int(frame->header.channels), depth = int(frame->header.bits_per_sample);
+    if (ch != self->file_channels || depth < 4 || depth > 32) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
+    if (self->pending_at >= self->pending.size()) self->pending.clear(), self->pending_at = 0;
+    for (unsigned i = 0; i < frame->header.blocksize; ++i)
+      for (int c = 0; c < self->channels; ++c) {
+        int64_t v = buffer[c][i];
+        v = depth >= 16 ? v >> (depth - 16) : v << (16 - depth);
+        self->pending.push_back(int16_t(std::clamp<int64_t>(v, -32768, 32767)));
+      }
+    return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+  }
+  static void Metadata_Cb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* user) {
+    auto* self = static_cast<Ogg_Flac_Decoder*>(user);
+    if (m->type != FLAC__METADATA_TYPE_STREAMINFO) return;
+    self->rate = int(m->data.stream_info.sample_rate);
+    self->file_channels = int(m->data.stream_info.channels);
+    self->bits = int(m->data.stream_info.bits_per_sample);
+    FLAC__uint64 total = m->data.stream_info.total_samples;
+    self->total_frames = total > 0 ? int64_t(total) : -1;
+  }
+  static void Error_Cb(const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* user) {
+    static_cast<Ogg_Flac_Decoder*>(user)->failed = true;
+  }
+
+  bool Open(Bytes bytes) {
+    in.bytes = std::move(bytes);
+    decoder = FLAC__stream_decoder_new();
+    if (!decoder || !FLAC_API_SUPPORTS_OGG_FLAC) return false;
+    if (FLAC__stream_decoder_init_ogg_stream(decoder, Read_Cb, Seek_Cb, Tell_Cb, Length_Cb, Eof_Cb, Write_Cb,
+                                             Metadata_Cb, Error_Cb,
+                                             this) != FLAC__STREAM_DECODER_INIT_STATUS_OK)
+      return false;
+    if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || failed) return false;
+    if (file_channels < 1 || rate < 1000 || rate > 384000) return false;
+    channels = std::min(file_channels, 2);
+    return true;
+  }
+  ~Ogg_Flac_Decoder() override {
+    if (decoder) FLAC__stream_decoder_delete(decoder);
+  }
+  int Read(int16_t* out, int frames) override {
+    int done = 0;
+    while (done < frames) {
+      if (pending_at < pending.size()) {
+        size_t n = std::min(pending.size() - pending_at, size_t(frames - done) * channels);
+        std::memcpy(out + size_t(done) * channels, pending.data() + pending_at, n * sizeof(int16_t));
+        pending_at += n;
+        done += int(n / channels);
+        continue;
+      }
+      if (FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM) break;
+      if (!FLAC__stream_decoder_process_single(decoder) || failed) return done ? done : -1;
+      if (pending_at >= pending.size() &&
+          FLAC__stream_decoder_get_state(decoder) == FLAC__STREAM_DECODER_END_OF_STREAM)
+        break;
+    }
+    return done;
   }
 };
 
@@ -271,13 +512,23 @@ Sound_Format Sound_Detect_Format(const uint8_t* data, size_t size) {
   if (std::memcmp(data, "OggS", 4) == 0) {
     // The first page carries the stream's identification header.
     size_t scan = std::min<size_t>(size, 512);
-    for (size_t i = 0; i + 8 <= scan; ++i) {
-      if (std::memcmp(data + i, "OpusHead", 8) == 0) return Sound_Format::Opus;
-      if (data[i] == 1 && std::memcmp(data + i + 1, "vorbis", 6) == 0) return Sound_Format::Vorbis;
+    auto at = [&](size_t i, const char* tag, size_t n) {
+      return i + n <= scan && std::memcmp(data + i, tag, n) == 0;
+    };
+    for (size_t i = 0; i < scan; ++i) {
+      if (at(i, "OpusHead", 8)) return Sound_Format::Opus;
+      if (at(i, "\x01vorbis", 7)) return Sound_Format::Vorbis;
+      if (at(i,
+             "\x7F"
+             "FLAC",
+             5))
+        return Sound_Format::Ogg_Flac;
     }
-    return Sound_Format::Pcm; // Ogg FLAC and the like, if libsndfile reads them
+    return Sound_Format::Unknown; // no stream we read
   }
   if (std::memcmp(data, "MThd", 4) == 0) return Sound_Format::Unknown;
+  if (size >= 12 && std::memcmp(data, "RIFF", 4) == 0 && std::memcmp(data + 8, "RMID", 4) == 0)
+    return Sound_Format::Unknown; // a MIDI song
   if (std::memcmp(data, "RIFF", 4) == 0 || std::memcmp(data, "RIFX", 4) == 0 ||
       std::memcmp(data, "FORM", 4) == 0 || std::memcmp(data, "fLaC", 4) == 0 ||
       std::memcmp(data, ".snd", 4) == 0 || std::memcmp(data, "RF64", 4) == 0 ||
@@ -294,6 +545,7 @@ std::unique_ptr<Sound_Decoder> Sound_Decoder_Open(std::shared_ptr<const std::vec
   case Sound_Format::Opus: return Try<Opus_Decoder>(std::move(bytes));
   case Sound_Format::Mp3: return Try<Mp3_Decoder>(std::move(bytes));
   case Sound_Format::Pcm: return Try<Pcm_Decoder>(std::move(bytes));
+  case Sound_Format::Ogg_Flac: return Try<Ogg_Flac_Decoder>(std::move(bytes));
   case Sound_Format::Unknown: break;
   }
   return nullptr;

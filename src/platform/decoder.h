@@ -1,7 +1,12 @@
 // Decoders of sound file images behind one pull interface: Ogg Vorbis, Ogg
-// Opus, MP3 and the PCM forms of libsndfile. Every decoder gives 16-bit
-// samples, interleaved, in one or two channels (wider files are folded to
-// their front pair).
+// Opus, MP3, Ogg FLAC and the PCM forms of libsndfile. Every
+// decoder gives 16-bit samples, interleaved, in one or two channels, by one
+// rule: a mono file stays mono; a file of three or more channels gives its
+// front left and front right channels (found by the format's channel order:
+// Vorbis and Opus put the centre between them); centre, surround and LFE are
+// not heard. A chained Ogg file plays at its first link's rate and channels,
+// each later link converted from its own: a mono link in both ears, a
+// stereo link in a mono file as the mean of its pair.
 #pragma once
 
 #include <cstddef>
@@ -9,7 +14,7 @@
 #include <memory>
 #include <vector>
 
-enum class Sound_Format { Unknown, Vorbis, Opus, Mp3, Pcm };
+enum class Sound_Format { Unknown, Vorbis, Opus, Mp3, Pcm, Ogg_Flac };
 
 // The format of a file image, from its first bytes.
 Sound_Format Sound_Detect_Format(const uint8_t* data, size_t size);

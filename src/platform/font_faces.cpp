@@ -159,30 +159,197 @@ const char* Language_Tag(int lang) {
   }
 }
 
-// Windows face names that mean a serif (Mincho, Batang, Song, Ming, Times) design.
-bool Serif_Name(const std::string& name) {
-  static const char* const serif_parts[] = {"明朝",    "mincho",  "batang",  "바탕",    "gungsuh",  "simsun",
-                                            "宋体",    "nsimsun", "mingliu", "細明體",  "新細明體", "times",
-                                            "georgia", "serif",   "century", "garamond"};
-  std::string lower = Lower_Ascii(name);
-  if (lower.find("sans") != std::string::npos) return false;
-  for (const char* part : serif_parts)
-    if (lower.find(part) != std::string::npos) return true;
+// A face name folded for comparing: full-width ASCII made ASCII, ASCII
+// lower-cased, spaces dropped ("ＭＳ Ｐゴシック" → "mspゴシック").
+std::string Fold_Name(const std::string& name) {
+  std::string out;
+  for (size_t i = 0; i < name.size(); ++i) {
+    auto at = [&](size_t k) { return i + k < name.size() ? uint8_t(name[i + k]) : 0; };
+    char c = name[i];
+    if (at(0) == 0xEF && (at(1) == 0xBC || at(1) == 0xBD) && at(2) >= 0x80 && at(2) <= 0xBF) {
+      uint32_t code = 0xFF00 + (at(1) == 0xBD ? 0x40 : 0) + (at(2) - 0x80); // U+FF01..U+FF5E
+      if (code < 0xFF01 || code > 0xFF5E) {
+        out.append(name, i, 3);
+        i += 2;
+        continue;
+      }
+      c = char(code - 0xFEE0);
+      i += 2;
+    } else if (at(0) == 0xE3 && at(1) == 0x80 && at(2) == 0x80) { // ideographic space
+      i += 2;
+      continue;
+    }
+    if (c >= 'A' && c <= 'Z') c = char(c - 'A' + 'a');
+    if (c != ' ') out += c;
+  }
+  return out;
+}
+
+bool Has_Part(const std::string& folded, std::initializer_list<const char*> parts) {
+  for (const char* part : parts)
+    if (folded.find(part) != std::string::npos) return true;
   return false;
 }
 
-FT_Face Language_Default(bool serif) {
+// Names that mean a serif design (Mincho, Batang, Song, Ming, Times...),
+// for the face names games ask for and the family names of installed faces.
+bool Serif_Name(const std::string& name) {
+  std::string folded = Fold_Name(name);
+  if (folded.find("sans") != std::string::npos) return false;
+  return Has_Part(folded,
+                  {"明朝", "mincho", "batang", "바탕", "gungsuh", "myeongjo", "myungjo", "simsun", "宋体",
+                   "song", "ming", "細明體", "新細明體", "times", "georgia", "serif", "century", "garamond"});
+}
+
+// Windows face names of fixed pitch: every character (half-width Latin,
+// full-width CJK) advances by the same cell.
+bool Fixed_Pitch_Name(const std::string& name) {
+  static const char* const fixed[] = {"msgothic",      "msmincho", "msゴシック", "ms明朝",     "simsun",
+                                      "nsimsun",       "新宋体",   "mingliu",    "細明體",     "gulimche",
+                                      "굴림체",        "dotumche", "돋움체",     "batangche",  "바탕체",
+                                      "gungsuhche",    "궁서체",   "courier",    "couriernew", "consolas",
+                                      "lucidaconsole", "fixedsys", "terminal",   "osaka－等幅"};
+  std::string folded = Fold_Name(name);
+  if (folded.find("mono") != std::string::npos) return true;
+  for (const char* f : fixed)
+    if (folded == f) return true;
+  return false;
+}
+
+const char* const Cjk_Tags[] = {"ja", "zh-cn", "zh-tw", "ko"};
+
+// Whether a face is the language's own, not one that merely covers it: a
+// family name in that language, a family name marked for it ("... JP",
+// "... SC"), or coverage of it and of no other CJK language. For the other
+// languages: a face that covers the language and no CJK language.
+bool Own_Face(FcPattern* font, const char* lang) {
+  FcLangSet* has = nullptr;
+  if (FcPatternGetLangSet(font, FC_LANG, 0, &has) != FcResultMatch) return false;
+  auto covers = [&](const char* tag) {
+    return FcLangSetHasLang(has, reinterpret_cast<const FcChar8*>(tag)) != FcLangDifferentLang;
+  };
+  if (!covers(lang)) return false;
+  bool cjk = false;
+  for (const char* tag : Cjk_Tags) cjk = cjk || std::strcmp(tag, lang) == 0;
+  int others = 0;
+  for (const char* tag : Cjk_Tags)
+    if (std::strcmp(tag, lang) != 0 && covers(tag)) ++others;
+  if (!cjk || others == 0) return cjk ? true : !covers("ja") && !covers("zh-cn") && !covers("ko");
+  static const std::map<std::string, std::vector<std::string>> markers = {
+      {"ja", {"jp", "japanese"}},
+      {"zh-cn", {"sc", "cn", "gb", "simplified"}},
+      {"zh-tw", {"tc", "tw", "hk", "traditional"}},
+      {"ko", {"kr", "korean"}},
+  };
+  FcChar8* text = nullptr;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILYLANG, i, &text) == FcResultMatch; ++i)
+    if (Lower_Ascii(reinterpret_cast<const char*>(text)) == lang) return true;
+  for (int i = 0; FcPatternGetString(font, FC_FAMILY, i, &text) == FcResultMatch; ++i) {
+    std::string family = Lower_Ascii(reinterpret_cast<const char*>(text)), word;
+    for (size_t k = 0; k <= family.size(); ++k) {
+      char c = k < family.size() ? family[k] : ' ';
+      if (c == ' ' || c == '-' || c == '_') {
+        for (const auto& m : markers.at(lang))
+          if (word == m) return true;
+        word.clear();
+      } else {
+        word += c;
+      }
+    }
+  }
+  return false;
+}
+
+// Where fontconfig's generic family ranks each installed face (file and
+// index) for a language: the last word between faces equal by our rules.
+std::map<std::pair<std::string, int>, int> Generic_Ranks(FcConfig* config, const char* generic,
+                                                         const char* lang) {
+  std::map<std::pair<std::string, int>, int> ranks;
+  FcPattern* pattern = FcPatternCreate();
+  FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(generic));
+  FcLangSet* langs = FcLangSetCreate();
+  FcLangSetAdd(langs, reinterpret_cast<const FcChar8*>(lang));
+  FcPatternAddLangSet(pattern, FC_LANG, langs);
+  FcConfigSubstitute(config, pattern, FcMatchPattern);
+  FcDefaultSubstitute(pattern);
+  FcResult result;
+  FcFontSet* sorted = FcFontSort(config, pattern, FcFalse, nullptr, &result);
+  for (int i = 0; sorted && i < sorted->nfont; ++i) {
+    FcChar8* file = nullptr;
+    int index = 0;
+    if (FcPatternGetString(sorted->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetInteger(sorted->fonts[i], FC_INDEX, 0, &index);
+    ranks.emplace(std::make_pair(std::string(reinterpret_cast<const char*>(file)), index), i);
+  }
+  if (sorted) FcFontSetDestroy(sorted);
+  FcLangSetDestroy(langs);
+  FcPatternDestroy(pattern);
+  return ranks;
+}
+
+// The installed face that stands in for a face name that is not installed
+// (a Windows face, or any unknown name). Preferred in order: the language's
+// own faces, then the name's style (serif or sans), then its pitch (fixed
+// names to fixed-pitch faces; other names take either), then the regular
+// upright weight, and only then fontconfig's order for the generic family,
+// so that its aliases cannot put a face of another language or style first.
+FT_Face Language_Default(const std::string& name) {
+  FcConfig* config = Config();
+  if (!config) return nullptr;
   const char* lang = Language_Tag(language);
-  FT_Face face = serif ? Match_Generic("serif", lang, true) : nullptr;
-  if (!face) face = Match_Generic("sans-serif", lang, true);
-  if (!face) face = Match_Generic("sans-serif", "en", false);
-  return face;
+  bool serif = Serif_Name(name), fixed = Fixed_Pitch_Name(name);
+  auto ranks = Generic_Ranks(config, fixed ? "monospace" : serif ? "serif" : "sans-serif", lang);
+  FcPattern* all = FcPatternCreate();
+  FcObjectSet* objects = FcObjectSetBuild(FC_FAMILY, FC_FAMILYLANG, FC_FILE, FC_INDEX, FC_SPACING, FC_WEIGHT,
+                                          FC_SLANT, FC_LANG, FC_OUTLINE, nullptr);
+  FcFontSet* set = FcFontList(config, all, objects);
+  std::string best_file;
+  int best_index = 0;
+  long best_score = -1;
+  for (int i = 0; set && i < set->nfont; ++i) {
+    FcPattern* font = set->fonts[i];
+    FcChar8* file = nullptr;
+    FcBool outline = FcTrue;
+    if (FcPatternGetString(font, FC_FILE, 0, &file) != FcResultMatch) continue;
+    FcPatternGetBool(font, FC_OUTLINE, 0, &outline);
+    FcLangSet* has = nullptr;
+    if (!outline || FcPatternGetLangSet(font, FC_LANG, 0, &has) != FcResultMatch) continue;
+    int covers = FcLangSetHasLang(has, reinterpret_cast<const FcChar8*>(lang)) != FcLangDifferentLang;
+    int index = 0, spacing = FC_PROPORTIONAL, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    FcPatternGetInteger(font, FC_INDEX, 0, &index);
+    FcPatternGetInteger(font, FC_SPACING, 0, &spacing);
+    FcPatternGetInteger(font, FC_WEIGHT, 0, &weight);
+    FcPatternGetInteger(font, FC_SLANT, 0, &slant);
+    FcChar8* family = nullptr;
+    std::string families;
+    for (int k = 0; FcPatternGetString(font, FC_FAMILY, k, &family) == FcResultMatch; ++k)
+      families += std::string(reinterpret_cast<const char*>(family)) + " ";
+    bool face_fixed = spacing >= FC_DUAL || Lower_Ascii(families).find("mono") != std::string::npos;
+    int language_score = Own_Face(font, lang) ? 2 : covers;
+    int style_score = Serif_Name(families) == serif;
+    int pitch_score = !fixed || face_fixed; // other names take either pitch
+    int weight_score =
+        255 - std::min(255, std::abs(weight - FC_WEIGHT_REGULAR) + (slant != FC_SLANT_ROMAN ? 128 : 0));
+    auto rank = ranks.find(std::make_pair(std::string(reinterpret_cast<const char*>(file)), index));
+    int rank_score = 65535 - std::min(65535, rank == ranks.end() ? 65535 : rank->second);
+    long score = ((((long(language_score) * 2 + style_score) * 2 + pitch_score) * 256 + weight_score) << 16) +
+                 rank_score;
+    if (score > best_score) {
+      best_score = score;
+      best_file = reinterpret_cast<const char*>(file);
+      best_index = index;
+    }
+  }
+  if (set) FcFontSetDestroy(set);
+  FcObjectSetDestroy(objects);
+  FcPatternDestroy(all);
+  return best_file.empty() ? nullptr : Open_Face(best_file, best_index);
 }
 
 void Prepare_Fallbacks() {
   if (fallbacks_ready) return;
   fallbacks_ready = true;
-  fallbacks[0] = Language_Default(false);
+  fallbacks[0] = Language_Default("");
   fallbacks[1] = Match_Generic("sans-serif", "ja", true);
   fallbacks[2] = Match_Generic("sans-serif", "en", false);
 }
@@ -294,7 +461,7 @@ Face_Choice Resolve_Face(const std::string& name, bool bold) {
     }
   }
   if (!choice.face) {
-    choice.face = Language_Default(Serif_Name(name));
+    choice.face = Language_Default(name);
     choice.embolden = bold;
     choice.substituted = true;
   }

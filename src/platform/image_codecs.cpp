@@ -16,36 +16,93 @@
 
 namespace {
 
-// Largest image in pixels (the side limit squared would be 1 GiB of pixels).
-constexpr uint64_t Max_Image_Pixels = uint64_t(1) << 26;
+// Largest image in pixels a game can use: 16,777,216 (4096 x 4096, or a
+// 8192 x 2048 panorama), 64 MiB of pixels. Larger files are refused.
+constexpr uint64_t Max_Image_Pixels = uint64_t(1) << 24;
 
 bool Size_Allowed(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= uint64_t(Graph_Max_Side) && height <= uint64_t(Graph_Max_Side) &&
          width * height <= Max_Image_Pixels;
 }
 
+// Deflate packs at most 1,032 bytes into one: a PNG, a deflated TIFF or a
+// run-length BMP whose declared bytes need more than that from the file is
+// damaged, and is refused before its pixels are allocated.
+constexpr uint64_t Max_Deflate_Ratio = 1032;
+
+bool Plausible(uint64_t raw_bytes, uint64_t file_bytes, uint64_t ratio) {
+  return raw_bytes <= file_bytes * ratio;
+}
+
 // --- PNG ---
 
+struct Png_Source {
+  const uint8_t* bytes;
+  std::size_t size, at;
+};
+
+void Png_Read(png_structp png, png_bytep out, png_size_t n) {
+  auto* src = static_cast<Png_Source*>(png_get_io_ptr(png));
+  if (n > src->size - src->at) png_error(png, "cut short");
+  std::memcpy(out, src->bytes + src->at, n);
+  src->at += n;
+}
+void Png_Fail(png_structp png, png_const_charp) { png_longjmp(png, 1); }
+void Png_Quiet(png_structp, png_const_charp) {}
+
+// Samples are taken as sRGB as they stand (no gamma chunk is applied), 16-bit
+// samples rounded to 8 bits. The inflate window is always the largest, so a
+// stream whose header names a smaller window than its distances use still reads.
 std::shared_ptr<Pixel_Store> Decode_Png(const uint8_t* bytes, std::size_t size) {
-  png_image image;
-  std::memset(&image, 0, sizeof image);
-  image.version = PNG_IMAGE_VERSION;
-  if (!png_image_begin_read_from_memory(&image, bytes, size)) return nullptr;
-  if (!Size_Allowed(image.width, image.height)) {
-    png_image_free(&image);
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, Png_Fail, Png_Quiet);
+  if (!png) return nullptr;
+  png_infop info = png_create_info_struct(png);
+  Png_Source source{bytes, size, 0};
+  std::shared_ptr<Pixel_Store> store;
+  std::vector<png_bytep> rows;
+  if (!info || setjmp(png_jmpbuf(png))) {
+    png_destroy_read_struct(&png, info ? &info : nullptr, nullptr);
     return nullptr;
   }
-  image.format = PNG_FORMAT_BGRA; // 0xAARRGGBB words on a little-endian machine
-  auto store = Make_Store(int(image.width), int(image.height), 0);
-  if (!png_image_finish_read(&image, nullptr, store->pixels.data(), 0, nullptr)) {
-    png_image_free(&image);
+  png_set_read_fn(png, &source, Png_Read);
+#ifdef PNG_MAXIMUM_INFLATE_WINDOW
+  png_set_option(png, PNG_MAXIMUM_INFLATE_WINDOW, PNG_OPTION_ON);
+#endif
+  png_read_info(png, info);
+  png_uint_32 width = png_get_image_width(png, info), height = png_get_image_height(png, info);
+  int depth = png_get_bit_depth(png, info), type = png_get_color_type(png, info);
+  uint64_t raw = (uint64_t(width) * png_get_channels(png, info) * uint64_t(depth) + 7) / 8 + 1;
+  if (!Size_Allowed(width, height) || !Plausible(raw * height, size, Max_Deflate_Ratio)) {
+    png_destroy_read_struct(&png, &info, nullptr);
     return nullptr;
   }
+  if (type == PNG_COLOR_TYPE_PALETTE) png_set_palette_to_rgb(png);
+  if (type == PNG_COLOR_TYPE_GRAY && depth < 8) png_set_expand_gray_1_2_4_to_8(png);
+  if (png_get_valid(png, info, PNG_INFO_tRNS)) png_set_tRNS_to_alpha(png);
+  if (depth == 16) png_set_scale_16(png);
+  if (type == PNG_COLOR_TYPE_GRAY || type == PNG_COLOR_TYPE_GRAY_ALPHA) png_set_gray_to_rgb(png);
+  png_set_filler(png, 0xFF, PNG_FILLER_AFTER); // no effect where alpha is present
+  png_set_bgr(png);                            // B, G, R, A bytes: 0xAARRGGBB words
+  png_set_interlace_handling(png);
+  png_read_update_info(png, info);
+  if (png_get_rowbytes(png, info) != std::size_t(width) * 4) png_error(png, "unexpected layout");
+  store = Make_Store(int(width), int(height), 0);
+  rows.resize(height);
+  for (png_uint_32 y = 0; y < height; ++y)
+    rows[y] = reinterpret_cast<png_bytep>(store->pixels.data() + std::size_t(y) * width);
+  png_read_image(png, rows.data());
+  png_destroy_read_struct(&png, &info, nullptr);
   for (auto& p : store->pixels) p = Premultiply(p);
   return store;
 }
 
 // --- JPEG ---
+
+// Pixels one byte of entropy-coded data can give at most: a Huffman-coded
+// block needs a bit or more for every 64 pixels of luma; arithmetic coding
+// packs flat blocks much tighter.
+constexpr uint64_t Max_Jpeg_Huffman_Ratio = 1024;
+constexpr uint64_t Max_Jpeg_Arithmetic_Ratio = 65536;
 
 struct Jpeg_Error {
   jpeg_error_mgr mgr;
@@ -71,21 +128,40 @@ bool Decode_Jpeg_Into(const uint8_t* bytes, std::size_t size, std::shared_ptr<Pi
   }
   jpeg_create_decompress(&info);
   jpeg_mem_src(&info, bytes, static_cast<unsigned long>(size));
-  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !Size_Allowed(info.image_width, info.image_height)) {
+  if (jpeg_read_header(&info, TRUE) != JPEG_HEADER_OK || !Size_Allowed(info.image_width, info.image_height) ||
+      !Plausible(uint64_t(info.image_width) * info.image_height, size,
+                 info.arith_code ? Max_Jpeg_Arithmetic_Ratio : Max_Jpeg_Huffman_Ratio)) {
     jpeg_destroy_decompress(&info);
     return false;
   }
-  info.out_color_space = JCS_RGB;
+  // Ink files (CMYK, and YCCK which the library turns into CMYK) are made RGB
+  // here. With an Adobe marker the inks are stored inverted (255 is no ink).
+  bool ink = info.jpeg_color_space == JCS_CMYK || info.jpeg_color_space == JCS_YCCK;
+  bool inverted = ink && info.saw_Adobe_marker;
+  info.out_color_space = ink ? JCS_CMYK : JCS_RGB;
   jpeg_start_decompress(&info);
+  int components = ink ? 4 : 3;
+  if (info.output_components != components) {
+    jpeg_destroy_decompress(&info);
+    return false;
+  }
   store = Make_Store(int(info.output_width), int(info.output_height), 0xFF000000u);
-  row.resize(std::size_t(info.output_width) * 3);
+  row.resize(std::size_t(info.output_width) * components);
   while (info.output_scanline < info.output_height) {
     JSAMPROW rows[1] = {row.data()};
     int y = int(info.output_scanline);
     if (jpeg_read_scanlines(&info, rows, 1) != 1) break;
     uint32_t* out = store->pixels.data() + std::size_t(y) * store->width;
-    for (int x = 0; x < store->width; ++x)
-      out[x] = 0xFF000000u | (uint32_t(row[x * 3]) << 16) | (uint32_t(row[x * 3 + 1]) << 8) | row[x * 3 + 2];
+    for (int x = 0; x < store->width; ++x) {
+      const uint8_t* c = row.data() + x * components;
+      uint32_t r = c[0], g = c[1], b = c[2];
+      if (ink) {
+        uint32_t k = inverted ? c[3] : 255u - c[3];
+        if (!inverted) r = 255u - r, g = 255u - g, b = 255u - b;
+        r = (r * k + 127) / 255, g = (g * k + 127) / 255, b = (b * k + 127) / 255;
+      }
+      out[x] = 0xFF000000u | r << 16 | g << 8 | b;
+    }
   }
   jpeg_finish_decompress(&info);
   jpeg_destroy_decompress(&info);
@@ -134,10 +210,29 @@ std::shared_ptr<Pixel_Store> Decode_Tiff(const uint8_t* bytes, std::size_t size)
                               Tiff_Size, Tiff_Map, Tiff_Unmap);
   if (!tiff) return nullptr;
   uint32_t width = 0, height = 0;
+  uint16_t compression = COMPRESSION_NONE, bits = 1, samples = 1;
   TIFFGetField(tiff, TIFFTAG_IMAGEWIDTH, &width);
   TIFFGetField(tiff, TIFFTAG_IMAGELENGTH, &height);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_COMPRESSION, &compression);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetFieldDefaulted(tiff, TIFFTAG_SAMPLESPERPIXEL, &samples);
+  // What the file can hold: uncompressed samples take their own bytes; fax
+  // and JBIG coding need a bit or more for each row; any other coding gives
+  // at most 4,096 bytes of samples for each byte of the file.
+  uint64_t raw =
+      (uint64_t(width) * std::max<uint16_t>(bits, 1) * std::max<uint16_t>(samples, 1) + 7) / 8 * height;
+  bool plausible;
+  switch (compression) {
+  case COMPRESSION_NONE: plausible = raw <= size; break;
+  case COMPRESSION_CCITTRLE:
+  case COMPRESSION_CCITTFAX3:
+  case COMPRESSION_CCITTFAX4:
+  case COMPRESSION_CCITTRLEW:
+  case COMPRESSION_JBIG: plausible = uint64_t(height) <= uint64_t(size) * 8; break;
+  default: plausible = Plausible(raw, size, 4096); break;
+  }
   std::shared_ptr<Pixel_Store> store;
-  if (Size_Allowed(width, height)) {
+  if (Size_Allowed(width, height) && plausible) {
     std::vector<uint32_t> raster(std::size_t(width) * height);
     if (TIFFReadRGBAImageOriented(tiff, width, height, raster.data(), ORIENTATION_TOPLEFT, 0)) {
       store = Make_Store(int(width), int(height), 0);
@@ -165,6 +260,50 @@ uint32_t Field(uint32_t value, uint32_t mask) {
   while (!((mask >> shift) & 1)) ++shift;
   uint32_t max = mask >> shift;
   return ((value & mask) >> shift) * 255 / max;
+}
+
+// Run-length pixels (8 or 4 bits an index) into `store`: runs, absolute runs
+// padded to 16 bits, end of line, delta moves and end of bitmap. Pixels the
+// codes skip, and runs past the right edge, stay transparent; the codes stop at
+// the last row or the end of the bytes.
+void Decode_Bmp_Runs(const uint8_t* p, std::size_t n, int bits, const std::vector<uint32_t>& palette,
+                     bool top_down, Pixel_Store& store) {
+  int64_t x = 0, y = 0; // y counts rows in file order
+  auto put = [&](uint32_t index) {
+    if (x < store.width && y < store.height) {
+      int64_t row = top_down ? y : store.height - 1 - y;
+      store.pixels[std::size_t(row) * store.width + std::size_t(x)] =
+          index < palette.size() ? palette[index] : 0xFF000000u;
+    }
+    ++x;
+  };
+  std::size_t at = 0;
+  while (at + 2 <= n && y < store.height) {
+    uint8_t count = p[at], value = p[at + 1];
+    at += 2;
+    if (count > 0) {
+      for (int i = 0; i < count && x < store.width; ++i)
+        put(bits == 8 ? value : (i % 2 ? value & 15 : value >> 4));
+      continue;
+    }
+    if (value == 0) { // end of line
+      x = 0;
+      ++y;
+    } else if (value == 1) { // end of bitmap
+      break;
+    } else if (value == 2) { // delta: right and up (down the file's rows)
+      if (at + 2 > n) break;
+      x += p[at];
+      y += p[at + 1];
+      at += 2;
+    } else { // absolute run of `value` indexes
+      std::size_t length = bits == 8 ? value : (value + 1u) / 2;
+      if (at + length > n) break;
+      for (int i = 0; i < value; ++i)
+        put(bits == 8 ? p[at + i] : (i % 2 ? p[at + i / 2] & 15 : p[at + i / 2] >> 4));
+      at += (length + 1) & ~std::size_t(1);
+    }
+  }
 }
 
 std::shared_ptr<Pixel_Store> Decode_Bmp(const uint8_t* bytes, std::size_t size) {
@@ -200,8 +339,10 @@ std::shared_ptr<Pixel_Store> Decode_Bmp(const uint8_t* bytes, std::size_t size) 
       if (14 + uint64_t(header_size) + 12 > size) return nullptr;
       for (int i = 0; i < 3; ++i) masks[i] = Le32(bytes + 14 + header_size + 4 * i);
     }
+  } else if (compression == 1 || compression == 2) { // run-length: 8-bit and 4-bit forms
+    if (bits != (compression == 1 ? 8 : 4) || core) return nullptr;
   } else if (compression != 0) {
-    return nullptr; // run-length forms are not read
+    return nullptr;
   }
   if (bits != 1 && bits != 4 && bits != 8 && bits != 16 && bits != 24 && bits != 32) return nullptr;
   // Palette.
@@ -214,6 +355,14 @@ std::shared_ptr<Pixel_Store> Decode_Bmp(const uint8_t* bytes, std::size_t size) 
       const uint8_t* c = bytes + at + i * entry;
       palette.push_back(0xFF000000u | uint32_t(c[2]) << 16 | uint32_t(c[1]) << 8 | c[0]);
     }
+  }
+  if (compression == 1 || compression == 2) {
+    if (data_offset > size ||
+        !Plausible(uint64_t(width) * uint64_t(height), size - data_offset, Max_Deflate_Ratio))
+      return nullptr;
+    auto store = Make_Store(int(width), int(height), 0);
+    Decode_Bmp_Runs(bytes + data_offset, size - data_offset, bits, palette, top_down, *store);
+    return store;
   }
   uint64_t row_bytes = ((uint64_t(width) * bits + 31) / 32) * 4;
   if (data_offset > size || row_bytes * uint64_t(height) > size - data_offset) return nullptr;

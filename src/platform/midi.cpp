@@ -156,10 +156,39 @@ void Publish(Sequencer& s) {
   s.tempo_percent.store(int(std::lround(s.tempo * 100)), std::memory_order_relaxed);
 }
 
+// The reverb and chorus keep the last song's tails in their delay lines, and
+// the synth's reset leaves them there (they come out when rendering starts
+// again, however long the player was stopped). With every voice cut, run the
+// effects on silence, the reverb at its shortest, until their output has
+// stayed below -120 dB for a quarter second (two seconds at most), then
+// restore the reverb's settings.
+void Clear_Effects(Sequencer& s) {
+  fluid_settings_t* settings = fluid_synth_get_settings(s.synth);
+  double room = 0.2, damp = 0.0;
+  if (settings) {
+    fluid_settings_getnum(settings, "synth.reverb.room-size", &room);
+    fluid_settings_getnum(settings, "synth.reverb.damp", &damp);
+  }
+  fluid_synth_all_sounds_off(s.synth, -1);
+  fluid_synth_set_reverb_group_roomsize(s.synth, -1, 0.0);
+  fluid_synth_set_reverb_group_damp(s.synth, -1, 0.0);
+  int quiet_needed = s.rate / 4, quiet = 0;
+  for (int64_t done = 0; done < int64_t(s.rate) * 2 && quiet < quiet_needed; done += SEQUENCER_STEP) {
+    fluid_synth_write_float(s.synth, SEQUENCER_STEP, s.left, 0, 1, s.right, 0, 1);
+    float peak = 0;
+    for (int i = 0; i < SEQUENCER_STEP; ++i)
+      peak = std::max({peak, std::fabs(s.left[i]), std::fabs(s.right[i])});
+    quiet = peak < 1e-6f ? quiet + SEQUENCER_STEP : 0;
+  }
+  fluid_synth_set_reverb_group_roomsize(s.synth, -1, room);
+  fluid_synth_set_reverb_group_damp(s.synth, -1, damp);
+}
+
 void Apply(Sequencer& s, const Midi_Command& c) {
   switch (c.op) {
   case Midi_Op::Play: {
     fluid_synth_system_reset(s.synth);
+    Clear_Effects(s);
     s.song = c.song;
     s.song_number = c.song_number;
     s.key = c.b;

@@ -104,10 +104,34 @@ void Read_Track(Reader& r, int track, std::vector<Raw_Event>& out, uint32_t& end
   end_tick = std::max(end_tick, tick);
 }
 
+// The standard MIDI file inside a RIFF MIDI file ("RIFF", size, "RMID", then
+// chunks of which "data" holds it), bounded by the bytes there are.
+bool Find_Rmid_Data(const uint8_t* data, size_t size, const uint8_t** inner, size_t* inner_size) {
+  if (size < 12 || std::memcmp(data, "RIFF", 4) != 0 || std::memcmp(data + 8, "RMID", 4) != 0) return false;
+  size_t at = 12;
+  while (size - at >= 8) {
+    const uint8_t* chunk = data + at;
+    size_t length =
+        size_t(chunk[4]) | size_t(chunk[5]) << 8 | size_t(chunk[6]) << 16 | size_t(chunk[7]) << 24;
+    size_t left = size - at - 8;
+    if (std::memcmp(chunk, "data", 4) == 0) {
+      *inner = chunk + 8;
+      *inner_size = std::min(length, left);
+      return true;
+    }
+    if (length >= left) break;
+    at += 8 + length + (length & 1); // chunks are padded to an even length
+  }
+  return false;
+}
+
 } // namespace
 
 bool Midi_Song_Read(const uint8_t* data, size_t size, Midi_Song& song) {
   song = Midi_Song{};
+  const uint8_t* inner = nullptr;
+  size_t inner_size = 0;
+  if (data && Find_Rmid_Data(data, size, &inner, &inner_size)) data = inner, size = inner_size;
   if (!data || size < 14 || std::memcmp(data, "MThd", 4) != 0) return false;
   Reader r{data, size};
   r.Skip(4);

@@ -478,16 +478,20 @@ std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<
       all.insert(all.end(), buf.begin(), buf.begin() + got * ch);
     }
     if (all.empty()) return nullptr;
-    data->capacity = int64_t(all.size()) / ch;
+    data->capacity = data->declared = int64_t(all.size()) / ch;
     data->samples = std::move(all);
     data->ready.store(data->capacity);
     data->complete.store(true);
     return data;
   }
-  data->capacity = length;
+  // Room past the header's length (an eighth and a second more), since a
+  // header can understate what the decoder gives; End() is corrected to the
+  // decoded length when the decoder finishes.
+  data->declared = length;
+  data->capacity = std::min(bound, length + length / 8 + dec->rate);
   data->samples.assign(size_t(data->capacity) * ch, 0);
   // The first half second now, so that the sound can start at once.
-  int64_t first = std::min<int64_t>(data->capacity, dec->rate / 2);
+  int64_t first = std::min<int64_t>(data->declared, dec->rate / 2);
   int64_t done = 0;
   bool ended = false;
   while (done < first) {

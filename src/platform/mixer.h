@@ -3,6 +3,7 @@
 // Only sound*.cpp and midi*.cpp include this.
 #pragma once
 
+#include <algorithm>
 #include <atomic>
 #include <cstdint>
 #include <memory>
@@ -20,15 +21,19 @@ struct Sound_Data {
   int rate = 0;
   int channels = 0;
   bool streamed = false;             // loaded as music (load type 2)
-  int64_t capacity = 0;              // frames allocated (the file's length)
+  int64_t capacity = 0;              // frames allocated
+  int64_t declared = 0;              // the length the file's header gives
   std::vector<int16_t> samples;      // capacity × channels
   std::atomic<int64_t> ready{0};     // frames decoded
   std::atomic<bool> complete{false}; // the decoder has finished
   std::atomic<bool> cancel{false};
   std::thread worker;
 
-  // Frames of the whole sound as far as known now.
-  int64_t End() const { return complete.load(std::memory_order_acquire) ? ready.load() : capacity; }
+  // Frames of the whole sound as far as known now: the header's length until
+  // the decoder has finished, then what it decoded.
+  int64_t End() const {
+    return complete.load(std::memory_order_acquire) ? ready.load() : std::max(declared, ready.load());
+  }
   ~Sound_Data();
 };
 

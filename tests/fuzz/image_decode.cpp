@@ -9,6 +9,7 @@
 
 #include "fuzz/fuzz_seeds.h"
 #include "platform/graph.h"
+#include "support/image_bytes.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int g = Graph_Create_From_Image_Memory(data, size);
@@ -37,6 +38,20 @@ std::vector<std::string> Fuzz_Seeds() {
   bmp.resize(54, '\0');
   bmp += std::string("\x10\x20\x30\x40\x50\x60\0\0", 8);
   seeds.push_back(bmp);
+  // Files declaring far more pixels than their bytes can hold (refused before
+  // the pixels are allocated), and a short-window PNG.
+  auto keep = [&](const std::vector<uint8_t>& v) { seeds.emplace_back(v.begin(), v.end()); };
+  keep(Png_Declaring(8192, 8192));
+  keep(Tiff_Declaring(4000, 4000, 8, 16));
+  keep(Tiff_Declaring(1024, 16384, 4, 16));
+  keep(Png_Bytes(4, 4, 8, 0, std::vector<uint8_t>(20, 1), 8));
+  // A 4 x 2 run-length BMP: a run, an absolute run, a delta and the end.
+  std::string rle = bmp.substr(0, 54);
+  rle[18] = 4, rle[22] = 2, rle[28] = 8, rle[30] = 1, rle[46] = 2;
+  rle[10] = 54 + 8;
+  rle += std::string("\x00\x00\xFF\x00\x00\xFF\x00\x00", 8);
+  rle += std::string("\x04\x01\x00\x00\x00\x03\x01\x00\x01\x00\x00\x02\x01\x01\x00\x01", 16);
+  seeds.push_back(rle);
   Graph_Delete_All();
   return seeds;
 }

@@ -47,5 +47,19 @@ std::vector<std::string> Fuzz_Seeds() {
                        char(0xB0), 7,          100,  0, char(0xF0), 2,          1,    char(0xF7),
                        0x30,       60,         0,    0, char(0xFF), 0x2F,       0};
   std::string midi = std::string("MThd\0\0\0\6\0\0\0\1\0\x60MTrk\0\0\0", 21) + char(track.size()) + track;
-  return {wav, midi};
+  // The same song in a RIFF MIDI file.
+  std::string rmid = "RIFF";
+  auto le32 = [](std::string& to, uint32_t v) {
+    for (int i = 0; i < 4; ++i) to += char(v >> (8 * i));
+  };
+  le32(rmid, uint32_t(4 + 8 + midi.size() + midi.size() % 2));
+  rmid += "RMIDdata";
+  le32(rmid, uint32_t(midi.size()));
+  rmid += midi;
+  if (midi.size() % 2) rmid += '\0';
+  // An Ogg page whose packet is neither Vorbis, Opus nor FLAC: refused as
+  // an unknown format (it once went to libsndfile, which leaked on it).
+  std::string ogg = std::string("OggS\0\2", 6) + std::string(8, '\0') + std::string("\1\0\0\0", 4) +
+                    std::string(8, '\0') + std::string("\1\x1E", 2) + std::string(30, '\x55');
+  return {wav, midi, rmid, ogg};
 }

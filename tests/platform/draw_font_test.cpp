@@ -1,10 +1,15 @@
 // Font handles, faces found by name, substitution, private fonts, widths and
 // the glyph cache; golden pictures of every font type and outline width.
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <set>
 
 #include "draw_golden.h"
 #include "platform/font.h"
+#include "platform/font_internal.h"
 
 namespace {
 
@@ -262,4 +267,85 @@ TEST(Draw_Font, RotatedAndScaledText) {
   auto [l2, r2] = Ink_Columns(0, 100);
   EXPECT_GE(l2, 40);
   EXPECT_LE(r2, 60);
+}
+
+namespace {
+
+// Font folders of Debian's packages that the mapping test lists.
+const char* const Candidate_Folders[] = {
+    "/usr/share/fonts/opentype/noto", "/usr/share/fonts/opentype/ipafont-gothic",
+    "/usr/share/fonts/opentype/ipafont-mincho", "/usr/share/fonts/truetype/dejavu"};
+
+// Resolves Windows face names under a fontconfig configuration of our own
+// whose generic aliases put the Chinese gothic first for serif, sans-serif
+// and monospace alike; gives the number of names mapped wrongly.
+int Map_Names_Under_Misleading_Aliases(const Temp_Folder& folder) {
+  std::ofstream conf(folder.File("fonts.conf"));
+  conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n";
+  for (const char* dir : Candidate_Folders) conf << "  <dir>" << dir << "</dir>\n";
+  conf << "  <cachedir>" << folder.File("cache")
+       << "</cachedir>\n  <cachedir>/var/cache/fontconfig</cachedir>\n";
+  for (const char* generic : {"serif", "sans-serif", "monospace"})
+    conf << "  <alias binding=\"strong\"><family>" << generic
+         << "</family><prefer><family>Noto Sans CJK SC</family><family>DejaVu "
+            "Sans</family></prefer></alias>\n";
+  conf << "</fontconfig>\n";
+  conf.close();
+  setenv("FONTCONFIG_FILE", folder.File("fonts.conf").c_str(), 1);
+  struct Case {
+    int language;
+    const char* name;
+    std::set<std::string> families; // the faces that follow the rules
+  };
+  const std::set<std::string> ja_fixed_gothic = {"IPAGothic", "Noto Sans Mono CJK JP"};
+  const std::set<std::string> ja_gothic = {"IPAGothic", "IPAPGothic", "Noto Sans CJK JP",
+                                           "Noto Sans Mono CJK JP"};
+  const Case cases[] = {
+      {0, "ＭＳ 明朝", {"IPAMincho"}}, // Japanese, serif, fixed
+      {0, "MS Mincho", {"IPAMincho"}},
+      {0, "ＭＳ Ｐ明朝", {"IPAMincho", "IPAPMincho", "Noto Serif CJK JP"}},
+      {0, "ＭＳ ゴシック", ja_fixed_gothic},
+      {0, "MS Gothic", ja_fixed_gothic},
+      {0, "ＭＳ Ｐゴシック", ja_gothic},
+      {0, "Meiryo", ja_gothic},
+      {2, "SimSun", {"Noto Serif CJK SC"}}, // the style comes before the pitch
+      {2, "Microsoft YaHei", {"Noto Sans CJK SC", "Noto Sans Mono CJK SC"}},
+      {3, "MingLiU", {"Noto Serif CJK TC", "Noto Serif CJK HK"}},
+      {4, "Batang", {"Noto Serif CJK KR"}},
+      {4, "GulimChe", {"Noto Sans Mono CJK KR"}},
+      {1, "MS Gothic", {"DejaVu Sans Mono"}},
+      {1, "Times New Roman", {"DejaVu Serif"}},
+      {1, "Courier New", {"DejaVu Sans Mono"}},
+  };
+  int wrong = 0;
+  for (const Case& c : cases) {
+    Font_Set_Language(c.language);
+    Face_Choice choice = Resolve_Face(c.name, false);
+    std::string family = choice.face && choice.face->family_name ? choice.face->family_name : "(none)";
+    if (!c.families.count(family)) {
+      std::fprintf(stderr, "language %d, %s -> %s\n", c.language, c.name, family.c_str());
+      ++wrong;
+    }
+  }
+  Font_Close_Faces();
+  return wrong;
+}
+
+} // namespace
+
+TEST(Draw_Font, WindowsNamesMapByLanguageStyleThenPitch) {
+  for (const char* dir : Candidate_Folders)
+    if (!std::filesystem::is_directory(dir)) GTEST_SKIP() << dir << " is not installed";
+  // fontconfig reads its configuration once a process: map in a fresh one.
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(
+      {
+        int wrong;
+        {
+          Temp_Folder folder;
+          wrong = Map_Names_Under_Misleading_Aliases(folder);
+        }
+        std::exit(wrong ? 1 : 0);
+      },
+      ::testing::ExitedWithCode(0), "");
 }

@@ -3,9 +3,12 @@
 #include <fstream>
 #include <iterator>
 
+#include <jpeglib.h>
 #include <tiffio.h>
 
 #include "draw_fixture.h"
+#include "support/fixture_bytes.h"
+#include "support/image_bytes.h"
 
 namespace {
 
@@ -45,6 +48,48 @@ std::vector<uint8_t> Bmp(int width, int height, int bits, const std::vector<uint
   for (uint32_t c : palette) Put32(v, c);
   v.insert(v.end(), rows.begin(), rows.end());
   return v;
+}
+
+// The same BMP with run-length pixels (`compression` 1: 8-bit, 2: 4-bit).
+std::vector<uint8_t> Rle_Bmp(int width, int height, int bits, const std::vector<uint32_t>& palette,
+                             const std::vector<uint8_t>& codes) {
+  std::vector<uint8_t> v = Bmp(width, height, bits, palette, codes);
+  v[30] = bits == 8 ? 1 : 2;
+  return v;
+}
+
+// A JPEG of one flat colour given as four inks (0 is no ink) in `space`
+// (JCS_CMYK or JCS_YCCK); with `adobe` the inks are stored inverted under an
+// Adobe marker, as ink files usually are.
+std::vector<uint8_t> Ink_Jpeg(J_COLOR_SPACE space, bool adobe, const uint8_t ink[4]) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&info, &buffer, &length);
+  info.image_width = 16;
+  info.image_height = 16;
+  info.input_components = 4;
+  info.in_color_space = JCS_CMYK;
+  jpeg_set_defaults(&info);
+  jpeg_set_colorspace(&info, space);
+  info.write_Adobe_marker = adobe ? TRUE : FALSE;
+  jpeg_set_quality(&info, 95, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  uint8_t row[16 * 4];
+  for (int x = 0; x < 16; ++x)
+    for (int c = 0; c < 4; ++c) row[x * 4 + c] = adobe ? uint8_t(255 - ink[c]) : ink[c];
+  while (info.next_scanline < 16) {
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + length);
+  std::free(buffer);
+  return out;
 }
 
 int Load_Bytes(const std::vector<uint8_t>& bytes) {
@@ -183,4 +228,136 @@ TEST(Draw_Image_File, TiffFromLibtiff) {
   EXPECT_EQ(Graph_Get_Pixel(g, 1, 0), 0xFF00FF00u);
   EXPECT_EQ(Graph_Get_Pixel(g, 0, 1), 0xFF0000FFu);
   EXPECT_EQ(Graph_Get_Pixel(g, 1, 1), 0xFFFFFFFFu);
+}
+
+TEST(Draw_Image_File, PngDepthsReadAsSrgb) {
+  Fresh_Drawing();
+  // 16-bit samples without colour chunks are sRGB values: 0x8080 reads as 0x80.
+  struct Case {
+    const char* what;
+    int depth, type;
+    std::vector<uint8_t> row;
+    uint32_t pixel;
+  } cases[] = {
+      {"16-bit grey", 16, 0, {0, 0x80, 0x80}, 0xFF808080u},
+      {"16-bit grey and alpha", 16, 4, {0, 0x40, 0x40, 0xFF, 0xFF}, 0xFF404040u},
+      {"16-bit RGB", 16, 2, {0, 0x80, 0x80, 0x20, 0x20, 0xFF, 0xFF}, 0xFF8020FFu},
+      {"16-bit RGBA at half alpha", 16, 6, {0, 0xFF, 0xFF, 0, 0, 0, 0, 0x80, 0x00}, 0x80FF0000u},
+      {"8-bit RGB", 8, 2, {0, 0x12, 0x34, 0x56}, 0xFF123456u},
+      {"2-bit grey", 2, 0, {0, 0x80}, 0xFFAAAAAAu},
+  };
+  for (auto& c : cases) {
+    int g = Load_Bytes(Png_Bytes(1, 1, c.depth, c.type, c.row));
+    ASSERT_GT(g, 0) << c.what;
+    EXPECT_TRUE(Near_Pixel(Graph_Get_Pixel(g, 0, 0), c.pixel, 1))
+        << c.what << std::hex << " got " << Graph_Get_Pixel(g, 0, 0);
+  }
+}
+
+TEST(Draw_Image_File, PngWithShortWindowHeaderLoads) {
+  Fresh_Drawing();
+  // 64 x 64 grey rows whose second half repeats the first: the stream refers
+  // back 2 KiB while its header names a 256-byte window.
+  std::vector<uint8_t> noise = Random_Bytes(64 * 32, 5), rows;
+  for (int y = 0; y < 64; ++y) {
+    rows.push_back(0);
+    rows.insert(rows.end(), noise.begin() + (y % 32) * 64, noise.begin() + (y % 32) * 64 + 64);
+  }
+  for (int bits : {15, 8}) {
+    int g = Load_Bytes(Png_Bytes(64, 64, 8, 0, rows, bits));
+    ASSERT_GT(g, 0) << bits;
+    for (int y : {0, 40, 63}) {
+      uint8_t v = noise[(y % 32) * 64 + 7];
+      EXPECT_EQ(Graph_Get_Pixel(g, 7, y), 0xFF000000u | v << 16 | v << 8 | v) << bits << " row " << y;
+    }
+  }
+}
+
+TEST(Draw_Image_File, InkJpegsBecomeRgb) {
+  Fresh_Drawing();
+  const uint8_t red[4] = {0, 255, 255, 0}, grey[4] = {0, 0, 0, 128}, blue[4] = {255, 255, 0, 0};
+  struct Case {
+    const char* what;
+    J_COLOR_SPACE space;
+    bool adobe;
+    const uint8_t* ink;
+    uint32_t pixel;
+  } cases[] = {
+      {"CMYK under an Adobe marker (inverted)", JCS_CMYK, true, red, 0xFFFF0000u},
+      {"YCCK under an Adobe marker (inverted)", JCS_YCCK, true, blue, 0xFF0000FFu},
+      {"YCCK half black", JCS_YCCK, true, grey, 0xFF7F7F7Fu},
+      {"plain CMYK without a marker", JCS_CMYK, false, red, 0xFFFF0000u},
+      {"plain CMYK half black", JCS_CMYK, false, grey, 0xFF7F7F7Fu},
+  };
+  for (auto& c : cases) {
+    int g = Load_Bytes(Ink_Jpeg(c.space, c.adobe, c.ink));
+    ASSERT_GT(g, 0) << c.what;
+    EXPECT_TRUE(Near_Pixel(Graph_Get_Pixel(g, 8, 8), c.pixel, 8))
+        << c.what << std::hex << " got " << Graph_Get_Pixel(g, 8, 8);
+  }
+}
+
+TEST(Draw_Image_File, RunLengthBmps) {
+  Fresh_Drawing();
+  const std::vector<uint32_t> palette = {0x000000u, 0xFF0000u, 0x00FF00u, 0x0000FFu};
+  const uint32_t R = 0xFFFF0000u, G = 0xFF00FF00u, B = 0xFF0000FFu, none = 0u;
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    std::vector<uint32_t> top_row; // the top row, left to right
+    std::vector<uint32_t> bottom_row;
+  } cases[] = {
+      {"RLE8 runs, absolute run, delta and end of bitmap",
+       Rle_Bmp(4, 3, 8, palette, {4, 1, 0, 0,                   // bottom row: four red, end of line
+                                  0, 3, 2, 3, 2, 0, 1, 1, 0, 0, // absolute green blue green (padded), one red
+                                  0, 2, 2, 0, 2, 3, 0, 1}),     // move right 2, two blue, end of bitmap
+       {none, none, B, B},
+       {R, R, R, R}},
+      {"RLE4 runs alternate their two indexes; absolute nibbles",
+       Rle_Bmp(7, 1, 4, palette, {4, 0x12, 0, 3, 0x31, 0x20, 0, 1}),
+       {R, G, R, G, B, R, G},
+       {R, G, R, G, B, R, G}},
+      {"runs past the right edge are cut", Rle_Bmp(2, 1, 8, palette, {9, 3, 0, 1}), {B, B}, {B, B}},
+      {"delta below the last row ends the image",
+       Rle_Bmp(2, 2, 8, palette, {2, 1, 0, 2, 0, 9, 2, 2}),
+       {none, none},
+       {R, R}},
+      {"absolute run longer than the bytes left",
+       Rle_Bmp(2, 1, 8, palette, {1, 2, 0, 200, 1, 1}),
+       {G, none},
+       {G, none}},
+      {"codes cut in the middle", Rle_Bmp(2, 1, 8, palette, {2, 3, 0}), {B, B}, {B, B}},
+  };
+  for (auto& c : cases) {
+    int g = Load_Bytes(c.file);
+    ASSERT_GT(g, 0) << c.what;
+    int w = 0, h = 0;
+    Graph_Get_Size(g, &w, &h);
+    ASSERT_EQ(w, int(c.top_row.size())) << c.what;
+    for (int x = 0; x < w; ++x) {
+      EXPECT_EQ(Graph_Get_Pixel(g, x, 0), c.top_row[x]) << c.what << " top x " << x;
+      EXPECT_EQ(Graph_Get_Pixel(g, x, h - 1), c.bottom_row[x]) << c.what << " bottom x " << x;
+    }
+  }
+  // Run-length codes in forms that do not have them are refused.
+  EXPECT_EQ(Load_Bytes(Rle_Bmp(2, 1, 24, {}, {2, 1, 0, 1})), -1);
+}
+
+TEST(Draw_Image_File, ImagesDeclaringMoreThanTheirBytesAreRefused) {
+  Fresh_Drawing();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+  } cases[] = {
+      {"PNG of 74 bytes declaring 8192 x 8192", Png_Declaring(8192, 8192)},
+      {"PNG declaring 4096 x 4096 in a few bytes", Png_Declaring(4096, 4096)},
+      {"PNG over the pixel cap", Png_Declaring(8192, 4096)},
+      {"uncompressed TIFF declaring 4000 x 4000", Tiff_Declaring(4000, 4000, COMPRESSION_NONE, 16000000)},
+      {"deflated TIFF declaring 4000 x 4000", Tiff_Declaring(4000, 4000, COMPRESSION_ADOBE_DEFLATE, 16)},
+      {"fax TIFF declaring 16384 rows", Tiff_Declaring(1024, 16384, COMPRESSION_CCITTFAX4, 16)},
+      {"RLE8 BMP declaring 4096 x 4096", Rle_Bmp(4096, 4096, 8, {0xFF0000u}, {0, 1})},
+  };
+  for (auto& c : cases) EXPECT_EQ(Load_Bytes(c.file), -1) << c.what;
+  // What a game can use still loads.
+  EXPECT_GT(Load_Bytes(Png_Bytes(2048, 1, 8, 0, std::vector<uint8_t>(2049, 0))), 0);
 }

@@ -159,6 +159,56 @@ TEST(Midi_File, Damaged_Files_Are_Refused_Or_Cut_Safely) {
   }
 }
 
+// A RIFF MIDI file around `smf`, with `before` (id and bytes) ahead of its data chunk.
+std::vector<uint8_t> Rmid(const std::vector<uint8_t>& smf, const std::string& before_id = "",
+                          const std::vector<uint8_t>& before = {}, uint32_t data_length = 0) {
+  std::vector<uint8_t> out = {'R', 'I', 'F', 'F', 0, 0, 0, 0, 'R', 'M', 'I', 'D'};
+  auto chunk = [&](const std::string& id, const std::vector<uint8_t>& body, uint32_t length) {
+    out.insert(out.end(), id.begin(), id.end());
+    for (int i = 0; i < 4; ++i) out.push_back(uint8_t(length >> (8 * i)));
+    out.insert(out.end(), body.begin(), body.end());
+    if (body.size() % 2) out.push_back(0);
+  };
+  if (!before_id.empty()) chunk(before_id, before, uint32_t(before.size()));
+  chunk("data", smf, data_length ? data_length : uint32_t(smf.size()));
+  uint32_t riff = uint32_t(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[size_t(4 + i)] = uint8_t(riff >> (8 * i));
+  return out;
+}
+
+TEST(Midi_File, Reads_The_Song_Inside_A_Riff_Midi_File) {
+  auto smf = Test_Song();
+  Midi_Song plain;
+  ASSERT_TRUE(Midi_Song_Read(smf.data(), smf.size(), plain));
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> bytes;
+    bool reads;
+  };
+  auto cut = Rmid(smf);
+  cut.resize(cut.size() - 10);
+  const Case cases[] = {
+      {"data chunk first", Rmid(smf), true},
+      {"after an odd-length chunk (padded)", Rmid(smf, "LIST", {'I', 'N', 'F', 'O', 'x'}), true},
+      {"data chunk claiming more than the file", Rmid(smf, "", {}, 0x7FFFFFFF), true},
+      {"cut short", cut, true},
+      {"RIFF header alone", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}, false},
+  };
+  for (const Case& c : cases) {
+    Midi_Song song;
+    EXPECT_EQ(Midi_Song_Read(c.bytes.data(), c.bytes.size(), song), c.reads) << c.what;
+    if (c.reads && std::string(c.what) != "cut short") {
+      EXPECT_EQ(song.length_us, plain.length_us) << c.what;
+      EXPECT_EQ(song.note_count, plain.note_count) << c.what;
+    }
+  }
+  // A chunk before the data whose length runs past the end hides it.
+  auto hidden = Rmid(smf, "LIST", {});
+  hidden[16] = 0xFF, hidden[17] = 0xFF, hidden[18] = 0xFF, hidden[19] = 0x0F;
+  Midi_Song song;
+  EXPECT_FALSE(Midi_Song_Read(hidden.data(), hidden.size(), song));
+}
+
 class Midi_Player : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -454,3 +504,33 @@ TEST(Midi_Device, Plays_On_The_Audio_Thread_With_The_Dummy_Driver) {
 }
 
 } // namespace
+
+TEST_F(Midi_Player, A_Stopped_Song_Leaves_No_Echo_In_The_Next) {
+  if (!Load_Small_Soundfont()) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  // A loud chord with full reverb and chorus sends, held for two seconds.
+  Track loud;
+  loud.Ev(0, {0xC0, 48}).Ev(0, {0xB0, 91, 127}).Ev(0, {0xB0, 93, 127}).Ev(0, {0xB0, 7, 127});
+  for (uint8_t note : {48, 55, 60, 64, 67}) loud.Ev(0, {0x90, note, 127});
+  loud.Ev(1920, {0x80, 60, 0}).End(0);
+  auto first = Smf(0, 480, {loud});
+  // Two seconds of silence before its first note.
+  Track late;
+  late.Ev(1920, {0x90, 60, 100}).Ev(480, {0x80, 60, 0}).End(0);
+  auto second = Smf(0, 480, {late});
+  ASSERT_EQ(Midi_Add_List_From_Memory(first.data(), first.size(), 2), 0);
+  ASSERT_EQ(Midi_Add_List_From_Memory(second.data(), second.size(), 3), 0);
+  struct Case {
+    const char* what;
+    int silence_frames; // between the stop and the next song
+  };
+  const Case cases[] = {{"at once", 0}, {"after five seconds", 48000 * 5}};
+  for (const Case& c : cases) {
+    ASSERT_EQ(Midi_Play(2, 0, 0), 0);
+    EXPECT_GT(Rms(24000), 0.01) << c.what;
+    Midi_Stop();
+    if (c.silence_frames) Rms(c.silence_frames);
+    ASSERT_EQ(Midi_Play(3, 0, 0), 0);
+    EXPECT_LT(Rms(48000), 1e-5) << c.what << ": the lead-in carries the last song's reverb or chorus";
+    Midi_Stop();
+  }
+}

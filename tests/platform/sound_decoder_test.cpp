@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "platform/decoder.h"
 #include "platform/sound.h"
@@ -47,6 +48,59 @@ double Snr_Db(const std::vector<int16_t>& a, const std::vector<int16_t>& b) {
   return err == 0 ? 200.0 : 10 * std::log10(sig / err);
 }
 
+// A first Ogg page header followed by `packet` (not a valid page: enough
+// for finding the format from the first bytes).
+std::vector<uint8_t> Ogg_Page_With(const std::string& packet) {
+  std::vector<uint8_t> v = {'O', 'g', 'g', 'S', 0, 2, 0, 0, 0, 0, 0, 0, 0, 0,
+                            1,   0,   0,   0,   0, 0, 0, 0, 0, 0, 0, 0, 1};
+  v.push_back(uint8_t(packet.size()));
+  v.insert(v.end(), packet.begin(), packet.end());
+  return v;
+}
+
+// One channel of interleaved samples.
+std::vector<int16_t> Channel(const std::vector<int16_t>& s, int channels, int c) {
+  std::vector<int16_t> out;
+  for (size_t i = size_t(c); i < s.size(); i += size_t(channels)) out.push_back(s[i]);
+  return out;
+}
+
+// Ogg's page checksum (polynomial 0x04C11DB7, not reflected, no final xor).
+uint32_t Ogg_Crc(const uint8_t* p, size_t n) {
+  uint32_t crc = 0;
+  for (size_t i = 0; i < n; ++i) {
+    crc ^= uint32_t(p[i]) << 24;
+    for (int b = 0; b < 8; ++b) crc = crc & 0x80000000u ? (crc << 1) ^ 0x04C11DB7u : crc << 1;
+  }
+  return crc;
+}
+
+// Rewrites the last page of an Ogg file: its granule position and, without
+// `end_of_stream`, its end-of-stream flag cleared; the checksum is redone.
+void Patch_Last_Ogg_Page(std::vector<uint8_t>& ogg, int64_t granule, bool end_of_stream) {
+  size_t at = ogg.size() - 4;
+  while (at > 0 && std::memcmp(ogg.data() + at, "OggS", 4) != 0) --at;
+  uint8_t* page = ogg.data() + at;
+  if (!end_of_stream) page[5] = uint8_t(page[5] & ~4);
+  for (int i = 0; i < 8; ++i) page[6 + i] = uint8_t(uint64_t(granule) >> (8 * i));
+  std::memset(page + 22, 0, 4);
+  uint32_t crc = Ogg_Crc(page, ogg.size() - at);
+  for (int i = 0; i < 4; ++i) page[22 + i] = uint8_t(crc >> (8 * i));
+}
+
+// The frequency of a sine from its rising zero crossings.
+double Frequency(const std::vector<int16_t>& s, int rate) {
+  int crossings = 0;
+  size_t first = 0, last = 0;
+  for (size_t i = 1; i < s.size(); ++i)
+    if (s[i - 1] < 0 && s[i] >= 0) {
+      if (!crossings) first = i;
+      last = i;
+      ++crossings;
+    }
+  return crossings < 2 ? 0 : double(crossings - 1) * rate / double(last - first);
+}
+
 class Sound_Decoding : public ::testing::Test {
 protected:
   void SetUp() override {
@@ -83,6 +137,10 @@ TEST_F(Sound_Decoding, Every_Format_Matches_Its_Source) {
       {"MP3", "lame", "lame --quiet -b 192 in.wav out.mp3", "out.mp3", 20, 0},
       {"FLAC", "sox", "sox in.wav out.flac", "out.flac", 200, 0},
       {"AIFF", "sox", "sox in.wav out.aiff", "out.aiff", 200, 0},
+      {"32-bit float WAV", "sox", "sox in.wav -e floating-point -b 32 out.wav", "out.wav", 80, 0},
+      {"64-bit float WAV", "sox", "sox in.wav -e floating-point -b 64 out.wav", "out.wav", 80, 0},
+      {"float AIFF-C", "sox", "sox in.wav -e floating-point -b 32 -t aifc out.aifc", "out.aifc", 80, 0},
+      {"Ogg FLAC", "flac", "flac --ogg --silent in.wav -o out.oga", "out.oga", 200, 0},
   };
   std::string missing;
   for (const Case& c : cases) {
@@ -133,6 +191,13 @@ TEST_F(Sound_Decoding, Formats_Are_Found_From_The_Content) {
       {"MPEG frame sync", sync, Sound_Format::Mp3},
       {"bad MPEG sample rate", {0xFF, 0xFB, 0x9C, 0x00}, Sound_Format::Unknown},
       {"standard MIDI file", {'M', 'T', 'h', 'd', 0, 0, 0, 6}, Sound_Format::Unknown},
+      {"RIFF-wrapped MIDI file", {'R', 'I', 'F', 'F', 4, 0, 0, 0, 'R', 'M', 'I', 'D'}, Sound_Format::Unknown},
+      {"Ogg FLAC",
+       Ogg_Page_With("\x7F"
+                     "FLAC\x01\x00"),
+       Sound_Format::Ogg_Flac},
+      {"Ogg Theora only", Ogg_Page_With("\x80theora"), Sound_Format::Unknown},
+      {"Ogg page of garbage", Ogg_Page_With("\x03\x55\x55\x55\x55\x55\x55\x55"), Sound_Format::Unknown},
       {"PNG image", {0x89, 'P', 'N', 'G', 13, 10, 26, 10}, Sound_Format::Unknown},
       {"short", {'R', 'I'}, Sound_Format::Unknown},
   };
@@ -235,6 +300,156 @@ TEST_F(Sound_Decoding, A_Loose_File_Opens_For_Its_Length) {
   EXPECT_EQ(Sound_Get_Total_Time(h), 1500);
   Sound_Delete(h);
   EXPECT_EQ(Sound_Open_Streamed(folder / "missing.wav"), -1);
+}
+
+TEST_F(Sound_Decoding, Wide_Files_Give_Their_Front_Pair) {
+  // Each channel its own tone; the file's front left and right must come out
+  // left and right whatever order the format keeps them in.
+  const int frames = RATE / 2;
+  const double tones[6] = {300, 500, 700, 900, 1100, 1300};
+  struct Case {
+    const char* format;
+    const char* tool;
+    const char* command; // in.wav (WAV order: FL FR FC ...) → out
+    const char* out;
+    int channels;
+    double min_snr_db;
+  };
+  const Case cases[] = {
+      {"WAV, 3 channels", "", "", "in.wav", 3, 60},
+      {"WAV, 6 channels", "", "", "in.wav", 6, 60},
+      {"FLAC, 3 channels", "sox", "sox in.wav out.flac", "out.flac", 3, 60},
+      {"Ogg Vorbis, 3 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 3, 12},
+      {"Ogg Vorbis, 4 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 4, 12},
+      {"Ogg Vorbis, 6 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 6, 12},
+      {"Opus, 3 channels", "opusenc", "opusenc --quiet --bitrate 320 in.wav out.opus", "out.opus", 3, 10},
+      {"Opus, 6 channels", "opusenc", "opusenc --quiet --bitrate 480 in.wav out.opus", "out.opus", 6, 10},
+  };
+  std::string missing;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    if (*c.tool && !Have_Tool(c.tool)) {
+      missing += std::string(" ") + c.format;
+      continue;
+    }
+    std::vector<std::vector<int16_t>> parts;
+    std::vector<int16_t> wide(size_t(frames) * c.channels);
+    for (int ch = 0; ch < c.channels; ++ch) {
+      parts.push_back(Sine(frames, RATE, tones[ch], 0.3));
+      for (int i = 0; i < frames; ++i) wide[size_t(i) * c.channels + ch] = parts.back()[size_t(i)];
+    }
+    Write_File(folder / "in.wav", Wav(wide, RATE, c.channels));
+    if (*c.command) {
+      ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + c.command).c_str()), 0);
+    }
+    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(Read_File(folder / c.out)));
+    ASSERT_NE(d, nullptr);
+    ASSERT_EQ(d->channels, 2);
+    auto decoded = Decode_All(*d);
+    EXPECT_GE(Snr_Db(parts[0], Channel(decoded, 2, 0)), c.min_snr_db) << "left";
+    EXPECT_GE(Snr_Db(parts[1], Channel(decoded, 2, 1)), c.min_snr_db) << "right";
+  }
+  if (!missing.empty()) GTEST_SKIP() << "cases skipped:" << missing;
+}
+
+TEST_F(Sound_Decoding, Chained_Ogg_Links_Play_At_Their_Own_Rate_And_Channels) {
+  if (!Have_Tool("oggenc") || !Have_Tool("opusenc")) GTEST_SKIP() << "oggenc or opusenc is not installed";
+  struct Link {
+    int rate, channels;
+  };
+  struct Case {
+    const char* what;
+    bool opus;
+    Link first, second;
+  };
+  const Case cases[] = {
+      {"Vorbis 44,100 stereo, then 22,050 mono", false, {44100, 2}, {22050, 1}},
+      {"Vorbis 22,050 mono, then 48,000 stereo", false, {22050, 1}, {48000, 2}},
+      {"Vorbis 32,000 stereo, then 32,000 mono", false, {32000, 2}, {32000, 1}},
+      {"Opus mono, then stereo", true, {48000, 1}, {48000, 2}},
+      {"Opus stereo, then mono", true, {48000, 2}, {48000, 1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Half a second of 440 Hz, then half a second of 660 Hz.
+    std::vector<uint8_t> chained;
+    int index = 0;
+    for (const Link& link : {c.first, c.second}) {
+      double hz = index == 0 ? 440 : 660;
+      Write_File(folder / "link.wav",
+                 Wav(Sine(link.rate / 2, link.rate, hz, 0.4, link.channels), link.rate, link.channels));
+      std::string command =
+          c.opus ? "opusenc --quiet --serial " + std::to_string(10 + index) + " link.wav link.out"
+                 : "oggenc -Q -s " + std::to_string(10 + index) + " link.wav -o link.out";
+      ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + command).c_str()), 0);
+      auto bytes = Read_File(folder / "link.out");
+      chained.insert(chained.end(), bytes.begin(), bytes.end());
+      ++index;
+    }
+    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(chained));
+    ASSERT_NE(d, nullptr);
+    int rate = c.first.rate;
+    EXPECT_EQ(d->rate, rate);
+    EXPECT_EQ(d->channels, c.first.channels);
+    EXPECT_NEAR(double(d->total_frames), rate, rate / 100.0);
+    auto decoded = Decode_All(*d);
+    int ch = d->channels;
+    ASSERT_NEAR(double(decoded.size()) / ch, rate, rate / 100.0);
+    // Each half at its own pitch, in every output channel.
+    for (int out = 0; out < ch; ++out) {
+      auto channel = Channel(decoded, ch, out);
+      std::vector<int16_t> first(channel.begin() + rate / 20, channel.begin() + rate * 9 / 20);
+      std::vector<int16_t> second(channel.begin() + rate * 11 / 20, channel.begin() + rate * 19 / 20);
+      EXPECT_NEAR(Frequency(first, rate), 440, 5) << "channel " << out;
+      EXPECT_NEAR(Frequency(second, rate), 660, 5) << "channel " << out;
+    }
+  }
+}
+
+TEST_F(Sound_Decoding, Streamed_Length_Is_What_The_Decoder_Gives) {
+  if (!Have_Tool("oggenc")) GTEST_SKIP() << "oggenc is not installed (vorbis-tools)";
+  // Two seconds of noise: many pages, so that only the last one is rewritten.
+  std::vector<int16_t> noise(size_t(RATE) * 2);
+  unsigned seed = 1;
+  for (auto& v : noise) v = int16_t(int((seed = seed * 1103515245u + 12345u) >> 16) % 20000 - 10000);
+  Write_File(folder / "in.wav", Wav(noise, RATE, 1));
+  ASSERT_EQ(std::system(("cd '" + folder.path + "' && oggenc -Q in.wav -o in.ogg").c_str()), 0);
+  auto good = Read_File(folder / "in.ogg");
+  struct Case {
+    const char* what;
+    int64_t granule; // of the last page
+    bool end_of_stream;
+  };
+  const Case cases[] = {
+      {"header longer than the samples", RATE * 3, true},
+      {"header shorter than the samples, no end-of-stream flag", RATE * 2 - 500, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto image = good;
+    Patch_Last_Ogg_Page(image, c.granule, c.end_of_stream);
+    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(image));
+    ASSERT_NE(d, nullptr);
+    int64_t decoded = int64_t(Decode_All(*d).size());
+    ASSERT_NE(decoded, d->total_frames); // the header is wrong
+    for (int type : {SOUND_LOAD_DECODE_ALL, SOUND_LOAD_STREAM}) {
+      Sound_Set_Load_Type(type);
+      int h = Sound_Load_From_Memory(image.data(), image.size(), 3, -1);
+      ASSERT_GT(h, 0);
+      ASSERT_EQ(Sound_Wait_Decoded(h, 10000), 1);
+      EXPECT_EQ(Sound_Get_Total_Samples(h), decoded) << "load type " << type;
+      // Looping goes back at the decoded end, not at the header's.
+      Sound_Set_Loop_Point_Samples(0, h);
+      Sound_Play(h, SOUND_PLAY_LOOP, 1);
+      std::vector<float> out(size_t(decoded + 4800) * 2);
+      Sound_Render_Offline(out.data(), int(decoded + 4800));
+      float late = 0;
+      for (int64_t i = decoded + 100; i < decoded + 4800; ++i)
+        late = std::max(late, std::fabs(out[size_t(i) * 2]));
+      EXPECT_GT(late, 0.1f) << "load type " << type << ": silence after the decoded end";
+      Sound_Delete(h);
+    }
+  }
 }
 
 } // namespace
