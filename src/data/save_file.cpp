@@ -1,6 +1,6 @@
 #include "data/save_file.h"
 
-#include <unistd.h>
+
 
 #include <cstdio>
 #include <cstring>
@@ -226,20 +226,8 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
                      Get_Error_Location_Text());
     return false;
   }
-  // Written beside the target and renamed over it: a failed write keeps the
-  // old file as it was.
-  const std::string temporary = real + ".tmp" + std::to_string(::getpid());
-  bool written = false;
-  if (FILE* file = std::fopen(temporary.c_str(), "wb")) {
-    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (written) {
-      std::filesystem::rename(temporary, real, error);
-      written = !error;
-    }
-    if (!written) std::filesystem::remove(temporary, error);
-  }
+  // The one write path: a failed write keeps the old file as it was.
+  const bool written = File_Write_Whole(real, bytes);
   if (!written) {
     if (report)
       Show_Error_Box(
@@ -253,8 +241,6 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
   manager.loaded.insert(key);
   manager.missing.erase(key);
   Clear_Save_Dirty(path);
-  File_Layer_Term(); // the listing cache must see the new file
-  File_Set_Game_Folder(Exe_Folder);
   return true;
 }
 

@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "platform/clock.h"
@@ -103,7 +104,7 @@ void Draw_Loading_Screen(int stage) {
       background = Replace_Rand_Tags(background, loading.r);
       loading.background = Graph_Load(Data_Folder + background);
       if (loading.background == -1)
-        errors += Replace_All(Message_Text(u"%s が見つかりません"), "%s", background) + "\r\n\r\n";
+        errors += Fill_Message(Message_Text(u"%s が見つかりません"), {background}) + "\r\n\r\n";
       else
         Graph_Get_Size(loading.background, &loading.background_width, &loading.background_height);
     }
@@ -115,7 +116,7 @@ void Draw_Loading_Screen(int stage) {
       }
       loading.gauge = Graph_Load(Data_Folder + gauge);
       if (loading.gauge == -1)
-        errors += Replace_All(Message_Text(u"%s が見つかりません"), "%s", gauge) + "\r\n\r\n";
+        errors += Fill_Message(Message_Text(u"%s が見つかりません"), {gauge}) + "\r\n\r\n";
       else
         Graph_Get_Size(loading.gauge, &loading.gauge_width, &loading.gauge_height);
     }

@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/font.h"
+#include "data/image_files.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/window.h"

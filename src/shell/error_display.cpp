@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_utils.h"
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
@@ -76,11 +77,7 @@ void Draw_Band_Line(int y, const std::string& line, bool may_split) {
   }
 }
 
-std::string Format(const char* format, int value) {
-  char text[256];
-  snprintf(text, sizeof text, format, value);
-  return text;
-}
+std::string Format(const char* format, int value) { return Fill_Message(format, {value}); }
 
 } // namespace
 

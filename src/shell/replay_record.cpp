@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/cursor.h"
 #include "shell/error_display.h"
 #include "shell/game_random.h"
@@ -93,9 +94,7 @@ void Replay_Record::Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_
         int saved = values[size_t(play_index)];
         int now = Current_Seed();
         if (saved != now) {
-          char line[160];
-          std::snprintf(line, sizeof line, Message_Text(u"乱数シードが違います 保存=%d 現在=%d"), saved, now);
-          report(line);
+          report(Fill_Message(Message_Text(u"乱数シードが違います 保存=%d 現在=%d"), {saved, now}).c_str());
         }
       }
       ++play_index;

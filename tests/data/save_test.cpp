@@ -11,6 +11,7 @@
 #include "data/database_files.h"
 #include "data/game_settings.h"
 #include "data/game_state_record.h"
+#include "data/file_layer.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "database_fixture.h"
@@ -21,6 +22,7 @@
 #include "shell/startup_globals.h"
 #include "sound/sound_manager.h"
 #include "support/common_event_writer.h"
+#include "support/file_faults.h"
 #include "text/font_tables.h"
 
 namespace {
@@ -247,15 +249,16 @@ TEST_F(Save_Test, DamagedForeignAndShortFilesFailAndChangeNothing) {
 TEST_F(Save_Test, FailedWriteKeepsTheOldFileAndStaysDirty) {
   const std::string path = Write_Slot(5, 1);
   const std::string before = Read_Fixture_File(path);
-  // The temporary file cannot be made (a folder stands in its place), as in
-  // a folder that cannot be written.
-  std::filesystem::create_directories(path + ".tmp" + std::to_string(::getpid()));
   The_Save_Manager.Entry(Save_Key(path)).changeable_database.types[0].rows[0].numbers[0] = 2;
   Mark_Save_Dirty(path);
-  EXPECT_FALSE(Flush_Save_Slots());
+  {
+    // The disk takes no more than 16 bytes of a file: the write fails halfway.
+    File_Size_Limit limit(16);
+    EXPECT_FALSE(Flush_Save_Slots());
+  }
   EXPECT_EQ(Read_Fixture_File(path), before);
   EXPECT_TRUE(The_Save_Manager.dirty.count(path));
-  std::filesystem::remove_all(path + ".tmp" + std::to_string(::getpid()));
+  EXPECT_EQ(File_Remove_Stale_Temporaries(folder / "Save"), 0) << "the failed write left no temporary file";
   EXPECT_TRUE(Flush_Save_Slots());
   EXPECT_FALSE(The_Save_Manager.dirty.count(path));
   EXPECT_NE(Read_Fixture_File(path), before);

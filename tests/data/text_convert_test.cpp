@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/file_layer.h"
 #include "data/text_convert.h"
 
 namespace {

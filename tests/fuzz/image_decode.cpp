@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_seeds.h"
+#include "data/image_files.h"
 #include "platform/graph.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
