@@ -15,10 +15,10 @@
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
 #include "driver/system_keys.h"
 #include "text/text_codes.h"
+#include "data/database.h"
 
 int Picture_Viewer_Page = 0;
 
@@ -214,28 +214,28 @@ std::vector<Variable_Line> Variable_Lines(int* total) {
   auto heading = [&](const char16_t* key) { lines.push_back({true, Message_Text(key)}); };
   heading(u"■通常変数-----");
   for (int g = 0;; g++) {
-    int rows = Shell_System_Db_Row_Count(14 + g);
+    int rows = std::max(0, The_System_Database.Data_Count(14 + g));
     if (rows <= 0) break;
     for (int i = 0; i < rows; i++) {
       int value = The_Variable_Store.Get_Number(2000000 + 100000 * g + i);
       lines.push_back(
-          {false, Format("■V%d-%.2i:%5d(%s)", g, i, value, Shell_System_Db_Text(14 + g, i, 0).c_str())});
+          {false, Format("■V%d-%.2i:%5d(%s)", g, i, value, The_System_Database.Read_String(14 + g, i, 0).c_str())});
       (*total)++;
     }
   }
   heading(u"■文字列変数---");
-  for (int i = 0, rows = Shell_System_Db_Row_Count(4); i < rows; i++, (*total)++)
+  for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(4)); i < rows; i++, (*total)++)
     lines.push_back({false, Format("●S%.2i:%s(%s)", i, The_Variable_Store.Get_String(3000000 + i).c_str(),
-                                   Shell_System_Db_Text(4, i, 0).c_str())});
+                                   The_System_Database.Read_String(4, i, 0).c_str())});
   heading(u"■ｼｽﾃﾑ変数-----");
-  for (int i = 0, rows = Shell_System_Db_Row_Count(6); i < rows; i++, (*total)++)
+  for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(6)); i < rows; i++, (*total)++)
     lines.push_back({false, Format("★Sys%.2i:%5d(%s)", i, The_Variable_Store.Get_Number(9000000 + i),
-                                   Shell_System_Db_Text(6, i, 0).c_str())});
+                                   The_System_Database.Read_String(6, i, 0).c_str())});
   heading(u"■ｼｽﾃﾑ文字列(読み取り専用)---");
-  for (int i = 0, rows = Shell_System_Db_Row_Count(5); i < rows; i++, (*total)++)
+  for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(5)); i < rows; i++, (*total)++)
     lines.push_back({false, Format("※SysS%.2i:%s(%s)", i,
                                    The_Variable_Store.Get_String(9900000 + i).substr(0, 32).c_str(),
-                                   Shell_System_Db_Text(5, i, 0).c_str())});
+                                   The_System_Database.Read_String(5, i, 0).c_str())});
   return lines;
 }
 

@@ -8,8 +8,12 @@
 #include "platform/window.h"
 #include "shell/frame_meter.h"
 #include "shell/globals.h"
-#include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
+#include "shell/download.h"
+#include "shell/debug_window.h"
+#include "data/save_manager.h"
+#include "data/graphic_cache.h"
+#include "data/database.h"
 
 std::vector<std::string>* Game_Step_Trace = nullptr;
 
@@ -27,8 +31,8 @@ int Reregister_File_Sound(int kind, int row, const std::string& name, const int 
   if (name.empty()) return -1;
   int spare = rs.spare_sound_row[kind] + rs.spare_sound_turn[kind];
   int type = kind + 1;
-  Shell_Write_System_Db_Text(type, spare, 0, name);
-  for (int i = 0; i < 3; i++) Shell_Write_System_Db_Number(type, spare, i + 1, values[i]);
+  The_System_Database.Write_String(type, spare, 0, name);
+  for (int i = 0; i < 3; i++) The_System_Database.Write_Number(type, spare, i + 1, values[i]);
   The_Sound_Manager.Load_File_Sound(kind, spare, name);
   auto found = Sound_File_Maps[0].find(Data_Folder + name);
   auto& rows = The_Sound_Manager.row_handles[kind];
@@ -45,7 +49,7 @@ void Reload_Step(Map_Screen& screen) {
   rs.key_input_flag = 0;
   ss.key_input_mode = -1;
   screen.choice_window.Close();
-  Shell_Release_All_Graphics();
+  Release_All_Graphics();
   screen.Update();
   screen.choice_window.Load_Window_Image();
   screen.message_window.Close();
@@ -58,7 +62,7 @@ void Reload_Step(Map_Screen& screen) {
   bgs = Reregister_File_Sound(1, bgs, ss.bgs_name, ss.bgs_values);
   The_Sound_Manager.Play(0, bgm, 20, 0, -1);
   The_Sound_Manager.Play(1, bgs, 20, 0, -1);
-  Shell_Link_Databases();
+  Link_Databases();
   Common_Events.Ensure_One();
   Load_Common_Events("BasicData/CommonEvent.dat");
   The_Variable_Store.Optimise_Common_Events();
@@ -158,7 +162,7 @@ void Draw_Frame(Map_Screen& screen) {
   Draw_Status_Overlay();
   Trace("Screen_State::Apply_Screen_Filter(2)");
   ss.Apply_Screen_Filter(2);
-  if (Shell_Debug_Window_Wants_Refresh()) Shell_Debug_Window_Refresh();
+  if ((Debug_Window_Dirty != 0)) Debug_Window_Refresh();
   rs.sprite_rebuild = 0;
   rs.draw_duration_us = Time_Get_Now_Us() - draw_start;
 }
@@ -185,7 +189,7 @@ void Game_Step(Map_Screen& screen) {
     Trace("Map_Screen::Update_Members");
     screen.Update_Members();
     Trace("Poll_Download");
-    Shell_Poll_Download();
+    Poll_Download();
     Run_Interpreters();
     if (Step_Cut_Short()) return;
     Trace("Game_Player::Update_Input(1,0)");
@@ -202,9 +206,9 @@ void Game_Step(Map_Screen& screen) {
     Trace("Map_Screen::Update_Members");
     screen.Update_Members();
     Trace("Poll_Download");
-    Shell_Poll_Download();
+    Poll_Download();
   }
-  Shell_Flush_Save_Slots();
+  Flush_Save_Slots();
   rs.step_stamps_us[0] = Time_Get_Now_Us() - rs.step_stamps_us[0];
   screen.draw_origin_x = The_Current_Map.display_x / 4;
   screen.draw_origin_y = The_Current_Map.display_y / 4;
@@ -236,7 +240,7 @@ void Apply_Map_Change(Map_Screen& screen) {
   The_Game_Player.last_input = -1;
   The_Current_Map.Update();
   if (changed) {
-    Shell_Release_All_Graphics();
+    Release_All_Graphics();
     screen.Update();
   }
   The_Game_Player.Gather_Followers();

@@ -11,7 +11,7 @@
 #include "shell/game_ini.h"
 #include "driver/game_main.h"
 #include "shell/game_random.h"
-#include "shell/platform_calls.h"
+#include "platform/font.h"
 #include "shell/startup_globals.h"
 
 namespace {
@@ -121,7 +121,10 @@ void Draw_Loading_Screen(int stage) {
         Graph_Get_Size(loading.gauge, &loading.gauge_width, &loading.gauge_height);
     }
     if (!errors.empty()) {
-      Shell_Draw_Text(10, 120, errors, Color_From_Rgb(255, 255, 255), 14);
+      const int old_size = Font_Get_Default_Size();
+      Font_Set_Default_Size(14);
+      Draw_String(10, 120, errors, Color_From_Rgb(255, 255, 255));
+      Font_Set_Default_Size(old_size);
       Screen_Flip();
       Time_Wait_Ms(1500);
     }

@@ -23,8 +23,15 @@
 #include "driver/game_main.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"
-#include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
+#include "shell/zip_unpack.h"
+#include "shell/debug_window.h"
+#include "platform/font.h"
+#include "driver/graphics_restore.h"
+#include "data/locate_game.h"
+#include "data/graphic_cache.h"
+#include "data/database_files.h"
+#include "data/database.h"
 
 namespace {
 
@@ -60,7 +67,7 @@ void Register_Private_Fonts(const std::string& folder, const std::string& prefix
     Folder_List(folder, pattern, entries);
     for (auto& entry : entries) {
       if (entry.is_folder) continue;
-      Shell_Register_Private_Font(prefix + entry.name); // relative to the game folder, the current folder
+      Font_Add_Private_File(prefix + entry.name); // relative to the game folder, the current folder
       Private_Fonts.push_back(prefix + entry.name);
     }
   }
@@ -175,8 +182,8 @@ int Game_Main(int argc, char** argv) {
 
   // 11-15: the file layer, the staging folder, the archives and their key.
   Archive_Set_Use(1);
-  Shell_Merge_Staging_Folder();
-  if (!Shell_Locate_Game()) return -1;
+  Apply_Downloaded_Files();
+  if (!Locate_Game(Exe_Folder, Data_Folder, Archive_Extension)) return -1;
 
   // 16-18: Game.dat.
   if (!Load_Game_Settings(game_dat_path, true)) return -1;
@@ -264,13 +271,13 @@ int Game_Main(int argc, char** argv) {
   // 37-41.
   Draw_Loading_Screen(7);
   Main_Window_Handle = Window_Get_Main_Handle();
-  Shell_Install_Window_Hook();
+  Window_Set_Message_Hook(Main_Window_Hook);
   Graph_Set_Create_Option_C(0);
   Delete_Error_Log();
   Screen_Get_Refresh_Rate();
   Window_Hook_Set_Handled(0);
   Set_Window_Title(1);
-  if (use_debug_window && WindowModeFlag != 0) Shell_Debug_Window_Open();
+  if (use_debug_window && WindowModeFlag != 0) Debug_Window_Open();
   if (The_Game_Settings.Byte(Byte_Use_Midi) == 1) {
     if (Midi_Load_Library() != 0) {
       Message_Box(Message_Text(Midi_Missing_Soundfont_Message()), Message_Text(u"初期化失敗"),
@@ -285,17 +292,17 @@ int Game_Main(int argc, char** argv) {
 
   // 42: databases and the scene.
   Draw_Loading_Screen(12);
-  Shell_Load_Databases(false);
-  Shell_Build_Database_Name_Maps();
+  Load_Databases(false);
+  Build_Database_Name_Maps();
   std::optional<Main_Scene> scene;
   scene.emplace();
-  Shell_Set_Restore_Callback();
+  Screen_Set_Restore_Callback(Set_Mode_Restore_Graphics);
   Draw_Loading_Screen(17);
   Log_Test_Play(u"タイトル処理開始\n");
 
   // 43: a clean slate for the first reset block.
   Draw_Set_Screen(Back_Buffer_Screen);
-  Shell_Release_All_Graphics();
+  Release_All_Graphics();
   Graph_Delete_All(0);
   Soft_Image_Delete_All();
   Clear_Mask_Layer();

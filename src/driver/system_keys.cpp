@@ -20,10 +20,10 @@
 #include "shell/globals.h"
 #include "driver/graphics_restore.h"
 #include "shell/input_state.h"
-#include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
 #include "text/font_tables.h"
 #include "text/text_codes.h"
+#include "shell/download.h"
 
 int Fullscreen_Restore_Pending = 0;
 void (*System_Keys_Wait_Hook)() = nullptr;
@@ -146,7 +146,7 @@ void Reset_To_Title() {
   Title_Return_Reason = 1;
   Black_Screen_Box(255);
   Screen_Flip();
-  Shell_Stop_Download();
+  Stop_Download();
   Release_All_Graphics();
   Clear_Glyph_Caches();
   The_Picture_List.Clear(1);

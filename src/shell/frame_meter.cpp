@@ -18,7 +18,6 @@
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "shell/platform_calls.h"
 #include "shell/replay_record.h"
 #include "shell/startup_globals.h"
 

@@ -150,3 +150,9 @@ bool Replay_Record::Read_Save(Byte_Cursor& in) {
 }
 
 bool Replay_Record::Read_Save() { return Read_Save(Save_Cursor); }
+
+int Replay_Record::First_Seed() const {
+  for (size_t i = 0; i < runs.size() && i < values.size(); i++)
+    if (runs[i] == Seed_Marker) return values[i];
+  return 0;
+}
