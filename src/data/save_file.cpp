@@ -112,6 +112,9 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
     name += number + ".sav";
   }
   if (name.empty() || name.size() > 255) return std::string();
+  // Every save, value write, load and ".broken" rename takes its name from
+  // here: a name that leaves the game folder names no save.
+  if (!Is_Safe_Path(name)) return std::string();
   return name;
 }
 

@@ -3,6 +3,7 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "platform/clock.h"
@@ -102,7 +103,10 @@ void Draw_Loading_Screen(int stage) {
     std::string background = s.Text(Text_Loading_Background);
     if (!background.empty()) {
       background = Replace_Rand_Tags(background, loading.r);
-      loading.background = Graph_Load(Data_Folder + background);
+      // Names from Game.dat: only files inside the game folder are shown.
+      loading.background = Is_Safe_Path(background) && File_Is_Inside_Game_Folder(Data_Folder + background)
+                               ? Graph_Load(Data_Folder + background)
+                               : -1;
       if (loading.background == -1)
         errors += Fill_Message(Message_Text(u"%s が見つかりません"), {background}) + "\r\n\r\n";
       else
@@ -114,7 +118,9 @@ void Draw_Loading_Screen(int stage) {
         gauge = Replace_All(gauge, "<LIGHT>", "");
         loading.gauge_additive = true;
       }
-      loading.gauge = Graph_Load(Data_Folder + gauge);
+      loading.gauge = Is_Safe_Path(gauge) && File_Is_Inside_Game_Folder(Data_Folder + gauge)
+                          ? Graph_Load(Data_Folder + gauge)
+                          : -1;
       if (loading.gauge == -1)
         errors += Fill_Message(Message_Text(u"%s が見つかりません"), {gauge}) + "\r\n\r\n";
       else

@@ -177,6 +177,9 @@ int Game_Main(int argc, char** argv) {
   if (Exe_Folder.empty() || Exe_Folder.back() != '/') Exe_Folder += '/';
   Data_Folder_Path = Exe_Folder + Data_Folder;
   File_Set_Game_Folder(Exe_Folder);
+  // Temporary files of writes that a killed player never finished.
+  File_Remove_Stale_Temporaries(Exe_Folder);
+  File_Remove_Stale_Temporaries(Exe_Folder + "Save");
   if (Test_Play_Mode && Path_Exists(Exe_Folder + "Game_PosErrorStop.txt")) Debug_Options |= 1;
   std::string game_dat_path = Exe_Folder + Data_Folder + "BasicData/Game.dat";
 

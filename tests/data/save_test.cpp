@@ -540,3 +540,38 @@ TEST_F(Save_Test, SingleValuesUseTheCache) {
 }
 
 } // namespace
+
+// Every save, value write, load and damage rename takes its file name from
+// one place, which refuses names that leave the game folder.
+TEST_F(Save_Test, Names_That_Leave_The_Game_Folder_Name_No_Save) {
+  const std::filesystem::path outside = folder.parent_path() / (folder.filename().string() + "_outside");
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, folder / "Linked");
+  struct Case {
+    int slot;
+    const char* name;
+    bool safe;
+  } cases[] = {
+      {3, "Save/SaveData", true},
+      {0, "Save/Mine.sav", true},
+      {0, "Save\\Mine.sav", true},
+      {3, "../Save", false},
+      {0, "../outside.sav", false},
+      {0, "Save/../../outside.sav", false},
+      {0, "Save\\..\\..\\outside.sav", false},
+      {0, "/tmp/outside.sav", false},
+      {0, "C:\\outside.sav", false},
+      {0, "Linked/outside.sav", false},
+      {4, "Linked/Save", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!Save_File_Name(c.slot, c.name).empty(), c.safe) << c.name;
+    if (c.safe) continue;
+    Write_Save_Number(c.slot, 5, 77, c.name);
+    EXPECT_EQ(Read_Save_Number(c.slot, 5, c.name), 0) << c.name;
+    EXPECT_FALSE(Save_Game(c.slot, c.name)) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing was written outside";
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "outside.sav"));
+  std::filesystem::remove_all(outside);
+}
