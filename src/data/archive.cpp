@@ -637,9 +637,13 @@ int Archive_Stream::Open(Archive& a, const std::string& path) {
         if (Archive_Huffman_Decode(stored.data(), huffman_bytes, ends.data(), ends.size()) !=
             int64_t(ends.size()))
           return -1;
-        std::memcpy(coded.data(), ends.data(), span);
-        std::memcpy(coded.data() + coded.size() - span, ends.data() + span, span);
-        std::memcpy(coded.data() + span, stored.data() + entry.huffman_size, coded.size() - 2 * span);
+        // A span of 0 is allowed: nothing is coded and the buffers may be empty.
+        if (span > 0) {
+          std::memcpy(coded.data(), ends.data(), span);
+          std::memcpy(coded.data() + coded.size() - span, ends.data() + span, span);
+        }
+        if (coded.size() > 2 * span)
+          std::memcpy(coded.data() + span, stored.data() + entry.huffman_size, coded.size() - 2 * span);
       }
     } else {
       coded = std::move(stored);

@@ -1,8 +1,10 @@
 #include "data/common_event.h"
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/cursor.h"
 #include "data/event_file_frame.h"
+#include "data/file_layer.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
 
@@ -38,10 +40,8 @@ void Show_Version_Message() {
 }
 
 void Show_Broken_Message(const std::string& path) {
-  std::string text = Message_Text(u"コモンイベントファイル \"%s\"が破損しています。");
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, path);
-  Message_Box(text, "Error", Message_Box_Ok);
+  Message_Box(Fill_Message(Message_Text(u"コモンイベントファイル \"%s\"が破損しています。"), {path}), "Error",
+              Message_Box_Ok);
 }
 
 // What a section byte says.

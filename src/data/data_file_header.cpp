@@ -1,6 +1,7 @@
 #include "data/data_file_header.h"
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/cursor.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
@@ -86,10 +87,11 @@ void Descramble_Data_File(uint8_t* buffer, int start, int end, int seed_count, c
 static std::string Damage_Message(const std::string& file_name) {
   std::string text =
       Message_Text(u"ファイル %s が改竄されたか、破損している可能性があります。\nファイル名を変更しました。");
+  // The first line up to the file name's end; the name itself may hold a line break.
   size_t at = text.find("%s");
   size_t after = 0;
   if (at != std::string::npos) {
-    text.replace(at, 2, file_name);
+    text = Fill_Message(text.substr(0, at + 2), {file_name}) + text.substr(at + 2);
     after = at + file_name.size();
   }
   size_t line_end = text.find('\n', after);

@@ -1,11 +1,10 @@
-// Filling the placeholders of catalogue texts: each "%s" or "%d" in turn
-// takes the next value, so no text from a catalogue or a file ever works as a
-// format string.
+// Texts of the data files' reports: the placeholders are filled by the
+// catalogue's one filler.
 #pragma once
 
-#include <initializer_list>
 #include <string>
 
-std::string Fill_Message(std::string text, std::initializer_list<std::string> values);
+#include "catalog/message_fill.h"
+
 // Decimal text of a number.
 std::string Number_Text(long long value);

@@ -1,7 +1,6 @@
 #include "data/database_csv.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <vector>
 
 #include "catalog/message_catalog.h"
@@ -165,22 +164,7 @@ int Parse_Csv(Database& db, const std::string& whole_text, int type, int first_r
 
 bool Database::Export_Csv(const std::string& path, int type, int first_row, int count) const {
   const std::string text = Write_Csv_Text(*this, type, first_row, count);
-  const std::string temporary = path + ".tmp";
-  {
-    std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-    if (!out) return false;
-    out.write(text.data(), std::streamsize(text.size()));
-    out.close();
-    if (!out) {
-      std::remove(temporary.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temporary.c_str(), path.c_str()) != 0) {
-    std::remove(temporary.c_str());
-    return false;
-  }
-  return true;
+  return File_Write_Whole(path, text);
 }
 
 int Database::Import_Csv(const std::string& path, int type, int first_row, int count, bool store) {

@@ -3,17 +3,23 @@
 
 #include <dirent.h>
 #include <fcntl.h>
+#include <limits.h>
+#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <mutex>
 #include <unordered_map>
 
 #include "data/archive.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -83,9 +89,30 @@ struct Folder_Listing {
 };
 std::unordered_map<std::string, Folder_Listing> listing_cache;
 
+// Folders (on-disk form, "" for the root) that the write path changed; their
+// listings are read again at the next look-up. Filled from any thread.
+std::mutex written_mutex;
+std::vector<std::string> written_folders;
+std::atomic<bool> any_written{false};
+
+void Note_Written(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(written_mutex);
+  written_folders.push_back(folder);
+  any_written = true;
+}
+
+void Forget_Written_Folders() {
+  if (!any_written.load()) return;
+  std::lock_guard<std::mutex> lock(written_mutex);
+  for (const std::string& folder : written_folders) listing_cache.erase(folder);
+  written_folders.clear();
+  any_written = false;
+}
+
 // The listing of a folder, read again whenever the folder has changed (or
 // when `force`).
 const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) {
+  Forget_Written_Folders();
   const std::string where = folder.empty() ? "/" : folder;
   struct stat st;
   if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
@@ -167,6 +194,19 @@ std::string Extension() { return settings.extension.empty() ? "DXA" : settings.e
 std::string Game_Folder() {
   if (settings.game_folder.empty()) settings.game_folder = Full_Path(Current_Folder());
   return settings.game_folder;
+}
+
+bool Starts_With_Folder(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path == folder ||
+         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+}
+
+// True for an absolute path that names the game folder or lies below it
+// before links are resolved.
+bool Below_Game_Folder(const std::string& full) {
+  const std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
+  return Starts_With_Folder(Ascii_Upper(full), Ascii_Upper(folder));
 }
 
 // ---------------------------------------------------------------- archives
@@ -352,6 +392,9 @@ void Free_Slot(int slot) {
 bool Open_Loose(const std::string& full, Loose_File& out) {
   std::string disk = Resolve_Disk(full);
   if (disk.empty()) return false;
+  // A name inside the game folder reads only what lies inside it: a link
+  // that leads out is a file that is not there.
+  if (Below_Game_Folder(disk) && !File_Is_Inside_Game_Folder(disk)) return false;
   int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return false;
   struct stat st;
@@ -397,26 +440,6 @@ File_Date Date_Of(time_t t) {
   return d;
 }
 
-bool Glob(const std::string& pattern, const std::string& name) {
-  size_t p = 0, n = 0, star = std::string::npos, mark = 0;
-  while (n < name.size()) {
-    if (p < pattern.size() && (pattern[p] == '?' || Ascii_Upper(pattern[p]) == Ascii_Upper(name[n]))) {
-      ++p;
-      ++n;
-    } else if (p < pattern.size() && pattern[p] == '*') {
-      star = p++;
-      mark = n;
-    } else if (star != std::string::npos) {
-      p = star + 1;
-      n = ++mark;
-    } else {
-      return false;
-    }
-  }
-  while (p < pattern.size() && pattern[p] == '*') ++p;
-  return p == pattern.size();
-}
-
 // Lists a disk folder (found in any case) for a name pattern.
 std::vector<File_Find_Info> List_Disk(const std::string& full_pattern) {
   std::vector<File_Find_Info> found;
@@ -431,7 +454,7 @@ std::vector<File_Find_Info> List_Disk(const std::string& full_pattern) {
   names.push_back(".");
   if (disk != "/") names.push_back("..");
   for (auto& name : names) {
-    if (!Glob(pattern, name)) continue;
+    if (!Wildcard_Match(pattern, name)) continue;
     struct stat st;
     if (stat((disk + "/" + name).c_str(), &st) != 0) continue;
     File_Find_Info info;
@@ -684,3 +707,262 @@ const std::vector<std::string>& File_Layer_Log() { return log_texts; }
 void File_Layer_Clear_Log() { log_texts.clear(); }
 
 std::string File_Find_On_Disk(const std::string& path) { return Resolve_Disk(Full_Path(path)); }
+
+// ---------------------------------------------------------------- writing
+
+const char* const File_Temporary_Mark = ".~wtmp-";
+
+namespace {
+
+// A name for a temporary file that no other writer of this process or another
+// one picks at the same time (the exclusive create catches the rest).
+std::string Temporary_Name(const std::string& target) {
+  static std::atomic<uint64_t> counter{0};
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  uint64_t x = uint64_t(now.tv_nsec) ^ (uint64_t(now.tv_sec) << 30) ^ (uint64_t(getpid()) << 40) ^
+               (counter.fetch_add(1) * 0x9E3779B97F4A7C15ull);
+  x ^= x >> 31;
+  x *= 0xBF58476D1CE4E5B9ull;
+  x ^= x >> 27;
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", (unsigned long long)x);
+  return target + File_Temporary_Mark + hex;
+}
+
+bool Write_Fully(int fd, const void* bytes, size_t size) {
+  const char* p = static_cast<const char*>(bytes);
+  while (size > 0) {
+    ssize_t n = write(fd, p, size);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    p += n;
+    size -= size_t(n);
+  }
+  return true;
+}
+
+void Sync_Folder(const std::string& folder) {
+  int fd = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  fsync(fd); // some file systems cannot flush a folder; the file itself is on disk
+  close(fd);
+}
+
+// The on-disk target of a write: an existing entry in any letter case, else
+// the name in its folder found in any case; "" when the folder is missing.
+// `folder` receives the on-disk folder ("" for the root).
+std::string Write_Target(const std::string& path, std::string& folder) {
+  if (path.empty()) return "";
+  char buffer[4096];
+  if (!Is_Separator(path[0]) && !getcwd(buffer, sizeof buffer)) return ""; // the working folder is gone
+  const std::string full = Full_Path(path);
+  size_t slash = full.rfind('/');
+  const std::string name = full.substr(slash + 1);
+  if (name.empty()) return "";
+  const std::string parent = full.substr(0, slash);
+  std::string disk_parent = parent.empty() ? "/" : Resolve_Disk(parent);
+  if (disk_parent.empty()) return "";
+  struct stat st;
+  if (stat(disk_parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
+  folder = disk_parent == "/" ? "" : disk_parent;
+  std::string on_disk = Find_In_Folder(folder, Ascii_Upper(name));
+  struct stat exact;
+  if (lstat((folder + "/" + name).c_str(), &exact) == 0 || on_disk.empty()) on_disk = name;
+  return folder + "/" + on_disk;
+}
+
+} // namespace
+
+bool File_Write_Streamed(const std::string& path, const std::function<bool(const File_Write_Sink&)>& produce) {
+  std::string folder;
+  const std::string target = Write_Target(path, folder);
+  if (target.empty()) return false;
+  struct stat st;
+  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  std::string temporary;
+  int fd = -1;
+  for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
+    temporary = Temporary_Name(target);
+    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0 && errno != EEXIST) return false;
+  }
+  if (fd < 0) return false;
+  bool ok = false;
+  try {
+    ok = produce([fd](const void* bytes, size_t size) { return Write_Fully(fd, bytes, size); });
+  } catch (...) {
+    ok = false;
+  }
+  ok = fsync(fd) == 0 && ok;
+  ok = close(fd) == 0 && ok;
+  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+  if (!ok) {
+    unlink(temporary.c_str());
+    return false;
+  }
+  Sync_Folder(folder);
+  Note_Written(folder);
+  return true;
+}
+
+bool File_Write_Whole(const std::string& path, const void* bytes, size_t size) {
+  return File_Write_Streamed(path, [&](const File_Write_Sink& sink) { return size == 0 || sink(bytes, size); });
+}
+
+bool File_Write_Whole(const std::string& path, const std::string& bytes) {
+  return File_Write_Whole(path, bytes.data(), bytes.size());
+}
+
+bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes) {
+  return File_Write_Whole(path, bytes.data(), bytes.size());
+}
+
+bool File_Copy(const std::string& from, const std::string& to, bool replace) {
+  std::string source = Resolve_Disk(Full_Path(from));
+  if (source.empty()) return false;
+  int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  if (in < 0) return false;
+  struct stat st;
+  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
+    close(in);
+    return false;
+  }
+  std::string folder;
+  const std::string target = Write_Target(to, folder);
+  struct stat existing;
+  if (target.empty() || (!replace && lstat(target.c_str(), &existing) == 0)) {
+    close(in);
+    return false;
+  }
+  bool ok = File_Write_Streamed(target, [in](const File_Write_Sink& sink) {
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      ssize_t n = read(in, buffer.data(), buffer.size());
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) return false;
+      if (n == 0) return true;
+      if (!sink(buffer.data(), size_t(n))) return false;
+    }
+  });
+  close(in);
+  return ok;
+}
+
+bool File_Append(const std::string& path, const std::string& bytes) {
+  std::string folder;
+  const std::string target = Write_Target(path, folder);
+  if (target.empty()) return false;
+  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+  if (fd < 0) return false;
+  struct stat st;
+  bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Write_Fully(fd, bytes.data(), bytes.size());
+  ok = close(fd) == 0 && ok;
+  Note_Written(folder);
+  return ok;
+}
+
+int File_Remove_Stale_Temporaries(const std::string& folder_path) {
+  std::string folder = Resolve_Disk(Full_Path(folder_path));
+  if (folder.empty()) return 0;
+  DIR* dir = opendir(folder.c_str());
+  if (!dir) return 0;
+  const std::string mark = File_Temporary_Mark;
+  std::vector<std::string> stale;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    size_t at = name.rfind(mark);
+    if (at == std::string::npos || at == 0 || name.size() != at + mark.size() + 16) continue;
+    if (name.find_first_not_of("0123456789abcdef", at + mark.size()) != std::string::npos) continue;
+    stale.push_back(name);
+  }
+  closedir(dir);
+  int removed = 0;
+  for (const std::string& name : stale) {
+    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
+    struct stat st;
+    if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && unlink(path.c_str()) == 0)
+      ++removed;
+  }
+  if (removed) Note_Written(folder == "/" ? "" : folder);
+  return removed;
+}
+
+// ---------------------------------------------------------------- confinement
+
+namespace {
+
+// The real path of the longest existing part of an absolute path, the rest
+// appended as written.
+std::string Resolve_Existing_Part(const std::string& full) {
+  std::string prefix = full, rest;
+  for (;;) {
+    char real[PATH_MAX];
+    if (realpath(prefix.c_str(), real)) {
+      std::string resolved = real;
+      if (!rest.empty()) resolved += (resolved == "/" ? "" : "/") + rest;
+      return resolved;
+    }
+    size_t slash = prefix.rfind('/');
+    if (slash == std::string::npos || prefix.size() <= 1) return "";
+    rest = rest.empty() ? prefix.substr(slash + 1) : prefix.substr(slash + 1) + "/" + rest;
+    prefix = slash == 0 ? "/" : prefix.substr(0, slash);
+  }
+}
+
+} // namespace
+
+bool File_Lies_Inside(const std::string& folder, const std::string& path) {
+  const std::string root = Resolve_Existing_Part(Full_Path(folder));
+  if (root.empty() || path.empty()) return false;
+  // ".." is left to the system, after the links before it (a link to a deep
+  // folder followed by "../.." climbs from where the link leads).
+  std::string absolute = Is_Separator(path[0]) ? path : Current_Folder() + "/" + path;
+  for (char& c : absolute)
+    if (c == '\\') c = '/';
+  const std::string resolved = Resolve_Existing_Part(absolute);
+  if (resolved.empty() || (resolved + "/").find("/../") != std::string::npos) return false;
+  return Starts_With_Folder(resolved, root);
+}
+
+bool File_Is_Inside_Game_Folder(const std::string& path) {
+  return File_Lies_Inside(settings.game_folder.empty() ? Current_Folder() : settings.game_folder, path);
+}
+
+bool Is_Safe_Path(std::string path, int) {
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  if (!path.empty() && path[0] == '/') return false; // absolute, the drive's root, or "//server"
+  if (path.find_first_of(":%") != std::string::npos) return false; // "C:", "%APPDATA%"
+  if (path == ".." || (path.size() >= 2 && path.find("..", 1) != std::string::npos)) return false;
+  size_t start = 0;
+  while (start <= path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string piece = path.substr(start, end - start);
+    if (piece == "." || piece == "..") return false;
+    start = end + 1;
+  }
+  if (path.empty()) return true;
+  const std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
+  // Each existing part of the name, links resolved, must stay in the folder;
+  // a link that leads nowhere may be made to lead anywhere.
+  std::string prefix = folder == "/" ? "" : folder;
+  start = 0;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string piece = path.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty()) continue;
+    const std::string disk = Find_In_Folder(prefix, Ascii_Upper(piece));
+    prefix += "/" + (disk.empty() ? piece : disk);
+    struct stat st;
+    if (lstat(prefix.c_str(), &st) != 0) return true; // the rest does not exist yet
+    if (S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (!realpath(prefix.c_str(), real) || !File_Is_Inside_Game_Folder(prefix)) return false;
+    }
+  }
+  return true;
+}

@@ -15,7 +15,9 @@
 // All calls come from the game thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,59 @@ void File_Layer_Term();
 // The texts the layer wrote to the library log since the last clear (tests).
 const std::vector<std::string>& File_Layer_Log();
 void File_Layer_Clear_Log();
+
+// ---------------------------------------------------------------- writing
+// Every file the player writes goes through these. A write never follows a
+// link planted at its temporary name, and never leaves a half-written target.
+
+// Receives the next bytes of a file being written; false when they could not
+// be written.
+using File_Write_Sink = std::function<bool(const void* bytes, size_t size)>;
+
+// Writes a file whole: the content goes to a new temporary file beside the
+// target (a unique name, created exclusively, never through a link), every
+// write and the close are checked, the file is flushed to disk and renamed
+// over the target, and the folder is flushed. The target is found in any
+// letter case; its folder must exist. On failure the old file stays as it was
+// and the temporary file is removed. Later look-ups of the layer see the new
+// file at once; nothing else of the layer changes (open files, archives and
+// settings stay). Safe to call from the download worker.
+bool File_Write_Whole(const std::string& path, const void* bytes, size_t size);
+bool File_Write_Whole(const std::string& path, const std::string& bytes);
+bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same write with the content produced in pieces: `produce` hands each
+// piece to the sink and returns false to abandon the file (the old file then
+// stays).
+bool File_Write_Streamed(const std::string& path, const std::function<bool(const File_Write_Sink&)>& produce);
+// Copies a file through File_Write_Streamed. With `replace` false an existing
+// target is kept and the copy fails. The source is read without following a
+// link at its last name.
+bool File_Copy(const std::string& from, const std::string& to, bool replace);
+// Appends bytes at the end of a file (made when missing, never through a
+// link); false unless every byte was written.
+bool File_Append(const std::string& path, const std::string& bytes);
+// The mark in the names of the write path's temporary files
+// ("<name>.~wtmp-<16 hex digits>").
+extern const char* const File_Temporary_Mark;
+// Removes the temporary files a killed writer left in a folder (its own
+// pattern only, files and links, never followed); the number removed.
+int File_Remove_Stale_Temporaries(const std::string& folder);
+
+// ---------------------------------------------------------------- confinement
+
+// The one check for every name that comes from outside (game data, saves,
+// scripts, downloads): true when the name, taken relative to the game folder
+// with "\" as "/", is not absolute, has no drive or UNC form ("C:", "//srv"),
+// no "%", no "." or ".." part, and no symbolic link on its existing part that
+// leads out of the game folder. `strict` is kept for callers.
+bool Is_Safe_Path(std::string path, int strict = 0);
+// True when `path` (absolute or relative to the working folder), with every
+// link of its existing part resolved, names `folder` or lies below it (links
+// of the folder resolved too); a missing file is judged by its existing
+// folders.
+bool File_Lies_Inside(const std::string& folder, const std::string& path);
+// File_Lies_Inside of the game folder (the folder set, else the working folder).
+bool File_Is_Inside_Game_Folder(const std::string& path);
 
 // Finds a loose file or folder in any letter case: the path as it is on disk,
 // or "" when nothing matches. "\" counts as "/".

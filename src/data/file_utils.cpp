@@ -7,7 +7,10 @@
 #include <cstring>
 
 #include "catalog/message_catalog.h"
+#include "data/file_layer.h"
+#include "catalog/message_fill.h"
 #include "data/text_convert.h"
+#include "platform/system.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
 #include "shell/error_display.h"
@@ -16,24 +19,6 @@ const char* const Error_Log_File_Name = "Game_ErrorLog.txt";
 
 namespace {
 
-// Line feeds as CR LF; a CR LF already there stays one.
-std::string With_Crlf(const std::string& text) {
-  std::string out;
-  out.reserve(text.size() + text.size() / 16 + 2);
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
-    out += text[i];
-  }
-  return out;
-}
-
-bool Append_To_File(const char* name, const std::string& bytes) {
-  FILE* f = fopen(name, "ab");
-  if (!f) return false;
-  bool ok = fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = fclose(f) == 0 && ok;
-  return ok;
-}
 
 std::string Start_Folder() {
   char buffer[4096];
@@ -46,6 +31,17 @@ std::string Start_Folder() {
 const std::string start_folder = Start_Folder();
 
 } // namespace
+
+// Line feeds as CR LF; a CR LF already there stays one.
+std::string Text_With_Crlf(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + text.size() / 16 + 2);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
 
 std::string Create_Folders(std::string path, std::string base) {
   for (char& c : path)
@@ -71,9 +67,9 @@ bool Delete_Error_Log() {
 }
 
 bool Append_Error_Log(const std::string& text) {
-  std::string entry = With_Crlf(text) + "\r\n";
-  if (Append_To_File(Error_Log_File_Name, entry)) return true;
-  Append_To_File(Error_Log_File_Name, entry); // one more try; the old entries are kept
+  std::string entry = Text_With_Crlf(text) + "\r\n";
+  if (File_Append(Error_Log_File_Name, entry)) return true;
+  File_Append(Error_Log_File_Name, entry); // one more try; the old entries are kept
   return false;
 }
 
@@ -168,23 +164,12 @@ bool Set_Clipboard_Text(const std::string& text) {
 std::u16string Get_Clipboard_Text() { return Utf8_To_U16(Clipboard_Get_Text()); }
 
 bool Write_Text_File(const std::string& text, const std::string& file_name) {
-  std::string body = With_Crlf(std::string(text.c_str()));
-  std::string temporary = file_name + ".tmp";
-  FILE* f = fopen(temporary.c_str(), "wb");
-  bool ok = f != nullptr;
-  if (f) {
-    ok = fwrite(body.data(), 1, body.size(), f) == body.size();
-    ok = fclose(f) == 0 && ok;
-    ok = ok && rename(temporary.c_str(), file_name.c_str()) == 0;
-    if (!ok) unlink(temporary.c_str());
-  }
-  if (!ok) {
-    char message[2048];
-    snprintf(message, sizeof message,
-             Message_Text(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
-             file_name.c_str());
-    Message_Box(message, Message_Text(u"書き込みエラー"));
-  }
+  std::string body = Text_With_Crlf(std::string(text.c_str()));
+  const bool ok = File_Write_Whole(file_name, body);
+  if (!ok)
+    Message_Box(Fill_Message(Message_Text(u"%sに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
+                             {file_name}),
+                Message_Text(u"書き込みエラー"));
   return ok;
 }
 
@@ -192,9 +177,13 @@ int Convert_Chip_Number(int n) {
   if (n >= 0 && n <= 7) return n;
   if (n >= 8) return n + 24;
   if (n >= -34 && n <= -11) return -3 - n;
-  char line2[256];
-  snprintf(line2, sizeof line2, Message_Text(u"変換しようとしたチップ番号 [%d]"), n);
+  const std::string line2 = Fill_Message(Message_Text(u"変換しようとしたチップ番号 [%d]"), {n});
   Show_Error_Box(true, Message_Text(u"チップ番号変換に失敗しました、開発者に連絡してください"), line2,
                  Get_Error_Location_Text());
   return 0;
+}
+
+int Log_Append(const std::string& text) {
+  if (!Log_Get_Output()) return -1;
+  return File_Append("Log.txt", text) ? 0 : -1;
 }

@@ -9,6 +9,9 @@
 // Name of the error log, in the current folder (the game folder).
 extern const char* const Error_Log_File_Name; // "Game_ErrorLog.txt"
 
+// Line feeds as CR LF; a CR LF already there stays one.
+std::string Text_With_Crlf(const std::string& text);
+
 // Creates the folders along a relative path below `base` (every piece but the
 // last; "\" counts as "/") and returns the last piece. The current folder is
 // left as it was.
@@ -46,6 +49,10 @@ std::u16string Get_Clipboard_Text();
 // Writes a text file with CR LF line ends (replacing an old one); on failure
 // shows the write-error box and gives false.
 bool Write_Text_File(const std::string& text, const std::string& file_name);
+
+// Appends to the library log ("Log.txt" in the working folder) while its
+// output is on (Log_Set_Output); 0, or -1 when off or not written.
+int Log_Append(const std::string& text);
 
 // Tile value of a chip number given by an event command; 0 after a report.
 int Convert_Chip_Number(int chip_number);

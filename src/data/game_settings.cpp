@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/cursor.h"
 #include "data/data_file_header.h"
 #include "data/text_convert.h"
@@ -18,14 +19,8 @@ const int8_t Default_Bytes[Byte_Setting_Count] = {32, 8, 8, 1, 60, 1, 0, 3, 0, 0
                                                   1,  1, 1, 1, 1,  1, 1, 1, 1, 1,    // 22..31
                                                   1,  1, 0};                         // 32..34
 
-std::string Format_Text(std::string text, const std::string& a, const std::string& b = std::string()) {
-  size_t at = text.find("%s");
-  if (at != std::string::npos) {
-    text.replace(at, 2, a);
-    at = text.find("%s", at + a.size());
-    if (at != std::string::npos) text.replace(at, 2, b);
-  }
-  return text;
+std::string Format_Text(const std::string& text, const std::string& a, const std::string& b = std::string()) {
+  return Fill_Message(text, {a, b});
 }
 
 std::string Version_Text(int value) {

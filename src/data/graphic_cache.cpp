@@ -3,6 +3,7 @@
 #include <cstdint>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_layer.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
@@ -11,12 +12,6 @@
 #include "shell/run_settings.h"
 
 namespace {
-
-std::string Format_Name(std::string text, const std::string& value) {
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
 
 // Reads the whole file through the file layer (opened once to test it is
 // there, as the reports need).
@@ -80,7 +75,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   if (!Image_Opens(path) || !Read_Image_File(path, bytes)) {
     Show_Error_Box(
         true, Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません"),
-        Format_Name(Message_Text(u"■エラー:「%s」が見つかりません\n"), name),
+        Fill_Message(Message_Text(u"■エラー:「%s」が見つかりません\n"), {name}),
         Message_Text(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
     return false;
   }
@@ -118,13 +113,8 @@ bool ReLoadGraphic(int mode) {
     if (name.empty()) continue;
     const std::string path = Graphic_Path(name);
     if (!Image_Opens(path)) {
-      std::string text = Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s");
-      size_t at = text.find("%s");
-      if (at != std::string::npos) {
-        text.replace(at, 2, path);
-        at = text.find("%s", at + path.size());
-        if (at != std::string::npos) text.replace(at, 2, name);
-      }
+      const std::string text =
+          Fill_Message(Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"), {path, name});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
       return false;
     }
@@ -162,11 +152,8 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
   const std::string path = Graphic_Path(name);
   if (!Image_Opens(path)) {
     if (!quiet) {
-      std::string text = Format_Name(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), path);
-      size_t at = text.find("%d");
-      if (at != std::string::npos) text.replace(at, 2, std::to_string(columns));
-      at = text.find("%d");
-      if (at != std::string::npos) text.replace(at, 2, std::to_string(rows));
+      const std::string text =
+          Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), {path, columns, rows});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
     }
     return -1;
@@ -180,7 +167,7 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
   }
   if (whole < 0) {
     Show_Error_Box(true,
-                   Format_Name(Message_Text(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), name),
+                   Fill_Message(Message_Text(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), {name}),
                    "", Get_Error_Location_Text());
     return -1;
   }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/archive_format.h"
 #include "data/archive_keys.h"
 #include "data/file_layer.h"
@@ -44,20 +45,12 @@ bool Read_Head(const std::string& path, size_t limit, std::vector<uint8_t>& byte
   return true;
 }
 
-// A catalogue text with each "%s" replaced in turn.
-std::string Format(const char16_t* key, const std::vector<std::string>& values) {
-  std::string text = Message_Text(key);
-  size_t from = 0;
-  for (const std::string& v : values) {
-    size_t at = text.find("%s", from);
-    if (at == std::string::npos) break;
-    text.replace(at, 2, v);
-    from = at + v.size();
-  }
-  return text;
+// A catalogue text with its placeholders filled in turn.
+std::string Format(const char16_t* key, std::initializer_list<Message_Value> values) {
+  return Fill_Message(Message_Text(key), values);
 }
 
-void Error_Box(const char16_t* key, const std::vector<std::string>& values) {
+void Error_Box(const char16_t* key, std::initializer_list<Message_Value> values) {
   Message_Box(Format(key, values), "Error!");
 }
 

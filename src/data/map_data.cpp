@@ -1,9 +1,11 @@
 #include "data/map_data.h"
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/cursor.h"
 #include "data/database.h"
 #include "data/event_file_frame.h"
+#include "data/file_layer.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
 
@@ -23,12 +25,7 @@ bool Read_Kept_Bytes(Byte_Cursor& in, std::vector<uint8_t>& bytes) {
   return in.Read_Block(bytes.data(), n);
 }
 
-std::string Format_Text(const char* format, const std::string& value) {
-  std::string text = format;
-  size_t at = text.find("%s");
-  if (at != std::string::npos) text.replace(at, 2, value);
-  return text;
-}
+std::string Format_Text(const char* format, const std::string& value) { return Fill_Message(format, {value}); }
 
 } // namespace
 

@@ -1,6 +1,6 @@
 #include "data/save_file.h"
 
-#include <unistd.h>
+
 
 #include <cstdio>
 #include <cstring>
@@ -113,6 +113,9 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
     name += number + ".sav";
   }
   if (name.empty() || name.size() > 255) return std::string();
+  // Every save, value write, load and ".broken" rename takes its name from
+  // here: a name that leaves the game folder names no save.
+  if (!Is_Safe_Path(name)) return std::string();
   return name;
 }
 
@@ -227,20 +230,8 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
                      Get_Error_Location_Text());
     return false;
   }
-  // Written beside the target and renamed over it: a failed write keeps the
-  // old file as it was.
-  const std::string temporary = real + ".tmp" + std::to_string(::getpid());
-  bool written = false;
-  if (FILE* file = std::fopen(temporary.c_str(), "wb")) {
-    written = std::fwrite(bytes.data(), 1, bytes.size(), file) == bytes.size();
-    written = std::fflush(file) == 0 && written;
-    written = std::fclose(file) == 0 && written;
-    if (written) {
-      std::filesystem::rename(temporary, real, error);
-      written = !error;
-    }
-    if (!written) std::filesystem::remove(temporary, error);
-  }
+  // The one write path: a failed write keeps the old file as it was.
+  const bool written = File_Write_Whole(real, bytes);
   if (!written) {
     if (report)
       Show_Error_Box(
@@ -254,8 +245,6 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
   manager.loaded.insert(key);
   manager.missing.erase(key);
   Clear_Save_Dirty(path);
-  File_Layer_Term(); // the listing cache must see the new file
-  File_Set_Game_Folder(The_Game_Paths.exe_folder);
   return true;
 }
 

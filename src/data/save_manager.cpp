@@ -8,6 +8,7 @@
 #include "shell/error_display.h"
 
 #include "data/data_file_header.h"
+#include "data/file_layer.h"
 #include "data/save_file.h"
 
 namespace {
@@ -73,9 +74,7 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
     if (The_Save_Manager.missing.count(key) && !std::filesystem::exists(path, error)) {
       const std::filesystem::path target(path);
       if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
-      if (FILE* file = std::fopen(path.c_str(), "wb"))
-        std::fclose(file);
-      else
+      if (!File_Write_Whole(path, std::string()))
         Show_Error_Box(
             false,
             Message_Text(

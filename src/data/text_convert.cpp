@@ -360,51 +360,6 @@ std::u16string Replace_All_Wide(std::u16string text, std::u16string search, std:
   return text;
 }
 
-namespace {
-
-// True when the existing part of a relative path holds a symbolic link whose
-// target lies outside the current folder.
-bool Has_Link_Out_Of_Folder(const std::string& path) {
-  char root_buffer[PATH_MAX];
-  if (!realpath(".", root_buffer)) return false;
-  std::string root = root_buffer;
-  std::string prefix;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find_first_of("/\\", start);
-    if (end == std::string::npos) end = path.size();
-    std::string piece = path.substr(start, end - start);
-    if (!piece.empty()) {
-      prefix += (prefix.empty() ? "" : "/") + piece;
-      struct stat st;
-      if (lstat(prefix.c_str(), &st) != 0) return false; // the rest does not exist yet
-      if (S_ISLNK(st.st_mode)) {
-        char target[PATH_MAX];
-        if (!realpath(prefix.c_str(), target)) return true; // a dangling link may be created anywhere
-        std::string t = target;
-        if (t != root && (t.size() <= root.size() || t.compare(0, root.size(), root) != 0 ||
-                          (root != "/" && t[root.size()] != '/')))
-          return true;
-      }
-    }
-    start = end + 1;
-  }
-  return false;
-}
-
-} // namespace
-
-bool Is_Safe_Path(std::string path, int strict) {
-  if (!path.empty() && (path[0] == '/' || path[0] == '\\')) return false; // absolute, or the drive's root
-  if (path == "..") return false;
-  if (path.size() >= 2 && path.find("..", 1) != std::string::npos) return false;
-  if (path.find_first_of(":%") != std::string::npos) return false;
-  if (path.find("./") != std::string::npos || path.find(".\\") != std::string::npos) return false;
-  if (strict >= 1 && (path.find("../") != std::string::npos || path.find("..\\") != std::string::npos))
-    return false;
-  return !Has_Link_Out_Of_Folder(path);
-}
-
 bool Is_Movie_File(std::string file_name) {
   size_t n = file_name.size();
   if (n < 4 || file_name[n - 4] != '.') return false;

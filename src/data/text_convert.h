@@ -55,11 +55,6 @@ bool Is_Valid_Utf8(const char* text);
 // An empty search text leaves the text as it is.
 std::u16string Replace_All_Wide(std::u16string text, std::u16string search, std::u16string replacement);
 
-// True when the path names a file inside the game folder: relative, no drive,
-// no "%", no "./" or ".\", no ".." part, and no symbolic link on its existing
-// part that leads out of the current folder. `strict` is kept for callers.
-bool Is_Safe_Path(std::string path, int strict = 0);
-
 // True for names ending in .avi, .mp4, .mpg or .ogv in any case.
 bool Is_Movie_File(std::string file_name);
 

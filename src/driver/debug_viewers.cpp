@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_utils.h"
 #include "platform/clock.h"
 #include "platform/font.h"
@@ -14,7 +15,6 @@
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "shell/platform_calls.h"
 #include "driver/system_keys.h"
 #include "text/text_codes.h"
 #include "shell/screen_metrics.h"
@@ -23,6 +23,8 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
+#include "data/database.h"
+
 
 namespace {
 
@@ -39,23 +41,6 @@ std::string Format(const char* format, ...) {
   return buffer;
 }
 
-// Fills the catalogue text's "%d" and "%s" in order with the values; "%%" is "%".
-std::string Fill(const std::string& format, std::initializer_list<std::string> values) {
-  std::string out;
-  auto value = values.begin();
-  for (size_t i = 0; i < format.size(); i++) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
-      if (value != values.end()) out += *value++;
-      i++;
-    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
-      out += '%';
-      i++;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
 
 std::string Num(int v) { return std::to_string(v); }
 
@@ -117,11 +102,11 @@ std::string Picture_Viewer_Head_Line(int index) {
   std::string source = p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text), "\n", "\\n") : p.file_name;
   std::string kind = Message_Text(p.is_text ? u"文字列:" : u"ファイル:");
   if (p.free_transform)
-    return Fill(Message_Text(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
+    return Fill_Message(Message_Text(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
                 {Num(p.id), Num(int(p.corner_x[0])), Num(int(p.corner_y[0])), Num(int(p.corner_x[1])),
                  Num(int(p.corner_y[1])), Num(int(p.corner_x[2])), Num(int(p.corner_y[2])),
                  Num(int(p.corner_x[3])), Num(int(p.corner_y[3])), Message_Text(u"自由変形:"), source});
-  return Fill(Message_Text(u"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"),
+  return Fill_Message(Message_Text(u"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"),
               {Num(p.id), Num(int(p.x)), Num(int(p.y)), Message_Text(Anchor_Key(p.anchor)), Num(p.width),
                Num(p.height), kind, source});
 }
@@ -160,13 +145,13 @@ void Show_Picture_Viewer() {
       const Picture& p = The_Picture_List.pictures[size_t(listed[size_t(k)])];
       Draw_String(0, y, Picture_Viewer_Head_Line(listed[size_t(k)]), Entry_Colour);
       Draw_String(0, y + h,
-                  Fill(Message_Text(
+                  Fill_Message(Message_Text(
                            u"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)"),
                        {Num(p.opacity), Num(p.angle), Num(int(p.zoom_x)), Num(int(p.zoom_y)),
                         Num(p.countdown), Num(p.length)}),
                   Entry_Colour);
       Draw_String(0, y + 2 * h,
-                  Fill(Message_Text(u"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】"),
+                  Fill_Message(Message_Text(u"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】"),
                        {Event_Text(p.shown_by), Event_Text(p.moved_by)}),
                   Entry_Colour);
       // A small map of the screen with the picture's rectangle.
@@ -233,28 +218,28 @@ std::vector<Variable_Line> Variable_Lines(int* total) {
   auto heading = [&](const char16_t* key) { lines.push_back({true, Message_Text(key)}); };
   heading(u"■通常変数-----");
   for (int g = 0;; g++) {
-    int rows = Shell_System_Db_Row_Count(14 + g);
+    int rows = std::max(0, The_System_Database.Data_Count(14 + g));
     if (rows <= 0) break;
     for (int i = 0; i < rows; i++) {
       int value = The_Variable_Store.Get_Number(2000000 + 100000 * g + i);
       lines.push_back(
-          {false, Format("■V%d-%.2i:%5d(%s)", g, i, value, Shell_System_Db_Text(14 + g, i, 0).c_str())});
+          {false, Format("■V%d-%.2i:%5d(%s)", g, i, value, The_System_Database.Read_String(14 + g, i, 0).c_str())});
       (*total)++;
     }
   }
   heading(u"■文字列変数---");
-  for (int i = 0, rows = Shell_System_Db_Row_Count(4); i < rows; i++, (*total)++)
+  for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(4)); i < rows; i++, (*total)++)
     lines.push_back({false, Format("●S%.2i:%s(%s)", i, The_Variable_Store.Get_String(3000000 + i).c_str(),
-                                   Shell_System_Db_Text(4, i, 0).c_str())});
+                                   The_System_Database.Read_String(4, i, 0).c_str())});
   heading(u"■ｼｽﾃﾑ変数-----");
-  for (int i = 0, rows = Shell_System_Db_Row_Count(6); i < rows; i++, (*total)++)
+  for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(6)); i < rows; i++, (*total)++)
     lines.push_back({false, Format("★Sys%.2i:%5d(%s)", i, The_Variable_Store.Get_Number(9000000 + i),
-                                   Shell_System_Db_Text(6, i, 0).c_str())});
+                                   The_System_Database.Read_String(6, i, 0).c_str())});
   heading(u"■ｼｽﾃﾑ文字列(読み取り専用)---");
-  for (int i = 0, rows = Shell_System_Db_Row_Count(5); i < rows; i++, (*total)++)
+  for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(5)); i < rows; i++, (*total)++)
     lines.push_back({false, Format("※SysS%.2i:%s(%s)", i,
                                    The_Variable_Store.Get_String(9900000 + i).substr(0, 32).c_str(),
-                                   Shell_System_Db_Text(5, i, 0).c_str())});
+                                   The_System_Database.Read_String(5, i, 0).c_str())});
   return lines;
 }
 
@@ -290,7 +275,7 @@ void Show_Variable_Viewer(int reset_offset) {
     snapshot.Draw_Darkened();
     const Event_Interpreter& main = The_Screen_State.main_interpreter;
     Draw_String(0, 0,
-                Fill(Message_Text(u"Ev%d CommonEv%d %d行"),
+                Fill_Message(Message_Text(u"Ev%d CommonEv%d %d行"),
                      {Num(main.Map_Event_Id), Num(main.Common_Event_Id), Num(main.Line)}),
                 Heading_Colour);
     int total = 0;

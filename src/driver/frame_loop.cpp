@@ -11,12 +11,13 @@
 #include "driver/game_step.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"
-#include "shell/platform_calls.h"
 #include "driver/system_keys.h"
 #include "shell/screen_metrics.h"
 #include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
+#include "shell/replay_record.h"
+#include "shell/input_state.h"
 
 int Frame_Length_Ms(int frame_interval) { return int(frame_interval * 16.6 + 0.5); }
 
@@ -60,7 +61,7 @@ void Map_Screen::Run_Frame_Loop() {
   for (int& d : f.last_durations_ms) d = f.frame_length_ms;
   int lateness = 0, late_count = 0;
   Message_Process();
-  Shell_Probe_Pad();
+  The_Input_State.Probe_Pad();
 
   while (true) {
     if (Message_Process() != 0) return;
@@ -127,9 +128,9 @@ void Map_Screen::Run_Frame_Loop() {
     f.stamp_us = Time_Get_Now_Us();
     if (f.drew_last_frame == 1) Screen_Flip();
     rs.overlay_frame_value = 0;
-    Shell_Update_Input();
-    if (Shell_Replay_Playing() && Shell_Replay_Ended()) {
-      Shell_Replay_Stop();
+    The_Input_State.Update_Input();
+    if ((Replay_Playing != 0) && (Replay_Ended != 0)) {
+      Replay_Playing = Replay_Ended = 0;
       rs.scene_index = 0;
       Close_Windows(*this);
       return;
@@ -150,12 +151,12 @@ void Map_Screen::Run_Frame_Loop() {
       The_Sound_Manager.Release_Unused(1);
       return;
     }
-    if (Shell_Replay_Playing()) {
-      if (Shell_Real_Decision_Held())
-        f.frame_length_ms = Shell_Real_Sub_Held() ? 1 : 5;
+    if ((Replay_Playing != 0)) {
+      if ((The_Input_State.decision_key != 0))
+        f.frame_length_ms = (The_Input_State.sub_key != 0) ? 1 : 5;
       else
         f.frame_length_ms = f.normal_frame_length_ms;
-      if (Shell_Real_Cancel_Pressed()) Shell_Replay_Mark_Ended();
+      if ((The_Input_State.cancel_key_new != 0)) Replay_Ended = 1;
     } else {
       f.frame_length_ms = f.normal_frame_length_ms;
     }

@@ -8,7 +8,6 @@
 #include "platform/window.h"
 #include "shell/frame_meter.h"
 #include "shell/globals.h"
-#include "shell/platform_calls.h"
 #include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
 #include "interpreter/variable_store.h"
@@ -18,6 +17,11 @@
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
 #include "pictures/picture_list.h"
+#include "shell/download.h"
+#include "shell/debug_window.h"
+#include "data/save_manager.h"
+#include "data/graphic_cache.h"
+#include "data/database.h"
 
 std::vector<std::string>* Game_Step_Trace = nullptr;
 
@@ -35,8 +39,8 @@ int Reregister_File_Sound(int kind, int row, const std::string& name, const int 
   if (name.empty()) return -1;
   int spare = rs.spare_sound_row[kind] + rs.spare_sound_turn[kind];
   int type = kind + 1;
-  Shell_Write_System_Db_Text(type, spare, 0, name);
-  for (int i = 0; i < 3; i++) Shell_Write_System_Db_Number(type, spare, i + 1, values[i]);
+  The_System_Database.Write_String(type, spare, 0, name);
+  for (int i = 0; i < 3; i++) The_System_Database.Write_Number(type, spare, i + 1, values[i]);
   The_Sound_Manager.Load_File_Sound(kind, spare, name);
   auto& named = Named_Sound_Map(kind);
   auto found = named.find(The_Game_Paths.data_folder_path + name);
@@ -54,7 +58,7 @@ void Reload_Step(Map_Screen& screen) {
   rs.key_input_flag = 0;
   ss.key_input_mode = -1;
   screen.choice_window.Close();
-  Shell_Release_All_Graphics();
+  Release_All_Graphics();
   screen.Update();
   screen.choice_window.Load_Window_Image();
   screen.message_window.Close();
@@ -67,7 +71,7 @@ void Reload_Step(Map_Screen& screen) {
   bgs = Reregister_File_Sound(1, bgs, ss.bgs_name, ss.bgs_values);
   The_Sound_Manager.Play(0, bgm, 20, 0, -1);
   The_Sound_Manager.Play(1, bgs, 20, 0, -1);
-  Shell_Link_Databases();
+  Link_Databases();
   Common_Events.Ensure_One();
   Load_Common_Events("BasicData/CommonEvent.dat");
   The_Variable_Store.Optimise_Common_Events();
@@ -167,7 +171,7 @@ void Draw_Frame(Map_Screen& screen) {
   Draw_Status_Overlay();
   Trace("Screen_State::Apply_Screen_Filter(2)");
   ss.Apply_Screen_Filter(2);
-  if (Shell_Debug_Window_Wants_Refresh()) Shell_Debug_Window_Refresh();
+  if ((Debug_Window_Dirty != 0)) Debug_Window_Refresh();
   rs.graphic_reload_request = 0;
   rs.draw_duration_us = Time_Get_Now_Us() - draw_start;
 }
@@ -194,7 +198,7 @@ void Game_Step(Map_Screen& screen) {
     Trace("Map_Screen::Update_Members");
     screen.Update_Members();
     Trace("Poll_Download");
-    Shell_Poll_Download();
+    Poll_Download();
     Run_Interpreters();
     if (Step_Cut_Short()) return;
     Trace("Game_Player::Update_Input(1,0)");
@@ -211,9 +215,9 @@ void Game_Step(Map_Screen& screen) {
     Trace("Map_Screen::Update_Members");
     screen.Update_Members();
     Trace("Poll_Download");
-    Shell_Poll_Download();
+    Poll_Download();
   }
-  Shell_Flush_Save_Slots();
+  Flush_Save_Slots();
   rs.step_stamps_us[0] = Time_Get_Now_Us() - rs.step_stamps_us[0];
   screen.draw_origin_x = The_Current_Map.display_x / 4;
   screen.draw_origin_y = The_Current_Map.display_y / 4;
@@ -245,7 +249,7 @@ void Apply_Map_Change(Map_Screen& screen) {
   The_Game_Player.last_input = -1;
   The_Current_Map.Update();
   if (changed) {
-    Shell_Release_All_Graphics();
+    Release_All_Graphics();
     screen.Update();
   }
   The_Game_Player.Gather_Followers();

@@ -2,6 +2,8 @@
 #include <algorithm>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
+#include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "platform/clock.h"
@@ -10,10 +12,10 @@
 #include "shell/game_ini.h"
 #include "driver/game_main.h"
 #include "shell/game_random.h"
-#include "shell/platform_calls.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
+#include "platform/font.h"
 
 namespace {
 
@@ -103,9 +105,12 @@ void Draw_Loading_Screen(int stage) {
     std::string background = s.Text(Text_Loading_Background);
     if (!background.empty()) {
       background = Replace_Rand_Tags(background, loading.r);
-      loading.background = Graph_Load(The_Game_Paths.data_folder + background);
+      // Names from Game.dat: only files inside the game folder are shown.
+      loading.background = Is_Safe_Path(background) && File_Is_Inside_Game_Folder(The_Game_Paths.data_folder + background)
+                               ? Graph_Load(The_Game_Paths.data_folder + background)
+                               : -1;
       if (loading.background == -1)
-        errors += Replace_All(Message_Text(u"%s が見つかりません"), "%s", background) + "\r\n\r\n";
+        errors += Fill_Message(Message_Text(u"%s が見つかりません"), {background}) + "\r\n\r\n";
       else
         Graph_Get_Size(loading.background, &loading.background_width, &loading.background_height);
     }
@@ -115,14 +120,19 @@ void Draw_Loading_Screen(int stage) {
         gauge = Replace_All(gauge, "<LIGHT>", "");
         loading.gauge_additive = true;
       }
-      loading.gauge = Graph_Load(The_Game_Paths.data_folder + gauge);
+      loading.gauge = Is_Safe_Path(gauge) && File_Is_Inside_Game_Folder(The_Game_Paths.data_folder + gauge)
+                          ? Graph_Load(The_Game_Paths.data_folder + gauge)
+                          : -1;
       if (loading.gauge == -1)
-        errors += Replace_All(Message_Text(u"%s が見つかりません"), "%s", gauge) + "\r\n\r\n";
+        errors += Fill_Message(Message_Text(u"%s が見つかりません"), {gauge}) + "\r\n\r\n";
       else
         Graph_Get_Size(loading.gauge, &loading.gauge_width, &loading.gauge_height);
     }
     if (!errors.empty()) {
-      Shell_Draw_Text(10, 120, errors, Color_From_Rgb(255, 255, 255), 14);
+      const int old_size = Font_Get_Default_Size();
+      Font_Set_Default_Size(14);
+      Draw_String(10, 120, errors, Color_From_Rgb(255, 255, 255));
+      Font_Set_Default_Size(old_size);
       Screen_Flip();
       Time_Wait_Ms(1500);
     }

@@ -16,7 +16,6 @@
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"
-#include "shell/platform_calls.h"
 #include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
@@ -29,6 +28,12 @@
 #include "sound/sound_manager.h"
 #include "text/font_tables.h"
 #include "pictures/mask_layer.h"
+#include "shell/replay_record.h"
+#include "shell/input_state.h"
+#include "data/save_manager.h"
+#include "data/graphic_cache.h"
+#include "data/database_files.h"
+#include "data/database.h"
 
 void (*Frame_Loop_Test_Hook)() = nullptr;
 
@@ -90,12 +95,12 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   // 9: the replay record or its seed.
   Draw_Loading_Screen(50);
   Game_Loaded_Flag = 0;
-  if (!Shell_Replay_Playing())
-    Shell_Fresh_Replay_Record();
+  if (!(Replay_Playing != 0))
+    The_Replay_Record = Replay_Record();
   else
-    Game_Random(2, Shell_Replay_First_Seed());
+    Game_Random(2, The_Replay_Record.First_Seed());
   // 10: the databases (read just before on the first pass outside test play).
-  if (!(first_pass && !The_Run_Settings.test_play)) Shell_Load_Databases(false);
+  if (!(first_pass && !The_Run_Settings.test_play)) Load_Databases(false);
   Draw_Loading_Screen(55);
   // 11-12: fonts, icons, work graphs, a fresh runtime state.
   The_Font_Tables.Setup_Fonts();
@@ -112,15 +117,14 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   The_Runtime_State.Init_Spare_Sound_Rows();
   Draw_Loading_Screen(71);
   // 13-14: the changeable database, variables, screen state, player, map, pictures.
-  Shell_Fresh_Changeable_Database();
-  Shell_Load_Changeable_Database();
+  Reload_Changeable_Database();
   The_Variable_Store = Variable_Store();
   The_Screen_State = Screen_State();
   The_Game_Player = Game_Player();
   The_Game_Player.Set_Graphic_File(The_Game_Settings.Text(Text_Player_Graphic));
   The_Current_Map = Current_Map();
   The_Picture_List = Picture_List();
-  Shell_Reset_Input();
+  The_Input_State.Reset_Input();
   The_Variable_Store.screen_state = &The_Screen_State;
   Draw_Loading_Screen(77);
   // 15-16.
@@ -128,20 +132,20 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   The_Game_Player.Refresh_Settings();
   Set_Frame_Skip(The_Config_Settings.FrameSkip);
   Draw_Loading_Screen(80);
-  Shell_Fresh_Save_Manager();
+  The_Save_Manager = Save_Manager();
   // 17: the scene runs; the first map is the system database's start position.
   The_Runtime_State.scene_index = 1;
   The_Current_Map.map_id = -1;
   The_Runtime_State.map_change_request = 0;
-  The_Runtime_State.target_map = Shell_System_Db_Number(7, 0, 0);
-  The_Runtime_State.target_x = Shell_System_Db_Number(7, 0, 1) * 2;
-  The_Runtime_State.target_y = Shell_System_Db_Number(7, 0, 2) * 2;
+  The_Runtime_State.target_map = The_System_Database.Read_Number(7, 0, 0);
+  The_Runtime_State.target_x = The_System_Database.Read_Number(7, 0, 1) * 2;
+  The_Runtime_State.target_y = The_System_Database.Read_Number(7, 0, 2) * 2;
   The_Runtime_State.Create_Work_Graphs();
   Load_Tile_Sets(The_Current_Map.tile_sets);
   Draw_Loading_Screen(85);
   // 18-19.
   if (The_Run_Settings.test_play) {
-    Shell_Build_Database_Name_Maps();
+    Build_Database_Name_Maps();
     The_Runtime_State.status_overlay_mode = 1;
   } else {
     The_Runtime_State.status_overlay_mode = -10;
@@ -153,7 +157,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   Set_Window_Title(4);
   The_Screen_State.main_interpreter.Setup(1);
   // 20-21.
-  Shell_Link_Databases();
+  Link_Databases();
   for (int stage : {100, 130, 160, 190}) {
     Draw_Loading_Screen(stage);
     Time_Wait_Ms(16);
@@ -167,7 +171,7 @@ void Return_To_Title() {
   The_Runtime_State.reload_flag = 1;
   Draw_Set_Screen(Back_Buffer_Screen);
   Draw_Loading_Screen(-999);
-  Shell_Release_All_Graphics();
+  Release_All_Graphics();
   Graph_Delete_All(0);
   Soft_Image_Delete_All();
   Clear_Mask_Layer();
@@ -193,7 +197,7 @@ int Run_Main_Loop(std::optional<Main_Scene>& scene) {
     }
   }
   scene.reset();
-  Shell_Flush_Save_Slots();
+  Flush_Save_Slots();
   if (Window_Check_Close_Request(0)) Game_Exit();
   return 0;
 }

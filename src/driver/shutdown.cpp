@@ -11,22 +11,24 @@
 #include "shell/game_ini.h"
 #include "driver/game_main.h"
 #include "shell/globals.h"
-#include "shell/platform_calls.h"
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
 #include "pictures/screen_state.h"
+#include "shell/download.h"
+#include "shell/debug_window.h"
+#include "platform/font.h"
 
 void Game_Shutdown() {
   bool library = Library_Is_Initialised();
-  Shell_Debug_Window_Close();
-  Shell_Stop_Download();
+  Debug_Window_Close();
+  Stop_Download();
   for (const std::string& name : Preloaded_Archives) Archive_Release_Preload(name);
   Preloaded_Archives.clear();
   if (library) {
     Mask_Screen_Delete();
     Graph_Delete_All(0);
     Soft_Image_Delete_All();
-    Shell_Font_Delete_All();
+    Font_Delete_All();
     Sound_Delete_All(0);
   }
   if (The_Run_Settings.midi_enabled == 1) Midi_Clear_List();
@@ -37,7 +39,7 @@ void Game_Shutdown() {
   if (Config_File_Was_Read) Write_Config_File(0, The_Screen_State.frame_skip);
   Time_Wait_Ms(100);
   if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
-  for (const std::string& font : Private_Fonts) Shell_Remove_Private_Font(font);
+  for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);
   Private_Fonts.clear();
   if (library) Library_End();
 }

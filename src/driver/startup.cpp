@@ -23,11 +23,18 @@
 #include "driver/game_main.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"
-#include "shell/platform_calls.h"
 #include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
 #include "pictures/screen_state.h"
+#include "shell/zip_unpack.h"
+#include "shell/debug_window.h"
+#include "platform/font.h"
+#include "driver/graphics_restore.h"
+#include "data/locate_game.h"
+#include "data/graphic_cache.h"
+#include "data/database_files.h"
+#include "data/database.h"
 
 namespace {
 
@@ -63,7 +70,7 @@ void Register_Private_Fonts(const std::string& folder, const std::string& prefix
     Folder_List(folder, pattern, entries);
     for (auto& entry : entries) {
       if (entry.is_folder) continue;
-      Shell_Register_Private_Font(prefix + entry.name); // relative to the game folder, the current folder
+      Font_Add_Private_File(prefix + entry.name); // relative to the game folder, the current folder
       Private_Fonts.push_back(prefix + entry.name);
     }
   }
@@ -173,13 +180,16 @@ int Game_Main(int argc, char** argv) {
   if (The_Game_Paths.exe_folder.empty() || The_Game_Paths.exe_folder.back() != '/') The_Game_Paths.exe_folder += '/';
   The_Game_Paths.data_folder_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder;
   File_Set_Game_Folder(The_Game_Paths.exe_folder);
+  // Temporary files of writes that a killed player never finished.
+  File_Remove_Stale_Temporaries(The_Game_Paths.exe_folder);
+  File_Remove_Stale_Temporaries(The_Game_Paths.exe_folder + "Save");
   if (The_Run_Settings.test_play && Path_Exists(The_Game_Paths.exe_folder + "Game_PosErrorStop.txt")) The_Run_Settings.debug_options |= 1;
   std::string game_dat_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "BasicData/Game.dat";
 
   // 11-15: the file layer, the staging folder, the archives and their key.
   Archive_Set_Use(1);
-  Shell_Merge_Staging_Folder();
-  if (!Shell_Locate_Game()) return -1;
+  Apply_Downloaded_Files();
+  if (!Locate_Game(The_Game_Paths.exe_folder, The_Game_Paths.data_folder, Archive_Extension)) return -1;
 
   // 16-18: Game.dat.
   if (!Load_Game_Settings(game_dat_path, true)) return -1;
@@ -223,7 +233,7 @@ int Game_Main(int argc, char** argv) {
         Message_Text(
             u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下"
             u"のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソ"
-            u"フトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「So"
+            u"フトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「The_Config_Settings.SoftModeFlag」の行を「So"
             u"ftModeFlag=1」に書き替える。"),
         Message_Text(u"起動中です、初期化処理を行っています"));
   }
@@ -267,13 +277,13 @@ int Game_Main(int argc, char** argv) {
   // 37-41.
   Draw_Loading_Screen(7);
   Main_Window_Handle = Window_Get_Main_Handle();
-  Shell_Install_Window_Hook();
+  Window_Set_Message_Hook(Main_Window_Hook);
   Graph_Set_Create_Option_C(0);
   Delete_Error_Log();
   Screen_Get_Refresh_Rate();
   Window_Hook_Set_Handled(0);
   Set_Window_Title(1);
-  if (use_debug_window && The_Config_Settings.WindowModeFlag != 0) Shell_Debug_Window_Open();
+  if (use_debug_window && The_Config_Settings.WindowModeFlag != 0) Debug_Window_Open();
   if (The_Game_Settings.Byte(Byte_Use_Midi) == 1) {
     if (Midi_Load_Library() != 0) {
       Message_Box(Message_Text(Midi_Missing_Soundfont_Message()), Message_Text(u"初期化失敗"),
@@ -288,17 +298,17 @@ int Game_Main(int argc, char** argv) {
 
   // 42: databases and the scene.
   Draw_Loading_Screen(12);
-  Shell_Load_Databases(false);
-  Shell_Build_Database_Name_Maps();
+  Load_Databases(false);
+  Build_Database_Name_Maps();
   std::optional<Main_Scene> scene;
   scene.emplace();
-  Shell_Set_Restore_Callback();
+  Screen_Set_Restore_Callback(Set_Mode_Restore_Graphics);
   Draw_Loading_Screen(17);
   Log_Test_Play(u"タイトル処理開始\n");
 
   // 43: a clean slate for the first reset block.
   Draw_Set_Screen(Back_Buffer_Screen);
-  Shell_Release_All_Graphics();
+  Release_All_Graphics();
   Graph_Delete_All(0);
   Soft_Image_Delete_All();
   Clear_Mask_Layer();

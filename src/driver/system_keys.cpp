@@ -9,6 +9,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/font.h"
+#include "data/image_files.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/window.h"
@@ -19,7 +20,6 @@
 #include "shell/globals.h"
 #include "driver/graphics_restore.h"
 #include "shell/input_state.h"
-#include "shell/platform_calls.h"
 #include "text/font_tables.h"
 #include "text/text_codes.h"
 #include "shell/screen_metrics.h"
@@ -28,6 +28,7 @@
 #include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
 #include "map/current_map.h"
+#include "shell/download.h"
 
 void (*System_Keys_Wait_Hook)() = nullptr;
 
@@ -149,7 +150,7 @@ void Reset_To_Title() {
   Title_Return_Reason = 1;
   Black_Screen_Box(255);
   Screen_Flip();
-  Shell_Stop_Download();
+  Stop_Download();
   Release_All_Graphics();
   Clear_Glyph_Caches();
   The_Picture_List.Clear(1);

@@ -8,7 +8,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -41,7 +40,12 @@ bool Folder_Set_Current(const std::string& path) {
   return chdir(Path_Normalise(path).c_str()) == 0;
 }
 
-bool Wildcard_Match(const std::string& pattern, const std::string& name) {
+bool Wildcard_Match(const std::string& pattern, const std::string& name, bool desktop_rule) {
+  // "*.*" (any pattern ending in ".*") also matches names without a dot, as
+  // on the desktop the games come from.
+  if (desktop_rule && pattern.size() >= 2 && pattern.compare(pattern.size() - 2, 2, ".*") == 0 &&
+      name.find('.') == std::string::npos && Wildcard_Match(pattern.substr(0, pattern.size() - 2), name, false))
+    return true;
   // Iterative match with one back-tracking point for the last "*".
   size_t p = 0, n = 0, star = std::string::npos, mark = 0;
   while (n < name.size()) {
@@ -59,9 +63,6 @@ bool Wildcard_Match(const std::string& pattern, const std::string& name) {
     }
   }
   while (p < pattern.size() && pattern[p] == '*') ++p;
-  // "*.*" also matches names without a dot, as on the desktop the games come from.
-  if (p < pattern.size() && pattern.compare(p, std::string::npos, ".*") == 0 && star != std::string::npos)
-    return true;
   return p == pattern.size();
 }
 
@@ -74,7 +75,7 @@ bool Folder_List(const std::string& folder, const std::string& pattern, std::vec
   for (; it != end; it.increment(ec)) {
     if (ec) break;
     std::string name = it->path().filename().string();
-    if (!Wildcard_Match(pattern, name)) continue;
+    if (!Wildcard_Match(pattern, name, true)) continue;
     Folder_Entry e;
     e.name = name;
     std::error_code ec2;
@@ -116,36 +117,6 @@ bool Path_Delete_File(const std::string& path) {
   std::string p = Path_Normalise(path);
   if (unlink(p.c_str()) == 0) return true;
   return !Path_Exists(p);
-}
-
-bool Path_Copy_File(const std::string& from, const std::string& to, bool replace) {
-  if (!Path_Is_File(from)) return false;
-  std::string target = Path_Normalise(to);
-  if (Path_Is_Folder(target)) return false;
-  if (!replace && Path_Exists(target)) return false;
-  std::string temp = target + ".tmp-copy";
-  {
-    std::ifstream in(Path_Normalise(from), std::ios::binary);
-    std::ofstream out(temp, std::ios::binary | std::ios::trunc);
-    if (!in || !out) return false;
-    char buffer[65536];
-    while (in) {
-      in.read(buffer, sizeof buffer);
-      std::streamsize got = in.gcount();
-      if (got > 0 && !out.write(buffer, got)) break;
-    }
-    bool ok = !in.bad() && in.eof() && bool(out.flush());
-    out.close();
-    if (!ok || out.fail()) {
-      std::remove(temp.c_str());
-      return false;
-    }
-  }
-  if (std::rename(temp.c_str(), target.c_str()) != 0) {
-    std::remove(temp.c_str());
-    return false;
-  }
-  return true;
 }
 
 bool Path_Rename(const std::string& from, const std::string& to) {

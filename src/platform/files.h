@@ -18,11 +18,13 @@ struct Folder_Entry {
 };
 // Entries of `folder` ("" = the working folder) whose names match `pattern`
 // ("*" any run, "?" one character, letters matched in any case; "*" alone
-// every entry). "." and ".." are never listed. Sorted by name. Returns false
+// every entry; the desktop rule of Wildcard_Match). "." and ".." are never listed. Sorted by name. Returns false
 // when the folder cannot be read (the list is then empty).
 bool Folder_List(const std::string& folder, const std::string& pattern, std::vector<Folder_Entry>& entries);
-// The wildcard rule of Folder_List.
-bool Wildcard_Match(const std::string& pattern, const std::string& name);
+// The one wildcard matcher: "*" any run, "?" one character, letters in any
+// case. With `desktop_rule` a pattern ending in ".*" also matches a name
+// without a dot ("*.*" matches "README", "a.*" matches "a").
+bool Wildcard_Match(const std::string& pattern, const std::string& name, bool desktop_rule = false);
 
 bool Path_Exists(const std::string& path); // a file or a folder
 bool Path_Is_Folder(const std::string& path);
@@ -31,9 +33,6 @@ bool Path_Is_File(const std::string& path);
 int64_t Path_File_Size(const std::string& path);
 // Deletes a file (not a folder). true when it is gone afterwards.
 bool Path_Delete_File(const std::string& path);
-// Copies a file; with `replace` false an existing target is kept and the
-// call fails. The copy is written beside the target and renamed over it.
-bool Path_Copy_File(const std::string& from, const std::string& to, bool replace);
 // Renames a file or folder (replacing a file target).
 bool Path_Rename(const std::string& from, const std::string& to);
 // Creates one folder (its parent must exist). true when it exists afterwards.

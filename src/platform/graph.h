@@ -37,6 +37,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/back_buffer.h"
 
@@ -95,15 +96,16 @@ int Graph_Get_Handle_Count();
 int Graph_Set_Create_Option_A(int value);
 int Graph_Set_Create_Option_B(int value);
 int Graph_Set_Create_Option_C(int value);
-// Writes the rectangle of a graph as PNG (compression level 0..9) / JPEG
-// (quality 0..100). 0 or -1.
-int Graph_Save_Png(int graph, int x1, int y1, int x2, int y2, const std::string& path, int level = 6);
-int Graph_Save_Jpeg(int graph, int x1, int y1, int x2, int y2, const std::string& path, int quality = 85,
-                    int sampling_flag = 1);
-// Saves the current draw screen. 0 or -1.
-int Draw_Screen_Save_Png(int x1, int y1, int x2, int y2, const std::string& path, int level = 6);
-int Draw_Screen_Save_Jpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality = 85,
-                          int sampling_flag = 1);
+// Encodes the rectangle of a graph as PNG (compression level 0..9) / JPEG
+// (quality 0..100) into `bytes`; the file is written by the caller (the
+// image savers of data/image_files.h). 0 or -1.
+int Graph_Encode_Png(int graph, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int level = 6);
+int Graph_Encode_Jpeg(int graph, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int quality = 85,
+                      int sampling_flag = 1);
+// The same for the current draw screen.
+int Draw_Screen_Encode_Png(int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int level = 6);
+int Draw_Screen_Encode_Jpeg(int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int quality = 85,
+                            int sampling_flag = 1);
 // One pixel as straight (not premultiplied) 0xAARRGGBB, or 0 outside / on an invalid handle.
 uint32_t Graph_Get_Pixel(int graph, int x, int y);
 // The graph's pixels (premultiplied); empty view for an invalid handle.

@@ -162,11 +162,11 @@ int Draw_Pixels_Rotated(const uint32_t* pixels, int width, int height, int pitch
 bool Read_Whole_File(const std::string& path, std::vector<uint8_t>* bytes);
 // Decodes PNG, JPEG, BMP or TIFF into a premultiplied store; nullptr on failure.
 std::shared_ptr<Pixel_Store> Decode_Image(const uint8_t* bytes, std::size_t size);
-// Writes straight-alpha rows of a rectangle; true on success.
-bool Write_Png_File(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-                    int level, bool keep_alpha);
-bool Write_Jpeg_File(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-                     int quality, bool subsample);
+// Encodes straight-alpha rows of a rectangle; true on success.
+bool Encode_Png_Bytes(std::vector<uint8_t>& bytes, const uint32_t* pixels, int width, int height, int pitch,
+                      int level, bool keep_alpha);
+bool Encode_Jpeg_Bytes(std::vector<uint8_t>& bytes, const uint32_t* pixels, int width, int height, int pitch,
+                       int quality, bool subsample);
 
 // Straight <-> premultiplied.
 uint32_t Premultiply(uint32_t argb);

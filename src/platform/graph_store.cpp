@@ -242,14 +242,14 @@ Pixel_View Graph_View(int graph) {
 
 namespace {
 
-int Save_Rect(const Graph_Entry* entry, int x1, int y1, int x2, int y2, const std::string& path, bool png,
-              int level_or_quality, bool flag) {
+int Encode_Rect(const Graph_Entry* entry, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, bool png,
+                int level_or_quality, bool flag) {
+  bytes.clear();
   if (!entry || !entry->store) return -1;
   if (!Clip_Rect(x1, y1, x2, y2, entry->width, entry->height)) return -1;
   const uint32_t* origin = entry->Row(y1) + x1;
-  bool ok =
-      png ? Write_Png_File(path, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, entry->alpha)
-          : Write_Jpeg_File(path, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, flag);
+  bool ok = png ? Encode_Png_Bytes(bytes, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, entry->alpha)
+                : Encode_Jpeg_Bytes(bytes, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, flag);
   return ok ? 0 : -1;
 }
 
@@ -259,24 +259,24 @@ const Graph_Entry* Target_Entry() {
 
 } // namespace
 
-int Graph_Save_Png(int graph, int x1, int y1, int x2, int y2, const std::string& path, int level) {
-  return Save_Rect(graph == Back_Buffer_Screen ? &back_buffer : Find_Graph(graph), x1, y1, x2, y2, path, true,
-                   level, false);
+int Graph_Encode_Png(int graph, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int level) {
+  return Encode_Rect(graph == Back_Buffer_Screen ? &back_buffer : Find_Graph(graph), x1, y1, x2, y2, bytes, true,
+                     level, false);
 }
 
-int Graph_Save_Jpeg(int graph, int x1, int y1, int x2, int y2, const std::string& path, int quality,
-                    int sampling_flag) {
-  return Save_Rect(graph == Back_Buffer_Screen ? &back_buffer : Find_Graph(graph), x1, y1, x2, y2, path,
-                   false, quality, sampling_flag != 0);
+int Graph_Encode_Jpeg(int graph, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int quality,
+                      int sampling_flag) {
+  return Encode_Rect(graph == Back_Buffer_Screen ? &back_buffer : Find_Graph(graph), x1, y1, x2, y2, bytes,
+                     false, quality, sampling_flag != 0);
 }
 
-int Draw_Screen_Save_Png(int x1, int y1, int x2, int y2, const std::string& path, int level) {
-  return Save_Rect(Target_Entry(), x1, y1, x2, y2, path, true, level, false);
+int Draw_Screen_Encode_Png(int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int level) {
+  return Encode_Rect(Target_Entry(), x1, y1, x2, y2, bytes, true, level, false);
 }
 
-int Draw_Screen_Save_Jpeg(int x1, int y1, int x2, int y2, const std::string& path, int quality,
-                          int sampling_flag) {
-  return Save_Rect(Target_Entry(), x1, y1, x2, y2, path, false, quality, sampling_flag != 0);
+int Draw_Screen_Encode_Jpeg(int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int quality,
+                            int sampling_flag) {
+  return Encode_Rect(Target_Entry(), x1, y1, x2, y2, bytes, false, quality, sampling_flag != 0);
 }
 
 // --- Soft images --------------------------------------------------------------

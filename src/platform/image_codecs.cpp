@@ -398,22 +398,6 @@ std::shared_ptr<Pixel_Store> Decode_Bmp(const uint8_t* bytes, std::size_t size) 
   return store;
 }
 
-// Writes `bytes` to a temporary file beside `path` and renames it over the target.
-bool Write_File_Safely(const std::string& path, const std::vector<uint8_t>& bytes) {
-  std::string temp = path + ".tmp";
-  FILE* f = std::fopen(temp.c_str(), "wb");
-  if (!f) return false;
-  bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  ok = (std::fclose(f) == 0) && ok;
-  std::error_code error;
-  if (ok) std::filesystem::rename(temp, path, error);
-  if (!ok || error) {
-    std::filesystem::remove(temp, error);
-    return false;
-  }
-  return true;
-}
-
 void Png_Append(png_structp png, png_bytep data, png_size_t length) {
   auto* out = static_cast<std::vector<uint8_t>*>(png_get_io_ptr(png));
   out->insert(out->end(), data, data + length);
@@ -516,15 +500,14 @@ std::shared_ptr<Pixel_Store> Decode_Image(const uint8_t* bytes, std::size_t size
   return nullptr;
 }
 
-bool Write_Png_File(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-                    int level, bool keep_alpha) {
-  std::vector<uint8_t> bytes;
-  return Encode_Png(bytes, pixels, width, height, pitch, level, keep_alpha) && Write_File_Safely(path, bytes);
+bool Encode_Png_Bytes(std::vector<uint8_t>& bytes, const uint32_t* pixels, int width, int height, int pitch,
+                      int level, bool keep_alpha) {
+  bytes.clear();
+  return Encode_Png(bytes, pixels, width, height, pitch, level, keep_alpha);
 }
 
-bool Write_Jpeg_File(const std::string& path, const uint32_t* pixels, int width, int height, int pitch,
-                     int quality, bool subsample) {
-  std::vector<uint8_t> bytes;
-  return Encode_Jpeg(bytes, pixels, width, height, pitch, quality, subsample) &&
-         Write_File_Safely(path, bytes);
+bool Encode_Jpeg_Bytes(std::vector<uint8_t>& bytes, const uint32_t* pixels, int width, int height, int pitch,
+                       int quality, bool subsample) {
+  bytes.clear();
+  return Encode_Jpeg(bytes, pixels, width, height, pitch, quality, subsample);
 }

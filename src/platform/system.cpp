@@ -104,15 +104,6 @@ int Log_Set_Output(int on) {
 
 bool Log_Get_Output() { return log_on; }
 
-int Log_Append(const std::string& text) {
-  if (!log_on) return -1;
-  FILE* f = std::fopen("Log.txt", "ab");
-  if (!f) return -1;
-  bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  ok = std::fclose(f) == 0 && ok;
-  return ok ? 0 : -1;
-}
-
 int Text_Set_Char_Code(int code) {
   char_code = code;
   return 0;

@@ -25,10 +25,9 @@ bool System_Has_Display();
 
 bool System_Open_With_Default_Program(const std::string& path);
 
-// The library log ("Log.txt" in the working folder): written only while on.
+// The library log ("Log.txt" in the working folder): written only while on
+// (Log_Append of the file utilities writes it).
 int Log_Set_Output(int on);
 bool Log_Get_Output();
-// Appends UTF-8 text as it stands. 0, or -1 when off or the write failed.
-int Log_Append(const std::string& text);
 // Character code of text passed to the library (65001 = UTF-8, the only one used).
 int Text_Set_Char_Code(int code);

@@ -9,6 +9,8 @@
 #include <cstring>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
+#include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/text_convert.h"
 #include "platform/clock.h"
@@ -37,11 +39,7 @@ constexpr size_t Longest_Name = 2559;
 
 using Clock = std::chrono::steady_clock;
 
-std::string Format(const char* format, const std::string& value) {
-  std::vector<char> text(strlen(format) + value.size() + 64);
-  snprintf(text.data(), text.size(), format, value.c_str());
-  return text.data();
-}
+std::string Format(const char* format, const std::string& value) { return Fill_Message(format, {value}); }
 
 std::string Collapse_Slashes(std::string path) {
   for (char& c : path)
@@ -61,7 +59,8 @@ int Create_Temporary_File(Download_State& d) {
   std::string base = d.temporary_path;
   for (int attempt = 0; attempt <= Temporary_Retries; ++attempt) {
     std::string path = attempt == 0 ? base : base + Int_To_Text(attempt);
-    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    // A new file of its own: never an old one, never through a planted link.
+    int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
     if (fd >= 0) {
       d.temporary_path = path;
       return fd;
@@ -155,16 +154,19 @@ void Run_Worker(Download_State& d) {
   if (result == Http_Interrupted) return discard(Download_Failure_Interrupted);
 
   if (!d.no_file) {
-    bool written = Write_All(fd, d.body) && fsync(fd) == 0;
+    const bool zip = d.string_variable == -5 || d.string_variable == -2;
+    // The unpacker reads the archive from the temporary file; a plain file
+    // goes from memory through the write path.
+    bool written = !zip || (Write_All(fd, d.body) && fsync(fd) == 0);
     written = close(fd) == 0 && written;
     fd = -1;
-    if (d.string_variable <= 0) std::vector<char>().swap(d.body);
     std::string last =
         d.destination_path.empty() ? "" : d.destination_path.substr(d.destination_path.size() - 1);
     d.destination_file = last == "/" ? d.destination_path + d.file_name : d.destination_path;
-    if (d.string_variable == -5 || d.string_variable == -2) {
+    if (zip) {
+      if (d.string_variable <= 0) std::vector<char>().swap(d.body);
       bool out_of_space = false;
-      bool inside = Path_Lies_Inside(d.temporary_folder, d.destination_path);
+      bool inside = File_Lies_Inside(d.temporary_folder, d.destination_path);
       if (written && inside)
         Unzip_To_Folder(d.temporary_path, d.destination_path + "/", &out_of_space, d.locale_name.c_str());
       unlink(d.temporary_path.c_str());
@@ -173,9 +175,9 @@ void Run_Worker(Download_State& d) {
       d.status = 1;
       return;
     }
-    bool placed = written && Path_Lies_Inside(d.temporary_folder, d.destination_file) &&
-                  (rename(d.temporary_path.c_str(), d.destination_file.c_str()) == 0 ||
-                   Path_Copy_File(d.temporary_path, d.destination_file, true));
+    bool placed = written && File_Lies_Inside(d.temporary_folder, d.destination_file) &&
+                  File_Write_Whole(d.destination_file, d.body.data(), d.body.size());
+    if (d.string_variable <= 0) std::vector<char>().swap(d.body);
     unlink(d.temporary_path.c_str());
     if (!placed) return fail(Download_Failure_Copy);
   }

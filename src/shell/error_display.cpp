@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_utils.h"
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
@@ -16,12 +17,14 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/globals.h"
-#include "shell/platform_calls.h"
 #include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
 #include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
 #include "pictures/mask_layer.h"
+#include "shell/input_state.h"
+#include "shell/debug_window.h"
+#include "data/save_manager.h"
 
 namespace {
 
@@ -35,7 +38,7 @@ struct Wait_Keys {
 };
 
 Wait_Keys Read_Wait_Keys() {
-  Shell_Update_Input();
+  The_Input_State.Update_Input();
   uint8_t keys[256] = {};
   Key_Get_State_All(keys);
   Wait_Keys out;
@@ -81,11 +84,7 @@ void Draw_Band_Line(int y, const std::string& line, bool may_split) {
   }
 }
 
-std::string Format(const char* format, int value) {
-  char text[256];
-  snprintf(text, sizeof text, format, value);
-  return text;
-}
+std::string Format(const char* format, int value) { return Fill_Message(format, {value}); }
 
 } // namespace
 
@@ -117,7 +116,7 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
     return;
   }
   Set_Mask_Use(0);
-  if (flush) Shell_Flush_Save_Slots();
+  if (flush) Flush_Save_Slots();
   line1 = Shorten(line1, true);
   line2 = Shorten(line2, false);
   line3 = Shorten(line3, false);
@@ -146,7 +145,7 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   Debug_Log += Utf8_To_Code_Page(locale, line3.c_str());
   Debug_Log += Utf8_To_Code_Page(locale, (suffix + "\r\n").c_str());
   The_Runtime_State.Last_Error_Text = line1 + "\n" + line2 + "\n" + line3;
-  Shell_Debug_Window_Refresh();
+  Debug_Window_Refresh();
 
   Message_Process();
   if (Message_Process() != 0) return End_Game();

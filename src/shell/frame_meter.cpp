@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/database.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
@@ -18,7 +19,6 @@
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "shell/platform_calls.h"
 #include "shell/replay_record.h"
 #include "shell/screen_metrics.h"
 #include "shell/run_settings.h"
@@ -32,23 +32,6 @@
 namespace {
 
 
-// Fills "%d" / "%s" in order; the catalogue texts of the titles use only those.
-std::string Fill(std::string format, std::initializer_list<std::string> values) {
-  std::string out;
-  auto value = values.begin();
-  for (size_t i = 0; i < format.size(); i++) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
-      if (value != values.end()) out += *value++;
-      i++;
-    } else if (format.compare(i, 5, "%I64d") == 0) {
-      if (value != values.end()) out += *value++;
-      i += 4;
-    } else {
-      out += format[i];
-    }
-  }
-  return out;
-}
 
 std::string Num(int64_t v) { return std::to_string(v); }
 
@@ -88,7 +71,7 @@ void Set_Test_Play_Rate_Title() {
     my /= The_Screen_Metrics.scale;
   }
   std::string title =
-      Fill(Message_Text(u"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
+      Fill_Message(Message_Text(u"FPS[描画%d=%I64d.%I64dms<%s>/内部%d]ﾏｳｽX%d Y%d/ｽﾌﾟﾗｲﾄ%d枚 [(%d.%dk)Ev処理]=%s"),
            {Num(Draw_Fps), Num(rs.draw_duration_us / 1000), Num(rs.draw_duration_us % 1000 / 100),
             Test_Play_Level_Text(The_Screen_State.frame_skip), Num(Update_Fps_Counter(0)), Num(mx), Num(my),
             Num(Graph_Get_Handle_Count()), Num(c / 1000), Num(c % 1000 / 100), step});
@@ -104,11 +87,11 @@ void Set_Rate_Title(int mode) {
   std::string change = The_Game_Settings.Byte(Byte_Key_F5) >= 1 ? Message_Text(u"(F5で変更)") : "";
   std::string title;
   if (The_Runtime_State.mouse_confine_enable == 1)
-    title = Fill(Message_Text(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
+    title = Fill_Message(Message_Text(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更 / F9:カーソルロック[%s]"),
                  {Num(Draw_Fps), Num(r), Message_Text(Info_Level_Key(level)), change,
                   The_Runtime_State.mouse_confine_switch == 1 ? "ON" : "OFF"});
   else
-    title = Fill(Message_Text(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"),
+    title = Fill_Message(Message_Text(u"[描画FPS%d/内部FPS%d] [%s%s]　 F8:情報変更"),
                  {Num(Draw_Fps), Num(r), Message_Text(Info_Level_Key(level)), change});
   Window_Set_Text(title);
   The_Frame_Meter.last_title_mode = mode;
@@ -137,7 +120,7 @@ void Draw_Debug_Page() {
   Error_Box_Set_Font();
   Draw_String(
       0, 0,
-      Fill(Message_Text(
+      Fill_Message(Message_Text(
                u"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
            {Num(The_Picture_List.count), Num(int64_t(The_Picture_Image_Cache.names.size())),
             Num(Graph_Get_Handle_Count()), Num(Count_Loaded_Sounds()), Num(The_Current_Map.map_id)}),
@@ -161,7 +144,7 @@ void Draw_Debug_Page() {
     int pieces = 0, line_x = 120;
     for (; interpreter; interpreter = interpreter->Child.empty() ? nullptr : &interpreter->Child[0]) {
       bool child = !interpreter->Child.empty();
-      text += Fill(Message_Text(u"<%s%s%s%s %d行>"),
+      text += Fill_Message(Message_Text(u"<%s%s%s%s %d行>"),
                    {interpreter->Map_Event_Id != -1 ? "Ev" : "",
                     interpreter->Map_Event_Id != -1 ? Num(interpreter->Map_Event_Id) : "",
                     interpreter->Common_Event_Id != -1 ? Message_Text(u" ｺﾓﾝ") : "",

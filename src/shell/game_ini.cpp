@@ -2,12 +2,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string_view>
-#include <unistd.h>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_layer.h"
+#include "data/file_utils.h"
 #include "platform/message_box.h"
 #include "shell/globals.h"
 #include "shell/game_paths.h"
@@ -39,25 +39,6 @@ std::string Read_Line_Value(const std::string& text, std::string_view key) {
   return text.substr(from, end - from);
 }
 
-// Fills "%d" and "%s" in order from the values; "\n" becomes "\r\n" and a
-// "\r\n" already there stays one line end.
-std::string Fill_Format(const std::string& format, const std::vector<std::string>& values) {
-  std::string out;
-  size_t next = 0;
-  for (size_t i = 0; i < format.size(); i++) {
-    char c = format[i];
-    if (c == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
-      if (next < values.size()) out += values[next++];
-      i++;
-    } else if (c == '\n') {
-      if (out.empty() || out.back() != '\r') out += '\r';
-      out += '\n';
-    } else {
-      out += c;
-    }
-  }
-  return out;
-}
 
 std::string Utf16_Key_To_Utf8(const char16_t* key) {
   std::string out;
@@ -113,29 +94,16 @@ int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mo
 std::string Format_Config_Text(int start, int frame_skip) {
   std::string format = Message_Text(Config_Format_Key);
   if (format == "<ERROR STRING>") format = Utf16_Key_To_Utf8(Config_Format_Key);
-  auto n = [](int v) { return std::to_string(v); };
-  return Fill_Format(format,
-                     {n(start), n(The_Config_Settings.SoftModeFlag), n(The_Config_Settings.WindowModeFlag), n(The_Config_Settings.SEandBGM), n(frame_skip), The_Config_Settings.Proxy,
-                      The_Config_Settings.ProxyPort, n(The_Config_Settings.ScreenShotFlag), n(The_Config_Settings.F12_Reset), n(The_Config_Settings.Display_Number), n(The_Config_Settings.Old_DirectX_Use),
-                      n(The_Config_Settings.ClipBoard_Use), n(The_Config_Settings.MainText_to_ClipBoard), n(The_Config_Settings.SelectedText_to_ClipBoard_F2)});
+  return Text_With_Crlf(Fill_Message(format, {start, The_Config_Settings.SoftModeFlag, The_Config_Settings.WindowModeFlag, The_Config_Settings.SEandBGM, frame_skip, The_Config_Settings.Proxy,
+                                              The_Config_Settings.ProxyPort, The_Config_Settings.ScreenShotFlag, The_Config_Settings.F12_Reset, The_Config_Settings.Display_Number,
+                                              The_Config_Settings.Old_DirectX_Use, The_Config_Settings.ClipBoard_Use, The_Config_Settings.MainText_to_ClipBoard,
+                                              The_Config_Settings.SelectedText_to_ClipBoard_F2}));
 }
 
 bool Write_Config_File(int start, int frame_skip) {
   std::string text = Format_Config_Text(start, frame_skip);
   std::string path = The_Game_Paths.exe_folder + "Game.ini";
-  std::string temporary = path + ".tmp";
-  bool ok = false;
-  if (FILE* f = std::fopen(temporary.c_str(), "wb")) {
-    ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
-    if (ok) {
-      std::error_code error;
-      std::filesystem::rename(temporary, path, error);
-      ok = !error;
-    }
-    if (!ok) ::unlink(temporary.c_str());
-  }
+  const bool ok = File_Write_Whole(path, text);
   if (!ok)
     Message_Box(Message_Text(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。"),
                 Message_Text(u"書き込みエラー"));

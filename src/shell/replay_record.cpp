@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/cursor.h"
 #include "shell/error_display.h"
 #include "shell/game_random.h"
@@ -89,9 +90,7 @@ void Replay_Record::Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_
         int saved = values[size_t(play_index)];
         int now = Current_Seed();
         if (saved != now) {
-          char line[160];
-          std::snprintf(line, sizeof line, Message_Text(u"乱数シードが違います 保存=%d 現在=%d"), saved, now);
-          report(line);
+          report(Fill_Message(Message_Text(u"乱数シードが違います 保存=%d 現在=%d"), {saved, now}).c_str());
         }
       }
       ++play_index;
@@ -147,3 +146,9 @@ bool Replay_Record::Read_Save(Byte_Cursor& in) {
 }
 
 bool Replay_Record::Read_Save() { return Read_Save(Save_Cursor); }
+
+int Replay_Record::First_Seed() const {
+  for (size_t i = 0; i < runs.size() && i < values.size(); i++)
+    if (runs[i] == Seed_Marker) return values[i];
+  return 0;
+}

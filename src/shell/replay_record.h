@@ -30,6 +30,8 @@ struct Replay_Record {
   Replay_Record();
 
   void Add_Seed_Marker(int seed);
+  // The seed of the first seed marker, 0 when there is none.
+  int First_Seed() const;
   void Flush_Run();
   // Records one frame.
   void Record_Input(bool up, bool down, bool left, bool right, bool decision, bool cancel, bool sub,

@@ -7,9 +7,9 @@
 #include "interpreter/event_interpreter.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "shell/platform_calls.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
+#include "data/database.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ void Runtime_State::Update() {
 
 void Runtime_State::Init_Spare_Sound_Rows() {
   for (int kind = 0; kind < 3; kind++) {
-    spare_sound_row[kind] = std::max(0, Shell_System_Db_Row_Count(kind + 1) - 10);
+    spare_sound_row[kind] = std::max(0, std::max(0, The_System_Database.Data_Count(kind + 1)) - 10);
     spare_sound_turn[kind] = 0;
   }
 }

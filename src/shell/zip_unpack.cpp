@@ -1,14 +1,12 @@
 #include "shell/zip_unpack.h"
 
-#include <fcntl.h>
-#include <limits.h>
-#include <stdlib.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cctype>
 #include <vector>
 
+#include "data/file_layer.h"
 #include "data/text_convert.h"
 #include "platform/files.h"
 #include "platform/zip.h"
@@ -25,26 +23,6 @@ constexpr int64_t Disk_Reserve_Bytes = 16 << 20;
 std::string With_Slash(std::string path) {
   if (path.empty() || (path.back() != '/' && path.back() != '\\')) path += '/';
   return path;
-}
-
-// The real path of the longest existing prefix of `path`, with the rest of
-// the path appended as it stands.
-std::string Resolve_Existing_Prefix(const std::string& path) {
-  std::string prefix = path;
-  std::string rest;
-  for (;;) {
-    char real[PATH_MAX];
-    if (!prefix.empty() && realpath(prefix.c_str(), real)) {
-      std::string out = real;
-      if (!rest.empty()) out += (out == "/" ? "" : "/") + rest;
-      return out;
-    }
-    size_t slash = prefix.find_last_of('/');
-    if (slash == std::string::npos || slash == 0) return path;
-    std::string piece = prefix.substr(slash + 1);
-    if (!piece.empty()) rest = rest.empty() ? piece : piece + "/" + rest;
-    prefix.erase(slash);
-  }
 }
 
 // The entry's name as a relative UTF-8 path with "/" separators, or "" when
@@ -73,41 +51,37 @@ std::string Entry_Path(const Zip_Entry& entry, const std::string& locale_name, b
   return out;
 }
 
-// Writes the current entry's data to `target` through a temporary file
-// beside it. The data is read to its end even when the file cannot be made.
-// Returns false when the disk would run full.
+// Writes the current entry's data to `target` through the file layer's write
+// path. The data is read to its end even when the file cannot be made (an
+// empty target). Returns false when the disk would run full.
 bool Write_Entry(Zip_Archive* archive, const std::string& target, const std::string& folder,
                  bool* read_failed) {
-  std::string temporary = target.empty() ? std::string() : target + ".unzip_tmp";
-  int fd = temporary.empty()
-               ? -1
-               : open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
   int64_t free_bytes = Disk_Free_Bytes(folder);
   int64_t budget = free_bytes < 0 ? INT64_MAX : free_bytes - Disk_Reserve_Bytes;
-  int64_t written = 0;
-  bool ok = fd >= 0, room = true;
-  std::vector<char> buffer(1 << 16);
-  for (;;) {
-    int n = Zip_Read_Entry(archive, buffer.data(), unsigned(buffer.size()));
-    if (n < 0) {
-      *read_failed = true;
-      ok = false;
-      break;
+  bool room = true, pumped = false;
+  // Reads the whole entry, handing its pieces to the sink while it takes them.
+  auto pump = [&](const File_Write_Sink* sink) {
+    pumped = true;
+    int64_t written = 0;
+    bool ok = true;
+    std::vector<char> buffer(1 << 16);
+    for (;;) {
+      int n = Zip_Read_Entry(archive, buffer.data(), unsigned(buffer.size()));
+      if (n < 0) {
+        *read_failed = true;
+        return false;
+      }
+      if (n == 0) return ok;
+      written += n;
+      if (written > budget) {
+        room = false;
+        return false;
+      }
+      if (ok && sink && !(*sink)(buffer.data(), size_t(n))) ok = false;
     }
-    if (n == 0) break;
-    written += n;
-    if (written > budget) {
-      room = false;
-      ok = false;
-      break;
-    }
-    if (fd >= 0 && write(fd, buffer.data(), size_t(n)) != n) ok = false;
-  }
-  if (fd >= 0) {
-    if (fsync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (!ok || rename(temporary.c_str(), target.c_str()) != 0) unlink(temporary.c_str());
-  }
+  };
+  if (!target.empty()) File_Write_Streamed(target, [&](const File_Write_Sink& sink) { return pump(&sink); });
+  if (!pumped) pump(nullptr);
   return room;
 }
 
@@ -118,18 +92,6 @@ bool Entry_Exists(const std::string& path) {
 }
 
 } // namespace
-
-bool Path_Lies_Inside(const std::string& folder, const std::string& path) {
-  std::string root = Resolve_Existing_Prefix(folder);
-  while (root.size() > 1 && root.back() == '/') root.pop_back();
-  std::string resolved = Resolve_Existing_Prefix(path);
-  if (resolved == root) return true;
-  std::string with_slash = root == "/" ? root : root + "/";
-  if (resolved.compare(0, with_slash.size(), with_slash) != 0) return false;
-  // The rest must hold no parent steps of its own.
-  std::string rest = "/" + resolved.substr(with_slash.size()) + "/";
-  return rest.find("/../") == std::string::npos;
-}
 
 bool Create_Directory_Path(const std::string& path) {
   for (size_t i = 1; i < path.size(); ++i) {
@@ -157,7 +119,7 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
     if (relative.empty() || entry.is_symbolic_link) continue;
     std::string target = folder + relative;
     if (is_folder) {
-      if (Path_Lies_Inside(folder, target)) Create_Directory_Path(target + "/");
+      if (File_Lies_Inside(folder, target)) Create_Directory_Path(target + "/");
       continue;
     }
     int64_t free_bytes = Disk_Free_Bytes(folder);
@@ -166,10 +128,10 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
       break;
     }
     if (!Zip_Open_Entry(archive)) break;
-    bool inside = Path_Lies_Inside(folder, target);
+    bool inside = File_Lies_Inside(folder, target);
     if (inside) {
       Create_Directory_Path(target);
-      inside = Path_Lies_Inside(folder, target); // the folders made on the way must not lead out
+      inside = File_Lies_Inside(folder, target); // the folders made on the way must not lead out
     }
     bool read_failed = false;
     bool room = Write_Entry(archive, inside ? target : std::string(), folder, &read_failed);
@@ -183,7 +145,12 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
   return true;
 }
 
-bool Move_Folder_Tree(const std::string& source_in, const std::string& destination_in) {
+namespace {
+
+// Move_Folder_Tree below the top destination `root`: a destination that is a
+// link, or that leads out of `root` once links are resolved, is skipped (its
+// source stays where it is).
+bool Move_Tree(const std::string& source_in, const std::string& destination_in, const std::string& root) {
   if (source_in.empty() || destination_in.empty()) return false;
   std::string source = With_Slash(Path_Normalise(source_in));
   std::string destination = With_Slash(Path_Normalise(destination_in));
@@ -201,15 +168,24 @@ bool Move_Folder_Tree(const std::string& source_in, const std::string& destinati
     struct stat st;
     if (lstat(from.c_str(), &st) != 0) return false;
     if (S_ISLNK(st.st_mode)) continue; // a link is neither followed nor moved
+    struct stat target;
+    if (lstat(to.c_str(), &target) == 0 && S_ISLNK(target.st_mode)) continue; // never written through
+    if (!File_Lies_Inside(root, to)) continue;
     if (S_ISDIR(st.st_mode)) {
-      if (!Move_Folder_Tree(from, to)) return false;
+      if (!Move_Tree(from, to, root)) return false;
       Path_Remove_Folder(from);
     } else {
-      if (!Path_Copy_File(from, to, true)) return false;
+      if (!File_Copy(from, to, true)) return false;
       Path_Delete_File(from);
     }
   }
   return true;
+}
+
+} // namespace
+
+bool Move_Folder_Tree(const std::string& source, const std::string& destination) {
+  return Move_Tree(source, destination, destination);
 }
 
 void Apply_Downloaded_Files() {
@@ -218,6 +194,7 @@ void Apply_Downloaded_Files() {
   if (!Path_Is_Folder(staging)) return;
   std::string destination = data_path;
   destination.pop_back();
+  if (!File_Lies_Inside(The_Game_Paths.exe_folder, destination)) return; // a data folder linked out of the game
   Move_Folder_Tree(staging, destination);
   Path_Remove_Folder(staging);
 }

@@ -30,13 +30,11 @@ bool Create_Directory_Path(const std::string& path);
 
 // Moves the contents of `source` into `destination` (files replace files of
 // the same name; names beginning with "." stay); the source folder itself
-// remains. True when everything was moved.
+// remains. Links in the source are not moved; a destination that is a link,
+// or that leads out of `destination` once links are resolved, is skipped.
+// True when everything else was moved.
 bool Move_Folder_Tree(const std::string& source, const std::string& destination);
 
 // At start-up: merges The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "_NetDownloadData/" into the
 // data folder and removes the staging folder when it is empty.
 void Apply_Downloaded_Files();
-
-// True when `path` (absolute) lies inside `folder` once every symbolic link
-// of its existing part is followed.
-bool Path_Lies_Inside(const std::string& folder, const std::string& path);

@@ -9,6 +9,8 @@
 #include "data/archive_keys.h"
 #include "data/file_layer.h"
 #include "data/locate_game.h"
+#include "data/save_file.h"
+#include "data/save_manager.h"
 #include "platform/message_box.h"
 #include "support/archive_writer.h"
 
@@ -242,3 +244,41 @@ TEST_F(Locate, Kind_1000_Without_A_Key_Ends_The_Start_Up) {
 }
 
 } // namespace
+
+// Writing a save makes the new file visible without closing the archives or
+// forgetting the extension and key that locating the game chose.
+TEST_F(Locate, Packed_Games_Stay_Readable_After_A_Save) {
+  const Archive_Key_Settings& k = Archive_Keys();
+  struct Case {
+    const char* what;
+    uint16_t kind;
+    std::optional<std::string> key;
+    const char* key_file; // beside the executable, for a keyed archive
+  } cases[] = {
+      {"kind 10 with its built-in key", Flags_Kind_10, k.kind_10, nullptr},
+      {"kind 1000 with a key file", Flags_Kind_Keyed, std::string("exe-key"), "Game.marl"},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::system(("rm -rf '" + exe + "'*").c_str());
+    File_Layer_Term();
+    File_Set_Game_Folder(exe);
+    Archive_Writer w;
+    w.options.kind = c.kind;
+    w.options.key_string = c.key;
+    w.Add_File("BasicData/Game.dat", "game dat", Archive_Coding::Lz);
+    w.Add_File("MapData/Map001.mps", "map one", Archive_Coding::Lz_Huffman);
+    ASSERT_TRUE(w.Write(exe + "Data.marl"));
+    if (c.key_file) Put(c.key_file, Key_File_Encode_First(*c.key, -1));
+    std::string extension = ".marl";
+    ASSERT_TRUE(Locate_Game(exe, "Data/", extension));
+    ASSERT_EQ(Read_Game_Dat(), "game dat");
+    Save_Manager manager;
+    ASSERT_TRUE(Write_Save_File(manager, false, exe + "Save/SaveData01.sav"));
+    EXPECT_TRUE(File_Exists(exe + "Save/SaveData01.sav")) << "the new save is seen at once";
+    EXPECT_EQ(Read_Game_Dat(), "game dat");
+    std::vector<uint8_t> map;
+    ASSERT_TRUE(File_Read_All(exe + "Data/MapData/Map001.mps", map));
+    EXPECT_EQ(std::string(map.begin(), map.end()), "map one");
+  }
+}

@@ -76,7 +76,8 @@ TEST(Archive_Reader, Round_Trips_Every_Form_And_Key) {
   auto files = Sample_Files();
   for (auto& k : keyings) {
     for (bool raw_block : {false, true}) {
-      for (uint8_t span : {uint8_t(255), uint8_t(1), uint8_t(3)}) {
+      // A span of 0 (nothing Huffman-coded at the ends) is allowed by the format.
+      for (uint8_t span : {uint8_t(255), uint8_t(1), uint8_t(3), uint8_t(0)}) {
         for (uint32_t code_page : {932u, 65001u, 1200u}) {
           Archive_Writer w;
           w.options.key_string = k.key;

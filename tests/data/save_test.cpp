@@ -11,6 +11,7 @@
 #include "data/database_files.h"
 #include "data/game_settings.h"
 #include "data/game_state_record.h"
+#include "data/file_layer.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "database_fixture.h"
@@ -20,6 +21,7 @@
 #include "shell/globals.h"
 #include "sound/sound_manager.h"
 #include "support/common_event_writer.h"
+#include "support/file_faults.h"
 #include "text/font_tables.h"
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
@@ -249,15 +251,16 @@ TEST_F(Save_Test, DamagedForeignAndShortFilesFailAndChangeNothing) {
 TEST_F(Save_Test, FailedWriteKeepsTheOldFileAndStaysDirty) {
   const std::string path = Write_Slot(5, 1);
   const std::string before = Read_Fixture_File(path);
-  // The temporary file cannot be made (a folder stands in its place), as in
-  // a folder that cannot be written.
-  std::filesystem::create_directories(path + ".tmp" + std::to_string(::getpid()));
   The_Save_Manager.Entry(Save_Key(path)).changeable_database.types[0].rows[0].numbers[0] = 2;
   Mark_Save_Dirty(path);
-  EXPECT_FALSE(Flush_Save_Slots());
+  {
+    // The disk takes no more than 16 bytes of a file: the write fails halfway.
+    File_Size_Limit limit(16);
+    EXPECT_FALSE(Flush_Save_Slots());
+  }
   EXPECT_EQ(Read_Fixture_File(path), before);
   EXPECT_TRUE(The_Save_Manager.dirty.count(path));
-  std::filesystem::remove_all(path + ".tmp" + std::to_string(::getpid()));
+  EXPECT_EQ(File_Remove_Stale_Temporaries(folder / "Save"), 0) << "the failed write left no temporary file";
   EXPECT_TRUE(Flush_Save_Slots());
   EXPECT_FALSE(The_Save_Manager.dirty.count(path));
   EXPECT_NE(Read_Fixture_File(path), before);
@@ -540,3 +543,38 @@ TEST_F(Save_Test, SingleValuesUseTheCache) {
 }
 
 } // namespace
+
+// Every save, value write, load and damage rename takes its file name from
+// one place, which refuses names that leave the game folder.
+TEST_F(Save_Test, Names_That_Leave_The_Game_Folder_Name_No_Save) {
+  const std::filesystem::path outside = folder.parent_path() / (folder.filename().string() + "_outside");
+  std::filesystem::create_directories(outside);
+  std::filesystem::create_directory_symlink(outside, folder / "Linked");
+  struct Case {
+    int slot;
+    const char* name;
+    bool safe;
+  } cases[] = {
+      {3, "Save/SaveData", true},
+      {0, "Save/Mine.sav", true},
+      {0, "Save\\Mine.sav", true},
+      {3, "../Save", false},
+      {0, "../outside.sav", false},
+      {0, "Save/../../outside.sav", false},
+      {0, "Save\\..\\..\\outside.sav", false},
+      {0, "/tmp/outside.sav", false},
+      {0, "C:\\outside.sav", false},
+      {0, "Linked/outside.sav", false},
+      {4, "Linked/Save", false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(!Save_File_Name(c.slot, c.name).empty(), c.safe) << c.name;
+    if (c.safe) continue;
+    Write_Save_Number(c.slot, 5, 77, c.name);
+    EXPECT_EQ(Read_Save_Number(c.slot, 5, c.name), 0) << c.name;
+    EXPECT_FALSE(Save_Game(c.slot, c.name)) << c.name;
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside)) << "nothing was written outside";
+  EXPECT_FALSE(std::filesystem::exists(folder.parent_path() / "outside.sav"));
+  std::filesystem::remove_all(outside);
+}

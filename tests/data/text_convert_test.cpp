@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "data/file_layer.h"
 #include "data/text_convert.h"
 
 namespace {
@@ -180,6 +181,8 @@ struct Game_Folder {
     char name[] = "/tmp/safe_path_XXXXXX";
     folder = mkdtemp(name);
     chdir(folder.c_str());
+    File_Layer_Term();
+    File_Set_Game_Folder(folder);
     mkdir("Save", 0777);
     mkdir("inside", 0777);
     symlink("/tmp", "out");
@@ -187,6 +190,7 @@ struct Game_Folder {
     symlink("/nowhere/at/all", "dangling");
   }
   ~Game_Folder() {
+    File_Layer_Term();
     chdir(old_folder);
     std::string command = "rm -rf '" + folder + "'";
     (void)system(command.c_str());
@@ -222,6 +226,15 @@ TEST(Text_Convert, Safe_Paths) {
       {"../a", false},
       {"../x", false},
       {"a/../../x", false},
+      {"a/../../outside/x", false},
+      {"inside/../../outside/x", false},
+      {"in_link/../../x", false},
+      {"Save\\..\\..\\x", false},
+      {"in_link\\..\\x", false},
+      {"out\\x", false},
+      {"Save/.", false},
+      {"//", false},
+      {"\\\\?\\C:\\x", false},
       {"..", false},
       {"/etc/passwd", false},
       {"\\x", false},

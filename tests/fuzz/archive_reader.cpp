@@ -67,11 +67,12 @@ std::vector<std::string> Fuzz_Seeds() {
   while (text.size() < 3000) text += "The hero opens the chest. ";
   std::vector<uint8_t> noise(700);
   for (auto& b : noise) b = uint8_t(rng());
-  for (int form = 0; form < 6; ++form) {
+  // Form 6: a coded span of 0, which once made the reader copy from a null buffer.
+  for (int form = 0; form < 7; ++form) {
     Archive_Writer w;
     w.options.raw_block = form % 2;
     w.options.no_key = form == 4;
-    w.options.huffman_span = form >= 2 ? 1 : 255;
+    w.options.huffman_span = form == 6 ? 0 : form >= 2 ? 1 : 255;
     if (form == 3) w.options.key_string = "";
     w.Add_File("BasicData/Game.dat", text, Archive_Coding::Lz);
     w.Add_File("BasicData/Map/Map001.mps", text, Archive_Coding::Lz_Huffman);

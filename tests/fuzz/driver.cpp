@@ -3,6 +3,7 @@
 // command line), so that ctest runs every fuzz target briefly.
 //
 //   fuzz_NAME [--runs=N] [--seed=S] [FILE...]
+//   fuzz_NAME --write-seeds=FOLDER   (writes the seeds as files, for a libFuzzer corpus)
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -68,7 +69,12 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (std::strncmp(argv[i], "--runs=", 7) == 0) runs = std::atol(argv[i] + 7);
     else if (std::strncmp(argv[i], "--seed=", 7) == 0) seed = unsigned(std::atol(argv[i] + 7));
-    else {
+    else if (std::strncmp(argv[i], "--write-seeds=", 14) == 0) {
+      for (size_t k = 0; k < seeds.size(); ++k)
+        std::ofstream(std::string(argv[i] + 14) + "/seed_" + std::to_string(k), std::ios::binary) << seeds[k];
+      std::printf("%zu seeds written\n", seeds.size());
+      return 0;
+    } else {
       std::ifstream in(argv[i], std::ios::binary);
       std::stringstream s;
       s << in.rdbuf();

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "fuzz/fuzz_seeds.h"
+#include "data/image_files.h"
 #include "platform/graph.h"
 #include "support/image_bytes.h"
 

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "data/file_layer.h"
 #include "data/text_convert.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

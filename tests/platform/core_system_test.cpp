@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <fstream>
 
+#include "data/file_utils.h"
 #include "platform/clipboard.h"
 #include "platform/files.h"
 #include "platform/system.h"

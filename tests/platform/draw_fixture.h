@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/image_files.h"
 #include "platform/graph.h"
 #include "platform/graph_internal.h"
 

@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "data/file_layer.h"
 #include "platform/files.h"
 
 namespace {
@@ -36,6 +37,7 @@ TEST(Files_Wildcard, MatchesLikeTheDesktopShell) {
     const char* pattern;
     const char* name;
     bool match;
+    bool desktop_rule = true; // the match with the rule; without it "*.*" wants a dot
   } cases[] = {
       {"*", "anything.txt", true},
       {"*", "", true},
@@ -50,6 +52,11 @@ TEST(Files_Wildcard, MatchesLikeTheDesktopShell) {
       {"a*b*c", "aXXbYY", false},
       {"*.*", "noext", true},
       {"*.*", "a.b", true},
+      {"a.*", "a", true},
+      {"a.*", "ab", false},
+      {"*.*", "noext", false, false},
+      {"*.*", "a.b", true, false},
+      {"a.*", "a", false, false},
       {"", "", true},
       {"", "x", false},
       {"x", "X", true},
@@ -57,7 +64,7 @@ TEST(Files_Wildcard, MatchesLikeTheDesktopShell) {
       {"*a", "banana", true},
   };
   for (const auto& c : cases)
-    EXPECT_EQ(Wildcard_Match(c.pattern, c.name), c.match) << c.pattern << " / " << c.name;
+    EXPECT_EQ(Wildcard_Match(c.pattern, c.name, c.desktop_rule), c.match) << c.pattern << " / " << c.name;
 }
 
 TEST_F(Files_Test, ListsMatchingEntriesSorted) {
@@ -96,15 +103,15 @@ TEST_F(Files_Test, ExistsDeleteCopyAndFolders) {
   EXPECT_EQ(Path_File_Size(dir + "a.txt"), 3);
   EXPECT_EQ(Path_File_Size(dir + "none"), -1);
 
-  EXPECT_FALSE(Path_Copy_File(dir + "b.txt", dir + "a.txt", false)) << "kept without replace";
+  EXPECT_FALSE(File_Copy(dir + "b.txt", dir + "a.txt", false)) << "kept without replace";
   EXPECT_EQ(Read("a.txt"), "old");
-  EXPECT_TRUE(Path_Copy_File(dir + "b.txt", dir + "a.txt", true));
+  EXPECT_TRUE(File_Copy(dir + "b.txt", dir + "a.txt", true));
   EXPECT_EQ(Read("a.txt"), "new");
-  EXPECT_TRUE(Path_Copy_File(dir + "b.txt", dir + "c.txt", false));
+  EXPECT_TRUE(File_Copy(dir + "b.txt", dir + "c.txt", false));
   EXPECT_EQ(Read("c.txt"), "new");
-  EXPECT_FALSE(Path_Copy_File(dir + "none", dir + "d.txt", true));
+  EXPECT_FALSE(File_Copy(dir + "none", dir + "d.txt", true));
   EXPECT_FALSE(Path_Exists(dir + "d.txt"));
-  EXPECT_FALSE(Path_Exists(dir + "a.txt.tmp-copy"));
+  EXPECT_EQ(File_Remove_Stale_Temporaries(dir), 0) << "no temporary file left";
 
   EXPECT_TRUE(Path_Delete_File(dir + "c.txt"));
   EXPECT_FALSE(Path_Exists(dir + "c.txt"));

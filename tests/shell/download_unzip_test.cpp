@@ -187,3 +187,35 @@ TEST_F(Unzip_Test, Move_Folder_Tree_Refuses_Itself_And_Missing_Sources) {
   EXPECT_TRUE(fs::is_directory(game + "x/y/z"));
   EXPECT_FALSE(fs::exists(game + "x/y/z/file"));
 }
+
+// The merge of downloaded files never writes through a link of the game:
+// neither a linked folder nor a linked file is a destination.
+TEST_F(Unzip_Test, Merge_Skips_Destinations_That_Are_Links) {
+  std::string saved_exe = The_Game_Paths.exe_folder, saved_data = The_Game_Paths.data_folder;
+  The_Game_Paths.exe_folder = game;
+  The_Game_Paths.data_folder = "Data/";
+  std::string outside = root + "outside/";
+  Write_File(outside + "Picture/a.png", "the user's picture");
+  Write_File(outside + "b.png", "the user's file");
+  fs::create_directories(game + "Data");
+  fs::create_directory_symlink(outside + "Picture", game + "Data/Picture");
+  fs::create_symlink(outside + "b.png", game + "Data/b.png");
+  Write_File(game + "Data/_NetDownloadData/Picture/a.png", "downloaded");
+  Write_File(game + "Data/_NetDownloadData/b.png", "downloaded");
+  Write_File(game + "Data/_NetDownloadData/c.png", "downloaded");
+  Apply_Downloaded_Files();
+  EXPECT_EQ(Read_File(outside + "Picture/a.png"), "the user's picture");
+  EXPECT_EQ(Read_File(outside + "b.png"), "the user's file");
+  EXPECT_TRUE(fs::is_symlink(game + "Data/b.png"));
+  EXPECT_EQ(Read_File(game + "Data/c.png"), "downloaded") << "other files are merged";
+  EXPECT_TRUE(fs::exists(game + "Data/_NetDownloadData/b.png")) << "a skipped file stays staged";
+
+  // A data folder that is itself a link out of the game receives nothing.
+  fs::remove_all(game + "Data");
+  fs::create_directory_symlink(outside, game + "Data");
+  Write_File(outside + "_NetDownloadData/d.png", "downloaded");
+  Apply_Downloaded_Files();
+  EXPECT_FALSE(fs::exists(outside + "d.png"));
+  The_Game_Paths.exe_folder = saved_exe;
+  The_Game_Paths.data_folder = saved_data;
+}

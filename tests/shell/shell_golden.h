@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/image_files.h"
 #include "platform/graph.h"
 
 // Writes 0x..RRGGBB pixels as an opaque PNG through a graph of our own.
