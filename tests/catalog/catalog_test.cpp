@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cinttypes>
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -58,7 +61,7 @@ struct Language_Scope {
 TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
   int count = 0;
   const Message_Row* rows = Message_Table(&count);
-  ASSERT_EQ(count, 738);
+  ASSERT_EQ(count, 739);
   std::set<std::u16string> keys;
   for (int i = 0; i < count; ++i) {
     const Message_Row& row = rows[i];
@@ -82,7 +85,7 @@ TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
     EXPECT_EQ(shown_japanese.find("%I64"), std::string::npos) << row.row;
     EXPECT_EQ(english.find("%I64"), std::string::npos) << row.row;
   }
-  EXPECT_EQ(keys.size(), 717u);
+  EXPECT_EQ(keys.size(), 718u);
 }
 
 TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {
@@ -263,4 +266,69 @@ TEST(Message_Language, System_Value_And_Saved_Choice) {
   Message_Language_Apply_Saved_Choice(3);
   EXPECT_EQ(Message_Language, 1);
   Game_Code_Page_Index = 1;
+}
+
+namespace {
+
+// The text of a u"..." literal starting at `at` (after its opening quote),
+// with its escapes resolved; `at` is left after the closing quote.
+std::u16string Read_Literal(const std::string& source, size_t& at) {
+  std::string bytes;
+  while (at < source.size() && source[at] != '"') {
+    char c = source[at++];
+    if (c == '\\' && at < source.size()) {
+      char e = source[at++];
+      c = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e == '0' ? '\0' : e;
+    }
+    bytes += c;
+  }
+  ++at;
+  return Utf8_To_U16(bytes);
+}
+
+// Every wide literal of the player's sources outside the catalogue, with
+// adjacent literals joined as the compiler joins them, and where it stands.
+std::vector<std::pair<std::u16string, std::string>> Wide_Literals_Of_Sources() {
+  std::vector<std::pair<std::u16string, std::string>> out;
+  std::filesystem::path src = std::filesystem::path(TEST_SOURCE_DIR) / ".." / ".." / "src";
+  for (auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    if (entry.path().parent_path().filename() == "catalog") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; (at = source.find("u\"", at)) != std::string::npos;) {
+      bool starts_literal = at == 0 || !(isalnum((unsigned char)source[at - 1]) || source[at - 1] == '_');
+      if (!starts_literal) {
+        at += 2;
+        continue;
+      }
+      size_t line = size_t(std::count(source.begin(), source.begin() + long(at), '\n')) + 1;
+      std::u16string text;
+      for (;;) {
+        at += 2;
+        text += Read_Literal(source, at);
+        size_t next = source.find_first_not_of(" \t\r\n", at);
+        if (next == std::string::npos || source.compare(next, 2, "u\"") != 0) break;
+        at = next;
+      }
+      out.push_back({text, entry.path().filename().string() + ":" + std::to_string(line)});
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(Message_Table, Every_Key_The_Player_Looks_Up_Is_In_The_Table) {
+  // Keys are the player's wide literals: the calls name them, and the keys
+  // chosen at run time (pad buttons, info levels, anchors, notices) are kept
+  // in tables and functions of such literals.
+  int count = 0;
+  const Message_Row* rows = Message_Table(&count);
+  std::set<std::u16string> keys;
+  for (int i = 0; i < count; ++i) keys.insert(rows[i].key);
+  auto literals = Wide_Literals_Of_Sources();
+  EXPECT_GT(literals.size(), 100u);
+  for (auto& [text, where] : literals) EXPECT_TRUE(keys.count(text)) << where << ": " << U16_To_Utf8(text);
 }
