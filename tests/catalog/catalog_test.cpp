@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include <cinttypes>
 #include <algorithm>
+#include <cinttypes>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
