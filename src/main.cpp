@@ -2,6 +2,5 @@
 #include "driver/game_main.h"
 
 int main(int argc, char** argv) {
-  Game_Main(argc, argv);
-  Game_Exit();
+  Game_Play(argc, argv);
 }

@@ -10,8 +10,13 @@
 // when the main loop ends without a close request.
 int Game_Main(int argc, char** argv);
 
-// Shutdown, then the end of the process with exit code 0. Never returns.
-[[noreturn]] void Game_Exit();
+// Shutdown, then the end of the process with the exit code (0 for a game
+// that ended normally). Never returns.
+[[noreturn]] void Game_Exit(int code = 0);
+
+// The program: Game_Main, then Game_Exit with 0, or 1 after a start-up
+// failure. Never returns.
+[[noreturn]] void Game_Play(int argc, char** argv);
 
 // The shutdown steps of Game_Exit without ending the process (tests).
 void Game_Shutdown();

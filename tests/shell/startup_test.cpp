@@ -89,16 +89,42 @@ TEST(Startup_Screen_Mode, WindowSizeChipAndFrameIntervalFromGameDat) {
 TEST_F(Game_Folder_Test, NoGameDataIsReportedAndGameIniStaysUntouched) {
   const std::string settings = "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=0\r\nProxy=my.proxy\r\n# mine\r\n";
   Write_File("Game.ini", settings);
-  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(Run_Game(), 1);
   EXPECT_TRUE(Box_Shown_With(folder + "Data/"));
   EXPECT_EQ(Read_File("Game.ini"), settings);
   EXPECT_FALSE(Library_Is_Initialised());
 }
 
 TEST_F(Game_Folder_Test, NoGameDataInAnEmptyFolderWritesNothing) {
-  EXPECT_EQ(Run_Game({"-f", "Elsewhere"}), 0);
+  EXPECT_EQ(Run_Game({"-f", "Elsewhere"}), 1);
   EXPECT_TRUE(Box_Shown_With(folder + "Elsewhere/"));
   EXPECT_FALSE(std::filesystem::exists(folder + "Game.ini"));
+}
+
+TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
+  struct Case {
+    const char* name;
+    uint8_t game_dat_format, common_format, common_trailer;
+    const char* shown; // part of the message box's text
+  };
+  const Case cases[] = {
+      {"Game.dat format byte 0xC1", 0xC1, 0x90, 0x90, "Game.dat"},
+      {"CommonEvent.dat format byte 0x91", 0xC2, 0x91, 0x90, "CommonEvent.dat"},
+      {"CommonEvent.dat trailer 0xC9", 0xC2, 0x90, 0xC9, "CommonEvent.dat"},
+  };
+  for (const Case& c : cases) {
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.format_byte = c.game_dat_format;
+    Write_Minimal_Game(game);
+    Common_Event_Write_Options options;
+    options.format = c.common_format, options.trailer = c.common_trailer;
+    ASSERT_TRUE(Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    EXPECT_EQ(Run_Game(), 1) << c.name;
+    EXPECT_TRUE(Box_Shown_With(c.shown)) << c.name;
+    if (Library_Is_Initialised()) Library_End();
+  }
 }
 
 TEST_F(Game_Folder_Test, StartReachesTheGameSceneAndEndsWhenTheWindowCloses) {
