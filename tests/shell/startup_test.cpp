@@ -120,7 +120,8 @@ TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
     Write_Minimal_Game(game);
     Common_Event_Write_Options options;
     options.format = c.common_format, options.trailer = c.common_trailer;
-    ASSERT_TRUE(Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    ASSERT_TRUE(
+        Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
     EXPECT_EQ(Run_Game(), 1) << c.name;
     EXPECT_TRUE(Box_Shown_With(c.shown)) << c.name;
     if (Library_Is_Initialised()) Library_End();
