@@ -5,9 +5,12 @@
 #include <cstring>
 
 #include "catalog/message_catalog.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
+#include "driver/game_main.h"
+#include "driver/main_scene.h"
 #include "pictures/mask_layer.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -19,10 +22,9 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/window.h"
+#include "shell/error_display.h"
 #include "shell/game_ini.h"
-#include "driver/game_main.h"
 #include "shell/globals.h"
-#include "driver/main_scene.h"
 #include "shell/platform_calls.h"
 #include "shell/startup_globals.h"
 
@@ -89,6 +91,16 @@ void Preload_Archives() {
   }
 }
 
+// A frame rate above the 60 the player supports is run at 60 and logged.
+void Report_Unsupported_Frame_Rate() {
+  int rate = The_Game_Settings.Byte(Byte_Frame_Rate);
+  if (rate <= 60) return;
+  Show_Error_Box(
+      false,
+      Fill_Message(Message_Text(u"Game.dat のフレームレート %d には対応していません。%d で動かします。"),
+                   {Number_Text(rate), Number_Text(60)}));
+}
+
 } // namespace
 
 std::vector<std::string> Split_Command_Line(const std::string& command_line) {
@@ -142,7 +154,9 @@ void Apply_Screen_Settings() {
   if (Window_Scale <= 0) Window_Scale = 1; // a scale byte of 0 or less draws at the base size
   Screen_Width = base_width * Window_Scale;
   Screen_Height = base_height * Window_Scale;
-  Frame_Interval = 60 / std::max(1, s.Byte(Byte_Frame_Rate));
+  // Rates above 60 would give a frame interval of 0 and stop every countdown:
+  // the game runs at 60 (reported once the error log is fresh).
+  Frame_Interval = 60 / std::clamp(s.Byte(Byte_Frame_Rate), 1, 60);
 }
 
 int Game_Main(int argc, char** argv) {
@@ -267,6 +281,7 @@ int Game_Main(int argc, char** argv) {
   Shell_Install_Window_Hook();
   Graph_Set_Create_Option_C(0);
   Delete_Error_Log();
+  Report_Unsupported_Frame_Rate();
   Screen_Get_Refresh_Rate();
   Window_Hook_Set_Handled(0);
   Set_Window_Title(1);

@@ -64,6 +64,9 @@ TEST(Startup_Screen_Mode, WindowSizeChipAndFrameIntervalFromGameDat) {
       {640, 480, 0, 0, 0x28, 0, 640, 480, 1, 40, 60},  // scale 0 taken as 1; frame rate 0
       {800, 600, 0, -2, 0x25, 20, 800, 600, 1, 32, 3}, // negative scale; unknown chip keeps 32
       {400, 300, 0, 2, 0x10, 60, 800, 600, 2, 16, 1},
+      {640, 480, 0, 1, 0x20, 61, 640, 480, 1, 32, 1}, // above 60: run at 60
+      {640, 480, 0, 1, 0x20, 127, 640, 480, 1, 32, 1},
+      {640, 480, 0, 1, 0x20, -128, 640, 480, 1, 32, 60}, // a stored 128 reads as -128, below 1
   };
   for (auto& c : cases) {
     Game_Settings s;
@@ -126,6 +129,23 @@ TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
     EXPECT_TRUE(Box_Shown_With(c.shown)) << c.name;
     if (Library_Is_Initialised()) Library_End();
   }
+}
+
+TEST_F(Game_Folder_Test, FrameRateAboveSixtyRunsAtSixtyAndIsLoggedOnce) {
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.bytes[Byte_Frame_Rate] = 100;
+  Write_Minimal_Game(game);
+  static int frames;
+  frames = 0;
+  Frame_Loop_Test_Hook = [] {
+    if (++frames == 3) Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(Frame_Interval, 1);
+  std::string log = Read_File("Game_ErrorLog.txt");
+  size_t at = log.find("100");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("100", at + 1), std::string::npos) << log;
 }
 
 TEST_F(Game_Folder_Test, StartReachesTheGameSceneAndEndsWhenTheWindowCloses) {
