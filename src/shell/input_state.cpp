@@ -73,6 +73,12 @@ Input_Settings Current_Input_Settings() {
   return s;
 }
 
+bool Input_State::Device_Decision_Held() const {
+  const Input_Settings set = Current_Input_Settings();
+  return (pad_bits & set.pad_masks[0]) || Config_Key_Down(keys_raw, set.key_codes[0]) ||
+         keys_raw[Key_Return] || keys_raw[Key_Space] || keys_raw[Key_Numpad_Enter];
+}
+
 Input_State::Input_State() { std::memset(allow_keys, 1, sizeof allow_keys); }
 
 void Input_State::Reset_Input() {
