@@ -171,40 +171,57 @@ void Show_Screenshot_Notice(const std::string& name) {
   Screen_Flip();
 }
 
-// Waits until the player dismisses the notice; a held F11 or F12 is left to
-// the next frame.
-void Screenshot_Wait() {
+// Waits until the player dismisses the notice; true when F11 or F12 ended
+// the wait, for the caller to carry out.
+bool Screenshot_Wait() {
   Input_State& in = The_Input_State;
   while (true) {
     if (Message_Process() != 0) {
       The_Runtime_State.Command_Counter = 5000000;
       The_Runtime_State.scene_index = -1;
-      return;
+      return false;
     }
     if (System_Keys_Wait_Hook) System_Keys_Wait_Hook();
     in.Update_Input();
-    if (in.f12 || in.f11) return;
+    if (in.f12 || in.f11) return true;
     if (in.decision_new || in.escape_new || in.mouse_left_new || in.mouse_right_new) {
       The_Runtime_State.status_overlay_mode = Test_Play_Mode ? -11 : -10;
-      return;
+      return false;
     }
     Time_Wait_Ms(16);
   }
 }
 
-void Screenshot_Key() {
+// True when F11 or F12 was pressed while the notice waited.
+bool Screenshot_Key() {
   const Input_State& in = The_Input_State;
-  if (!Window_Is_Active() || ScreenShotFlag == 0 || The_Game_Settings.Byte(Byte_Key_Screenshot) == 0) return;
-  if (!in.capture_key && !(Key_Is_Print_Screen_Down() && in.allow_keys[0xB7])) return;
+  if (!Window_Is_Active() || ScreenShotFlag == 0 || The_Game_Settings.Byte(Byte_Key_Screenshot) == 0)
+    return false;
+  if (!in.capture_key && !(Key_Is_Print_Screen_Down() && in.allow_keys[0xB7])) return false;
   Window_Set_Text(Message_Text(u"スクリーンショット撮影中です、しばらくお待ち下さい"));
   std::string name = Take_Screenshot();
   if (name.empty()) {
     // Nothing was written: no notice of success.
     The_Runtime_State.status_overlay_mode = Test_Play_Mode ? -11 : -10;
-    return;
+    return false;
   }
   Show_Screenshot_Notice(name);
-  Screenshot_Wait();
+  return Screenshot_Wait();
+}
+
+// F11: full screen (in test play: the reload, or full screen with Shift);
+// F12: back to the title.
+void Full_Screen_And_Reset_Keys(bool f11, bool f12) {
+  const Game_Settings& s = The_Game_Settings;
+  if (!Test_Play_Mode) {
+    if (f11 && s.Byte(Byte_Key_F11) != 0) Switch_Full_Screen();
+  } else if (f11) {
+    if (The_Input_State.shift)
+      Switch_Full_Screen();
+    else
+      Test_Play_Reload();
+  }
+  if (f12 && F12_Reset != 0 && s.Byte(Byte_Key_F12) != 0) Reset_To_Title();
 }
 
 } // namespace
@@ -285,15 +302,7 @@ int Handle_System_Keys(int mode) {
     The_Runtime_State.status_overlay_mode = -10;
   }
   if (in.f9_new && Test_Play_Mode) Show_Variable_Viewer(1);
-  if (!Test_Play_Mode) {
-    if (f11 && s.Byte(Byte_Key_F11) != 0) Switch_Full_Screen();
-  } else if (f11) {
-    if (in.shift)
-      Switch_Full_Screen();
-    else
-      Test_Play_Reload();
-  }
-  if (f12 && F12_Reset != 0 && s.Byte(Byte_Key_F12) != 0) Reset_To_Title();
+  Full_Screen_And_Reset_Keys(f11, f12);
   if (Fullscreen_Restore_Pending == 1 && Window_Is_Active() && WindowModeFlag == 0) {
     Window_Set_Size_Scale(1.0, -1.0);
     Reload_All_Graphics();
@@ -301,6 +310,7 @@ int Handle_System_Keys(int mode) {
     Fullscreen_Restore_Pending = 0;
   }
   if (in.windows_key_new) Fullscreen_Restore_Pending = 1;
-  Screenshot_Key();
+  // F11 or F12 that ended the screenshot notice's wait are carried out now.
+  if (Screenshot_Key()) Full_Screen_And_Reset_Keys(in.f11, in.f12);
   return -1;
 }
