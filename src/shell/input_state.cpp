@@ -472,6 +472,8 @@ void Input_State::Update_Input() {
   for (int i = 0; i < 11; ++i) h.function_keys[i] = *function_keys[i].held;
   h.active_2 = h.active_1;
   h.active_1 = active ? 1 : 0;
+  // Taps (pressed and released between two updates) have now been seen once.
+  Input_Taps_Read();
 
   // 20. A simulated input lasts one update.
   Clear_Simulated_Input();
