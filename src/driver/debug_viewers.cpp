@@ -1,7 +1,7 @@
 #include "driver/debug_viewers.h"
 
 #include <algorithm>
-#include <cstdarg>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
@@ -26,30 +26,62 @@ namespace {
 const unsigned Heading_Colour = 0xFFFFFF6F; // (255, 255, 111)
 const unsigned Entry_Colour = 0xFFFFFFFF;
 
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
+// One value placed as a conversion with its flags, width and precision
+// ("%5d", "%.2i", "%-3s"); numbers come as decimal text.
+std::string Place(std::string value, bool number, bool left, bool zero, int width, int precision) {
+  if (number && precision >= 0) {
+    size_t digits_at = !value.empty() && value[0] == '-' ? 1 : 0;
+    size_t digits = value.size() - digits_at;
+    if (int(digits) < precision) value.insert(digits_at, size_t(precision) - digits, '0');
+  } else if (!number && precision >= 0 && int(value.size()) > precision) {
+    value.resize(size_t(precision));
+  }
+  if (int(value.size()) < width) {
+    size_t pad = size_t(width) - value.size();
+    if (left)
+      value.append(pad, ' ');
+    else if (zero && number && precision < 0)
+      value.insert(!value.empty() && value[0] == '-' ? 1 : 0, pad, '0');
+    else
+      value.insert(0, pad, ' ');
+  }
+  return value;
 }
 
-// Fills the catalogue text's "%d" and "%s" in order with the values; "%%" is "%".
+// Fills the catalogue text's conversions ("%d", "%i", "%s" with flags, width
+// and precision) in order with the values; "%%" is "%".
 std::string Fill(const std::string& format, std::initializer_list<std::string> values) {
   std::string out;
   auto value = values.begin();
   for (size_t i = 0; i < format.size(); i++) {
-    if (format[i] == '%' && i + 1 < format.size() && (format[i + 1] == 'd' || format[i + 1] == 's')) {
-      if (value != values.end()) out += *value++;
-      i++;
-    } else if (format[i] == '%' && i + 1 < format.size() && format[i + 1] == '%') {
+    if (format[i] != '%' || i + 1 >= format.size()) {
+      out += format[i];
+      continue;
+    }
+    if (format[i + 1] == '%') {
       out += '%';
       i++;
-    } else {
-      out += format[i];
+      continue;
     }
+    size_t j = i + 1;
+    bool left = false, zero = false;
+    for (; j < format.size() && (format[j] == '-' || format[j] == '0'); j++)
+      (format[j] == '-' ? left : zero) = true;
+    int width = 0, precision = -1;
+    for (; j < format.size() && std::isdigit((unsigned char)format[j]); j++)
+      width = width * 10 + (format[j] - '0');
+    if (j < format.size() && format[j] == '.') {
+      precision = 0;
+      for (j++; j < format.size() && std::isdigit((unsigned char)format[j]); j++)
+        precision = precision * 10 + (format[j] - '0');
+    }
+    if (j >= format.size() || (format[j] != 'd' && format[j] != 'i' && format[j] != 's')) {
+      out += format[i]; // not a conversion: the text as it stands
+      continue;
+    }
+    std::string v = value != values.end() ? *value++ : std::string();
+    out += Place(v, format[j] != 's', left, zero, std::min(width, 64), std::min(precision, 64));
+    i = j;
   }
   return out;
 }
@@ -112,7 +144,7 @@ int Picture_Viewer_Last_Page(int listed, int per_page) { return listed <= 0 ? 0 
 std::string Picture_Viewer_Head_Line(int index) {
   const Picture& p = The_Picture_List.pictures[size_t(index)];
   std::string source = p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text), "\n", "\\n") : p.file_name;
-  std::string kind = Message_Text(p.is_text ? u"文字列:" : u"ファイル:");
+  std::string kind = Message_Text(p.is_text ? u"文字列:" : p.is_window ? u"ウィンドウ:" : u"ファイル:");
   if (p.free_transform)
     return Fill(Message_Text(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
                 {Num(p.id), Num(int(p.corner_x[0])), Num(int(p.corner_y[0])), Num(int(p.corner_x[1])),
@@ -121,6 +153,10 @@ std::string Picture_Viewer_Head_Line(int index) {
   return Fill(Message_Text(u"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"),
               {Num(p.id), Num(int(p.x)), Num(int(p.y)), Message_Text(Anchor_Key(p.anchor)), Num(p.width),
                Num(p.height), kind, source});
+}
+
+std::string Picture_Viewer_Footer(int shown, int listed) {
+  return Fill(Message_Text(u"■■■■  %d / %d ■■■■"), {Num(shown), Num(listed)});
 }
 
 void Draw_Scroll_Bar(int first, int last, int total) {
@@ -180,7 +216,7 @@ void Show_Picture_Viewer() {
       }
       y += 4 * h;
     }
-    Draw_String(0, Screen_Height - 20, Format("■■■■  %d / %d ■■■■", end, int(listed.size())), Heading_Colour);
+    Draw_String(0, Screen_Height - 20, Picture_Viewer_Footer(end, int(listed.size())), Heading_Colour);
     if (!listed.empty() && (Screen_Width <= 640 || Screen_Width >= 800)) {
       int bar_x = Screen_Width <= 640 ? 620 : 780;
       int total = int(listed.size());
@@ -216,15 +252,7 @@ void Show_Picture_Viewer() {
   }
 }
 
-namespace {
-
-struct Variable_Line {
-  bool heading;
-  std::string text;
-};
-
-// Every line of the variable viewer in order.
-std::vector<Variable_Line> Variable_Lines(int* total) {
+std::vector<Variable_Line> Variable_Viewer_Lines(int* total) {
   std::vector<Variable_Line> lines;
   *total = 0;
   auto heading = [&](const char16_t* key) { lines.push_back({true, Message_Text(key)}); };
@@ -234,26 +262,30 @@ std::vector<Variable_Line> Variable_Lines(int* total) {
     if (rows <= 0) break;
     for (int i = 0; i < rows; i++) {
       int value = The_Variable_Store.Get_Number(2000000 + 100000 * g + i);
-      lines.push_back(
-          {false, Format("■V%d-%.2i:%5d(%s)", g, i, value, Shell_System_Db_Text(14 + g, i, 0).c_str())});
+      lines.push_back({false, Fill(Message_Text(u"■V%d-%.2i:%5d(%s)"),
+                                   {Num(g), Num(i), Num(value), Shell_System_Db_Text(14 + g, i, 0)})});
       (*total)++;
     }
   }
   heading(u"■文字列変数---");
   for (int i = 0, rows = Shell_System_Db_Row_Count(4); i < rows; i++, (*total)++)
-    lines.push_back({false, Format("●S%.2i:%s(%s)", i, The_Variable_Store.Get_String(3000000 + i).c_str(),
-                                   Shell_System_Db_Text(4, i, 0).c_str())});
+    lines.push_back(
+        {false, Fill(Message_Text(u"●S%.2i:%s(%s)"),
+                     {Num(i), The_Variable_Store.Get_String(3000000 + i), Shell_System_Db_Text(4, i, 0)})});
   heading(u"■ｼｽﾃﾑ変数-----");
   for (int i = 0, rows = Shell_System_Db_Row_Count(6); i < rows; i++, (*total)++)
-    lines.push_back({false, Format("★Sys%.2i:%5d(%s)", i, The_Variable_Store.Get_Number(9000000 + i),
-                                   Shell_System_Db_Text(6, i, 0).c_str())});
+    lines.push_back({false, Fill(Message_Text(u"★Sys%.2i:%5d(%s)"),
+                                 {Num(i), Num(The_Variable_Store.Get_Number(9000000 + i)),
+                                  Shell_System_Db_Text(6, i, 0)})});
   heading(u"■ｼｽﾃﾑ文字列(読み取り専用)---");
   for (int i = 0, rows = Shell_System_Db_Row_Count(5); i < rows; i++, (*total)++)
-    lines.push_back({false, Format("※SysS%.2i:%s(%s)", i,
-                                   The_Variable_Store.Get_String(9900000 + i).substr(0, 32).c_str(),
-                                   Shell_System_Db_Text(5, i, 0).c_str())});
+    lines.push_back({false, Fill(Message_Text(u"※SysS%.2i:%s(%s)"),
+                                 {Num(i), The_Variable_Store.Get_String(9900000 + i).substr(0, 32),
+                                  Shell_System_Db_Text(5, i, 0)})});
   return lines;
 }
+
+namespace {
 
 int variable_offset = 0;
 
@@ -291,7 +323,7 @@ void Show_Variable_Viewer(int reset_offset) {
                      {Num(main.Map_Event_Id), Num(main.Common_Event_Id), Num(main.Line)}),
                 Heading_Colour);
     int total = 0;
-    std::vector<Variable_Line> lines = Variable_Lines(&total);
+    std::vector<Variable_Line> lines = Variable_Viewer_Lines(&total);
     int x = 0, y = 10, entry = 0, page_first = 0, last_column_x = 0;
     for (auto& line : lines) {
       bool full = y + 10 >= Screen_Height - 28 || (line.heading && y + 20 >= Screen_Height - 28);
