@@ -75,13 +75,7 @@ TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
     std::vector<std::string> want = Conversions(shown_japanese), got = Conversions(english, &space_s);
     EXPECT_FALSE(space_s) << row.row << " " << english;
     EXPECT_EQ(Conversions(key), want) << row.row << ": the shown Japanese text keeps the key's conversions";
-    if (row.row == 269) {
-      // Its English text uses only the first of the key's numbers.
-      ASSERT_LE(got.size(), want.size());
-      EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << row.row;
-    } else {
-      EXPECT_EQ(got, want) << row.row << " " << key << " / " << english;
-    }
+    EXPECT_EQ(got, want) << row.row << " " << key << " / " << english;
     EXPECT_EQ(shown_japanese.find("%I64"), std::string::npos) << row.row;
     EXPECT_EQ(english.find("%I64"), std::string::npos) << row.row;
   }
@@ -122,7 +116,7 @@ TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {
       {u"Meiryo", "MS Gothic"},
       {u"処理地点:【", "Process mark:["},
       {u"ERROR -1番目以下のデータを読みに行っています", "ERROR: Reading data number -1 or below"},
-      {u"音声ファイル読み込みエラー  BGSにMIDIが設定されています", "Sound File Read Error  MIDI set for BGS"},
+      {u"音声ファイル読み込みエラー  BGSにMIDIが設定されています", "Sound file read error  MIDI set for BGS"},
       {u"【テストプレイ専用エラー】", "[Test-play-only error]"},
       {u"エラー：\\cの「]」が見つかりません", "ERROR: Cannot find ] of \\c"},
       {u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更",
@@ -137,6 +131,58 @@ TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {
       u"d\nOld_"
       u"DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n");
   EXPECT_NE(ini.find("SEandBGM=%d  # 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON\n"), std::string::npos);
+}
+
+TEST(Message_Table, English_Rows_Read_As_Their_Keys_Mean) {
+  int count = 0;
+  const Message_Row* rows = Message_Table(&count);
+  auto english = [&](int row) { return row >= 1 && row <= count ? U16_To_Utf8(rows[row - 1].english) : ""; };
+  struct Case {
+    int row;
+    const char* english;
+  };
+  const Case cases[] = {
+      {129, "Chip number it tried to convert [%d]"},
+      {130, "Failed to convert the chip number. Please contact the developer."},
+      {220, "line "},
+      {222, "■■■■  %d / %d ■■■■"},
+      {223, "Ev%d CommonEv%d line %d"},
+      {233, "[Note] In test play, Shift+F11 switches to full screen (outside test play, F11 alone does)."},
+      {234, "- Map files"},
+      {235, "- Tile set settings"},
+      {236, "- User database and system database"},
+      {237, "- Common events"},
+      {269, "Error: no storage is set aside for the following variable; increase the size of spare variables "
+            "%d to "
+            "%d."},
+      {422, "[ERROR] Picture %d is split into 10,000 or more parts!  > W%d H%d"},
+      {452, "X NoData"},
+      {453, "X LoopError"},
+      {455, "None"},
+      {126, "Write error"},
+      {450, "Write error"},
+      {128, "Read error"},
+      {458, "Read error"},
+      {437, "Sound file read error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(english(c.row), c.english) << c.row;
+  // "■" is kept wherever a text starts with it (the Latin faces draw it);
+  // only the lone symbols change: the status overlay's marker to "@", the
+  // list marker "■ " to "/".
+  EXPECT_EQ(english(246), "@");
+  EXPECT_EQ(english(39), "/");
+  for (int i = 0; i < count; ++i) {
+    std::string key = U16_To_Utf8(rows[i].key), text = U16_To_Utf8(rows[i].english);
+    if (key.rfind("■", 0) != 0 || key == "■" || key == "■ ") continue;
+    EXPECT_EQ(text.rfind("■", 0), 0u) << rows[i].row << " " << text;
+    EXPECT_EQ(text.find('@'), std::string::npos) << rows[i].row << " " << text;
+  }
+  // The read and write error rows share one capitalisation.
+  for (int i = 0; i < count; ++i) {
+    std::string text = U16_To_Utf8(rows[i].english);
+    for (const char* wrong : {"Read Error", "Write Error", "Reading Error", "Writing Error"})
+      EXPECT_EQ(text.find(wrong), std::string::npos) << rows[i].row << " " << text;
+  }
 }
 
 TEST(Message_Text, Status_Line_Formats_64_Bit_Times_In_Both_Languages) {
