@@ -29,6 +29,11 @@ std::vector<std::string> Split_Command_Line(const std::string& command_line);
 // "Use_Debug_Window" is among the examined tokens.
 bool Apply_Command_Line(const std::vector<std::string>& tokens);
 
+// Applies each "-key NAME=VALUE" pair of the tokens to the archive key
+// settings (NAME: DefaultKey, Kind10Key, Kind11Key, Kind12Key); a pair that
+// names no setting is reported on standard error. The number applied.
+int Apply_Archive_Key_Options(const std::vector<std::string>& tokens);
+
 // Screen mode from the Game.dat settings: Chip_Size, Window_Scale,
 // Screen_Width, Screen_Height and Frame_Interval.
 void Apply_Screen_Settings();

@@ -2,9 +2,11 @@
 // mode, Game.ini and its start marker, the library, fonts, archive preloads,
 // MIDI and the first loading of the databases.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "catalog/message_catalog.h"
+#include "data/archive_keys.h"
 #include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "data/file_utils.h"
@@ -131,9 +133,28 @@ bool Apply_Command_Line(const std::vector<std::string>& tokens) {
       if (folder.size() > Max_Token_Bytes) folder.clear();
       Data_Folder = folder + "/";
       i++;
+    } else if (token == "-key") {
+      i++; // its NAME=VALUE is applied with the archive keys
     }
   }
   return debug_window;
+}
+
+int Apply_Archive_Key_Options(const std::vector<std::string>& tokens) {
+  int applied = 0;
+  size_t count = std::min(tokens.size(), Max_Examined_Tokens);
+  for (size_t i = 0; i + 1 < count; i++) {
+    if (tokens[i] != "-key") continue;
+    const std::string& setting = tokens[++i];
+    size_t equals = setting.find('=');
+    if (equals != std::string::npos && Archive_Key_Set(setting.substr(0, equals), setting.substr(equals + 1)))
+      applied++;
+    else
+      std::fprintf(stderr,
+                   "-key %s: not NAME=VALUE with NAME one of DefaultKey, Kind10Key, Kind11Key, Kind12Key\n",
+                   setting.c_str());
+  }
+  return applied;
 }
 
 void Apply_Screen_Settings() {
@@ -188,6 +209,10 @@ int Game_Main(int argc, char** argv) {
   std::string game_dat_path = Exe_Folder + Data_Folder + "BasicData/Game.dat";
 
   // 11-15: the file layer, the staging folder, the archives and their key.
+  // The key strings: our defaults, then Game.ini's, then the command line's.
+  Archive_Keys_Reset();
+  Apply_Config_Archive_Keys();
+  Apply_Archive_Key_Options(tokens);
   Archive_Set_Use(1);
   Shell_Merge_Staging_Folder();
   if (!Shell_Locate_Game()) return -1;

@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "catalog/message_catalog.h"
+#include "data/archive_keys.h"
 #include "data/file_layer.h"
 #include "platform/message_box.h"
 #include "shell/startup_globals.h"
@@ -89,7 +90,37 @@ std::string Utf16_Key_To_Utf8(const char16_t* key) {
   return out;
 }
 
+// Game.ini's archive key lines, kept for the next write.
+std::string archive_key_lines;
+
 } // namespace
+
+int Apply_Config_Archive_Keys() {
+  archive_key_lines.clear();
+  std::vector<uint8_t> bytes;
+  if (!File_Read_All(Exe_Folder + "Game.ini", bytes)) return 0;
+  std::string text(bytes.begin(), bytes.end());
+  int applied = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = line.substr(0, equals);
+    if (name != "DefaultKey" && name != "Kind10Key" && name != "Kind11Key" && name != "Kind12Key") continue;
+    if (Archive_Key_Set(name, line.substr(equals + 1))) {
+      applied++;
+      archive_key_lines += line + "\r\n";
+    }
+  }
+  return applied;
+}
+
+std::string Config_Archive_Key_Lines() { return archive_key_lines; }
 
 void Reset_Config_Settings() {
   SoftModeFlag = 0;
@@ -106,6 +137,7 @@ void Reset_Config_Settings() {
   MainText_to_ClipBoard = 0;
   SelectedText_to_ClipBoard_F2 = 0;
   Config_File_Was_Read = false;
+  archive_key_lines.clear();
 }
 
 void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window_mode, int& sound_mode,
@@ -146,7 +178,8 @@ std::string Format_Config_Text(int start, int frame_skip) {
   return Fill_Format(format,
                      {n(start), n(SoftModeFlag), n(WindowModeFlag), n(SEandBGM), n(frame_skip), Proxy,
                       ProxyPort, n(ScreenShotFlag), n(F12_Reset), n(Display_Number), n(Old_DirectX_Use),
-                      n(ClipBoard_Use), n(MainText_to_ClipBoard), n(SelectedText_to_ClipBoard_F2)});
+                      n(ClipBoard_Use), n(MainText_to_ClipBoard), n(SelectedText_to_ClipBoard_F2)}) +
+         archive_key_lines;
 }
 
 bool Write_Config_File(int start, int frame_skip) {

@@ -23,6 +23,15 @@ int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mo
 // the old one. False after the failure message box.
 bool Write_Config_File(int start, int frame_skip);
 
+// Archive key strings set in Game.ini by lines "DefaultKey=...",
+// "Kind10Key=...", "Kind11Key=..." and "Kind12Key=..." (the value runs to the
+// line end): applied to the archive key settings before the game's archives
+// are located, and kept when the player writes Game.ini again. Returns the
+// number of settings applied.
+int Apply_Config_Archive_Keys();
+// The key lines as read, "\r\n" ended, appended to the written file.
+std::string Config_Archive_Key_Lines();
+
 // The settings as text and back (the file's content without file access).
 std::string Format_Config_Text(int start, int frame_skip);
 void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window_mode, int& sound_mode,

@@ -1,8 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "data/archive_keys.h"
 #include "shell/game_ini.h"
 #include "shell/startup_globals.h"
 #include "shell_fixture.h"
+#include "support/archive_writer.h"
 
 namespace {
 
@@ -146,6 +150,61 @@ TEST_F(Game_Folder_Test, FrameRateAboveSixtyRunsAtSixtyAndIsLoggedOnce) {
   size_t at = log.find("100");
   EXPECT_NE(at, std::string::npos) << log;
   EXPECT_EQ(log.find("100", at + 1), std::string::npos) << log;
+}
+
+TEST_F(Game_Folder_Test, PackedGameWithAnotherKeyStringPlaysWhenTheKeyIsGiven) {
+  // The whole data folder packed in a kind-10 archive under a key string of
+  // the packager's own.
+  const std::string key = "a-packager's-own-key-string";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string game_ini; // extra Game.ini lines
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"no key given", {}, "", 1},
+      {"on the command line", {"-key", "Kind10Key=" + key}, "", 0},
+      {"in Game.ini", {}, "Kind10Key=" + key + "\r\n", 0},
+      {"the command line over Game.ini", {"-key", "Kind10Key=" + key}, "Kind10Key=wrong\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Reset_World();
+    Reset_Config_Settings();
+    Message_Box_Clear_Recorded();
+    Game_Dat_Fixture game = Default_Game_Dat();
+    Write_Minimal_Game(game);
+    Archive_Writer packed;
+    packed.options.kind = 0; // kind 10
+    packed.options.key_string = key;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(folder + "Data"))
+      if (entry.is_regular_file())
+        packed.Add_File(std::filesystem::relative(entry.path(), folder + "Data").string(),
+                        Read_Fixture_File(entry.path().string()), Archive_Coding::Lz);
+    std::filesystem::remove_all(folder + "Data");
+    ASSERT_TRUE(packed.Write(folder + "Data.marl"));
+    if (!c.game_ini.empty()) Write_File("Game.ini", "[DEFAULT]\r\n" + c.game_ini);
+    static int frames;
+    frames = 0;
+    Frame_Loop_Test_Hook = [] {
+      if (++frames == 2) Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(c.args), c.exit_code)
+        << c.name << (Message_Box_Recorded().empty() ? "" : ": " + Message_Box_Recorded()[0].text);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(frames, 2) << c.name << ": the game ran from the archive alone";
+    }
+    if (!c.game_ini.empty()) {
+      EXPECT_NE(Read_File("Game.ini").find(c.game_ini), std::string::npos)
+          << c.name << ": the key line is kept";
+    }
+    if (Library_Is_Initialised()) Library_End();
+  }
+  Archive_Keys_Reset();
+  Reset_Config_Settings();
 }
 
 TEST_F(Game_Folder_Test, StartReachesTheGameSceneAndEndsWhenTheWindowCloses) {
