@@ -178,6 +178,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   uint8_t format = in.Read_UInt8();
   if (in.Overrun() || (format != 0x8F && format != 0x90 && format != 0xC9)) {
     in.Release();
+    Show_Broken_Message(path);
     return 0;
   }
   int32_t n = 0;
@@ -201,6 +202,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   uint8_t trailer = in.Read_UInt8();
   if (in.Overrun() || (trailer != 0x8F && trailer != 0x90)) {
     in.Release();
+    Show_Broken_Message(path);
     return 0;
   }
   Test_Data_File_Damage(in, header, path);

@@ -36,8 +36,10 @@ int Player_Version_Code() {
   return major * 100 + minor / 10;
 }
 
+// Before the game scene runs, this also shows a message box: the game cannot
+// start and the player learns why.
 void Report_Damaged() {
-  Show_Error_Box(
+  Show_Fatal_Error_Box(
       true, Message_Text(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
       "", "");
 }

@@ -1,13 +1,18 @@
 #include "driver/debug_viewers.h"
 
 #include <algorithm>
-#include <cstdarg>
+#include <cctype>
 #include <cstdio>
 #include <vector>
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/database.h"
 #include "data/file_utils.h"
+#include "driver/system_keys.h"
+#include "interpreter/variable_store.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -15,32 +20,15 @@
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "driver/system_keys.h"
-#include "text/text_codes.h"
-#include "shell/screen_metrics.h"
 #include "shell/run_settings.h"
-#include "interpreter/variable_store.h"
-#include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
-#include "data/database.h"
-
+#include "shell/screen_metrics.h"
+#include "text/text_codes.h"
 
 namespace {
 
 const unsigned Heading_Colour = 0xFFFFFF6F; // (255, 255, 111)
 const unsigned Entry_Colour = 0xFFFFFFFF;
-
-std::string Format(const char* format, ...) __attribute__((format(printf, 1, 2)));
-std::string Format(const char* format, ...) {
-  char buffer[1024];
-  va_list args;
-  va_start(args, format);
-  std::vsnprintf(buffer, sizeof buffer, format, args);
-  va_end(args);
-  return buffer;
-}
-
 
 std::string Num(int v) { return std::to_string(v); }
 
@@ -48,7 +36,8 @@ struct Snapshot {
   int graph = -1;
   Snapshot() {
     graph = Graph_Make_Drawable(The_Screen_Metrics.width, The_Screen_Metrics.height, 0);
-    if (graph != -1) Draw_Screen_Copy_To_Graph(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, graph);
+    if (graph != -1)
+      Draw_Screen_Copy_To_Graph(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, graph);
   }
   ~Snapshot() {
     if (graph != -1) Graph_Delete(graph);
@@ -100,22 +89,29 @@ int Picture_Viewer_Last_Page(int listed, int per_page) { return listed <= 0 ? 0 
 std::string Picture_Viewer_Head_Line(int index) {
   const Picture& p = The_Picture_List.pictures[size_t(index)];
   std::string source = p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text), "\n", "\\n") : p.file_name;
-  std::string kind = Message_Text(p.is_text ? u"文字列:" : u"ファイル:");
+  std::string kind = Message_Text(p.is_text ? u"文字列:" : p.is_window ? u"ウィンドウ:" : u"ファイル:");
   if (p.free_transform)
     return Fill_Message(Message_Text(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
-                {Num(p.id), Num(int(p.corner_x[0])), Num(int(p.corner_y[0])), Num(int(p.corner_x[1])),
-                 Num(int(p.corner_y[1])), Num(int(p.corner_x[2])), Num(int(p.corner_y[2])),
-                 Num(int(p.corner_x[3])), Num(int(p.corner_y[3])), Message_Text(u"自由変形:"), source});
+                        {Num(p.id), Num(int(p.corner_x[0])), Num(int(p.corner_y[0])), Num(int(p.corner_x[1])),
+                         Num(int(p.corner_y[1])), Num(int(p.corner_x[2])), Num(int(p.corner_y[2])),
+                         Num(int(p.corner_x[3])), Num(int(p.corner_y[3])), Message_Text(u"自由変形:"),
+                         source});
   return Fill_Message(Message_Text(u"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"),
-              {Num(p.id), Num(int(p.x)), Num(int(p.y)), Message_Text(Anchor_Key(p.anchor)), Num(p.width),
-               Num(p.height), kind, source});
+                      {Num(p.id), Num(int(p.x)), Num(int(p.y)), Message_Text(Anchor_Key(p.anchor)),
+                       Num(p.width), Num(p.height), kind, source});
+}
+
+std::string Picture_Viewer_Footer(int shown, int listed) {
+  return Fill_Message(Message_Text(u"■■■■  %d / %d ■■■■"), {shown, listed});
 }
 
 void Draw_Scroll_Bar(int first, int last, int total) {
   if (total <= 0) return;
-  Draw_Box(5, The_Screen_Metrics.height - 10, The_Screen_Metrics.width - 5, The_Screen_Metrics.height, Color_From_Rgb(225, 225, 255), 0);
+  Draw_Box(5, The_Screen_Metrics.height - 10, The_Screen_Metrics.width - 5, The_Screen_Metrics.height,
+           Color_From_Rgb(225, 225, 255), 0);
   Draw_Box(first * (The_Screen_Metrics.width - 10) / total + 5, The_Screen_Metrics.height - 10,
-           last * (The_Screen_Metrics.width - 10) / total + 5, The_Screen_Metrics.height, Color_From_Rgb(125, 125, 255), 1);
+           last * (The_Screen_Metrics.width - 10) / total + 5, The_Screen_Metrics.height,
+           Color_From_Rgb(125, 125, 255), 1);
 }
 
 void Show_Picture_Viewer() {
@@ -144,23 +140,27 @@ void Show_Picture_Viewer() {
     for (int k = first; k < end && y + 3 * h < The_Screen_Metrics.height - 28; k++) {
       const Picture& p = The_Picture_List.pictures[size_t(listed[size_t(k)])];
       Draw_String(0, y, Picture_Viewer_Head_Line(listed[size_t(k)]), Entry_Colour);
-      Draw_String(0, y + h,
-                  Fill_Message(Message_Text(
-                           u"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)"),
-                       {Num(p.opacity), Num(p.angle), Num(int(p.zoom_x)), Num(int(p.zoom_y)),
-                        Num(p.countdown), Num(p.length)}),
-                  Entry_Colour);
+      Draw_String(
+          0, y + h,
+          Fill_Message(
+              Message_Text(u"　不透明度:%d / 角度:%d / 拡大率 横%d％ 縦%d％ /動作フレーム:残%d(ディレイ:%d)"),
+              {Num(p.opacity), Num(p.angle), Num(int(p.zoom_x)), Num(int(p.zoom_y)), Num(p.countdown),
+               Num(p.length)}),
+          Entry_Colour);
       Draw_String(0, y + 2 * h,
                   Fill_Message(Message_Text(u"　最後に[表示]したEv 【%s】 /  最後に[移動]したEv 【%s】"),
-                       {Event_Text(p.shown_by), Event_Text(p.moved_by)}),
+                               {Event_Text(p.shown_by), Event_Text(p.moved_by)}),
                   Entry_Colour);
       // A small map of the screen with the picture's rectangle.
       int map_x = The_Screen_Metrics.width > 800 ? 630 : 500;
-      int map_w = The_Screen_Metrics.height > 0 ? The_Screen_Metrics.width * 30 / The_Screen_Metrics.height : 0;
+      int map_w =
+          The_Screen_Metrics.height > 0 ? The_Screen_Metrics.width * 30 / The_Screen_Metrics.height : 0;
       Draw_Box(map_x, y, map_x + map_w, y + 30, Color_From_Rgb(155, 155, 155), 1);
       if (The_Screen_Metrics.width > 0 && The_Screen_Metrics.height > 0) {
-        int x0 = map_x + int(p.x) * map_w / The_Screen_Metrics.width, y0 = y + int(p.y) * 30 / The_Screen_Metrics.height;
-        int x1 = x0 + p.width * map_w / The_Screen_Metrics.width, y1 = y0 + p.height * 30 / The_Screen_Metrics.height;
+        int x0 = map_x + int(p.x) * map_w / The_Screen_Metrics.width,
+            y0 = y + int(p.y) * 30 / The_Screen_Metrics.height;
+        int x1 = x0 + p.width * map_w / The_Screen_Metrics.width,
+            y1 = y0 + p.height * 30 / The_Screen_Metrics.height;
         Draw_Set_Blend_Mode(Blend_Alpha, 128);
         Draw_Box(x0, y0, x1, y1, Color_From_Rgb(205, 105, 105), 1);
         Draw_Set_Blend_Mode(Blend_None, 255);
@@ -168,7 +168,8 @@ void Show_Picture_Viewer() {
       }
       y += 4 * h;
     }
-    Draw_String(0, The_Screen_Metrics.height - 20, Format("■■■■  %d / %d ■■■■", end, int(listed.size())), Heading_Colour);
+    Draw_String(0, The_Screen_Metrics.height - 20, Picture_Viewer_Footer(end, int(listed.size())),
+                Heading_Colour);
     if (!listed.empty() && (The_Screen_Metrics.width <= 640 || The_Screen_Metrics.width >= 800)) {
       int bar_x = The_Screen_Metrics.width <= 640 ? 620 : 780;
       int total = int(listed.size());
@@ -204,15 +205,7 @@ void Show_Picture_Viewer() {
   }
 }
 
-namespace {
-
-struct Variable_Line {
-  bool heading;
-  std::string text;
-};
-
-// Every line of the variable viewer in order.
-std::vector<Variable_Line> Variable_Lines(int* total) {
+std::vector<Variable_Line> Variable_Viewer_Lines(int* total) {
   std::vector<Variable_Line> lines;
   *total = 0;
   auto heading = [&](const char16_t* key) { lines.push_back({true, Message_Text(key)}); };
@@ -222,26 +215,30 @@ std::vector<Variable_Line> Variable_Lines(int* total) {
     if (rows <= 0) break;
     for (int i = 0; i < rows; i++) {
       int value = The_Variable_Store.Get_Number(2000000 + 100000 * g + i);
-      lines.push_back(
-          {false, Format("■V%d-%.2i:%5d(%s)", g, i, value, The_System_Database.Read_String(14 + g, i, 0).c_str())});
+      lines.push_back({false, Fill_Message(Message_Text(u"■V%d-%.2i:%5d(%s)"),
+                                           {g, i, value, The_System_Database.Read_String(14 + g, i, 0)})});
       (*total)++;
     }
   }
   heading(u"■文字列変数---");
   for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(4)); i < rows; i++, (*total)++)
-    lines.push_back({false, Format("●S%.2i:%s(%s)", i, The_Variable_Store.Get_String(3000000 + i).c_str(),
-                                   The_System_Database.Read_String(4, i, 0).c_str())});
+    lines.push_back(
+        {false, Fill_Message(Message_Text(u"●S%.2i:%s(%s)"), {i, The_Variable_Store.Get_String(3000000 + i),
+                                                              The_System_Database.Read_String(4, i, 0)})});
   heading(u"■ｼｽﾃﾑ変数-----");
   for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(6)); i < rows; i++, (*total)++)
-    lines.push_back({false, Format("★Sys%.2i:%5d(%s)", i, The_Variable_Store.Get_Number(9000000 + i),
-                                   The_System_Database.Read_String(6, i, 0).c_str())});
+    lines.push_back({false, Fill_Message(Message_Text(u"★Sys%.2i:%5d(%s)"),
+                                         {i, The_Variable_Store.Get_Number(9000000 + i),
+                                          The_System_Database.Read_String(6, i, 0)})});
   heading(u"■ｼｽﾃﾑ文字列(読み取り専用)---");
   for (int i = 0, rows = std::max(0, The_System_Database.Data_Count(5)); i < rows; i++, (*total)++)
-    lines.push_back({false, Format("※SysS%.2i:%s(%s)", i,
-                                   The_Variable_Store.Get_String(9900000 + i).substr(0, 32).c_str(),
-                                   The_System_Database.Read_String(5, i, 0).c_str())});
+    lines.push_back({false, Fill_Message(Message_Text(u"※SysS%.2i:%s(%s)"),
+                                         {i, The_Variable_Store.Get_String(9900000 + i).substr(0, 32),
+                                          The_System_Database.Read_String(5, i, 0)})});
   return lines;
 }
+
+namespace {
 
 int variable_offset = 0;
 
@@ -276,13 +273,14 @@ void Show_Variable_Viewer(int reset_offset) {
     const Event_Interpreter& main = The_Screen_State.main_interpreter;
     Draw_String(0, 0,
                 Fill_Message(Message_Text(u"Ev%d CommonEv%d %d行"),
-                     {Num(main.Map_Event_Id), Num(main.Common_Event_Id), Num(main.Line)}),
+                             {Num(main.Map_Event_Id), Num(main.Common_Event_Id), Num(main.Line)}),
                 Heading_Colour);
     int total = 0;
-    std::vector<Variable_Line> lines = Variable_Lines(&total);
+    std::vector<Variable_Line> lines = Variable_Viewer_Lines(&total);
     int x = 0, y = 10, entry = 0, page_first = 0, last_column_x = 0;
     for (auto& line : lines) {
-      bool full = y + 10 >= The_Screen_Metrics.height - 28 || (line.heading && y + 20 >= The_Screen_Metrics.height - 28);
+      bool full = y + 10 >= The_Screen_Metrics.height - 28 ||
+                  (line.heading && y + 20 >= The_Screen_Metrics.height - 28);
       if (full) {
         x += 320;
         y = 10;
@@ -300,7 +298,8 @@ void Show_Variable_Viewer(int reset_offset) {
     }
     if (!Variable_Page_Wait(page_first, entry, total)) return;
     if (variable_offset <= last_column_x - The_Screen_Metrics.height && last_column_x > 0) {
-      variable_offset = std::min(last_column_x + 6 * The_Screen_Metrics.chip_size * scale, variable_offset + c);
+      variable_offset =
+          std::min(last_column_x + 6 * The_Screen_Metrics.chip_size * scale, variable_offset + c);
       continue;
     }
     return;

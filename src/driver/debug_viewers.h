@@ -7,6 +7,7 @@
 #include "shell/globals.h"
 
 #include <string>
+#include <vector>
 
 void Show_Picture_Viewer();
 void Show_Variable_Viewer(int reset_offset);
@@ -20,5 +21,15 @@ int Pictures_Per_Page(int screen_height, int line_height);
 int Picture_Viewer_Last_Page(int listed, int per_page);
 // The first line of a picture's block.
 std::string Picture_Viewer_Head_Line(int index);
+// The footer: pictures listed up to this page, of how many.
+std::string Picture_Viewer_Footer(int shown, int listed);
+
+// One line of the variable viewer: a group heading or an entry.
+struct Variable_Line {
+  bool heading;
+  std::string text;
+};
+// Every line of the variable viewer in order; `total` counts the entries.
+std::vector<Variable_Line> Variable_Viewer_Lines(int* total);
 
 // The page the picture viewer showed last.

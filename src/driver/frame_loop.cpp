@@ -111,7 +111,11 @@ void Map_Screen::Run_Frame_Loop() {
       if (lateness <= 0) {
         if (f.drew_last_frame) {
           int sum = f.last_durations_ms[0] + f.last_durations_ms[1] + f.last_durations_ms[2];
-          int w = std::max(0, f.three_frame_budget_ms - sum);
+          // The budget makes up for short frames, but no frame waits past
+          // a third of the budget (rounded up): otherwise one late frame
+          // leaves a 45, 0, 5 ms rhythm that repeats for ever.
+          int longest = (f.three_frame_budget_ms + 2) / 3;
+          int w = std::max(0, std::min(f.three_frame_budget_ms - sum, longest - f.last_durations_ms[0]));
           Time_Wait_Ms(w);
           f.last_durations_ms[0] += w;
           rs.extra_wait_ms -= w;

@@ -14,8 +14,13 @@
 // when the main loop ends without a close request.
 int Game_Main(int argc, char** argv);
 
-// Shutdown, then the end of the process with exit code 0. Never returns.
-[[noreturn]] void Game_Exit();
+// Shutdown, then the end of the process with the exit code (0 for a game
+// that ended normally). Never returns.
+[[noreturn]] void Game_Exit(int code = 0);
+
+// The program: Game_Main, then Game_Exit with 0, or 1 after a start-up
+// failure. Never returns.
+[[noreturn]] void Game_Play(int argc, char** argv);
 
 // The shutdown steps of Game_Exit without ending the process (tests).
 void Game_Shutdown();
@@ -27,6 +32,11 @@ std::vector<std::string> Split_Command_Line(const std::string& command_line);
 // Applies the tokens to The_Run_Settings.test_play and The_Game_Paths.data_folder; true when
 // "Use_Debug_Window" is among the examined tokens.
 bool Apply_Command_Line(const std::vector<std::string>& tokens);
+
+// Applies each "-key NAME=VALUE" pair of the tokens to the archive key
+// settings (NAME: DefaultKey, Kind10Key, Kind11Key, Kind12Key); a pair that
+// names no setting is reported on standard error. The number applied.
+int Apply_Archive_Key_Options(const std::vector<std::string>& tokens);
 
 // Screen mode from the Game.dat settings: The_Screen_Metrics.chip_size, The_Screen_Metrics.scale,
 // The_Screen_Metrics.width, The_Screen_Metrics.height and The_Screen_Metrics.frame_interval.

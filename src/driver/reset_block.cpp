@@ -79,7 +79,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   Common_Event_Name_Index.clear();
   Common_Events = Common_Event_List();
   Draw_Loading_Screen(33);
-  if (!Load_Common_Events("BasicData/CommonEvent.dat")) Game_Exit();
+  if (!Load_Common_Events("BasicData/CommonEvent.dat")) Game_Exit(1);
   Draw_Loading_Screen(37);
   Build_Common_Event_Name_Index();
   // 7-8: the title, the sounds.

@@ -1,5 +1,6 @@
 // The end of the program: everything the start-up took is given back in
-// order, Game.ini is written, and the process ends with exit code 0.
+// order, Game.ini is written, and the process ends: with exit code 0, or 1
+// after a start-up that could not go on.
 #include "data/file_layer.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -44,7 +45,13 @@ void Game_Shutdown() {
   if (library) Library_End();
 }
 
-void Game_Exit() {
+void Game_Exit(int code) {
   Game_Shutdown();
-  Process_Exit(0);
+  Process_Exit(code);
+}
+
+void Game_Play(int argc, char** argv) {
+  // A start-up that could not go on has reported why; the process says it failed.
+  int result = Game_Main(argc, argv);
+  Game_Exit(result == -1 ? 1 : 0);
 }

@@ -2,16 +2,28 @@
 // mode, Game.ini and its start marker, the library, fonts, archive preloads,
 // MIDI and the first loading of the databases.
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 #include "catalog/message_catalog.h"
+#include "data/archive_keys.h"
+#include "data/data_messages.h"
+#include "data/database.h"
+#include "data/database_files.h"
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
+#include "data/graphic_cache.h"
+#include "data/locate_game.h"
+#include "driver/game_main.h"
+#include "driver/graphics_restore.h"
+#include "driver/main_scene.h"
 #include "pictures/mask_layer.h"
+#include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
@@ -19,22 +31,14 @@
 #include "platform/sound.h"
 #include "platform/system.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
-#include "driver/game_main.h"
-#include "shell/globals.h"
-#include "driver/main_scene.h"
-#include "shell/screen_metrics.h"
-#include "shell/game_paths.h"
-#include "shell/run_settings.h"
-#include "pictures/screen_state.h"
-#include "shell/zip_unpack.h"
 #include "shell/debug_window.h"
-#include "platform/font.h"
-#include "driver/graphics_restore.h"
-#include "data/locate_game.h"
-#include "data/graphic_cache.h"
-#include "data/database_files.h"
-#include "data/database.h"
+#include "shell/error_display.h"
+#include "shell/game_ini.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/screen_metrics.h"
+#include "shell/zip_unpack.h"
 
 namespace {
 
@@ -99,6 +103,16 @@ void Preload_Archives() {
   }
 }
 
+// A frame rate above the 60 the player supports is run at 60 and logged.
+void Report_Unsupported_Frame_Rate() {
+  int rate = The_Game_Settings.Byte(Byte_Frame_Rate);
+  if (rate <= 60) return;
+  Show_Error_Box(
+      false,
+      Fill_Message(Message_Text(u"Game.dat のフレームレート %d には対応していません。%d で動かします。"),
+                   {Number_Text(rate), Number_Text(60)}));
+}
+
 } // namespace
 
 std::vector<std::string> Split_Command_Line(const std::string& command_line) {
@@ -129,9 +143,28 @@ bool Apply_Command_Line(const std::vector<std::string>& tokens) {
       if (folder.size() > Max_Token_Bytes) folder.clear();
       The_Game_Paths.data_folder = folder + "/";
       i++;
+    } else if (token == "-key") {
+      i++; // its NAME=VALUE is applied with the archive keys
     }
   }
   return debug_window;
+}
+
+int Apply_Archive_Key_Options(const std::vector<std::string>& tokens) {
+  int applied = 0;
+  size_t count = std::min(tokens.size(), Max_Examined_Tokens);
+  for (size_t i = 0; i + 1 < count; i++) {
+    if (tokens[i] != "-key") continue;
+    const std::string& setting = tokens[++i];
+    size_t equals = setting.find('=');
+    if (equals != std::string::npos && Archive_Key_Set(setting.substr(0, equals), setting.substr(equals + 1)))
+      applied++;
+    else
+      std::fprintf(stderr,
+                   "-key %s: not NAME=VALUE with NAME one of DefaultKey, Kind10Key, Kind11Key, Kind12Key\n",
+                   setting.c_str());
+  }
+  return applied;
 }
 
 void Apply_Screen_Settings() {
@@ -149,10 +182,13 @@ void Apply_Screen_Settings() {
     The_Screen_Metrics.scale = 2;
   else
     The_Screen_Metrics.scale = s.Byte(Byte_Window_Scale);
-  if (The_Screen_Metrics.scale <= 0) The_Screen_Metrics.scale = 1; // a scale byte of 0 or less draws at the base size
+  if (The_Screen_Metrics.scale <= 0)
+    The_Screen_Metrics.scale = 1; // a scale byte of 0 or less draws at the base size
   The_Screen_Metrics.width = base_width * The_Screen_Metrics.scale;
   The_Screen_Metrics.height = base_height * The_Screen_Metrics.scale;
-  The_Screen_Metrics.frame_interval = 60 / std::max(1, s.Byte(Byte_Frame_Rate));
+  // Rates above 60 would give a frame interval of 0 and stop every countdown:
+  // the game runs at 60 (reported once the error log is fresh).
+  The_Screen_Metrics.frame_interval = 60 / std::clamp(s.Byte(Byte_Frame_Rate), 1, 60);
 }
 
 int Game_Main(int argc, char** argv) {
@@ -177,16 +213,22 @@ int Game_Main(int argc, char** argv) {
 
   // 8-10: paths.
   The_Game_Paths.exe_folder = Folder_Get_Current();
-  if (The_Game_Paths.exe_folder.empty() || The_Game_Paths.exe_folder.back() != '/') The_Game_Paths.exe_folder += '/';
+  if (The_Game_Paths.exe_folder.empty() || The_Game_Paths.exe_folder.back() != '/')
+    The_Game_Paths.exe_folder += '/';
   The_Game_Paths.data_folder_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder;
   File_Set_Game_Folder(The_Game_Paths.exe_folder);
   // Temporary files of writes that a killed player never finished.
   File_Remove_Stale_Temporaries(The_Game_Paths.exe_folder);
   File_Remove_Stale_Temporaries(The_Game_Paths.exe_folder + "Save");
-  if (The_Run_Settings.test_play && Path_Exists(The_Game_Paths.exe_folder + "Game_PosErrorStop.txt")) The_Run_Settings.debug_options |= 1;
+  if (The_Run_Settings.test_play && Path_Exists(The_Game_Paths.exe_folder + "Game_PosErrorStop.txt"))
+    The_Run_Settings.debug_options |= 1;
   std::string game_dat_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "BasicData/Game.dat";
 
   // 11-15: the file layer, the staging folder, the archives and their key.
+  // The key strings: our defaults, then Game.ini's, then the command line's.
+  Archive_Keys_Reset();
+  Apply_Config_Archive_Keys();
+  Apply_Archive_Key_Options(tokens);
   Archive_Set_Use(1);
   Apply_Downloaded_Files();
   if (!Locate_Game(The_Game_Paths.exe_folder, The_Game_Paths.data_folder, Archive_Extension)) return -1;
@@ -213,7 +255,8 @@ int Game_Main(int argc, char** argv) {
 
   // 23-28: Game.ini and the start marker.
   int start_marker = 0;
-  Read_Config_File(start_marker, The_Config_Settings.SoftModeFlag, The_Config_Settings.WindowModeFlag, The_Config_Settings.SEandBGM, The_Config_Settings.FrameSkip);
+  Read_Config_File(start_marker, The_Config_Settings.SoftModeFlag, The_Config_Settings.WindowModeFlag,
+                   The_Config_Settings.SEandBGM, The_Config_Settings.FrameSkip);
   if (desktop_depth == 24 && The_Config_Settings.WindowModeFlag == 1) {
     The_Config_Settings.WindowModeFlag = 0;
     Message_Box(
@@ -233,7 +276,7 @@ int Game_Main(int argc, char** argv) {
         Message_Text(
             u"前回の起動失敗を検知しました。\r\nこのあと起動に失敗した場合は、【ゲームを閉じた後】、以下"
             u"のどちらかをお試しください。\r\n\r\n-「Config」を起動し「グラフィック表示モード」を「ソ"
-            u"フトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「The_Config_Settings.SoftModeFlag」の行を「So"
+            u"フトウェアモード」にする。\r\n\r\n- または「Game.ini」を開き「SoftModeFlag」の行を「So"
             u"ftModeFlag=1」に書き替える。"),
         Message_Text(u"起動中です、初期化処理を行っています"));
   }
@@ -280,6 +323,7 @@ int Game_Main(int argc, char** argv) {
   Window_Set_Message_Hook(Main_Window_Hook);
   Graph_Set_Create_Option_C(0);
   Delete_Error_Log();
+  Report_Unsupported_Frame_Rate();
   Screen_Get_Refresh_Rate();
   Window_Hook_Set_Handled(0);
   Set_Window_Title(1);

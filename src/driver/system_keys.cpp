@@ -6,29 +6,29 @@
 #include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
+#include "data/image_files.h"
+#include "driver/debug_viewers.h"
+#include "driver/graphics_restore.h"
+#include "map/current_map.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/font.h"
-#include "data/image_files.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "driver/debug_viewers.h"
 #include "shell/debug_window.h"
+#include "shell/download.h"
 #include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
-#include "driver/graphics_restore.h"
 #include "shell/input_state.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 #include "text/font_tables.h"
 #include "text/text_codes.h"
-#include "shell/screen_metrics.h"
-#include "shell/run_settings.h"
-#include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
-#include "map/current_map.h"
-#include "shell/download.h"
 
 void (*System_Keys_Wait_Hook)() = nullptr;
 
@@ -77,7 +77,8 @@ void Change_Window_Size() {
     Set_Scale_Twice(1.0);
     Window_Set_Icon_Id(100);
     Top_Edge_On_Screen();
-  } else if (int next = Next_Window_Scale(n, The_Screen_Metrics.width, The_Screen_Metrics.height, cx, cy); next > 0) {
+  } else if (int next = Next_Window_Scale(n, The_Screen_Metrics.width, The_Screen_Metrics.height, cx, cy);
+             next > 0) {
     Window_Restore();
     Set_Scale_Twice(next);
     Window_Set_Icon_Id(100);
@@ -116,7 +117,8 @@ void Switch_Full_Screen() {
 void Black_Screen_Box(int alpha) {
   int s = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
   Draw_Set_Blend_Mode(alpha >= 255 ? Blend_None : Blend_Alpha, alpha);
-  Draw_Box(0, 0, The_Screen_Metrics.width / s * s, The_Screen_Metrics.height / s * s, Color_From_Rgb(0, 0, 0), 1);
+  Draw_Box(0, 0, The_Screen_Metrics.width / s * s, The_Screen_Metrics.height / s * s, Color_From_Rgb(0, 0, 0),
+           1);
   Draw_Set_Blend_Mode(Blend_None, 255);
 }
 
@@ -176,40 +178,58 @@ void Show_Screenshot_Notice(const std::string& name) {
   Screen_Flip();
 }
 
-// Waits until the player dismisses the notice; a held F11 or F12 is left to
-// the next frame.
-void Screenshot_Wait() {
+// Waits until the player dismisses the notice; true when F11 or F12 ended
+// the wait, for the caller to carry out.
+bool Screenshot_Wait() {
   Input_State& in = The_Input_State;
   while (true) {
     if (Message_Process() != 0) {
       The_Runtime_State.Command_Counter = 5000000;
       The_Runtime_State.scene_index = -1;
-      return;
+      return false;
     }
     if (System_Keys_Wait_Hook) System_Keys_Wait_Hook();
     in.Update_Input();
-    if (in.f12 || in.f11) return;
+    if (in.f12 || in.f11) return true;
     if (in.decision_new || in.escape_new || in.mouse_left_new || in.mouse_right_new) {
       The_Runtime_State.status_overlay_mode = The_Run_Settings.test_play ? -11 : -10;
-      return;
+      return false;
     }
     Time_Wait_Ms(16);
   }
 }
 
-void Screenshot_Key() {
+// True when F11 or F12 was pressed while the notice waited.
+bool Screenshot_Key() {
   const Input_State& in = The_Input_State;
-  if (!Window_Is_Active() || The_Config_Settings.ScreenShotFlag == 0 || The_Game_Settings.Byte(Byte_Key_Screenshot) == 0) return;
-  if (!in.capture_key && !(Key_Is_Print_Screen_Down() && in.allow_keys[0xB7])) return;
+  if (!Window_Is_Active() || The_Config_Settings.ScreenShotFlag == 0 ||
+      The_Game_Settings.Byte(Byte_Key_Screenshot) == 0)
+    return false;
+  if (!in.capture_key && !(Key_Is_Print_Screen_Down() && in.allow_keys[0xB7])) return false;
   Window_Set_Text(Message_Text(u"スクリーンショット撮影中です、しばらくお待ち下さい"));
   std::string name = Take_Screenshot();
   if (name.empty()) {
     // Nothing was written: no notice of success.
     The_Runtime_State.status_overlay_mode = The_Run_Settings.test_play ? -11 : -10;
-    return;
+    return false;
   }
   Show_Screenshot_Notice(name);
-  Screenshot_Wait();
+  return Screenshot_Wait();
+}
+
+// F11: full screen (in test play: the reload, or full screen with Shift);
+// F12: back to the title.
+void Full_Screen_And_Reset_Keys(bool f11, bool f12) {
+  const Game_Settings& s = The_Game_Settings;
+  if (!The_Run_Settings.test_play) {
+    if (f11 && s.Byte(Byte_Key_F11) != 0) Switch_Full_Screen();
+  } else if (f11) {
+    if (The_Input_State.shift)
+      Switch_Full_Screen();
+    else
+      Test_Play_Reload();
+  }
+  if (f12 && The_Config_Settings.F12_Reset != 0 && s.Byte(Byte_Key_F12) != 0) Reset_To_Title();
 }
 
 } // namespace
@@ -290,15 +310,7 @@ int Handle_System_Keys(int mode) {
     The_Runtime_State.status_overlay_mode = -10;
   }
   if (in.f9_new && The_Run_Settings.test_play) Show_Variable_Viewer(1);
-  if (!The_Run_Settings.test_play) {
-    if (f11 && s.Byte(Byte_Key_F11) != 0) Switch_Full_Screen();
-  } else if (f11) {
-    if (in.shift)
-      Switch_Full_Screen();
-    else
-      Test_Play_Reload();
-  }
-  if (f12 && The_Config_Settings.F12_Reset != 0 && s.Byte(Byte_Key_F12) != 0) Reset_To_Title();
+  Full_Screen_And_Reset_Keys(f11, f12);
   if (Fullscreen_Restore_Pending == 1 && Window_Is_Active() && The_Config_Settings.WindowModeFlag == 0) {
     Window_Set_Size_Scale(1.0, -1.0);
     Reload_All_Graphics();
@@ -306,6 +318,7 @@ int Handle_System_Keys(int mode) {
     Fullscreen_Restore_Pending = 0;
   }
   if (in.windows_key_new) Fullscreen_Restore_Pending = 1;
-  Screenshot_Key();
+  // F11 or F12 that ended the screenshot notice's wait are carried out now.
+  if (Screenshot_Key()) Full_Screen_And_Reset_Keys(in.f11, in.f12);
   return -1;
 }

@@ -12,6 +12,7 @@ struct Picture {
   int16_t anchor = 0;  // 0..6
   int32_t width = 0, height = 0;
   bool is_text = false;
+  bool is_window = false; // drawn as a message-window frame
   std::string text, file_name;
   bool free_transform = false;
   double corner_x[4] = {0, 0, 0, 0}, corner_y[4] = {0, 0, 0, 0};

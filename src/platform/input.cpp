@@ -16,10 +16,10 @@ struct Input_Service {
   int option = 0;
   // What the event pump saw.
   uint8_t keys[256] = {};
-  uint8_t pressed_in_pump[256] = {}; // went down during the last pump (a tap shorter than a frame)
+  uint8_t pressed_in_pump[256] = {}; // went down since the input state last read (a tap shorter than a frame)
   int mouse_x = 0, mouse_y = 0;      // window pixels
   int mouse_buttons = 0;
-  int buttons_pressed_in_pump = 0; // a touchpad tap sends press and release together
+  int buttons_pressed_in_pump = 0; // the same for buttons: a touchpad tap sends press and release together
   int wheel = 0;
   bool cursor_visible = true;
   std::vector<SDL_GameController*> pads;
@@ -450,7 +450,7 @@ void Input_Handle_Event(const void* sdl_event) {
   }
 }
 
-void Input_Begin_Pump() {
+void Input_Taps_Read() {
   std::memset(input.pressed_in_pump, 0, sizeof input.pressed_in_pump);
   input.buttons_pressed_in_pump = 0;
 }

@@ -124,9 +124,10 @@ enum Key_Index : int {
 // The key table index of an SDL scancode (SDL_Scancode value), 0 for a key
 // the table has no entry for.
 int Key_Index_From_Scancode(int sdl_scancode);
-// Fills the 256-entry table: 1 = down, 0 = up. A key that went down during
-// the last Message_Process reads as down until the next one, even when it
-// was released again (or the focus went) in between. 0, or -1 for a null table.
+// Fills the 256-entry table: 1 = down, 0 = up. A key that went down since
+// the last Input_Taps_Read reads as down until the next one, even when it
+// was released again (or the focus went) in between, however many event
+// pumps ran. 0, or -1 for a null table.
 int Key_Get_State_All(uint8_t table[256]);
 // Whether Print Screen is down right now (also while the window has no focus).
 bool Key_Is_Print_Screen_Down();
@@ -180,8 +181,8 @@ double Joypad_Get_Dead_Zone(int pad);
 // Cursor position in screen-mode pixels: the window position through the
 // same scaling and letterboxing as the presented frame. 0.
 int Mouse_Get_Position(int* x, int* y);
-// Held buttons: 1 left, 2 right, 4 middle; a button pressed during the last
-// Message_Process counts as held until the next one.
+// Held buttons: 1 left, 2 right, 4 middle; a button pressed since the last
+// Input_Taps_Read counts as held until the next one.
 int Mouse_Get_Buttons();
 // Wheel notches turned since the last clearing call (positive away from
 // the user); clear 1 resets the count.
@@ -247,7 +248,9 @@ int Pad_Map_Input_Bits(const Pad_Raw_State& raw, double dead_zone);
 void Input_Handle_Event(const void* sdl_event);
 // Called on losing the focus: every key and button reads as released.
 void Input_Release_All();
-// Called by the event pump before it handles a batch of events.
-void Input_Begin_Pump();
+// Called by the input state after it read the keys and buttons: a key or
+// button pressed since the previous call reads as down until this call,
+// even when it was released again before it was read.
+void Input_Taps_Read();
 void Input_Library_Init();
 void Input_Library_End();

@@ -388,7 +388,6 @@ int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler) {
 
 int Message_Process() {
   if (!service.initialised) return 0;
-  Input_Begin_Pump();
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle_Window_Event(event);
   // A game that does not run in the background waits here, its frames

@@ -43,7 +43,8 @@ Wait_Keys Read_Wait_Keys() {
   Key_Get_State_All(keys);
   Wait_Keys out;
   out.system_key = keys[Key_F11] || keys[Key_F12];
-  out.decision = keys[Key_Return] || keys[Key_Space] || keys[Key_Z] || (Mouse_Get_Buttons() & 1);
+  out.decision = The_Input_State.Device_Decision_Held() || keys[Key_Return] || keys[Key_Space] ||
+                 keys[Key_Z] || (Mouse_Get_Buttons() & 1);
   return out;
 }
 

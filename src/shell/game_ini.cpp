@@ -6,11 +6,12 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/archive_keys.h"
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "platform/message_box.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 
 namespace {
 
@@ -39,7 +40,6 @@ std::string Read_Line_Value(const std::string& text, std::string_view key) {
   return text.substr(from, end - from);
 }
 
-
 std::string Utf16_Key_To_Utf8(const char16_t* key) {
   std::string out;
   for (const char16_t* p = key; *p; p++) {
@@ -60,6 +60,33 @@ std::string Utf16_Key_To_Utf8(const char16_t* key) {
 
 } // namespace
 
+int Apply_Config_Archive_Keys() {
+  The_Config_Settings.archive_key_lines.clear();
+  std::vector<uint8_t> bytes;
+  if (!File_Read_All(The_Game_Paths.exe_folder + "Game.ini", bytes)) return 0;
+  std::string text(bytes.begin(), bytes.end());
+  int applied = 0;
+  size_t at = 0;
+  while (at < text.size()) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string line = text.substr(at, end - at);
+    at = end + 1;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    size_t equals = line.find('=');
+    if (equals == std::string::npos) continue;
+    std::string name = line.substr(0, equals);
+    if (name != "DefaultKey" && name != "Kind10Key" && name != "Kind11Key" && name != "Kind12Key") continue;
+    if (Archive_Key_Set(name, line.substr(equals + 1))) {
+      applied++;
+      The_Config_Settings.archive_key_lines += line + "\r\n";
+    }
+  }
+  return applied;
+}
+
+std::string Config_Archive_Key_Lines() { return The_Config_Settings.archive_key_lines; }
+
 void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window_mode, int& sound_mode,
                        int& frame_skip) {
   std::string packed;
@@ -79,7 +106,8 @@ void Parse_Config_Text(std::string text, int& start, int& soft_mode, int& window
   The_Config_Settings.Old_DirectX_Use = Read_Number(packed, "Old_DirectX_Use=", 1, 0);
   The_Config_Settings.ClipBoard_Use = Read_Number(packed, "ClipBoard_Use=", 1, 1);
   The_Config_Settings.MainText_to_ClipBoard = Read_Number(packed, "MainText_to_ClipBoard=", 1, 0);
-  The_Config_Settings.SelectedText_to_ClipBoard_F2 = Read_Number(packed, "SelectedText_to_ClipBoard_F2=", 1, 0);
+  The_Config_Settings.SelectedText_to_ClipBoard_F2 =
+      Read_Number(packed, "SelectedText_to_ClipBoard_F2=", 1, 0);
 }
 
 int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mode, int& frame_skip) {
@@ -94,10 +122,15 @@ int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mo
 std::string Format_Config_Text(int start, int frame_skip) {
   std::string format = Message_Text(Config_Format_Key);
   if (format == "<ERROR STRING>") format = Utf16_Key_To_Utf8(Config_Format_Key);
-  return Text_With_Crlf(Fill_Message(format, {start, The_Config_Settings.SoftModeFlag, The_Config_Settings.WindowModeFlag, The_Config_Settings.SEandBGM, frame_skip, The_Config_Settings.Proxy,
-                                              The_Config_Settings.ProxyPort, The_Config_Settings.ScreenShotFlag, The_Config_Settings.F12_Reset, The_Config_Settings.Display_Number,
-                                              The_Config_Settings.Old_DirectX_Use, The_Config_Settings.ClipBoard_Use, The_Config_Settings.MainText_to_ClipBoard,
-                                              The_Config_Settings.SelectedText_to_ClipBoard_F2}));
+  return Text_With_Crlf(Fill_Message(
+             format,
+             {start, The_Config_Settings.SoftModeFlag, The_Config_Settings.WindowModeFlag,
+              The_Config_Settings.SEandBGM, frame_skip, The_Config_Settings.Proxy,
+              The_Config_Settings.ProxyPort, The_Config_Settings.ScreenShotFlag,
+              The_Config_Settings.F12_Reset, The_Config_Settings.Display_Number,
+              The_Config_Settings.Old_DirectX_Use, The_Config_Settings.ClipBoard_Use,
+              The_Config_Settings.MainText_to_ClipBoard, The_Config_Settings.SelectedText_to_ClipBoard_F2})) +
+         The_Config_Settings.archive_key_lines;
 }
 
 bool Write_Config_File(int start, int frame_skip) {

@@ -2,8 +2,8 @@
 // marker that lets the next start detect a start that did not finish.
 #pragma once
 
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 
 #include <string>
 
@@ -21,6 +21,8 @@ struct Config_Settings {
   int ClipBoard_Use = 1;
   int MainText_to_ClipBoard = 0; // with ClipBoard_Use, the shown message text goes to the clipboard
   int SelectedText_to_ClipBoard_F2 = 0;
+  // Archive key lines ("DefaultKey=..."), kept as read so that a rewrite keeps them.
+  std::string archive_key_lines;
 
   bool operator==(const Config_Settings&) const = default;
 };
@@ -30,6 +32,15 @@ int Read_Config_File(int& start, int& soft_mode, int& window_mode, int& sound_mo
 // Writes the file with "\r\n" line ends through a temporary file renamed over
 // the old one. False after the failure message box.
 bool Write_Config_File(int start, int frame_skip);
+
+// Archive key strings set in Game.ini by lines "DefaultKey=...",
+// "Kind10Key=...", "Kind11Key=..." and "Kind12Key=..." (the value runs to the
+// line end): applied to the archive key settings before the game's archives
+// are located, and kept when the player writes Game.ini again. Returns the
+// number of settings applied.
+int Apply_Config_Archive_Keys();
+// The key lines as read, "\r\n" ended, appended to the written file.
+std::string Config_Archive_Key_Lines();
 
 // The settings as text and back (the file's content without file access).
 std::string Format_Config_Text(int start, int frame_skip);

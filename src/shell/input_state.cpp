@@ -67,6 +67,12 @@ Input_Settings Current_Input_Settings() {
   return s;
 }
 
+bool Input_State::Device_Decision_Held() const {
+  const Input_Settings set = Current_Input_Settings();
+  return (pad_bits & set.pad_masks[0]) || Config_Key_Down(keys_raw, set.key_codes[0]) ||
+         keys_raw[Key_Return] || keys_raw[Key_Space] || keys_raw[Key_Numpad_Enter];
+}
+
 Input_State::Input_State() { std::memset(allow_keys, 1, sizeof allow_keys); }
 
 void Input_State::Reset_Input() {
@@ -460,6 +466,8 @@ void Input_State::Update_Input() {
   for (int i = 0; i < 11; ++i) h.function_keys[i] = *function_keys[i].held;
   h.active_2 = h.active_1;
   h.active_1 = active ? 1 : 0;
+  // Taps (pressed and released between two updates) have now been seen once.
+  Input_Taps_Read();
 
   // 20. A simulated input lasts one update.
   Clear_Simulated_Input();

@@ -103,6 +103,10 @@ struct Input_State {
   void Clear_Simulated_Input();
   void Probe_Pad();
   void Update_Input();
+  // The decision input as the devices give it at the last update, whatever
+  // event scripts forbid or simulate: the configured key, Return, Space,
+  // keypad Enter or the pad's decision button.
+  bool Device_Decision_Held() const;
 
   bool operator==(const Input_State&) const = default;
 };

@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <thread>
@@ -58,7 +61,7 @@ struct Language_Scope {
 TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
   int count = 0;
   const Message_Row* rows = Message_Table(&count);
-  ASSERT_EQ(count, 738);
+  ASSERT_EQ(count, 740);
   std::set<std::u16string> keys;
   for (int i = 0; i < count; ++i) {
     const Message_Row& row = rows[i];
@@ -72,17 +75,11 @@ TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
     std::vector<std::string> want = Conversions(shown_japanese), got = Conversions(english, &space_s);
     EXPECT_FALSE(space_s) << row.row << " " << english;
     EXPECT_EQ(Conversions(key), want) << row.row << ": the shown Japanese text keeps the key's conversions";
-    if (row.row == 269) {
-      // Its English text uses only the first of the key's numbers.
-      ASSERT_LE(got.size(), want.size());
-      EXPECT_TRUE(std::equal(got.begin(), got.end(), want.begin())) << row.row;
-    } else {
-      EXPECT_EQ(got, want) << row.row << " " << key << " / " << english;
-    }
+    EXPECT_EQ(got, want) << row.row << " " << key << " / " << english;
     EXPECT_EQ(shown_japanese.find("%I64"), std::string::npos) << row.row;
     EXPECT_EQ(english.find("%I64"), std::string::npos) << row.row;
   }
-  EXPECT_EQ(keys.size(), 717u);
+  EXPECT_EQ(keys.size(), 719u);
 }
 
 TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {
@@ -119,7 +116,7 @@ TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {
       {u"Meiryo", "MS Gothic"},
       {u"処理地点:【", "Process mark:["},
       {u"ERROR -1番目以下のデータを読みに行っています", "ERROR: Reading data number -1 or below"},
-      {u"音声ファイル読み込みエラー  BGSにMIDIが設定されています", "Sound File Read Error  MIDI set for BGS"},
+      {u"音声ファイル読み込みエラー  BGSにMIDIが設定されています", "Sound file read error  MIDI set for BGS"},
       {u"【テストプレイ専用エラー】", "[Test-play-only error]"},
       {u"エラー：\\cの「]」が見つかりません", "ERROR: Cannot find ] of \\c"},
       {u"<TITLE><TITLE_PLUS>　 <SOFT>　 F4:画面変更 / F8:情報変更",
@@ -134,6 +131,58 @@ TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {
       u"d\nOld_"
       u"DirectX_Use=%d\nClipBoard_Use=%d\nMainText_to_ClipBoard=%d\nSelectedText_to_ClipBoard_F2=%d\n");
   EXPECT_NE(ini.find("SEandBGM=%d  # 0:No Sound 1:Only SE 2:Only BGM 3:SE+BGM ON\n"), std::string::npos);
+}
+
+TEST(Message_Table, English_Rows_Read_As_Their_Keys_Mean) {
+  int count = 0;
+  const Message_Row* rows = Message_Table(&count);
+  auto english = [&](int row) { return row >= 1 && row <= count ? U16_To_Utf8(rows[row - 1].english) : ""; };
+  struct Case {
+    int row;
+    const char* english;
+  };
+  const Case cases[] = {
+      {129, "Chip number it tried to convert [%d]"},
+      {130, "Failed to convert the chip number. Please contact the developer."},
+      {220, "line "},
+      {222, "■■■■  %d / %d ■■■■"},
+      {223, "Ev%d CommonEv%d line %d"},
+      {233, "[Note] In test play, Shift+F11 switches to full screen (outside test play, F11 alone does)."},
+      {234, "- Map files"},
+      {235, "- Tile set settings"},
+      {236, "- User database and system database"},
+      {237, "- Common events"},
+      {269, "Error: no storage is set aside for the following variable; increase the size of spare variables "
+            "%d to "
+            "%d."},
+      {422, "[ERROR] Picture %d is split into 10,000 or more parts!  > W%d H%d"},
+      {452, "X NoData"},
+      {453, "X LoopError"},
+      {455, "None"},
+      {126, "Write error"},
+      {450, "Write error"},
+      {128, "Read error"},
+      {458, "Read error"},
+      {437, "Sound file read error"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(english(c.row), c.english) << c.row;
+  // "■" is kept wherever a text starts with it (the Latin faces draw it);
+  // only the lone symbols change: the status overlay's marker to "@", the
+  // list marker "■ " to "/".
+  EXPECT_EQ(english(246), "@");
+  EXPECT_EQ(english(39), "/");
+  for (int i = 0; i < count; ++i) {
+    std::string key = U16_To_Utf8(rows[i].key), text = U16_To_Utf8(rows[i].english);
+    if (key.rfind("■", 0) != 0 || key == "■" || key == "■ ") continue;
+    EXPECT_EQ(text.rfind("■", 0), 0u) << rows[i].row << " " << text;
+    EXPECT_EQ(text.find('@'), std::string::npos) << rows[i].row << " " << text;
+  }
+  // The read and write error rows share one capitalisation.
+  for (int i = 0; i < count; ++i) {
+    std::string text = U16_To_Utf8(rows[i].english);
+    for (const char* wrong : {"Read Error", "Write Error", "Reading Error", "Writing Error"})
+      EXPECT_EQ(text.find(wrong), std::string::npos) << rows[i].row << " " << text;
+  }
 }
 
 TEST(Message_Text, Status_Line_Formats_64_Bit_Times_In_Both_Languages) {
@@ -263,4 +312,69 @@ TEST(Message_Language, System_Value_And_Saved_Choice) {
   Message_Language_Apply_Saved_Choice(3);
   EXPECT_EQ(Message_Language, 1);
   Game_Code_Page_Index = 1;
+}
+
+namespace {
+
+// The text of a u"..." literal starting at `at` (after its opening quote),
+// with its escapes resolved; `at` is left after the closing quote.
+std::u16string Read_Literal(const std::string& source, size_t& at) {
+  std::string bytes;
+  while (at < source.size() && source[at] != '"') {
+    char c = source[at++];
+    if (c == '\\' && at < source.size()) {
+      char e = source[at++];
+      c = e == 'n' ? '\n' : e == 'r' ? '\r' : e == 't' ? '\t' : e == '0' ? '\0' : e;
+    }
+    bytes += c;
+  }
+  ++at;
+  return Utf8_To_U16(bytes);
+}
+
+// Every wide literal of the player's sources outside the catalogue, with
+// adjacent literals joined as the compiler joins them, and where it stands.
+std::vector<std::pair<std::u16string, std::string>> Wide_Literals_Of_Sources() {
+  std::vector<std::pair<std::u16string, std::string>> out;
+  std::filesystem::path src = std::filesystem::path(TEST_SOURCE_DIR) / ".." / ".." / "src";
+  for (auto& entry : std::filesystem::recursive_directory_iterator(src)) {
+    std::string ext = entry.path().extension().string();
+    if (!entry.is_regular_file() || (ext != ".cpp" && ext != ".h")) continue;
+    if (entry.path().parent_path().filename() == "catalog") continue;
+    std::ifstream file(entry.path(), std::ios::binary);
+    std::string source((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    for (size_t at = 0; (at = source.find("u\"", at)) != std::string::npos;) {
+      bool starts_literal = at == 0 || !(isalnum((unsigned char)source[at - 1]) || source[at - 1] == '_');
+      if (!starts_literal) {
+        at += 2;
+        continue;
+      }
+      size_t line = size_t(std::count(source.begin(), source.begin() + long(at), '\n')) + 1;
+      std::u16string text;
+      for (;;) {
+        at += 2;
+        text += Read_Literal(source, at);
+        size_t next = source.find_first_not_of(" \t\r\n", at);
+        if (next == std::string::npos || source.compare(next, 2, "u\"") != 0) break;
+        at = next;
+      }
+      out.push_back({text, entry.path().filename().string() + ":" + std::to_string(line)});
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+TEST(Message_Table, Every_Key_The_Player_Looks_Up_Is_In_The_Table) {
+  // Keys are the player's wide literals: the calls name them, and the keys
+  // chosen at run time (pad buttons, info levels, anchors, notices) are kept
+  // in tables and functions of such literals.
+  int count = 0;
+  const Message_Row* rows = Message_Table(&count);
+  std::set<std::u16string> keys;
+  for (int i = 0; i < count; ++i) keys.insert(rows[i].key);
+  auto literals = Wide_Literals_Of_Sources();
+  EXPECT_GT(literals.size(), 100u);
+  for (auto& [text, where] : literals) EXPECT_TRUE(keys.count(text)) << where << ": " << U16_To_Utf8(text);
 }

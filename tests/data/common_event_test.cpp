@@ -152,8 +152,10 @@ TEST_F(CommonEventTest, UnknownSectionBytesShowTheVersionMessage) {
     Common_Event_List list;
     ASSERT_EQ(Load_Bytes(Seal_Data_File(Dat_Header_Bytes(Fixture_Plain, 'C', true), w.bytes, {}), list),
               c.section_two_read && c.section_three_read ? 1 : 0);
-    // Once per unknown byte; a trailer that is not found after a cut record is silent.
-    ASSERT_EQ(Boxes(), 1u);
+    // Once per unknown byte; a trailer that is not found after a cut record
+    // then reports the file as broken.
+    bool read = c.section_two_read && c.section_three_read;
+    ASSERT_EQ(Boxes(), read ? 1u : 2u);
     EXPECT_EQ(Message_Box_Recorded()[0].text, Version_Message());
     EXPECT_EQ(list[0].string_table.size(), 12u);
     EXPECT_EQ(list[0].extra_value, c.section_three_read ? 77 : 0);
@@ -178,14 +180,31 @@ TEST_F(CommonEventTest, FormatAndTrailerBytes) {
   struct Case {
     int format, trailer, result;
   };
-  for (Case c : {Case{0x8F, 0x8F, 1}, Case{0xC9, 0x90, 1}, Case{0xC9, 0xC9, 0}, Case{0x91, 0x90, 0}}) {
+  // A file that is not read says so: the game cannot start without it.
+  for (Case c : {Case{0x8F, 0x8F, 1}, Case{0xC9, 0x90, 1}, Case{0xC9, 0xC9, 0}, Case{0x91, 0x90, 0},
+                 Case{0, 0x90, 0}, Case{0x90, 0, 0}}) {
+    Message_Box_Clear_Recorded();
     Common_Event_List source;
     Common_Event_Write_Options options;
     options.format = uint8_t(c.format), options.trailer = uint8_t(c.trailer);
     Common_Event_List list;
     EXPECT_EQ(Load(source, options, list), c.result) << c.format << " " << c.trailer;
+    ASSERT_EQ(Boxes(), c.result ? 0u : 1u) << c.format << " " << c.trailer;
+    if (!c.result) {
+      EXPECT_NE(Last_Box_Text().find(Path("CommonEvent.dat")), std::string::npos);
+    }
   }
-  EXPECT_EQ(Boxes(), 0u) << "format and trailer failures are silent";
+  // A body that ends before its format byte or before its trailer.
+  Script_Byte_Writer records;
+  records.U8(0x90), records.I32(1);
+  Write_Common_Event(records, Named("a"));
+  for (const std::string& body : {std::string(), records.bytes}) {
+    Message_Box_Clear_Recorded();
+    Common_Event_List list;
+    EXPECT_EQ(Load_Bytes(Seal_Data_File(Dat_Header_Bytes(Fixture_Plain, 'C', true), body, {}), list), 0)
+        << body.size();
+    EXPECT_EQ(Boxes(), 1u) << body.size();
+  }
 }
 
 TEST_F(CommonEventTest, ADamagedRecordIsReportedAndTheRestKeepTheirDefaults) {

@@ -146,7 +146,7 @@ TEST(File_Utils, Write_Text_File_Replaces_Or_Reports) {
   ASSERT_EQ(Message_Box_Recorded().size(), 1u);
   EXPECT_EQ(Message_Box_Recorded()[0].text,
             "Unable to write to no/such/folder/x.txt\r\nPlease check access permissions.");
-  EXPECT_EQ(Message_Box_Recorded()[0].caption, "Writing Error");
+  EXPECT_EQ(Message_Box_Recorded()[0].caption, "Write error");
   Message_Box_Record(false);
   Message_Language = saved_language;
 }

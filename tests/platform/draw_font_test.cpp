@@ -349,3 +349,33 @@ TEST(Draw_Font, WindowsNamesMapByLanguageStyleThenPitch) {
       },
       ::testing::ExitedWithCode(0), "");
 }
+
+TEST(Draw_Font, EnglishFacesDrawTheBlackSquareSolid) {
+  // The catalogue's English texts keep "■": the face chosen for an English
+  // game draws it as a filled square, not as a missing-glyph box.
+  Fresh_Drawing();
+  Fresh_Fonts fresh;
+  Font_Set_Language(1);
+  for (const char* face : {"MS Gothic", "Meiryo", ""}) {
+    Fresh_Drawing(64, 64);
+    int font = Font_Create(face, 16);
+    ASSERT_GT(font, 0) << face;
+    Font_Draw_String(10, 10, "■", 0xFFFFFFFF, font);
+    auto [left, right] = Ink_Columns(0, 60);
+    ASSERT_GE(left, 0) << face;
+    int top = -1, bottom = -1;
+    for (int y = 0; y < 60; ++y)
+      for (int x = left; x <= right; ++x)
+        if (Screen_Pixel(x, y) != 0xFF000000u) {
+          if (top < 0) top = y;
+          bottom = y;
+        }
+    EXPECT_GE(right - left, 5) << face;
+    int lit = 0, all = 0;
+    for (int y = top + 1; y < bottom; ++y)
+      for (int x = left + 1; x < right; ++x, ++all) lit += Screen_Pixel(x, y) != 0xFF000000u;
+    EXPECT_GT(lit * 10, all * 9) << face << ": the inside of the square is filled";
+    Font_Delete(font);
+  }
+  Font_Set_Language(0);
+}

@@ -71,6 +71,7 @@ TEST_F(Input_Raw_Test, KeyEventsFillTheTable) {
   EXPECT_EQ(keys[Key_Up], 1);
   EXPECT_EQ(keys[Key_Return], 1);
   EXPECT_EQ(keys[Key_Down], 0);
+  Input_Taps_Read(); // the frame's input has been read
   Push_Key(SDL_SCANCODE_UP, false);
   Push_Key(SDL_SCANCODE_PRINTSCREEN, true);
   Message_Process();
@@ -330,29 +331,51 @@ TEST_F(Input_Raw_Test, VirtualControllerReachesThePadCalls) {
 }
 
 TEST_F(Input_Raw_Test, TapShorterThanAFrameIsSeenOnce) {
-  uint8_t keys[256];
-  Push_Key(SDL_SCANCODE_SPACE, true);
-  Push_Key(SDL_SCANCODE_SPACE, false);
-  Message_Process();
-  Key_Get_State_All(keys);
-  EXPECT_EQ(keys[Key_Space], 1);
-  Key_Get_State_All(keys);
-  EXPECT_EQ(keys[Key_Space], 1) << "until the next pump";
-  Message_Process();
-  Key_Get_State_All(keys);
-  EXPECT_EQ(keys[Key_Space], 0);
-  // A touchpad tap: press and release in one batch.
-  SDL_Event m{};
-  m.type = SDL_MOUSEBUTTONDOWN;
-  m.button.button = SDL_BUTTON_LEFT;
-  SDL_PushEvent(&m);
-  m.type = SDL_MOUSEBUTTONUP;
-  SDL_PushEvent(&m);
-  Message_Process();
-  EXPECT_EQ(Mouse_Get_Buttons(), 1);
-  Message_Process();
-  EXPECT_EQ(Mouse_Get_Buttons(), 0);
+  // A frame pumps the events twice before its input is read: a tap is kept
+  // until the input state has read it, whichever pump saw its two halves.
+  auto push_button = [](bool down) {
+    SDL_Event m{};
+    m.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+    m.button.button = SDL_BUTTON_LEFT;
+    SDL_PushEvent(&m);
+  };
+  struct Case {
+    const char* name;
+    bool mouse;
+    bool split; // press in the first pump, release in the second
+  };
+  const Case cases[] = {
+      {"key, one pump", false, false},
+      {"key, two pumps", false, true},
+      {"mouse button, one pump", true, false},
+      {"mouse button, two pumps", true, true},
+  };
+  for (const Case& c : cases) {
+    auto press = [&](bool down) {
+      if (c.mouse)
+        push_button(down);
+      else
+        Push_Key(SDL_SCANCODE_SPACE, down);
+    };
+    auto seen = [&] {
+      uint8_t keys[256];
+      Key_Get_State_All(keys);
+      return c.mouse ? (Mouse_Get_Buttons() & 1) != 0 : keys[Key_Space] != 0;
+    };
+    press(true);
+    if (c.split) Message_Process();
+    press(false);
+    Message_Process();
+    Message_Process();
+    EXPECT_TRUE(seen()) << c.name;
+    EXPECT_TRUE(seen()) << c.name << ": reading does not take the tap away";
+    Input_Taps_Read();
+    EXPECT_FALSE(seen()) << c.name << ": seen once";
+    Message_Process();
+    EXPECT_FALSE(seen()) << c.name;
+  }
   // The Windows key that takes the focus away is still seen in that frame.
+  uint8_t keys[256];
   Push_Key(SDL_SCANCODE_LGUI, true);
   SDL_Event e{};
   e.type = SDL_WINDOWEVENT;
@@ -362,7 +385,7 @@ TEST_F(Input_Raw_Test, TapShorterThanAFrameIsSeenOnce) {
   EXPECT_FALSE(Window_Is_Active());
   Key_Get_State_All(keys);
   EXPECT_EQ(keys[Key_Left_Windows], 1);
-  Message_Process();
+  Input_Taps_Read();
   Key_Get_State_All(keys);
   EXPECT_EQ(keys[Key_Left_Windows], 0);
 }

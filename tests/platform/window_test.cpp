@@ -92,6 +92,7 @@ TEST_F(Window_Test, FocusDecidesActiveAndReleasesKeys) {
   uint8_t keys[256];
   Key_Get_State_All(keys);
   EXPECT_EQ(keys[Key_Z], 1);
+  Input_Taps_Read(); // the frame has read its input: Z is now only held
   Window_Test_Set_Active(false);
   EXPECT_FALSE(Window_Is_Active());
   Key_Get_State_All(keys);

@@ -2,11 +2,15 @@
 
 #include <filesystem>
 
+#include "catalog/message_catalog.h"
+#include "data/database.h"
 #include "driver/debug_viewers.h"
+#include "pictures/picture_list.h"
 #include "shell/debug_window.h"
 #include "shell/globals.h"
 #include "shell_fixture.h"
 #include "shell/run_settings.h"
+#include "support/database_writer.h"
 
 TEST(Debug_Log, TailOfTheLastTwoThousandBytes) {
   std::string log(5000, 'a');
@@ -62,6 +66,56 @@ TEST(Debug_Viewers, LayoutGuardsItsDivisions) {
   EXPECT_EQ(Picture_Viewer_Last_Page(0, 11), 0);
   EXPECT_EQ(Picture_Viewer_Last_Page(23, 11), 2);
   Draw_Scroll_Bar(0, 0, 0); // an empty database type draws no bar
+}
+
+TEST_F(Game_Folder_Test, ViewerTextsComeFromTheCatalogue) {
+  int saved_language = Message_Language;
+  Message_Language = 0;
+  // The system database: normal variables of group 0 (type 14), string
+  // variables (type 4), system variables (type 6), system strings (type 5).
+  Database system;
+  system.Set_Type_Count(0);
+  for (int type = 0; type <= 14; type++) {
+    if (type == 4 || type == 5 || type == 6 || type == 14)
+      Add_Db_Type(system, "t" + std::to_string(type), {{"name", 2, 0}}, {"a", "b", "c", "d"},
+                  {{}, {}, {}, {}}, {{"v0"}, {"v1"}, {"v2"}, {"hero"}});
+    else
+      Add_Db_Type(system, "t" + std::to_string(type), {}, {}, {}, {});
+  }
+  The_System_Database = system;
+  int total = 0;
+  std::vector<Variable_Line> lines = Variable_Viewer_Lines(&total);
+  EXPECT_EQ(total, 16);
+  auto has = [&](const std::string& text) {
+    for (auto& line : lines)
+      if (line.text == text) return true;
+    return false;
+  };
+  for (const char* text : {"■V0-03:    0(hero)", "●S03:(hero)", "★Sys00:    0(v0)", "※SysS03:(hero)"})
+    EXPECT_TRUE(has(text)) << text;
+  EXPECT_EQ(Picture_Viewer_Footer(3, 12), "■■■■  3 / 12 ■■■■");
+
+  // The source kinds of the picture viewer's first line.
+  struct Kind_Case {
+    bool text, window;
+    const char* japanese;
+    const char* english;
+  };
+  const Kind_Case kinds[] = {{true, false, "文字列:", "String:"},
+                             {false, true, "ウィンドウ:", "Window:"},
+                             {false, false, "ファイル:", "File:"}};
+  The_Picture_List.pictures.assign(1, Picture());
+  for (const Kind_Case& c : kinds) {
+    The_Picture_List.pictures[0].is_text = c.text;
+    The_Picture_List.pictures[0].is_window = c.window;
+    Message_Language = 0;
+    EXPECT_NE(Picture_Viewer_Head_Line(0).find(c.japanese), std::string::npos) << Picture_Viewer_Head_Line(0);
+    Message_Language = 1;
+    EXPECT_NE(Picture_Viewer_Head_Line(0).find(c.english), std::string::npos) << Picture_Viewer_Head_Line(0);
+  }
+  The_Picture_List.pictures.clear();
+  The_System_Database = Database();
+  Message_Language = saved_language;
 }
 
 TEST_F(Game_Folder_Test, ViewersOpenOnlyInTestPlay) {

@@ -19,6 +19,8 @@
 #include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
 #include "shell/runtime_state.h"
+#include "pictures/screen_state.h"
+#include "shell/input_state.h"
 
 namespace {
 
@@ -86,6 +88,47 @@ TEST_F(Error_Display_Test, Report_In_A_Running_Frame_Is_Logged_Drawn_And_Waits) 
   EXPECT_EQ(Debug_Log, "Data/x.png\r\nData/y\r\nline three -->[MapEv3/Cmn5/Line7]\r\n");
   EXPECT_EQ(The_Runtime_State.scene_index, 1);
   EXPECT_FALSE(Error_Box_Take_Pending_System_Keys());
+}
+
+TEST_F(Error_Display_Test, Band_Is_Dismissed_By_The_Logical_Decision_Input) {
+  // Each input held: the band goes after eleven polls; an input that does not
+  // decide leaves it until the headless wait gives up.
+  struct Case {
+    const char* name;
+    int key;     // keyboard index, or -1
+    bool pad_a;  // the pad's decision button (button 1)
+    int config;  // the configured decision key code (144 + index is Z's default)
+    bool forbid; // an event script forbids the decision key
+    bool dismissed;
+  };
+  const Case cases[] = {
+      {"keypad Enter", Key_Numpad_Enter, false, 144, false, true},
+      {"pad decision button", -1, true, 144, false, true},
+      {"configured key C", Key_C, false, 100 + Key_C, false, true},
+      {"C not configured", Key_C, false, 144, false, false},
+      {"Return while scripts forbid the decision key", Key_Return, false, 144, true, true},
+      {"pad button while scripts forbid it", -1, true, 144, true, true},
+  };
+  ASSERT_EQ(Library_Init(), 0); // the pad is read while the window is active
+  Window_Test_Set_Active(true);
+  for (const Case& c : cases) {
+    Input_Script_Clear_Keys();
+    Pad_Raw_State pad;
+    pad.connected = true;
+    pad.buttons[Pad_A] = c.pad_a;
+    Input_Script_Set_Pad(1, pad);
+    if (c.key >= 0) Input_Script_Set_Key(c.key, true);
+    The_Screen_State.key_codes[0] = c.config;
+    The_Input_State.allow_decision = c.forbid ? 0 : 1;
+    int64_t start = Time_Get_Now_Us();
+    Show_Error_Box(false, "one", "", "");
+    int64_t waited = Time_Get_Now_Us() - start;
+    if (c.dismissed)
+      EXPECT_EQ(waited, 10 * 16000) << c.name;
+    else
+      EXPECT_GT(waited, 30 * 16000) << c.name;
+  }
+  Library_End();
 }
 
 TEST_F(Error_Display_Test, Japanese_Debug_Log_Is_In_The_Games_Code_Page) {

@@ -132,6 +132,29 @@ TEST_F(Frame_Loop_Run, LateFramesSkipTheirDrawAndDoNotDrift) {
   EXPECT_NEAR(passes[39].start_ms - passes[30].start_ms, 9 * 17, 9);
 }
 
+TEST_F(Frame_Loop_Run, FramesAreEvenAgainWithinThreeFramesOfALateStep) {
+  // Millisecond pacing: 60 frames a second within the first second, and 30.
+  struct Case {
+    int interval, late_pass, passes;
+  } cases[] = {{1, 10, 50}, {1, 20, 50}, {2, 10, 40}, {2, 25, 40}, {3, 10, 30}};
+  for (auto& c : cases) {
+    Reset_World();
+    Reset_Frame_Meter();
+    The_Screen_Metrics.frame_interval = c.interval;
+    step_ms.assign(size_t(c.passes), 0);
+    step_ms[size_t(c.late_pass)] = 45;
+    Run(c.passes);
+    ASSERT_EQ(passes.size(), size_t(c.passes));
+    int length = Frame_Length_Ms(c.interval);
+    // The gap after pass i is the time from its start to the next one's.
+    for (int i = 1; i + 1 < c.passes; i++) {
+      if (i >= c.late_pass && i <= c.late_pass + 3) continue;
+      EXPECT_NEAR(passes[size_t(i + 1)].start_ms - passes[size_t(i)].start_ms, length, 2)
+          << "interval " << c.interval << " late pass " << c.late_pass << " gap after pass " << i;
+    }
+  }
+}
+
 TEST_F(Frame_Loop_Run, FrameSkipLevelsDrawEverySecondOrFourthFrame) {
   struct Case {
     int level;

@@ -113,6 +113,22 @@ TEST_F(Hot_Keys, ScreenshotKeyTakesOneAndWaitsForTheNotice) {
   EXPECT_GE(polls, 2);
 }
 
+TEST_F(Hot_Keys, ResetKeyPressedWhileTheScreenshotNoticeWaitsIsCarriedOut) {
+  Start_Screen(64, 48);
+  Input_Script_Enable(true);
+  The_Runtime_State.scene_index = 1;
+  The_Input_State.capture_key = 1;
+  static int polls;
+  polls = 0;
+  System_Keys_Wait_Hook = [] {
+    if (++polls == 2) Input_Script_Set_Key(Key_F12, true);
+  };
+  Handle_System_Keys(0);
+  EXPECT_EQ(polls, 2);
+  EXPECT_EQ(The_Runtime_State.scene_index, 0);
+  EXPECT_EQ(Title_Return_Reason, 1);
+}
+
 TEST_F(Hot_Keys, FrameSkipAndOverlayModeKeys) {
   The_Input_State.f5_new = 1;
   const int levels[] = {1, 2, 0};

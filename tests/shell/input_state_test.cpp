@@ -1,3 +1,5 @@
+#include <SDL.h>
+
 #include "input_fixture.h"
 #include "shell/screen_metrics.h"
 
@@ -194,6 +196,49 @@ TEST_F(Input_State_Test, NewPressAcrossFrames) {
     EXPECT_EQ(in.f10_new, fresh[f]) << f;
     EXPECT_EQ(in.dir4_new, fresh[f] ? 8 : 0) << f;
     EXPECT_EQ(in.f10_released, f == 3) << f;
+  }
+}
+
+TEST_F(Input_State_Test, TapBetweenTwoReadsIsSeenOnceWhateverThePumps) {
+  // A frame pumps the events twice (the loop's and the step's) before the
+  // input is read; a quick tap is pressed and released within those pumps.
+  Input_Script_Enable(false);
+  Window_Test_Set_Active(true);
+  auto push = [](bool mouse, bool down) {
+    SDL_Event e{};
+    if (mouse) {
+      e.type = down ? SDL_MOUSEBUTTONDOWN : SDL_MOUSEBUTTONUP;
+      e.button.button = SDL_BUTTON_LEFT;
+      e.button.x = 100, e.button.y = 100;
+    } else {
+      e.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+      e.key.keysym.scancode = SDL_SCANCODE_Z;
+    }
+    SDL_PushEvent(&e);
+  };
+  struct Case {
+    const char* name;
+    bool mouse, split;
+  };
+  const Case cases[] = {
+      {"Z in one pump", false, false},
+      {"Z over two pumps", false, true},
+      {"left button in one pump", true, false},
+      {"left button over two pumps", true, true},
+  };
+  for (const Case& c : cases) {
+    Message_Process();
+    Frame();
+    push(c.mouse, true);
+    if (c.split) Message_Process();
+    push(c.mouse, false);
+    Message_Process();
+    Message_Process();
+    Frame();
+    EXPECT_EQ(c.mouse ? in.mouse_left_new : in.decision_new, 1) << c.name;
+    Message_Process();
+    Frame();
+    EXPECT_EQ(c.mouse ? in.mouse_left : in.decision, 0) << c.name << ": seen once";
   }
 }
 

@@ -87,15 +87,14 @@ struct Game_Folder_Test : ::testing::Test {
   }
   std::string Read_File(const std::string& name) { return Read_Fixture_File(folder + name); }
 
-  // Runs Game_Main with the arguments, then Game_Exit; the exit code.
+  // Runs the program (Game_Play) with the arguments; the exit code.
   int Run_Game(std::vector<std::string> args = {}) {
     args.insert(args.begin(), "Game");
     std::vector<char*> argv;
     for (auto& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
     try {
-      Game_Main(int(args.size()), argv.data());
-      Game_Exit();
+      Game_Play(int(args.size()), argv.data());
     } catch (const Process_Ended& ended) {
       return ended.code;
     }

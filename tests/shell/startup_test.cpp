@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
+#include "data/archive_keys.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell_fixture.h"
@@ -7,6 +10,7 @@
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
+#include "support/archive_writer.h"
 
 namespace {
 
@@ -68,6 +72,9 @@ TEST(Startup_Screen_Mode, WindowSizeChipAndFrameIntervalFromGameDat) {
       {640, 480, 0, 0, 0x28, 0, 640, 480, 1, 40, 60},  // scale 0 taken as 1; frame rate 0
       {800, 600, 0, -2, 0x25, 20, 800, 600, 1, 32, 3}, // negative scale; unknown chip keeps 32
       {400, 300, 0, 2, 0x10, 60, 800, 600, 2, 16, 1},
+      {640, 480, 0, 1, 0x20, 61, 640, 480, 1, 32, 1}, // above 60: run at 60
+      {640, 480, 0, 1, 0x20, 127, 640, 480, 1, 32, 1},
+      {640, 480, 0, 1, 0x20, -128, 640, 480, 1, 32, 60}, // a stored 128 reads as -128, below 1
   };
   for (auto& c : cases) {
     Game_Settings s;
@@ -93,16 +100,115 @@ TEST(Startup_Screen_Mode, WindowSizeChipAndFrameIntervalFromGameDat) {
 TEST_F(Game_Folder_Test, NoGameDataIsReportedAndGameIniStaysUntouched) {
   const std::string settings = "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=0\r\nProxy=my.proxy\r\n# mine\r\n";
   Write_File("Game.ini", settings);
-  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(Run_Game(), 1);
   EXPECT_TRUE(Box_Shown_With(folder + "Data/"));
   EXPECT_EQ(Read_File("Game.ini"), settings);
   EXPECT_FALSE(Library_Is_Initialised());
 }
 
 TEST_F(Game_Folder_Test, NoGameDataInAnEmptyFolderWritesNothing) {
-  EXPECT_EQ(Run_Game({"-f", "Elsewhere"}), 0);
+  EXPECT_EQ(Run_Game({"-f", "Elsewhere"}), 1);
   EXPECT_TRUE(Box_Shown_With(folder + "Elsewhere/"));
   EXPECT_FALSE(std::filesystem::exists(folder + "Game.ini"));
+}
+
+TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
+  struct Case {
+    const char* name;
+    uint8_t game_dat_format, common_format, common_trailer;
+    const char* shown; // part of the message box's text
+  };
+  const Case cases[] = {
+      {"Game.dat format byte 0xC1", 0xC1, 0x90, 0x90, "Game.dat"},
+      {"CommonEvent.dat format byte 0x91", 0xC2, 0x91, 0x90, "CommonEvent.dat"},
+      {"CommonEvent.dat trailer 0xC9", 0xC2, 0x90, 0xC9, "CommonEvent.dat"},
+  };
+  for (const Case& c : cases) {
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.format_byte = c.game_dat_format;
+    Write_Minimal_Game(game);
+    Common_Event_Write_Options options;
+    options.format = c.common_format, options.trailer = c.common_trailer;
+    ASSERT_TRUE(
+        Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    EXPECT_EQ(Run_Game(), 1) << c.name;
+    EXPECT_TRUE(Box_Shown_With(c.shown)) << c.name;
+    if (Library_Is_Initialised()) Library_End();
+  }
+}
+
+TEST_F(Game_Folder_Test, FrameRateAboveSixtyRunsAtSixtyAndIsLoggedOnce) {
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.bytes[Byte_Frame_Rate] = 100;
+  Write_Minimal_Game(game);
+  static int frames;
+  frames = 0;
+  Frame_Loop_Test_Hook = [] {
+    if (++frames == 3) Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(The_Screen_Metrics.frame_interval, 1);
+  std::string log = Read_File("Game_ErrorLog.txt");
+  size_t at = log.find("100");
+  EXPECT_NE(at, std::string::npos) << log;
+  EXPECT_EQ(log.find("100", at + 1), std::string::npos) << log;
+}
+
+TEST_F(Game_Folder_Test, PackedGameWithAnotherKeyStringPlaysWhenTheKeyIsGiven) {
+  // The whole data folder packed in a kind-10 archive under a key string of
+  // the packager's own.
+  const std::string key = "a-packager's-own-key-string";
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    std::string game_ini; // extra Game.ini lines
+    int exit_code;
+  };
+  const Case cases[] = {
+      {"no key given", {}, "", 1},
+      {"on the command line", {"-key", "Kind10Key=" + key}, "", 0},
+      {"in Game.ini", {}, "Kind10Key=" + key + "\r\n", 0},
+      {"the command line over Game.ini", {"-key", "Kind10Key=" + key}, "Kind10Key=wrong\r\n", 0},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove_all(folder);
+    std::filesystem::create_directories(folder);
+    ASSERT_EQ(chdir(folder.c_str()), 0);
+    Reset_World();
+    The_Config_Settings = Config_Settings();
+    Message_Box_Clear_Recorded();
+    Game_Dat_Fixture game = Default_Game_Dat();
+    Write_Minimal_Game(game);
+    Archive_Writer packed;
+    packed.options.kind = 0; // kind 10
+    packed.options.key_string = key;
+    for (auto& entry : std::filesystem::recursive_directory_iterator(folder + "Data"))
+      if (entry.is_regular_file())
+        packed.Add_File(std::filesystem::relative(entry.path(), folder + "Data").string(),
+                        Read_Fixture_File(entry.path().string()), Archive_Coding::Lz);
+    std::filesystem::remove_all(folder + "Data");
+    ASSERT_TRUE(packed.Write(folder + "Data.marl"));
+    if (!c.game_ini.empty()) Write_File("Game.ini", "[DEFAULT]\r\n" + c.game_ini);
+    static int frames;
+    frames = 0;
+    Frame_Loop_Test_Hook = [] {
+      if (++frames == 2) Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(c.args), c.exit_code)
+        << c.name << (Message_Box_Recorded().empty() ? "" : ": " + Message_Box_Recorded()[0].text);
+    if (c.exit_code == 0) {
+      EXPECT_EQ(frames, 2) << c.name << ": the game ran from the archive alone";
+    }
+    if (!c.game_ini.empty()) {
+      EXPECT_NE(Read_File("Game.ini").find(c.game_ini), std::string::npos)
+          << c.name << ": the key line is kept";
+    }
+    if (Library_Is_Initialised()) Library_End();
+  }
+  Archive_Keys_Reset();
+  The_Config_Settings = Config_Settings();
 }
 
 TEST_F(Game_Folder_Test, StartReachesTheGameSceneAndEndsWhenTheWindowCloses) {
