@@ -97,6 +97,7 @@ void Reset_World() {
   Debug_Panel_Close();
   Debug_Window_Visible = Debug_Window_Dirty = Window_Maximized = 0;
   Debug_View = Debug_Window_View();
+  Value_Watch_Ids.clear();
   Fullscreen_Restore_Pending = 0;
   Picture_Viewer_Page = 0;
   Map_After_Reload_Mark = false;

@@ -105,4 +105,6 @@ struct Runtime_State {
   void Draw_Frozen_Screen();
   void Load_Transition_Image(int row, int second, uint8_t flag);
   void End_Transition();
+  // A transition is under way (it holds the interpreters).
+  bool Transition_Running() const;
 };
