@@ -19,7 +19,7 @@
 #include "shell/globals.h"
 #include "shell/startup_globals.h"
 #include "shell/zip_unpack.h"
-#include "text/text_codes.h"
+#include "text/text_expand.h"
 
 Download_State The_Download_State;
 Download_Progress Download_Published;
@@ -336,7 +336,10 @@ void Poll_Download() {
     std::string text;
     if (!d.body.empty()) text.assign(d.body.data(), strnlen(d.body.data(), d.body.size()));
     if (d.convert) text = Code_Page_To_Utf8(Game_Locale_Name(), text.c_str());
-    d.text = Expand_Text_Codes(text, d.event_context);
+    // Expanded here on the game thread, never on the worker: expansion reads
+    // the variables, the databases and the pictures, and may report.
+    d.text = Expand_Text_Codes(d.event_context[0], d.event_context[1], The_Current_Map.map_id, false, false,
+                               nullptr, nullptr, false, text);
     The_Variable_Store.Set_String(d.string_variable, 0, d.text);
   }
   std::vector<char>().swap(d.body);

@@ -228,10 +228,13 @@ struct Layout {
           Text_Draw_Trace->push_back(call);
         }
         if (Rotated())
-          Draw_Graph_Rotated_Pivot(box.x, box.y, float((box.x - gx) / scale_x * width / std::max(region.width, 1)),
-                                   float((box.y - gy) / scale_y * height / std::max(region.height, 1)),
-                                   scale_x * width / std::max(region.width, 1),
-                                   scale_y * height / std::max(region.height, 1), angle, source, 1);
+        {
+          // The box position stays put; the image turns about it.
+          const double sx = scale_x * width / std::max(region.width, 1);
+          const double sy = scale_y * height / std::max(region.height, 1);
+          Draw_Graph_Rotated_Pivot(box.x, box.y, float((box.x - gx) / sx), float((box.y - gy) / sy), sx, sy, angle,
+                                   source, 1);
+        }
         else
           Draw_Graph_Stretched_F(float(gx), float(gy), float(gx + w), float(gy + hh), source, 1);
         if (sharp && !box.nearest_after_image) Draw_Set_Filter_Mode(Draw_Filter_Mode);
