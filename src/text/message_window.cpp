@@ -1,5 +1,7 @@
 #include "text/message_window.h"
 
+#include "shell/startup_globals.h"
+
 void Message_Window::Close() {
   text.clear();
   state = 0;
@@ -23,3 +25,12 @@ void Choice_Window::Load_Window_Image() {}
 void Choice_Window::Update() {}
 
 void Choice_Window::Draw() {}
+
+void Message_Text_Position(const int32_t message_position[2], float* x, float* y) {
+  const int scale = Window_Scale > 0 ? Window_Scale : 1;
+  const int base_width = Screen_Width / scale, base_height = Screen_Height / scale;
+  const int px = message_position[0] == -1 ? base_width / 2 / 20 * scale : message_position[0] * scale;
+  const int py = message_position[1] == -1 ? int(base_height * 9.5 / 15.0) * scale : message_position[1] * scale;
+  *x = float(px);
+  *y = float(py);
+}

@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/graph.h"
+#include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_codes.h"
 #include "text/text_draw.h"
@@ -129,6 +130,31 @@ TEST_F(Text_Box_Test, RecordLineKeepsTheWidestPoint) {
   EXPECT_EQ(box.line_heights[1], 18);
   EXPECT_EQ(box.widest_end, 40);
   EXPECT_EQ(box.line_widths[0], 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Text_Box_Test, DefaultMessagePositionScalesWithTheWindow) {
+  struct Case {
+    int scale, width, height, set_x, set_y;
+    float x, y;
+  };
+  const Case cases[] = {
+      {1, 640, 480, -1, -1, 16, 304}, {2, 1280, 960, -1, -1, 32, 608},
+      {2, 1280, 960, 10, 20, 20, 40}, {3, 960, 720, -1, 7, 24, 21},
+  };
+  for (const Case& c : cases) {
+    Window_Scale = c.scale;
+    Screen_Width = c.width;
+    Screen_Height = c.height;
+    const int32_t position[2] = {c.set_x, c.set_y};
+    float x = 0, y = 0;
+    Message_Text_Position(position, &x, &y);
+    EXPECT_EQ(x, c.x) << "scale " << c.scale;
+    EXPECT_EQ(y, c.y) << "scale " << c.scale;
+  }
 }
 
 } // namespace
