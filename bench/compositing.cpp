@@ -1,9 +1,19 @@
-// A 640 x 480 frame of sprites in each blend mode, plain and rotated, and the
-// same sprites composited by pixman's own OVER for comparison. The counter
-// "per_px" is the time per destination pixel written (shown in ns as "n").
+// Sprites composited onto a 640 x 480 frame by each of our kernels, each next
+// to pixman doing the same work on the same pictures in the same run. The
+// counter "per_px" is the time per destination pixel (shown in ns as "n"):
+// the sprite's area for plain draws, the bounding box of the transformed
+// sprite for rotated and zoomed ones.
+//
+// Names: Ours/... through the player's draws with the best kernels of this
+// processor (Kernels/... with the plain, SSE2 or AVX2 path forced), Pixman/...
+// through pixman_image_composite32 with the nearest pixman operator: OVER (a
+// solid mask for a parameter below 255, a component-alpha mask for a
+// brightness), ADD, MULTIPLY; subtraction and the inverted source have no
+// pixman operator and are not paired.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include <pixman.h>
@@ -46,59 +56,137 @@ Scene& The_Scene() {
   return scene;
 }
 
-void Report(benchmark::State& state) {
-  state.counters["per_px"] =
-      benchmark::Counter(double(Sprites) * Sprite * Sprite,
-                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+// A draw's settings: mode, parameter, brightness (one grey level), sampling,
+// zoom (percent) and whether it is rotated.
+struct Setting {
+  int mode, param, bright, linear, zoom, rotated;
+};
+
+Setting Read(const benchmark::State& state) {
+  return {int(state.range(0)), int(state.range(1)), int(state.range(2)),
+          int(state.range(3)), int(state.range(4)), int(state.range(5))};
 }
 
-void BM_Plain(benchmark::State& state) {
+double Angle(int i, const Setting& s) { return s.rotated ? 0.3 + i * 0.01 : 0; }
+
+// The pixels counted per frame: sprite areas, or the transformed bounding boxes.
+double Pixels_Per_Frame(const Setting& s) {
+  double total = 0;
+  for (int i = 0; i < Sprites; ++i) {
+    if (!s.rotated && s.zoom == 100) {
+      total += double(Sprite) * Sprite;
+      continue;
+    }
+    double z = s.zoom / 100.0, a = Angle(i, s);
+    double side = std::ceil(z * Sprite * (std::fabs(std::cos(a)) + std::fabs(std::sin(a))));
+    total += side * side;
+  }
+  return total;
+}
+
+void Report(benchmark::State& state, const Setting& s) {
+  state.counters["per_px"] = benchmark::Counter(
+      Pixels_Per_Frame(s), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Run_Ours(benchmark::State& state, Kernel_Path path) {
   Scene& scene = The_Scene();
+  Setting s = Read(state);
+  if (!Kernel_Path_Available(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  Kernel_Path_Now = path;
   Draw_Reset_State();
-  Draw_Set_Blend_Mode(int(state.range(0)), int(state.range(1)));
+  Draw_Set_Blend_Mode(s.mode, s.param);
+  Draw_Set_Bright(s.bright, s.bright, s.bright);
+  Draw_Set_Filter_Mode(s.linear);
   for (auto _ : state) {
-    for (int i = 0; i < Sprites; ++i)
-      Draw_Graph(scene.places[i].first, scene.places[i].second, scene.sprites[i % 4], 1);
+    for (int i = 0; i < Sprites; ++i) {
+      int g = scene.sprites[i % 4];
+      auto [x, y] = scene.places[i];
+      if (!s.rotated && s.zoom == 100)
+        Draw_Graph(x, y, g, 1);
+      else
+        Draw_Graph_Rotated_F(float(x + Sprite / 2), float(y + Sprite / 2), s.zoom / 100.0, Angle(i, s), g, 1);
+    }
     benchmark::ClobberMemory();
   }
-  Report(state);
-}
-
-void BM_Rotated(benchmark::State& state) {
-  Scene& scene = The_Scene();
+  Kernel_Path_Now = Kernel_Path::Best;
   Draw_Reset_State();
-  Draw_Set_Blend_Mode(int(state.range(0)), int(state.range(1)));
-  Draw_Set_Filter_Mode(int(state.range(2)));
-  for (auto _ : state) {
-    for (int i = 0; i < Sprites; ++i)
-      Draw_Graph_Rotated_F(float(scene.places[i].first + Sprite / 2),
-                           float(scene.places[i].second + Sprite / 2), 1.0, 0.3 + i * 0.01,
-                           scene.sprites[i % 4], 1);
-    benchmark::ClobberMemory();
-  }
-  Report(state);
+  Report(state, s);
 }
 
-// pixman's OVER of the same sprites onto the same frame.
-void BM_Pixman_Over(benchmark::State& state) {
+void BM_Ours(benchmark::State& state) { Run_Ours(state, Kernel_Path::Best); }
+void BM_Kernels_Plain(benchmark::State& state) { Run_Ours(state, Kernel_Path::Plain); }
+void BM_Kernels_Sse2(benchmark::State& state) { Run_Ours(state, Kernel_Path::Sse2); }
+void BM_Kernels_Avx2(benchmark::State& state) { Run_Ours(state, Kernel_Path::Avx2); }
+// The player's former transformed draws: pixman resamples the bounding box
+// into a scratch picture, a second pass blends it.
+void BM_Kernels_Pixman_Resample(benchmark::State& state) { Run_Ours(state, Kernel_Path::Pixman); }
+
+pixman_op_t Pixman_Op(int mode) {
+  switch (mode) {
+  case 2: return PIXMAN_OP_ADD;
+  case 11: return PIXMAN_OP_MULTIPLY;
+  default: return PIXMAN_OP_OVER;
+  }
+}
+
+void BM_Pixman(benchmark::State& state) {
   Scene& scene = The_Scene();
+  Setting s = Read(state);
   Pixel_View frame = Back_Buffer_View();
-  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_x8r8g8b8, frame.width, frame.height,
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, frame.width, frame.height,
                                                  const_cast<uint32_t*>(frame.pixels), frame.pitch * 4);
   std::vector<pixman_image_t*> srcs;
   for (int g : scene.sprites) {
     Graph_Entry* e = Find_Graph(g);
     srcs.push_back(pixman_image_create_bits(PIXMAN_a8r8g8b8, e->width, e->height, e->Row(0), e->Pitch() * 4));
   }
+  // A parameter below 255 is a solid mask of that alpha; a brightness a
+  // component-alpha mask of that grey.
+  pixman_image_t* mask = nullptr;
+  if (s.bright != 255) {
+    uint16_t v = uint16_t(s.bright * 257);
+    pixman_color_t c = {v, v, v, 0xFFFF};
+    mask = pixman_image_create_solid_fill(&c);
+    pixman_image_set_component_alpha(mask, 1);
+  } else if (s.param != 255) {
+    pixman_color_t c = {0, 0, 0, uint16_t(s.param * 257)};
+    mask = pixman_image_create_solid_fill(&c);
+  }
+  pixman_op_t op = Pixman_Op(s.mode);
+  bool transformed = s.rotated || s.zoom != 100;
   for (auto _ : state) {
-    for (int i = 0; i < Sprites; ++i)
-      pixman_image_composite32(PIXMAN_OP_OVER, srcs[i % 4], nullptr, dst, 0, 0, 0, 0, scene.places[i].first,
-                               scene.places[i].second, Sprite, Sprite);
+    for (int i = 0; i < Sprites; ++i) {
+      pixman_image_t* src = srcs[i % 4];
+      auto [x, y] = scene.places[i];
+      if (!transformed) {
+        pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, x, y, Sprite, Sprite);
+        continue;
+      }
+      // Target -> sprite: about the centre, unzoomed and turned back.
+      double z = s.zoom / 100.0, a = Angle(i, s), c = std::cos(a), sn = std::sin(a);
+      double cx = x + Sprite / 2.0, cy = y + Sprite / 2.0;
+      double half = std::ceil(z * Sprite * (std::fabs(c) + std::fabs(sn))) / 2;
+      int bx = int(std::floor(cx - half)), by = int(std::floor(cy - half)), side = int(2 * half);
+      pixman_f_transform f;
+      f.m[0][0] = c / z, f.m[0][1] = sn / z, f.m[0][2] = -(c * cx + sn * cy) / z + Sprite / 2.0;
+      f.m[1][0] = -sn / z, f.m[1][1] = c / z, f.m[1][2] = (sn * cx - c * cy) / z + Sprite / 2.0;
+      f.m[2][0] = 0, f.m[2][1] = 0, f.m[2][2] = 1;
+      pixman_transform t;
+      pixman_transform_from_pixman_f_transform(&t, &f);
+      pixman_image_set_transform(src, &t);
+      pixman_image_set_filter(src, s.linear ? PIXMAN_FILTER_BILINEAR : PIXMAN_FILTER_NEAREST, nullptr, 0);
+      pixman_image_composite32(op, src, mask, dst, bx, by, 0, 0, bx, by, side, side);
+    }
     benchmark::ClobberMemory();
   }
-  for (auto* s : srcs) pixman_image_unref(s);
+  for (auto* p : srcs) pixman_image_unref(p);
+  if (mask) pixman_image_unref(mask);
   pixman_image_unref(dst);
-  Report(state);
+  Report(state, s);
 }
 
 // A screen filter over the whole 640 x 480 frame, as the screen effects apply
@@ -117,6 +205,22 @@ void BM_Screen_Filter(benchmark::State& state) {
   Graph_Delete(screen);
 }
 
+// Each setting for our draws, the forced paths and pixman alike.
+void Settings(benchmark::internal::Benchmark* b, bool paired_only) {
+  b->ArgNames({"mode", "param", "bright", "linear", "zoom", "rot"});
+  const Setting plain[] = {{0, 255, 255, 0, 100, 0}, {1, 128, 255, 0, 100, 0},  {2, 255, 255, 0, 100, 0},
+                           {3, 255, 255, 0, 100, 0}, {10, 255, 255, 0, 100, 0}, {11, 255, 255, 0, 100, 0},
+                           {0, 255, 128, 0, 100, 0}};
+  const Setting transformed[] = {
+      {0, 255, 255, 0, 100, 1}, {0, 255, 255, 1, 100, 1},  {0, 255, 255, 1, 150, 0},
+      {0, 255, 255, 0, 150, 1}, {0, 255, 255, 1, 150, 1},  {1, 128, 255, 1, 150, 1},
+      {2, 255, 255, 1, 150, 1}, {11, 255, 255, 1, 150, 1}, {0, 255, 128, 1, 150, 1}};
+  for (const Setting& s : plain)
+    if (!paired_only || (s.mode != 3 && s.mode != 10))
+      b->Args({s.mode, s.param, s.bright, s.linear, s.zoom, s.rotated});
+  for (const Setting& s : transformed) b->Args({s.mode, s.param, s.bright, s.linear, s.zoom, s.rotated});
+}
+
 } // namespace
 
 BENCHMARK(BM_Screen_Filter)
@@ -125,23 +229,12 @@ BENCHMARK(BM_Screen_Filter)
     ->Args({Filter_Hsb, 0, 60, 0})
     ->Args({Filter_Hsb, 0, 30, -100})
     ->Args({Filter_Invert, 0, 0, 0})
-    ->Args({Filter_Level, 16, 240, 100});
+    ->Args({Filter_Level, 16, 240, 100})
+    ->Args({Filter_Mono, 20, -30, 0});
 
-// Arguments: blend mode, parameter.
-BENCHMARK(BM_Plain)
-    ->ArgNames({"mode", "param"})
-    ->Args({0, 255})
-    ->Args({1, 255})
-    ->Args({1, 128})
-    ->Args({2, 255})
-    ->Args({3, 255})
-    ->Args({10, 255})
-    ->Args({11, 255});
-BENCHMARK(BM_Pixman_Over);
-// Arguments: blend mode, parameter, sampling (0 nearest, 1 linear).
-BENCHMARK(BM_Rotated)
-    ->ArgNames({"mode", "param", "linear"})
-    ->Args({1, 255, 0})
-    ->Args({1, 255, 1})
-    ->Args({2, 255, 0})
-    ->Args({11, 255, 1});
+BENCHMARK(BM_Ours)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, false); });
+BENCHMARK(BM_Pixman)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, true); });
+BENCHMARK(BM_Kernels_Pixman_Resample)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, false); });
+BENCHMARK(BM_Kernels_Plain)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, false); });
+BENCHMARK(BM_Kernels_Sse2)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, false); });
+BENCHMARK(BM_Kernels_Avx2)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, false); });

@@ -1,7 +1,10 @@
 // The mixer's cost: 2 music streams and 32 sound effects, most of them
 // resampled with their pitch moving, rendered offline in device-sized
 // blocks. "core_percent" is the CPU time of one second of audio as a share
-// of one core; the goal is under 2.
+// of one core; the goal is under 2. "latency_ms" is the output latency
+// (device buffer plus mixer block) of the audio device this machine opens
+// (SDL's driver from the environment), with its rate and buffer; without a
+// device, that of the offline mixer benchmarked.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -28,12 +31,24 @@ std::vector<uint8_t> Wav_Sine(int frames, int rate, int channels, double hz) {
   return sound_fixture::Wav(sound_fixture::Sine(frames, rate, hz, 0.25, channels), rate, channels);
 }
 
+// Opens the audio device as the player does and reads back what it granted.
+Sound_Output_Info Device_Output() {
+  Sound_Shutdown();
+  Sound_Init();
+  Sound_Output_Info o = Sound_Get_Output_Info();
+  Sound_Shutdown();
+  return o;
+}
+
 void Mix_Music_And_Effects(benchmark::State& state) {
+  Sound_Output_Info device = Device_Output();
   Sound_Shutdown();
   Sound_Config config;
   config.offline = true;
   config.rate = RATE;
+  config.device_frames = BLOCK;
   Sound_Init(config);
+  Sound_Output_Info shown = device.on_device ? device : Sound_Get_Output_Info();
   std::vector<int> effects;
   // Music: two 44.1 kHz stereo songs, looping, one of them at speed 105 %.
   Sound_Set_Load_Type(SOUND_LOAD_STREAM);
@@ -76,6 +91,11 @@ void Mix_Music_And_Effects(benchmark::State& state) {
   }
   // One iteration is one second of audio.
   state.counters["core_percent"] = 100.0 * cpu_s / double(state.iterations());
+  state.counters["latency_ms"] = shown.latency_ms;
+  state.counters["device_rate"] = shown.rate;
+  state.counters["device_frames"] = shown.device_frames;
+  state.counters["block_frames"] = shown.block_frames;
+  state.counters["on_device"] = shown.on_device ? 1 : 0;
   Sound_Shutdown();
 }
 

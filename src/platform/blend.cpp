@@ -98,14 +98,6 @@ inline __m128i Over_4(__m128i s, __m128i d) {
   return _mm_add_epi8(s, _mm_packus_epi16(d_lo, d_hi));
 }
 
-// All four channels of four pixels times p / 255.
-inline __m128i Scale_4(__m128i s, __m128i p16) {
-  const __m128i zero = _mm_setzero_si128();
-  __m128i lo = Mul_255_Epi16(_mm_unpacklo_epi8(s, zero), p16);
-  __m128i hi = Mul_255_Epi16(_mm_unpackhi_epi8(s, zero), p16);
-  return _mm_packus_epi16(lo, hi);
-}
-
 // Sixteen-byte groups of OVER; returns how many pixels were done.
 int Over_Row_Sse2(uint32_t* dst, const uint32_t* src, int n) {
   int i = 0;
@@ -196,28 +188,12 @@ void Blend_Row_Mode(uint32_t* dst, const uint32_t* src, int n, const Blend_Param
   }
 }
 
-// Modes 1 (any parameter), 2 and 3 without brightness or mask, four pixels at a time.
-bool Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp) {
-  if (bp.mode != 1 && bp.mode != 2 && bp.mode != 3) return false;
-  const __m128i p16 = _mm_set1_epi16(short(bp.param));
-  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF), opaque = _mm_set1_epi32(int(0xFF000000u));
-  int i = 0;
-  for (; i + 4 <= n; i += 4) {
-    __m128i s = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-    if (!bp.trans) s = _mm_or_si128(s, opaque);
-    __m128i d = _mm_loadu_si128(reinterpret_cast<const __m128i*>(dst + i));
-    __m128i sp = bp.param == 255 ? s : Scale_4(s, p16);
-    __m128i out = bp.mode == 1   ? Over_4(sp, d)
-                  : bp.mode == 2 ? _mm_adds_epu8(d, _mm_and_si128(sp, rgb))
-                                 : _mm_subs_epu8(d, _mm_and_si128(sp, rgb));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), out);
-  }
-  Blend_Params rest = bp;
-  for (; i < n; ++i) dst[i] = Blend_One(Prepare(src[i], rest), dst[i], rest);
-  return true;
-}
-
 } // namespace
+
+uint32_t Blend_Pixel(uint32_t s, uint32_t d, const Blend_Params& bp) {
+  s = Prepare(s, bp);
+  return s >> 24 == 0 ? d : Blend_One(s, d, bp); // a clear pixel changes nothing in any mode
+}
 
 void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
   int i = 0;
@@ -231,12 +207,13 @@ void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
 void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp, const uint8_t* mask) {
   bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
   if (!mask && bp.Plain_Over()) return Over_Row(dst, src, n);
-  if (!mask && !bright) {
-    if (bp.mode == 0 && !bp.trans) {
+  if (!mask) {
+    if (bp.mode == 0 && !bp.trans && !bright) {
       for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
       return;
     }
-    if (Blend_Row_Vector(dst, src, n, bp)) return;
+    int done = Blend_Row_Vector(dst, src, n, bp);
+    dst += done, src += done, n -= done;
   }
   switch (bp.mode) {
   case 0:
@@ -266,7 +243,8 @@ void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& 
     std::fill(dst, dst + n, s);
     return;
   }
-  for (int i = 0; i < n; ++i) {
+  int i = mask ? 0 : Blend_Solid_Vector(dst, s, n, bp);
+  for (; i < n; ++i) {
     if (mask && mask[i]) continue;
     dst[i] = Blend_One(s, dst[i], bp);
   }

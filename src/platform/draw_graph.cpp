@@ -1,7 +1,9 @@
 // Drawing graphs onto the draw target: plain, region, stretched, rotated,
 // four-corner, tiled and through a rule graph. Untransformed draws blend the
-// source rows directly; transformed draws let pixman resample the source into
-// a scratch rectangle, which is then blended by the kernels of blend.cpp.
+// source rows directly; affine draws sample and blend in one pass
+// (draw_mapped.cpp); four-corner (perspective) draws let pixman resample the
+// source into a scratch rectangle, which is then blended by the kernels of
+// blend.cpp.
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -122,6 +124,57 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
   pixman_transform t;
   if (!pixman_transform_from_pixman_f_transform(&t, &ft)) return 0; // beyond fixed-point range
   int w = x2 - x1, h = y2 - y1;
+  bool affine = t.matrix[2][0] == 0 && t.matrix[2][1] == 0 && t.matrix[2][2] == pixman_fixed_1;
+  if (affine && Kernel_Path_Now != Kernel_Path::Pixman) {
+    Mapped_Source m;
+    m.pixels = g.Row(0);
+    m.width = g.width;
+    m.height = g.height;
+    m.pitch = g.Pitch();
+    m.opaque = !trans;
+    m.bilinear = Draw_State_Now.filter_mode != 0;
+    m.repeat = repeat == PIXMAN_REPEAT_PAD      ? Repeat_Pad
+               : repeat == PIXMAN_REPEAT_NORMAL ? Repeat_Normal
+                                                : Repeat_None;
+    m.ux = t.matrix[0][0];
+    m.uy = t.matrix[1][0];
+    // The sample point of the box's first pixel centre, rounded as pixman does.
+    int64_t x0 =
+        t.matrix[0][2] + ((int64_t(t.matrix[0][0]) * 32768 + int64_t(t.matrix[0][1]) * 32768 + 0x8000) >> 16);
+    int64_t y0 =
+        t.matrix[1][2] + ((int64_t(t.matrix[1][0]) * 32768 + int64_t(t.matrix[1][1]) * 32768 + 0x8000) >> 16);
+    // Bilinear samples near the graph's edges see clear pixels beyond it: a
+    // copy with a clear border lets the vector kernels take whole rows. A
+    // graph drawn onto its own pixels is sampled from a copy as well.
+    bool pad = m.bilinear && m.repeat == Repeat_None && int64_t(g.width) * g.height <= 4 * int64_t(w) * h;
+    if (pad) {
+      int pw = g.width + 2, ph = g.height + 2;
+      copy_rows.assign(std::size_t(pw) * ph, 0);
+      uint32_t fill = trans ? 0 : 0xFF000000u;
+      for (int j = 0; j < g.height; ++j) {
+        const uint32_t* from = g.Row(j);
+        uint32_t* to = &copy_rows[std::size_t(j + 1) * pw + 1];
+        for (int i = 0; i < g.width; ++i) to[i] = from[i] | fill;
+      }
+      m.pixels = copy_rows.data();
+      m.width = pw, m.height = ph, m.pitch = pw;
+      m.opaque = false;
+      m.padded = true;
+      x0 += 65536, y0 += 65536;
+    } else if (g.store.get() == s.store) {
+      copy_rows.resize(std::size_t(g.width) * g.height);
+      for (int j = 0; j < g.height; ++j)
+        std::memcpy(&copy_rows[std::size_t(j) * g.width], g.Row(j), std::size_t(g.width) * 4);
+      m.pixels = copy_rows.data();
+      m.pitch = g.width;
+    }
+    Blend_Params bp = Current_Blend(true);
+    uint8_t* mask_scratch = scratch.Mask_Scratch(w);
+    for (int j = 0; j < h; ++j)
+      Mapped_Row(s.Row(y1 + j) + x1, w, x0 + j * int64_t(t.matrix[0][1]), y0 + j * int64_t(t.matrix[1][1]), m,
+                 bp, Mask_Row(y1 + j, x1, w, mask_scratch));
+    return 0;
+  }
   pixman_image_t* temp = scratch.Image(w, h);
   pixman_image_t* src = Source_View(g, trans);
   if (!src || !temp) return -1;

@@ -14,7 +14,10 @@ std::vector<uint32_t> line_in;
 template <class F> void For_Each_Pixel(Graph_Entry& g, F f) {
   for (int y = 0; y < g.height; ++y) {
     uint32_t* row = g.Row(y);
-    for (int x = 0; x < g.width; ++x) row[x] = Premultiply(f(Unpremultiply(row[x])));
+    for (int x = 0; x < g.width; ++x) {
+      uint32_t p = row[x];
+      row[x] = p >> 24 == 255 ? f(p) : Premultiply(f(Unpremultiply(p))); // opaque: nothing to undo
+    }
   }
 }
 
@@ -131,6 +134,38 @@ inline uint32_t From_Hsl(uint32_t alpha, float h, float s, float l) {
   return Pack(alpha, int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f));
 }
 
+// std::lround for values well inside the int range: v - trunc(v) is exact.
+inline int Round_Half_Away(double v) {
+  int t = int(v);
+  double f = v - double(t);
+  return t + int(f >= 0.5) - int(f <= -0.5); // without branches: the halves fall at random
+}
+
+uint32_t Hsb_Pixel(uint32_t p, const Hsb_Params& f) {
+  float h, s, l;
+  To_Hsl(p, h, s, l);
+  h = f.mode == 1 ? f.hue : h + f.hue;
+  if (h >= 6) h -= 6;
+  s = std::clamp(s * (1 + f.sat), 0.0f, 1.0f);
+  l = f.bright < 0 ? l * (1 + f.bright) : l + (1 - l) * f.bright;
+  return From_Hsl(p >> 24, h, s, l);
+}
+
+void Hsb_Filter(Graph_Entry& g, const Hsb_Params& f) {
+  for (int y = 0; y < g.height; ++y) {
+    uint32_t* row = g.Row(y);
+    int x = 0, n = g.width;
+    while (x < n) {
+      x += Hsb_Row_Vector(row + x, n - x, f);
+      // A group with translucent pixels, or the row's end, one pixel at a time.
+      for (int end = std::min(n, x + 8); x < end; ++x) {
+        uint32_t p = row[x];
+        row[x] = p >> 24 == 255 ? Hsb_Pixel(p, f) : Premultiply(Hsb_Pixel(Unpremultiply(p), f));
+      }
+    }
+  }
+}
+
 } // namespace
 
 int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
@@ -139,10 +174,14 @@ int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
   switch (type) {
   case Filter_Mono: {
     int cb = std::clamp(a, -255, 255), cr = std::clamp(b, -255, 255);
+    // Luminance by tables of the three products, summed in the same order.
+    double lr[256], lg[256], lb[256];
+    for (int v = 0; v < 256; ++v) lr[v] = 0.299 * v, lg[v] = 0.587 * v, lb[v] = 0.114 * v;
+    const double to_r = 1.402 * cr, to_g1 = 0.344 * cb, to_g2 = 0.714 * cr, to_b = 1.772 * cb;
     For_Each_Pixel(*g, [&](uint32_t p) {
-      double y = 0.299 * ((p >> 16) & 255) + 0.587 * ((p >> 8) & 255) + 0.114 * (p & 255);
-      return Pack(p >> 24, int(std::lround(y + 1.402 * cr)), int(std::lround(y - 0.344 * cb - 0.714 * cr)),
-                  int(std::lround(y + 1.772 * cb)));
+      double y = lr[(p >> 16) & 255] + lg[(p >> 8) & 255] + lb[p & 255];
+      return Pack(p >> 24, Round_Half_Away(y + to_r), Round_Half_Away(y - to_g1 - to_g2),
+                  Round_Half_Away(y + to_b));
     });
     return 0;
   }
@@ -150,19 +189,13 @@ int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
   case Filter_Hsb: {
     // Saturation and brightness -255..255: 0 keeps, -255 gives grey / black,
     // 255 doubles the saturation / gives white. Mode 1 sets the hue.
-    int mode = a;
+    Hsb_Params f;
+    f.mode = a;
     double turns = std::fmod(std::fmod(double(b), 360.0) + 360.0, 360.0) / 60.0; // sixths of a turn
-    float hue = float(turns), sat = std::clamp(c, -255, 255) / 255.0f,
-          bright = std::clamp(d, -255, 255) / 255.0f;
-    For_Each_Pixel(*g, [&](uint32_t p) {
-      float h, s, l;
-      To_Hsl(p, h, s, l);
-      h = mode == 1 ? hue : h + hue;
-      if (h >= 6) h -= 6;
-      s = std::clamp(s * (1 + sat), 0.0f, 1.0f);
-      l = bright < 0 ? l * (1 + bright) : l + (1 - l) * bright;
-      return From_Hsl(p >> 24, h, s, l);
-    });
+    f.hue = float(turns);
+    f.sat = std::clamp(c, -255, 255) / 255.0f;
+    f.bright = std::clamp(d, -255, 255) / 255.0f;
+    Hsb_Filter(*g, f);
     return 0;
   }
   case Filter_Invert:

@@ -94,6 +94,61 @@ void Blend_Row_Coverage(uint32_t* dst, uint32_t colour, const uint8_t* coverage,
 // Plain premultiplied OVER, d := s + d * (1 - sa), vectorised.
 void Over_Row(uint32_t* dst, const uint32_t* src, int n);
 
+// One pixel of Blend_Row: brightness, transparency flag and mode.
+uint32_t Blend_Pixel(uint32_t s, uint32_t d, const Blend_Params& bp);
+
+// How source pixels outside an affine draw's graph are found.
+enum Mapped_Repeat : int { Repeat_None, Repeat_Pad, Repeat_Normal };
+
+// The source of an affine draw. The sample point of a target pixel is in
+// 16.16 fixed point of the graph's pixels; it moves by (ux, uy) per target
+// pixel to the right.
+struct Mapped_Source {
+  const uint32_t* pixels = nullptr;
+  int width = 0, height = 0, pitch = 0;
+  bool opaque = false;   // drawn with the transparency flag off: its pixels count as opaque
+  bool bilinear = false; // else nearest
+  int repeat = Repeat_None;
+  // A clear border of one pixel surrounds the picture and nothing beyond it
+  // is sampled (Repeat_None, bilinear): every sample of the row is inside.
+  bool padded = false;
+  int64_t ux = 0, uy = 0;
+};
+
+// One row of an affine draw: n target pixels from the sample point (x, y).
+// Nearest takes the pixel holding the point (a point on a pixel edge goes to
+// the pixel above and left); bilinear weighs the four pixels around it by
+// 7-bit fractions, truncating; pixels outside the graph count as clear for
+// Repeat_None. Only the part of the row whose samples can be seen is touched.
+void Mapped_Row(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const Blend_Params& bp,
+                const uint8_t* mask);
+
+// Which kernels draw: the best the processor has, or one path by name (tests
+// and benchmarks compare them). Pixman sends transformed draws through
+// pixman's resampling and a second blending pass.
+enum class Kernel_Path { Best, Plain, Sse2, Avx2, Pixman };
+extern Kernel_Path Kernel_Path_Now;
+bool Kernel_Path_Available(Kernel_Path path);
+
+// The vector kernels of the chosen path; each returns how many leading pixels
+// it did (0 on the plain path), the caller does the rest. No mask.
+int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp);
+int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp);
+// The inside of an affine row, where every sample (all four pixels of a
+// bilinear one) lies within the graph.
+int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const Blend_Params& bp);
+
+// The HSB filter's settings.
+struct Hsb_Params {
+  int mode = 0;     // 1: the hue is set, else turned
+  float hue = 0;    // sixths of a turn
+  float sat = 0;    // -1..1
+  float bright = 0; // -1..1
+};
+// The HSB filter over the leading groups of opaque pixels of a row, by the
+// same float steps as the per-pixel form; returns where it stopped.
+int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f);
+
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.
 int Blend_Pixels_At(int64_t x, int64_t y, const uint32_t* src, int width, int height, int pitch, bool trans);

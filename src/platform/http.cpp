@@ -1,10 +1,54 @@
 #include "platform/http.h"
 
 #include <curl/curl.h>
-
-#include <mutex>
+#include <dlfcn.h>
 
 namespace {
+
+// libcurl is opened when the first transfer starts, not with the player:
+// its dynamic linking, with its TLS, SSH, LDAP and Kerberos libraries,
+// would cost every start, though most games never download.
+struct Curl_Library {
+  bool ok = false;
+  CURLcode (*global_init)(long) = nullptr;
+  CURL* (*easy_init)() = nullptr;
+  CURLcode (*easy_setopt)(CURL*, CURLoption, ...) = nullptr;
+  CURLcode (*easy_getinfo)(CURL*, CURLINFO, ...) = nullptr;
+  CURLcode (*easy_perform)(CURL*) = nullptr;
+  void (*easy_cleanup)(CURL*) = nullptr;
+  curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
+  void (*slist_free_all)(curl_slist*) = nullptr;
+};
+
+template <typename Fn> void Find(void* library, const char* name, Fn& fn) {
+  fn = reinterpret_cast<Fn>(dlsym(library, name));
+}
+
+Curl_Library Open_Curl() {
+  Curl_Library c;
+  void* library = nullptr;
+  for (const char* name : {"libcurl.so.4", "libcurl-gnutls.so.4", "libcurl.so"})
+    if (!library) library = dlopen(name, RTLD_NOW | RTLD_LOCAL);
+  if (!library) return c; // kept open for the rest of the run
+  Find(library, "curl_global_init", c.global_init);
+  Find(library, "curl_easy_init", c.easy_init);
+  Find(library, "curl_easy_setopt", c.easy_setopt);
+  Find(library, "curl_easy_getinfo", c.easy_getinfo);
+  Find(library, "curl_easy_perform", c.easy_perform);
+  Find(library, "curl_easy_cleanup", c.easy_cleanup);
+  Find(library, "curl_slist_append", c.slist_append);
+  Find(library, "curl_slist_free_all", c.slist_free_all);
+  c.ok = c.global_init && c.easy_init && c.easy_setopt && c.easy_getinfo && c.easy_perform &&
+         c.easy_cleanup && c.slist_append && c.slist_free_all &&
+         c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+  return c;
+}
+
+// Opened once, by the first caller (thread-safe).
+const Curl_Library& Curl() {
+  static const Curl_Library library = Open_Curl();
+  return library;
+}
 
 struct Transfer {
   const Http_Handlers* handlers = nullptr;
@@ -17,9 +61,9 @@ bool Announce_Response(Transfer& t) {
   if (t.response_seen) return true;
   t.response_seen = true;
   long code = 0;
-  curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+  Curl().easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
   curl_off_t length = -1;
-  curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+  Curl().easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
   if (t.handlers->on_response && !t.handlers->on_response(int(code), int64_t(length))) {
     t.stopped = true;
     return false;
@@ -34,9 +78,9 @@ size_t On_Header(char* data, size_t size, size_t count, void* user) {
   // their own blocks, only the final one is announced.
   if (n <= 2 && (n == 0 || data[0] == '\r' || data[0] == '\n')) {
     long code = 0;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
+    Curl().easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &code);
     char* location = nullptr;
-    curl_easy_getinfo(t.curl, CURLINFO_REDIRECT_URL, &location);
+    Curl().easy_getinfo(t.curl, CURLINFO_REDIRECT_URL, &location);
     bool interim = code < 200 || (code >= 300 && code < 400 && location);
     if (!interim && !Announce_Response(t)) return 0;
   }
@@ -70,57 +114,57 @@ int On_Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 } // namespace
 
 Http_Result Http_Perform(const Http_Request& request, const Http_Handlers& handlers, int* status_code) {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
   if (status_code) *status_code = -1;
   if (request.url.rfind("http://", 0) != 0 && request.url.rfind("https://", 0) != 0) return Http_Failed;
-  CURL* curl = curl_easy_init();
+  const Curl_Library& c = Curl();
+  if (!c.ok) return Http_Failed;
+  CURL* curl = c.easy_init();
   if (!curl) return Http_Failed;
   Transfer t;
   t.handlers = &handlers;
   t.curl = curl;
   curl_slist* headers = nullptr;
   if (request.post) {
-    headers = curl_slist_append(headers, ("Content-Type: " + request.content_type).c_str());
-    curl_easy_setopt(curl, CURLOPT_POST, 1L);
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
-    curl_easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
+    headers = c.slist_append(headers, ("Content-Type: " + request.content_type).c_str());
+    c.easy_setopt(curl, CURLOPT_POST, 1L);
+    c.easy_setopt(curl, CURLOPT_POSTFIELDS, request.body.data());
+    c.easy_setopt(curl, CURLOPT_POSTFIELDSIZE_LARGE, curl_off_t(request.body.size()));
   } else {
-    headers = curl_slist_append(headers, "Accept: */*");
-    curl_easy_setopt(curl, CURLOPT_HTTPGET, 1L);
+    headers = c.slist_append(headers, "Accept: */*");
+    c.easy_setopt(curl, CURLOPT_HTTPGET, 1L);
   }
-  curl_easy_setopt(curl, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
-  curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
-  curl_easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
-  curl_easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
-  curl_easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
-  curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(request.connect_timeout_s));
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.stall_timeout_s));
+  c.easy_setopt(curl, CURLOPT_URL, request.url.c_str());
+  c.easy_setopt(curl, CURLOPT_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https");
+  c.easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 1L);
+  c.easy_setopt(curl, CURLOPT_MAXREDIRS, 10L);
+  c.easy_setopt(curl, CURLOPT_HTTPHEADER, headers);
+  c.easy_setopt(curl, CURLOPT_USERAGENT, request.user_agent.c_str());
+  c.easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
+  c.easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, long(request.connect_timeout_s));
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+  c.easy_setopt(curl, CURLOPT_LOW_SPEED_TIME, long(request.stall_timeout_s));
   if (request.proxy == "NO") {
-    curl_easy_setopt(curl, CURLOPT_PROXY, "");
-    curl_easy_setopt(curl, CURLOPT_NOPROXY, "*");
+    c.easy_setopt(curl, CURLOPT_PROXY, "");
+    c.easy_setopt(curl, CURLOPT_NOPROXY, "*");
   } else if (!request.proxy.empty()) {
-    curl_easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
+    c.easy_setopt(curl, CURLOPT_PROXY, request.proxy.c_str());
   }
-  curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, On_Header);
-  curl_easy_setopt(curl, CURLOPT_HEADERDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, On_Write);
-  curl_easy_setopt(curl, CURLOPT_WRITEDATA, &t);
-  curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, On_Progress);
-  curl_easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
-  curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
+  c.easy_setopt(curl, CURLOPT_HEADERFUNCTION, On_Header);
+  c.easy_setopt(curl, CURLOPT_HEADERDATA, &t);
+  c.easy_setopt(curl, CURLOPT_WRITEFUNCTION, On_Write);
+  c.easy_setopt(curl, CURLOPT_WRITEDATA, &t);
+  c.easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, On_Progress);
+  c.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
+  c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-  CURLcode code = curl_easy_perform(curl);
+  CURLcode code = c.easy_perform(curl);
   long response = 0;
-  curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
+  c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
   if (code == CURLE_OK) Announce_Response(t); // an empty body has had no write
   if (status_code && response > 0) *status_code = int(response);
-  curl_slist_free_all(headers);
-  curl_easy_cleanup(curl);
+  c.slist_free_all(headers);
+  c.easy_cleanup(curl);
 
   if (t.stopped || code == CURLE_ABORTED_BY_CALLBACK) return Http_Cancelled;
   if (code == CURLE_OK) return Http_Done;

@@ -1,6 +1,7 @@
 // HTTP and HTTPS requests on libcurl, for the download worker: one blocking
 // request per call, the body handed over in chunks as it arrives, with a
-// cancel test that a stop from another thread sets.
+// cancel test that a stop from another thread sets. libcurl is opened at
+// the first request (a request fails as Http_Failed when it cannot be).
 #pragma once
 
 #include <cstddef>

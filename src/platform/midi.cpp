@@ -3,16 +3,21 @@
 // callback, and the game thread's calls, passed to it as commands.
 #include "platform/midi.h"
 
+#include <dlfcn.h>
 #include <fluidsynth.h>
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <deque>
+#include <fstream>
 #include <map>
 #include <memory>
 #include <sys/stat.h>
+#include <thread>
 
 #include "platform/midi_file.h"
 #include "platform/mixer.h"
@@ -42,6 +47,9 @@ struct Midi_Command {
 // callback, or the game thread while no device is open).
 struct Sequencer {
   fluid_synth_t* synth = nullptr;
+  // The synthesiser once the loader has made it; the sequencer takes it up
+  // at its next render and only then takes the commands waiting for it.
+  std::atomic<fluid_synth_t*> ready_synth{nullptr};
   int rate = 44100;
   const Midi_Song* song = nullptr;
   int song_number = 0;
@@ -62,8 +70,25 @@ struct Sequencer {
   std::atomic<int> state{0}, shown_song{0}, position_ms{0}, loop_count{0}, tempo_percent{100};
 };
 
+// The soundfont loads on a worker thread of its own, off the start-up path.
+enum Load_State : int { Load_None, Load_Running, Load_Ready, Load_Failed };
+
+struct Midi_Loader {
+  std::thread worker;
+  std::atomic<int> state{Load_None};
+  std::atomic<bool> hold{false};        // tests: the worker waits before it publishes
+  fluid_settings_t* settings = nullptr; // written by the worker before Load_Ready
+  fluid_synth_t* synth = nullptr;
+};
+
+// What the game asked for last, shown by Midi_Get_Status while the
+// soundfont is still loading (the sequencer has not started it yet).
+struct Midi_Asked {
+  int state = 0, song = 0, tempo_percent = 100;
+};
+
 struct Midi_Player {
-  bool loaded = false;
+  bool loaded = false; // Midi_Load_Library succeeded (the soundfont may still be loading)
   bool attached = false;
   std::string setting;
   std::vector<std::string> defaults = {
@@ -73,13 +98,14 @@ struct Midi_Player {
       "/usr/share/soundfonts/FluidR3_GM.sf2",
   };
   std::string soundfont;
-  fluid_settings_t* settings = nullptr;
   std::map<int, std::shared_ptr<Midi_Song>> songs;
   std::shared_ptr<Midi_Song> current; // the song the sequencer was last told to play
   std::vector<std::pair<std::shared_ptr<Midi_Song>, uint32_t>> retired; // freed once the serial is done
   std::deque<Midi_Command> overflow;
   uint32_t serial = 0;
   Sequencer seq;
+  Midi_Loader loader;
+  Midi_Asked asked;
 };
 
 // Never destroyed: the audio thread may render the sequencer while static
@@ -204,8 +230,15 @@ void Dispatch(Sequencer& s) {
   }
 }
 
+// Takes up the loaded synthesiser; false while the soundfont is loading.
+bool Have_Synth(Sequencer& s) {
+  if (!s.synth) s.synth = s.ready_synth.load(std::memory_order_acquire);
+  return s.synth != nullptr;
+}
+
 void Render(void* user, float* bus, int frames) {
   auto& s = *static_cast<Sequencer*>(user);
+  if (!Have_Synth(s)) return; // commands wait in the ring until it is there
   Take_Commands(s);
   if (!s.playing || s.paused) {
     s.gain_now = s.gain;
@@ -244,10 +277,35 @@ bool Ring_Push(const Midi_Command& c) {
   return true;
 }
 
+void Remember_Asked(const Midi_Command& c) {
+  Midi_Asked& a = player.asked;
+  switch (c.op) {
+  case Midi_Op::Play:
+    a.state = c.song ? 1 : 0;
+    a.song = c.song ? c.song_number : 0;
+    break;
+  case Midi_Op::Stop: a = Midi_Asked{0, 0, a.tempo_percent}; break;
+  case Midi_Op::Pause:
+    if (a.state == 1) a.state = 2;
+    break;
+  case Midi_Op::Restart:
+    if (a.state == 2) a.state = 1;
+    break;
+  case Midi_Op::Tempo: a.tempo_percent = int(std::lround(c.f * 100)); break;
+  case Midi_Op::Volume: break;
+  }
+}
+
 void Command(Midi_Command c) {
   c.serial = ++player.serial;
+  Remember_Asked(c);
   if (!player.attached || !Mixer_Running()) {
     player.attached = false;
+    if (!Have_Synth(player.seq)) { // still loading: kept in order until it is there
+      player.overflow.push_back(c);
+      Free_Retired();
+      return;
+    }
     Take_Commands(player.seq); // commands sent while attached, in order
     while (!player.overflow.empty()) {
       Apply(player.seq, player.overflow.front());
@@ -268,6 +326,55 @@ void Retire_Current() {
 
 void Quiet_Log(int, const char*, void*) {}
 
+// A soundfont file begins "RIFF", a length, "sfbk" (SF2 and SF3 alike).
+bool Looks_Like_Soundfont(const std::string& path) {
+  char head[12] = {};
+  std::ifstream in(path, std::ios::binary);
+  return in.read(head, sizeof head) && std::memcmp(head, "RIFF", 4) == 0 &&
+         std::memcmp(head + 8, "sfbk", 4) == 0;
+}
+
+// The worker: makes the synthesiser and loads the soundfont into it.
+// FluidSynth loads the samples in an OpenMP parallel region; the worker
+// asks for a team of one (the library is loaded with FluidSynth, so the
+// call is found at run time), so no OpenMP thread is left spinning after the
+// load, taking cores from the game thread for a fifth of a second.
+void Load_Synth(std::string path, int rate) {
+  using Set_Threads = void (*)(int);
+  if (auto set_threads = reinterpret_cast<Set_Threads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
+    set_threads(1);
+  Midi_Loader& l = player.loader;
+  fluid_settings_t* settings = new_fluid_settings();
+  fluid_synth_t* synth = nullptr;
+  if (settings) {
+    fluid_settings_setnum(settings, "synth.sample-rate", rate);
+    fluid_settings_setnum(settings, "synth.gain", SYNTH_GAIN);
+    fluid_settings_setint(settings, "synth.cpu-cores", 1);
+    synth = new_fluid_synth(settings);
+    if (synth && fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
+      delete_fluid_synth(synth);
+      synth = nullptr;
+    }
+  }
+  while (l.hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!synth) {
+    if (settings) delete_fluid_settings(settings);
+    l.state.store(Load_Failed, std::memory_order_release);
+    return;
+  }
+  l.settings = settings;
+  l.synth = synth;
+  l.state.store(Load_Ready, std::memory_order_release);
+  player.seq.ready_synth.store(synth, std::memory_order_release);
+}
+
+// A soundfont that failed to load ends the library: the game goes on
+// without MIDI, as when none was found.
+void Check_Load() {
+  if (player.loaded && player.loader.state.load(std::memory_order_acquire) == Load_Failed)
+    Midi_Unload_Library();
+}
+
 } // namespace
 
 void Midi_Set_Soundfont_Setting(const std::string& path) { player.setting = path; }
@@ -281,6 +388,7 @@ const char16_t* Midi_Missing_Soundfont_Message() {
 }
 
 int Midi_Load_Library() {
+  Check_Load();
   if (player.loaded) return 0;
   std::string path;
   const char* env = std::getenv("PLAYER_SOUNDFONT");
@@ -288,48 +396,68 @@ int Midi_Load_Library() {
     if (path.empty() && Exists(p)) path = p;
   for (const std::string& p : player.defaults)
     if (path.empty() && Exists(p)) path = p;
-  if (path.empty()) return 1;
+  if (path.empty() || !Looks_Like_Soundfont(path)) return 1;
   if (!Sound_Is_Initialised()) Sound_Init();
   for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
     fluid_set_log_function(level, Quiet_Log, nullptr);
-  player.settings = new_fluid_settings();
-  if (!player.settings) return 1;
   int rate = Sound_Mixer_Rate() > 0 ? Sound_Mixer_Rate() : 44100;
-  fluid_settings_setnum(player.settings, "synth.sample-rate", rate);
-  fluid_settings_setnum(player.settings, "synth.gain", SYNTH_GAIN);
-  fluid_settings_setint(player.settings, "synth.cpu-cores", 1);
-  fluid_synth_t* synth = new_fluid_synth(player.settings);
-  if (!synth || fluid_synth_sfload(synth, path.c_str(), 1) == FLUID_FAILED) {
-    if (synth) delete_fluid_synth(synth);
-    delete_fluid_settings(player.settings);
-    player.settings = nullptr;
-    return 1;
-  }
   Sequencer& s = player.seq;
-  s.synth = synth;
+  s.synth = nullptr;
+  s.ready_synth.store(nullptr);
   s.rate = rate;
   s.playing = s.paused = false;
   s.song = nullptr;
   s.tempo = 1.0f;
   s.gain = s.gain_now = 1.21f; // 0 on the callers' scale: 110 %
+  player.asked = Midi_Asked();
   player.soundfont = path;
   player.loaded = true;
+  player.loader.state.store(Load_Running);
+  player.loader.worker = std::thread(Load_Synth, path, rate);
   return 0;
 }
 
-bool Midi_Library_Loaded() { return player.loaded; }
+bool Midi_Ready() {
+  Check_Load();
+  return player.loaded && player.loader.state.load(std::memory_order_acquire) == Load_Ready;
+}
+
+bool Midi_Wait_Ready(int timeout_ms) {
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
+  while (player.loaded && player.loader.state.load() == Load_Running &&
+         std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  return Midi_Ready();
+}
+
+void Midi_Test_Hold_Loading(bool hold) { player.loader.hold.store(hold); }
+
+bool Midi_Library_Loaded() {
+  Check_Load();
+  return player.loaded;
+}
 
 int Midi_Open_Device(int) {
+  Check_Load();
   if (!player.loaded) return 15;
   if (!Sound_Is_Initialised()) Sound_Init();
   if (!Mixer_Running()) return 1;
-  // Commands given so far were applied here; the callback takes over now.
-  Mixer_Set_Source(Render, &player.seq);
+  // Commands given so far were applied here, or wait for the soundfont;
+  // the callback takes over now, those waiting first.
+  // No wait for the callback to take it up: from here on the game thread
+  // only queues commands, which the callback takes once it renders.
+  Mixer_Message attach;
+  attach.op = Mixer_Op::Source;
+  attach.fn = Render;
+  attach.p = &player.seq;
+  Mixer_Post(attach);
   player.attached = true;
+  while (!player.overflow.empty() && Ring_Push(player.overflow.front())) player.overflow.pop_front();
   return 0;
 }
 
 int Midi_Play(int song, int position_ms, int key) {
+  Check_Load();
   if (!player.loaded) return 15;
   auto it = player.songs.find(song);
   Retire_Current();
@@ -346,20 +474,24 @@ int Midi_Play(int song, int position_ms, int key) {
 }
 
 void Midi_Stop() {
+  Check_Load();
   if (!player.loaded) return;
   Retire_Current();
   Command({Midi_Op::Stop});
 }
 
 void Midi_Pause() {
+  Check_Load();
   if (player.loaded) Command({Midi_Op::Pause});
 }
 
 void Midi_Restart() {
+  Check_Load();
   if (player.loaded) Command({Midi_Op::Restart});
 }
 
 void Midi_Set_Tempo(float factor) {
+  Check_Load();
   if (!player.loaded) return;
   Midi_Command c{Midi_Op::Tempo};
   c.f = std::isfinite(factor) ? std::clamp(factor, 0.05f, MAX_TEMPO_FACTOR) : 1.0f;
@@ -367,6 +499,7 @@ void Midi_Set_Tempo(float factor) {
 }
 
 void Midi_Set_Volume(int volume) {
+  Check_Load();
   if (!player.loaded) return;
   double level = (110.0 + volume / 1.27) / 100.0; // 1.0 = the song's own level
   Midi_Command c{Midi_Op::Volume};
@@ -376,8 +509,13 @@ void Midi_Set_Volume(int volume) {
 
 void Midi_Get_Status(Midi_Status* status) {
   if (!status) return;
+  Check_Load();
   Midi_Status st;
-  if (player.loaded) {
+  if (player.loaded && player.loader.state.load(std::memory_order_acquire) == Load_Running) {
+    st.state = player.asked.state; // asked for, starting once the soundfont is there
+    st.song = player.asked.song;
+    st.tempo_percent = player.asked.tempo_percent;
+  } else if (player.loaded) {
     Sequencer& s = player.seq;
     st.state = s.state.load();
     st.song = s.shown_song.load();
@@ -389,6 +527,7 @@ void Midi_Get_Status(Midi_Status* status) {
 }
 
 int Midi_Add_List_From_Memory(const void* image, size_t size, int song) {
+  Check_Load();
   if (!player.loaded) return 15;
   auto parsed = std::make_shared<Midi_Song>();
   bool ok = Midi_Song_Read(static_cast<const uint8_t*>(image), size, *parsed);
@@ -399,14 +538,17 @@ int Midi_Add_List_From_Memory(const void* image, size_t size, int song) {
 }
 
 void Midi_Delete_List_Item(int song) {
+  Check_Load();
   if (player.loaded) player.songs.erase(song);
 }
 
 void Midi_Clear_List() {
+  Check_Load();
   if (player.loaded) player.songs.clear();
 }
 
 int Midi_Get_Smf_Information(Midi_Smf_Information* info, int song) {
+  Check_Load();
   if (!player.loaded) return 15;
   auto it = player.songs.find(song);
   if (!info || it == player.songs.end()) return 1;
@@ -427,21 +569,32 @@ int Midi_Get_Smf_Information(Midi_Smf_Information* info, int song) {
 
 void Midi_Unload_Library() {
   if (!player.loaded) return;
+  Midi_Loader& l = player.loader;
+  l.hold.store(false);
+  if (l.worker.joinable()) l.worker.join();
   if (player.attached && Mixer_Running()) Mixer_Set_Source(nullptr, nullptr);
   player.attached = false;
   Sequencer& s = player.seq;
-  Take_Commands(s);
+  Have_Synth(s);
+  if (s.synth)
+    Take_Commands(s);
+  else
+    s.tail.store(s.head.load()); // the soundfont never came: drop what waited for it
   player.overflow.clear();
   player.songs.clear();
   player.current.reset();
   player.retired.clear();
-  delete_fluid_synth(s.synth);
+  if (s.synth) delete_fluid_synth(s.synth);
   s.synth = nullptr;
+  s.ready_synth.store(nullptr);
   s.song = nullptr;
   s.playing = false;
   Publish(s);
-  delete_fluid_settings(player.settings);
-  player.settings = nullptr;
+  if (l.settings) delete_fluid_settings(l.settings);
+  l.settings = nullptr;
+  l.synth = nullptr;
+  l.state.store(Load_None);
+  player.asked = Midi_Asked();
   player.soundfont.clear();
   player.loaded = false;
 }

@@ -21,6 +21,14 @@
 // Debian's default soundfont paths that exists. With none, Midi_Load_Library
 // fails and the game runs without MIDI.
 //
+// Midi_Load_Library returns at once: the synthesiser is made and the
+// soundfont loaded on a worker thread, so start-up does not wait for it.
+// Calls made meanwhile are kept in order and take effect when it is there
+// (a song asked for starts then, from its start position); Midi_Get_Status
+// shows what was asked for, at position 0. A file that is no soundfont
+// fails at once; one that fails to load ends the library as though none
+// had been found.
+//
 // All calls come from the game thread. Before a successful Midi_Load_Library
 // every call does nothing (those with a result give 15).
 #pragma once
@@ -68,6 +76,12 @@ const char16_t* Midi_Missing_Soundfont_Message();
 // 0 loaded (also when already loaded), 1 no soundfont or no synthesiser.
 int Midi_Load_Library();
 bool Midi_Library_Loaded();
+// The soundfont has loaded and songs play.
+bool Midi_Ready();
+// Waits up to `timeout_ms` for the load to end (tests and tools); gives Midi_Ready().
+bool Midi_Wait_Ready(int timeout_ms);
+// Tests: while held, the loader does not make its synthesiser available.
+void Midi_Test_Hold_Loading(bool hold);
 // Connects the synthesiser to the mixer; -1 (the system's MIDI mapper) and
 // -1100 (the software synthesiser) both mean our synthesiser. 0 done.
 int Midi_Open_Device(int device);

@@ -14,11 +14,10 @@ namespace {
 constexpr int MESSAGE_RING = 8192; // messages in flight to the callback
 constexpr int GRAVE_RING = 8192;   // voices in flight back to the game thread
 constexpr int MAX_PLAYING = 1024;  // voices sounding at once
-// speexdsp qualities: music and pushed streams (a few voices, heard
-// closely) get 4; sound effects (many at once, short) get 1, whose cost per
-// voice is a third of 4 and whose aliasing stays under the effect itself.
+// Music and pushed streams (a few voices, heard closely) resample with
+// speexdsp at quality 4; sound effects (many at once, short) with our own
+// cubic interpolation, about a tenth of the cost per voice.
 constexpr int MUSIC_QUALITY = 4;
-constexpr int EFFECT_QUALITY = 1;
 constexpr int MAX_SOURCE_RATE_FACTOR = 4;              // fastest playback: 4 × the mixer rate
 constexpr float LIMIT_CEILING = 0.98f;                 // bus peak the limiter holds
 constexpr float LIMIT_RELEASE_S = 0.150f;              // seconds to recover from a peak
@@ -26,10 +25,14 @@ constexpr int64_t MAX_SOUND_FRAMES = int64_t(1) << 27; // about 46 minutes at 48
 constexpr int64_t MAX_FRAMES_PER_BYTE = 1024;
 constexpr float CLIP_KNEE = 0.80f;                     // the soft clipper is linear below this
 constexpr float CLIP_CEILING = 1.0f - 1.0f / 32768.0f; // and never reaches full scale
+constexpr int MIN_DEVICE_RATE = 22050;                 // device rates the mixer takes as they are
+constexpr int MAX_DEVICE_RATE = 96000;
 
 struct Mixer_State {
   int rate = 44100;
-  int device_frames = 512;
+  int device_frames = 512; // the device's buffer as granted (asked for without a device)
+  int block = 512;         // frames mixed at a time: the device buffer, at most MIXER_MAX_BLOCK
+  bool on_device = false;  // an audio device was opened
   bool running = false;
   bool offline = false;
   SDL_AudioDeviceID device = 0;
@@ -84,10 +87,19 @@ void Restart_Resampler(Voice* v) {
   v->chunk_count = v->chunk_used = 0;
   v->tail_left = 0;
   v->flush_resampler = false;
+  if (v->cubic) {
+    std::fill(v->frames, v->frames + VOICE_HISTORY * v->channels, 0.0f);
+    v->cubic_at = uint64_t(VOICE_HISTORY) << 32;
+  }
   if (v->resampler) {
     speex_resampler_reset_mem(v->resampler);
     speex_resampler_skip_zeros(v->resampler);
   }
+}
+
+// The chunk frame a cubic voice's position is in, within 0 .. chunk_count.
+int Cubic_Chunk_Index(const Voice* v) {
+  return int(std::clamp<int64_t>(int64_t(v->cubic_at >> 32) - VOICE_HISTORY, 0, v->chunk_count));
 }
 
 void Apply(const Mixer_Message& m) {
@@ -143,6 +155,14 @@ void Apply(const Mixer_Message& m) {
     int hz = int(m.a);
     bool was_bypass = v->bypass;
     v->rate_hz = hz;
+    if (v->cubic) {
+      v->bypass = hz == mixer.rate;
+      v->cubic_step = Cubic_Step(hz, mixer.rate);
+      // The position carries over between copying and interpolating.
+      if (was_bypass && !v->bypass) v->cubic_at = uint64_t(VOICE_HISTORY + v->chunk_used) << 32;
+      if (!was_bypass && v->bypass) v->chunk_used = Cubic_Chunk_Index(v);
+      break;
+    }
     v->bypass = hz == mixer.rate || !v->resampler;
     if (!v->bypass) {
       speex_resampler_set_rate(v->resampler, spx_uint32_t(hz), spx_uint32_t(mixer.rate));
@@ -243,7 +263,14 @@ bool Render_Voice(Voice* v, int n) {
   int produced = 0;
   bool finished = false;
   while (produced < n) {
-    if (v->chunk_used >= v->chunk_count) {
+    bool cubic = v->cubic && !v->bypass;
+    bool empty = cubic ? (v->cubic_at >> 32) > uint64_t(v->chunk_count) : v->chunk_used >= v->chunk_count;
+    if (empty) {
+      if (v->cubic) {
+        // The chunk's last frames become the history of the next one.
+        std::memmove(v->frames, v->frames + v->chunk_count * ch, sizeof(float) * size_t(VOICE_HISTORY * ch));
+        if (cubic) v->cubic_at -= uint64_t(v->chunk_count) << 32;
+      }
       if (v->flush_resampler) {
         if (v->tail_left <= 0) {
           finished = true;
@@ -263,12 +290,13 @@ bool Render_Voice(Voice* v, int n) {
               break;
             }
             v->flush_resampler = true;
-            v->tail_left = speex_resampler_get_input_latency(v->resampler);
+            v->tail_left = v->cubic ? CUBIC_AFTER + 1 : speex_resampler_get_input_latency(v->resampler);
             continue;
           }
           break; // waiting for the decoder or the stream: silence
         }
       }
+      continue;
     }
     int avail = v->chunk_count - v->chunk_used;
     if (v->bypass) {
@@ -276,6 +304,9 @@ bool Render_Voice(Voice* v, int n) {
       std::memcpy(out + produced * ch, v->chunk + v->chunk_used * ch, sizeof(float) * size_t(k * ch));
       v->chunk_used += k;
       produced += k;
+    } else if (cubic) {
+      produced += Cubic_Resample(v->frames, VOICE_HISTORY + v->chunk_count, ch, v->cubic_at, v->cubic_step,
+                                 out + produced * ch, n - produced);
     } else {
       spx_uint32_t in_len = spx_uint32_t(avail), out_len = spx_uint32_t(n - produced);
       speex_resampler_process_interleaved_float(v->resampler, v->chunk + v->chunk_used * ch, &in_len,
@@ -286,7 +317,9 @@ bool Render_Voice(Voice* v, int n) {
     }
   }
   if (produced < n) std::memset(out + produced * ch, 0, sizeof(float) * size_t((n - produced) * ch));
-  int64_t unplayed = v->flush_resampler ? 0 : v->chunk_count - v->chunk_used;
+  int64_t unplayed = v->flush_resampler       ? 0
+                     : v->cubic && !v->bypass ? v->chunk_count - Cubic_Chunk_Index(v)
+                                              : v->chunk_count - v->chunk_used;
   v->position.store(std::max<int64_t>(0, v->pos - unplayed), std::memory_order_relaxed);
   return !finished;
 }
@@ -492,11 +525,21 @@ Voice::~Voice() {
 }
 
 namespace {
+// A voice resampled by speexdsp at `quality`, or (quality < 0) by our own
+// cubic interpolation.
 Voice* New_Voice(int channels, int source_rate, int mixer_rate, int quality) {
   auto* v = new Voice;
   v->channels = channels;
   v->source_rate = source_rate;
   v->rate_hz = source_rate;
+  v->chunk = v->frames + VOICE_HISTORY * channels;
+  if (quality < 0) {
+    v->cubic = true;
+    v->cubic_at = uint64_t(VOICE_HISTORY) << 32;
+    v->cubic_step = Cubic_Step(source_rate, mixer_rate);
+    v->bypass = source_rate == mixer_rate;
+    return v;
+  }
   int err = 0;
   // Warm the resampler at its fastest ratio so that later rate changes in
   // the callback never need to grow its filter memory.
@@ -513,8 +556,7 @@ Voice* New_Voice(int channels, int source_rate, int mixer_rate, int quality) {
 } // namespace
 
 Voice* Voice_Create(std::shared_ptr<Sound_Data> data, int mixer_rate) {
-  Voice* v =
-      New_Voice(data->channels, data->rate, mixer_rate, data->streamed ? MUSIC_QUALITY : EFFECT_QUALITY);
+  Voice* v = New_Voice(data->channels, data->rate, mixer_rate, data->streamed ? MUSIC_QUALITY : -1);
   v->data = data.get();
   v->data_ref = std::move(data);
   return v;
@@ -531,7 +573,7 @@ int Mixer_Max_Rate_Factor() { return MAX_SOURCE_RATE_FACTOR; }
 
 void Mixer_Render(float* out, int frames) {
   while (frames > 0) {
-    int n = std::min(frames, MIXER_MAX_BLOCK);
+    int n = std::min(frames, mixer.block);
     Take_Messages();
     std::memset(mixer.bus, 0, sizeof(float) * size_t(n * 2));
     Mix_Voices(n);
@@ -546,6 +588,8 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
   if (mixer.running) return true;
   mixer.rate = rate > 0 ? rate : 44100;
   mixer.device_frames = std::clamp(device_frames, 64, MIXER_MAX_BLOCK);
+  mixer.block = mixer.device_frames;
+  mixer.on_device = false;
   mixer.offline = offline;
   mixer.limit_gain = 1.0f;
   mixer.playing_count = 0;
@@ -560,8 +604,20 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
     want.channels = 2;
     want.samples = Uint16(mixer.device_frames);
     want.callback = Sdl_Callback;
-    mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, 0);
+    // The device's own rate and buffer, so that SDL converts nothing and the
+    // latency is what the device really has; SDL converts the format and
+    // the channels, and a rate outside what the mixer is made for.
+    mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have,
+                                       SDL_AUDIO_ALLOW_FREQUENCY_CHANGE | SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    if (mixer.device != 0 && (have.freq < MIN_DEVICE_RATE || have.freq > MAX_DEVICE_RATE)) {
+      SDL_CloseAudioDevice(mixer.device);
+      mixer.device = SDL_OpenAudioDevice(nullptr, 0, &want, &have, SDL_AUDIO_ALLOW_SAMPLES_CHANGE);
+    }
     if (mixer.device != 0) {
+      mixer.rate = have.freq;
+      mixer.device_frames = std::max<int>(have.samples, 1);
+      mixer.block = std::clamp(mixer.device_frames, 1, MIXER_MAX_BLOCK);
+      mixer.on_device = true;
       SDL_PauseAudioDevice(mixer.device, 0);
       return true;
     }
@@ -600,6 +656,18 @@ void Mixer_Stop() {
 bool Mixer_Running() { return mixer.running; }
 bool Mixer_Offline() { return mixer.running && mixer.offline; }
 int Mixer_Rate() { return mixer.running ? mixer.rate : 0; }
+
+Mixer_Output Mixer_Get_Output() {
+  Mixer_Output o;
+  if (!mixer.running) return o;
+  o.running = true;
+  o.on_device = mixer.on_device;
+  o.offline = mixer.offline;
+  o.rate = mixer.rate;
+  o.device_frames = mixer.device_frames;
+  o.block_frames = mixer.block;
+  return o;
+}
 
 void Mixer_Post(const Mixer_Message& m) {
   if (!mixer.running) {

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/decoder.h"
+#include "platform/resampler.h"
 
 struct SpeexResamplerState_;
 
@@ -47,6 +48,9 @@ struct Sound_Stream_Ring {
 
 constexpr int MIXER_MAX_BLOCK = 1024; // frames mixed in one step
 constexpr int VOICE_CHUNK = 256;      // source frames fetched at a time
+// Source frames kept before a chunk for the cubic resampler: the frame
+// before the last position and the two after it.
+constexpr int VOICE_HISTORY = CUBIC_BEFORE + CUBIC_AFTER;
 
 // One playing state over a sound. Fields below "callback side" are touched
 // only by the callback once the voice was sent; the atomics are read by the
@@ -63,7 +67,10 @@ struct Voice {
   Sound_Stream_Ring* stream = nullptr;
   int channels = 1;
   int source_rate = 0;
-  SpeexResamplerState_* resampler = nullptr;
+  SpeexResamplerState_* resampler = nullptr; // music and pushed streams
+  bool cubic = false;                        // sound effects: our own resampler
+  uint64_t cubic_at = 0;                     // 32.32 position in `frames` (cubic)
+  uint64_t cubic_step = CUBIC_ONE;
   bool in_list = false, playing = false, looping = false, stopping = false;
   bool just_started = false; // started in the block about to be mixed
   uint32_t serial = 0;
@@ -75,7 +82,10 @@ struct Voice {
   int tail_left = 0; // zero frames still to push through the resampler at the end
   float gain = 1.0f, gain_now = 1.0f;
   float pan_l = 1.0f, pan_r = 1.0f, pan_l_now = 1.0f, pan_r_now = 1.0f;
-  float chunk[VOICE_CHUNK * 2]; // source frames fetched, as floats
+  // Source frames as floats: VOICE_HISTORY frames already passed, then the
+  // chunk fetched (`chunk` points past the history).
+  float frames[(VOICE_HISTORY + VOICE_CHUNK) * 2] = {};
+  float* chunk = frames;
   int chunk_count = 0, chunk_used = 0;
 
   ~Voice();
@@ -104,6 +114,12 @@ struct Mixer_Message {
 bool Mixer_Start(int rate, int device_frames, bool offline);
 void Mixer_Stop();
 bool Mixer_Running();
+// The output as opened: rate, device buffer and mixer block.
+struct Mixer_Output {
+  bool running = false, on_device = false, offline = false;
+  int rate = 0, device_frames = 0, block_frames = 0;
+};
+Mixer_Output Mixer_Get_Output();
 bool Mixer_Offline();
 int Mixer_Rate();
 // Game thread: queue a message (never blocks; kept in order).

@@ -114,6 +114,18 @@ void Sound_Shutdown() {
 bool Sound_Is_Initialised() { return Mixer_Running(); }
 int Sound_Mixer_Rate() { return Mixer_Rate(); }
 
+Sound_Output_Info Sound_Get_Output_Info() {
+  Mixer_Output o = Mixer_Get_Output();
+  Sound_Output_Info info;
+  info.running = o.running;
+  info.on_device = o.on_device;
+  info.rate = o.rate;
+  info.device_frames = o.device_frames;
+  info.block_frames = o.block_frames;
+  if (o.rate > 0) info.latency_ms = 1000.0 * (o.device_frames + o.block_frames) / o.rate;
+  return info;
+}
+
 int Sound_Render_Offline(float* out, int frames) {
   if (!Mixer_Offline() || !out || frames <= 0) return 0;
   Mixer_Render(out, frames);

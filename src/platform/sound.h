@@ -11,10 +11,11 @@
 // not sounds (the MIDI player in midi.h plays them).
 //
 // The mixer
-// - runs in float inside SDL's audio callback at 44,100 frames a second
-//   (the rate of most game music and effects, which then play with no
-//   resampling at all), stereo, with a device buffer of 512 frames (about
-//   11.6 ms);
+// - runs in float inside SDL's audio callback, stereo, asking for 44,100
+//   frames a second (the rate of most game music and effects, which then
+//   play with no resampling at all) and a device buffer of 512 frames (about
+//   11.6 ms), and taking the rate and buffer the device grants; it mixes in
+//   blocks of the device buffer (at most 1,024 frames);
 // - is fed only by messages from the game thread (play, stop, volume, pan,
 //   frequency, position, loop points) through a single-producer queue, and by
 //   decoded sample buffers that never change once the callback can see them;
@@ -24,9 +25,10 @@
 //   the decoder waits in silence instead of reading undecoded samples;
 // - loops are spliced sample-exactly before resampling, so the resampler sees
 //   one continuous stream and the splice makes no click;
-// - frequency changes (speed and pitch together) resample with speexdsp, at
-//   quality 4 for music and 1 for sound effects (a third of the cost, for
-//   the many short sounds that overlap);
+// - frequency changes (speed and pitch together) resample music with
+//   speexdsp at quality 4, and sound effects (the many short sounds that
+//   overlap) with our own 4-tap cubic interpolation (resampler.h), about a
+//   tenth of speexdsp's cost and within 1.5 dB of its quality 1 on speech;
 // - volume changes ramp over one buffer so that steps make no zipper noise;
 //   a volume or pan set together with the start (before the callback has
 //   mixed it) applies at once, so "play, then set volume 0" makes no burst;
@@ -87,6 +89,18 @@ int Sound_Init(const Sound_Config& config = {});
 void Sound_Shutdown();
 bool Sound_Is_Initialised();
 int Sound_Mixer_Rate(); // frames a second of the mixer, 0 when not started
+
+// The audio output as opened. The latency is the time from a play to its
+// first sample leaving the device: the device buffer plus one mixer block.
+struct Sound_Output_Info {
+  bool running = false;   // the mixer runs
+  bool on_device = false; // on an audio device (not offline, not pulled by our own thread)
+  int rate = 0;           // frames a second (the device's, when it has one)
+  int device_frames = 0;  // the device buffer granted (asked for without a device)
+  int block_frames = 0;   // frames the mixer mixes at a time
+  double latency_ms = 0;  // (device_frames + block_frames) / rate
+};
+Sound_Output_Info Sound_Get_Output_Info();
 // Offline mode: runs the mixer for `frames` frames into `out` (stereo,
 // interleaved, 2 × frames floats). Gives the frames written (0 when the
 // mixer is not offline).

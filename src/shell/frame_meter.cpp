@@ -12,6 +12,7 @@
 #include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
@@ -127,6 +128,16 @@ void Set_Rate_Title(int mode) {
   meter.last_title_level = level;
 }
 
+// The audio output's rate, buffers and latency, for the debug-data page.
+std::string Audio_Output_Line() {
+  Sound_Output_Info o = Sound_Get_Output_Info();
+  if (!o.running) return "[Audio] off";
+  char text[128];
+  std::snprintf(text, sizeof text, "[Audio] %d Hz  buffer %d + block %d frames = %.1f ms%s", o.rate,
+                o.device_frames, o.block_frames, o.latency_ms, o.on_device ? "" : "  (no device)");
+  return text;
+}
+
 // The debug-data page of test play, shown while F8 is held.
 void Draw_Debug_Page() {
   const unsigned white = Color_From_Rgb(255, 255, 255), heading = Color_From_Rgb(255, 120, 120);
@@ -210,6 +221,7 @@ void Draw_Debug_Page() {
   Draw_Set_Blend_Mode(Blend_Alpha, 120);
   Draw_Box(0, 300, Screen_Width, Screen_Height, Color_From_Rgb(0, 0, 0), 1);
   Draw_Set_Blend_Mode(Blend_None, 255);
+  Draw_String(0, 304, Audio_Output_Line(), white);
   int px = 0, py = 322;
   const auto& pictures = The_Picture_List.pictures;
   for (size_t i = 0; i < pictures.size(); i++) {

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstddef>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 
@@ -172,6 +173,7 @@ protected:
     saved = Midi_Default_Soundfont_Paths();
   }
   void TearDown() override {
+    Midi_Test_Hold_Loading(false);
     Midi_Unload_Library();
     Midi_Set_Default_Soundfont_Paths(saved);
     Sound_Shutdown();
@@ -182,6 +184,7 @@ protected:
                                       "/usr/share/sounds/sf2/FluidR3_GS.sf2",
                                       "/usr/share/sounds/sf2/default-GM.sf2"});
     if (Midi_Load_Library() != 0) return false;
+    EXPECT_TRUE(Midi_Wait_Ready(20000));
     EXPECT_EQ(Midi_Open_Device(-1100), 0);
     auto song = Test_Song();
     EXPECT_EQ(Midi_Add_List_From_Memory(song.data(), song.size(), 1), 0);
@@ -347,6 +350,65 @@ TEST_F(Midi_Player, Without_A_Soundfont_The_Game_Goes_On_Without_Midi) {
   EXPECT_NE(text.find(u"サウンドフォント"), std::u16string::npos);
 }
 
+TEST_F(Midi_Player, A_Song_Asked_For_While_The_Soundfont_Loads_Starts_When_It_Is_There) {
+  const char* small = "/usr/share/sounds/sf2/TimGM6mb.sf2";
+  if (!std::ifstream(small)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
+  Midi_Set_Soundfont_Setting(small);
+  // Attached to the mixer (as at start-up) and not attached (commands kept
+  // by the game thread until a device is opened).
+  for (bool attach_first : {true, false}) {
+    Midi_Test_Hold_Loading(true);
+    ASSERT_EQ(Midi_Load_Library(), 0); // at once: the load goes on behind
+    EXPECT_TRUE(Midi_Library_Loaded());
+    EXPECT_FALSE(Midi_Ready());
+    if (attach_first) {
+      ASSERT_EQ(Midi_Open_Device(-1100), 0);
+    }
+    auto song = Test_Song();
+    ASSERT_EQ(Midi_Add_List_From_Memory(song.data(), song.size(), 1), 0);
+    Midi_Set_Volume(0);
+    ASSERT_EQ(Midi_Play(1, 500, 0), 0);
+    Midi_Set_Tempo(2.0f);
+    EXPECT_EQ(Status().state, 1) << "what was asked for shows while loading";
+    EXPECT_EQ(Status().song, 1);
+    EXPECT_EQ(Status().tempo_percent, 200);
+    EXPECT_EQ(Rms(4800), 0.0) << "nothing sounds before the soundfont is there";
+    if (!attach_first) {
+      ASSERT_EQ(Midi_Open_Device(-1100), 0);
+    }
+    Midi_Test_Hold_Loading(false);
+    ASSERT_TRUE(Midi_Wait_Ready(20000));
+    // The song starts from its start position, at the tempo asked for after.
+    EXPECT_GT(Rms(24000), 0.001);
+    EXPECT_EQ(Status().state, 1);
+    EXPECT_NEAR(Status().position_ms, 500 + 1000, 3) << "attached first: " << attach_first;
+    Midi_Unload_Library();
+  }
+}
+
+TEST_F(Midi_Player, A_Soundfont_That_Does_Not_Load_Leaves_The_Game_Without_Midi) {
+  std::string folder = ::testing::TempDir();
+  std::string not_one = folder + "midi_not_a_soundfont.sf2", damaged = folder + "midi_damaged.sf2";
+  std::ofstream(not_one, std::ios::binary) << "MThd this is no soundfont";
+  std::ofstream(damaged, std::ios::binary) << std::string("RIFF\x10\0\0\0sfbkLIST", 16) << "junk";
+  Midi_Set_Default_Soundfont_Paths({"/nonexistent/a.sf2"});
+  Midi_Set_Soundfont_Setting(not_one);
+  EXPECT_EQ(Midi_Load_Library(), 1); // refused at once
+  EXPECT_FALSE(Midi_Library_Loaded());
+  Midi_Set_Soundfont_Setting(damaged);
+  ASSERT_EQ(Midi_Load_Library(), 0); // looks like one: loads behind
+  auto song = Test_Song();
+  Midi_Add_List_From_Memory(song.data(), song.size(), 1);
+  Midi_Play(1, 0, 0);
+  EXPECT_FALSE(Midi_Wait_Ready(20000));
+  EXPECT_FALSE(Midi_Library_Loaded());
+  EXPECT_EQ(Midi_Play(1, 0, 0), 15);
+  EXPECT_EQ(Status().state, 0);
+  EXPECT_EQ(Rms(480), 0.0);
+  std::remove(not_one.c_str());
+  std::remove(damaged.c_str());
+}
+
 TEST_F(Midi_Player, The_Setting_Comes_Before_The_Default_Paths) {
   const char* small = "/usr/share/sounds/sf2/TimGM6mb.sf2";
   if (!std::ifstream(small)) GTEST_SKIP() << "timgm6mb-soundfont is not installed";
@@ -372,6 +434,7 @@ TEST(Midi_Device, Plays_On_The_Audio_Thread_With_The_Dummy_Driver) {
     Sound_Shutdown();
     GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
   }
+  ASSERT_TRUE(Midi_Wait_Ready(20000));
   ASSERT_EQ(Midi_Open_Device(-1), 0);
   auto song = Test_Song();
   ASSERT_EQ(Midi_Add_List_From_Memory(song.data(), song.size(), 2), 0);

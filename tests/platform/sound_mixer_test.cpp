@@ -326,6 +326,34 @@ TEST_F(Sound_Mixer, A_Volume_Set_With_The_Start_Applies_At_Once) {
   EXPECT_LT(out[0], out[1023 * 2]);
 }
 
+TEST(Sound_Output, Reports_The_Rate_Buffers_And_Latency_As_Opened) {
+  Sound_Shutdown();
+  EXPECT_FALSE(Sound_Get_Output_Info().running);
+  EXPECT_EQ(Sound_Get_Output_Info().latency_ms, 0.0);
+  Sound_Config config;
+  config.offline = true;
+  config.rate = 48000;
+  config.device_frames = 256;
+  ASSERT_EQ(Sound_Init(config), 0);
+  Sound_Output_Info o = Sound_Get_Output_Info();
+  EXPECT_TRUE(o.running);
+  EXPECT_FALSE(o.on_device);
+  EXPECT_EQ(o.rate, 48000);
+  EXPECT_EQ(o.device_frames, 256);
+  EXPECT_EQ(o.block_frames, 256);
+  EXPECT_NEAR(o.latency_ms, 512.0 / 48.0, 1e-9);
+  Sound_Shutdown();
+  // On a device (SDL's dummy driver in tests) the figures are the granted ones.
+  ASSERT_EQ(Sound_Init(), 0);
+  o = Sound_Get_Output_Info();
+  EXPECT_TRUE(o.running);
+  EXPECT_EQ(Sound_Mixer_Rate(), o.rate);
+  EXPECT_GT(o.device_frames, 0);
+  EXPECT_EQ(o.block_frames, std::min(o.device_frames, 1024));
+  EXPECT_NEAR(o.latency_ms, 1000.0 * (o.device_frames + o.block_frames) / o.rate, 1e-9);
+  Sound_Shutdown();
+}
+
 TEST(Sound_Headless, Runs_With_The_Dummy_Driver_Or_No_Device) {
   Sound_Shutdown();
   ASSERT_EQ(Sound_Init(), 0); // a device if SDL gives one, else our own pulling thread

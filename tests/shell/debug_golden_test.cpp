@@ -4,6 +4,7 @@
 #include "pictures/picture_list.h"
 #include "platform/graph.h"
 #include "platform/input.h"
+#include "platform/sound.h"
 #include "driver/debug_viewers.h"
 #include "shell/frame_meter.h"
 #include "shell/input_state.h"
@@ -107,7 +108,13 @@ TEST_F(Debug_Golden, InformationPage) {
   The_Picture_List.pictures.resize(12);
   The_Picture_List.count = 12;
   The_Input_State.f8 = 1;
+  // The audio line shows the output as opened: here offline, 44,100 Hz, 512 frames.
+  Sound_Shutdown();
+  Sound_Config audio;
+  audio.offline = true;
+  ASSERT_EQ(Sound_Init(audio), 0);
   Draw_Status_Overlay();
+  Sound_Shutdown();
   Pixel_View view = Back_Buffer_View();
   ASSERT_NE(view.pixels, nullptr);
   std::vector<uint32_t> pixels(size_t(view.width) * view.height);

@@ -1,0 +1,344 @@
+// The vector kernels of the compositor: blends of every mode with brightness,
+// solid colours, and the sampling loops of affine draws (nearest and
+// bilinear), four pixels at a time with SSE2 and eight with AVX2. The kernels
+// themselves are written once, in blend_vector.inc.
+#include <cstring>
+
+#include <immintrin.h>
+
+#include "platform/graph_internal.h"
+
+namespace {
+
+namespace sse2 {
+
+using Vec = __m128i;
+constexpr int Lanes = 4;
+
+inline Vec Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Store(uint32_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+inline Vec Zero() { return _mm_setzero_si128(); }
+inline Vec Set32(uint32_t v) { return _mm_set1_epi32(int(v)); }
+inline Vec Set16(int v) { return _mm_set1_epi16(short(v)); }
+inline Vec Set64_16(int a, int b, int c, int d) {
+  return _mm_setr_epi16(short(a), short(b), short(c), short(d), short(a), short(b), short(c), short(d));
+}
+inline Vec Lo8(Vec v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
+inline Vec Hi8(Vec v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
+inline Vec Pack16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
+inline Vec Mul16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+inline Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
+inline Vec Add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
+inline Vec Sub8(Vec a, Vec b) { return _mm_sub_epi8(a, b); }
+inline Vec Adds8(Vec a, Vec b) { return _mm_adds_epu8(a, b); }
+inline Vec Subs8(Vec a, Vec b) { return _mm_subs_epu8(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm_and_si128(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm_or_si128(a, b); }
+template <int N> inline Vec Srl16(Vec v) { return _mm_srli_epi16(v, N); }
+template <int N> inline Vec Srl32(Vec v) { return _mm_srli_epi32(v, N); }
+template <int N> inline Vec Sll32(Vec v) { return _mm_slli_epi32(v, N); }
+// Each pixel's alpha word over its four channel words.
+inline Vec Alpha16(Vec v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline bool All_Clear(Vec s) {
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF;
+}
+// Pixels of alpha 0 become 0 (a clear pixel changes nothing in any mode).
+inline Vec Clear_Where_Transparent(Vec s) {
+  return _mm_andnot_si128(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128()), s);
+}
+
+// Samples of `count` (1..Lanes) steps; the lanes after them repeat the last.
+inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+  uint32_t p[4];
+  for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0)
+    p[k] = m.pixels[((y - 1) >> 16) * m.pitch + ((x - 1) >> 16)];
+  return _mm_setr_epi32(int(p[0]), int(p[1]), int(p[2]), int(p[3]));
+}
+
+// The four channels of one bilinear sample as 32-bit lanes; `p` is the top
+// left of the 2 x 2 block, dx and dy the 7-bit weights of its right column
+// and bottom row.
+inline __m128i Bilinear_One(const uint32_t* p, int pitch, int dx, int dy) {
+  const __m128i zero = _mm_setzero_si128();
+  __m128i top = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), zero);
+  __m128i bottom = _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + pitch)), zero);
+  // top * (128 - dy) + bottom * dy, exact in 16 bits
+  __m128i v = _mm_add_epi16(_mm_slli_epi16(top, 7),
+                            _mm_mullo_epi16(_mm_sub_epi16(bottom, top), _mm_set1_epi16(short(dy))));
+  __m128i pairs = _mm_unpacklo_epi16(v, _mm_srli_si128(v, 8));
+  __m128i w = _mm_set1_epi32(int(uint32_t(dx) << 16 | uint32_t(128 - dx)));
+  return _mm_srli_epi32(_mm_madd_epi16(pairs, w), 14);
+}
+
+inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+  __m128i r[4];
+  for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0) {
+    int64_t sx = x - 32768, sy = y - 32768;
+    r[k] = Bilinear_One(m.pixels + (sy >> 16) * m.pitch + (sx >> 16), m.pitch, int(sx >> 9) & 127,
+                        int(sy >> 9) & 127);
+  }
+  return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
+}
+
+using Fv = __m128;
+inline Fv F_Set(float v) { return _mm_set1_ps(v); }
+inline Fv F_Add(Fv a, Fv b) { return _mm_add_ps(a, b); }
+inline Fv F_Sub(Fv a, Fv b) { return _mm_sub_ps(a, b); }
+inline Fv F_Mul(Fv a, Fv b) { return _mm_mul_ps(a, b); }
+inline Fv F_Div(Fv a, Fv b) { return _mm_div_ps(a, b); }
+inline Fv F_Max(Fv a, Fv b) { return _mm_max_ps(a, b); }
+inline Fv F_Min(Fv a, Fv b) { return _mm_min_ps(a, b); }
+inline Fv F_Lt(Fv a, Fv b) { return _mm_cmplt_ps(a, b); }
+inline Fv F_Le(Fv a, Fv b) { return _mm_cmple_ps(a, b); }
+inline Fv F_Gt(Fv a, Fv b) { return _mm_cmpgt_ps(a, b); }
+inline Fv F_Ge(Fv a, Fv b) { return _mm_cmpge_ps(a, b); }
+inline Fv F_Eq(Fv a, Fv b) { return _mm_cmpeq_ps(a, b); }
+inline Fv F_And(Fv a, Fv b) { return _mm_and_ps(a, b); }
+inline Fv F_Or(Fv a, Fv b) { return _mm_or_ps(a, b); }
+inline Fv F_AndNot(Fv a, Fv b) { return _mm_andnot_ps(a, b); }
+inline Fv F_From(Vec v) { return _mm_cvtepi32_ps(v); }
+inline Vec F_Trunc(Fv v) { return _mm_cvttps_epi32(v); }
+inline Vec Clamp_Byte(Vec i) {
+  i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
+  __m128i over = _mm_cmpgt_epi32(i, _mm_set1_epi32(255));
+  return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, _mm_set1_epi32(255)));
+}
+inline bool All_Opaque(Vec px) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) == 0xFFFF;
+}
+
+#include "platform/blend_vector.inc"
+#include "platform/filter_vector.inc"
+
+} // namespace sse2
+
+#if defined(__x86_64__) && defined(__GNUC__)
+#define PLAYER_HAVE_AVX2_KERNELS 1
+#if defined(__clang__)
+#pragma clang attribute push(__attribute__((target("avx2"))), apply_to = function)
+#else
+#pragma GCC push_options
+#pragma GCC target("avx2")
+#endif
+
+namespace avx2 {
+
+using Vec = __m256i;
+constexpr int Lanes = 8;
+
+inline Vec Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+inline void Store(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline Vec Zero() { return _mm256_setzero_si256(); }
+inline Vec Set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
+inline Vec Set16(int v) { return _mm256_set1_epi16(short(v)); }
+inline Vec Set64_16(int a, int b, int c, int d) {
+  return _mm256_setr_epi16(short(a), short(b), short(c), short(d), short(a), short(b), short(c), short(d),
+                           short(a), short(b), short(c), short(d), short(a), short(b), short(c), short(d));
+}
+inline Vec Lo8(Vec v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); }
+inline Vec Hi8(Vec v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
+inline Vec Pack16(Vec lo, Vec hi) { return _mm256_packus_epi16(lo, hi); }
+inline Vec Mul16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+inline Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
+inline Vec Add8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
+inline Vec Sub8(Vec a, Vec b) { return _mm256_sub_epi8(a, b); }
+inline Vec Adds8(Vec a, Vec b) { return _mm256_adds_epu8(a, b); }
+inline Vec Subs8(Vec a, Vec b) { return _mm256_subs_epu8(a, b); }
+inline Vec And(Vec a, Vec b) { return _mm256_and_si256(a, b); }
+inline Vec Or(Vec a, Vec b) { return _mm256_or_si256(a, b); }
+template <int N> inline Vec Srl16(Vec v) { return _mm256_srli_epi16(v, N); }
+template <int N> inline Vec Srl32(Vec v) { return _mm256_srli_epi32(v, N); }
+template <int N> inline Vec Sll32(Vec v) { return _mm256_slli_epi32(v, N); }
+inline Vec Alpha16(Vec v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+inline bool All_Clear(Vec s) {
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256())) == -1;
+}
+inline Vec Clear_Where_Transparent(Vec s) {
+  return _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256()), s);
+}
+
+// The sample points of `count` (1..8) steps as 32-bit lanes; the lanes after
+// them repeat the last. Inside a draw's row the points fit 32 bits.
+inline void Sample_Points(const Mapped_Source& m, int64_t x, int64_t y, int count, __m256i* xs, __m256i* ys) {
+  __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
+  *xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)),
+                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.ux))));
+  *ys = _mm256_add_epi32(_mm256_set1_epi32(int32_t(y)),
+                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.uy))));
+}
+
+inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+  __m256i xs, ys;
+  Sample_Points(m, x - 1, y - 1, count, &xs, &ys);
+  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
+                                    _mm256_srai_epi32(xs, 16));
+  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m.pixels), offset, 4);
+}
+
+// Vertical then horizontal interpolation of four 2 x 2 blocks, two per
+// 128-bit half (`top` and `bottom` hold each block's pair of pixels as
+// 16-bit channels); wy and wx hold each block's weights per 16-bit lane.
+inline __m256i Interpolate(__m256i top, __m256i bottom, __m256i wy, __m256i wx) {
+  __m256i v =
+      _mm256_add_epi16(_mm256_slli_epi16(top, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bottom, top), wy));
+  __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
+  return _mm256_srli_epi32(_mm256_madd_epi16(pairs, wx), 14);
+}
+
+inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+  __m256i xs, ys;
+  Sample_Points(m, x - 32768, y - 32768, count, &xs, &ys);
+  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
+                                    _mm256_srai_epi32(xs, 16));
+  // Each pixel's left and right neighbours as one 64-bit word, pixels 0-3 and
+  // 4-7, by plain loads (faster than gathers on many processors).
+  alignas(32) int32_t at[8];
+  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
+  auto pairs = [&](int k, int row) {
+    const uint32_t* p = m.pixels + row;
+    __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k])),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 1])));
+    __m128i hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 2])),
+                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 3])));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  };
+  __m256i t03 = pairs(0, 0), t47 = pairs(4, 0), b03 = pairs(0, m.pitch), b47 = pairs(4, m.pitch);
+  // 7-bit weights: dy over both words of a lane, (128 - dx, dx) as a pair.
+  __m256i dx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), _mm256_set1_epi32(127));
+  __m256i dy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), _mm256_set1_epi32(127));
+  __m256i wy = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
+  __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
+  const __m256i zero = _mm256_setzero_si256();
+  // The unpacks put pixels (0, 2) and (1, 3) of a gather in the two halves.
+  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2),
+                odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
+  const __m256i even_hi = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6),
+                odd_hi = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
+  __m256i r02 = Interpolate(_mm256_unpacklo_epi8(t03, zero), _mm256_unpacklo_epi8(b03, zero),
+                            _mm256_permutevar8x32_epi32(wy, even), _mm256_permutevar8x32_epi32(wx, even));
+  __m256i r13 = Interpolate(_mm256_unpackhi_epi8(t03, zero), _mm256_unpackhi_epi8(b03, zero),
+                            _mm256_permutevar8x32_epi32(wy, odd), _mm256_permutevar8x32_epi32(wx, odd));
+  __m256i r46 =
+      Interpolate(_mm256_unpacklo_epi8(t47, zero), _mm256_unpacklo_epi8(b47, zero),
+                  _mm256_permutevar8x32_epi32(wy, even_hi), _mm256_permutevar8x32_epi32(wx, even_hi));
+  __m256i r57 = Interpolate(_mm256_unpackhi_epi8(t47, zero), _mm256_unpackhi_epi8(b47, zero),
+                            _mm256_permutevar8x32_epi32(wy, odd_hi), _mm256_permutevar8x32_epi32(wx, odd_hi));
+  // Halves: (0 1 4 5) and (2 3 6 7); then into order.
+  __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r02, r13), _mm256_packs_epi32(r46, r57));
+  return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+}
+
+using Fv = __m256;
+inline Fv F_Set(float v) { return _mm256_set1_ps(v); }
+inline Fv F_Add(Fv a, Fv b) { return _mm256_add_ps(a, b); }
+inline Fv F_Sub(Fv a, Fv b) { return _mm256_sub_ps(a, b); }
+inline Fv F_Mul(Fv a, Fv b) { return _mm256_mul_ps(a, b); }
+inline Fv F_Div(Fv a, Fv b) { return _mm256_div_ps(a, b); }
+inline Fv F_Max(Fv a, Fv b) { return _mm256_max_ps(a, b); }
+inline Fv F_Min(Fv a, Fv b) { return _mm256_min_ps(a, b); }
+inline Fv F_Lt(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_LT_OS); }
+inline Fv F_Le(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_LE_OS); }
+inline Fv F_Gt(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
+inline Fv F_Ge(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
+inline Fv F_Eq(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
+inline Fv F_And(Fv a, Fv b) { return _mm256_and_ps(a, b); }
+inline Fv F_Or(Fv a, Fv b) { return _mm256_or_ps(a, b); }
+inline Fv F_AndNot(Fv a, Fv b) { return _mm256_andnot_ps(a, b); }
+inline Fv F_From(Vec v) { return _mm256_cvtepi32_ps(v); }
+inline Vec F_Trunc(Fv v) { return _mm256_cvttps_epi32(v); }
+inline Vec Clamp_Byte(Vec i) {
+  return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+inline bool All_Opaque(Vec px) {
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(px, alpha), alpha)) == -1;
+}
+
+#include "platform/blend_vector.inc"
+#include "platform/filter_vector.inc"
+
+} // namespace avx2
+
+#if defined(__clang__)
+#pragma clang attribute pop
+#else
+#pragma GCC pop_options
+#endif
+#endif
+
+bool Cpu_Has_Avx2() {
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  static const bool has = __builtin_cpu_supports("avx2");
+  return has;
+#else
+  return false;
+#endif
+}
+
+} // namespace
+
+Kernel_Path Kernel_Path_Now = Kernel_Path::Best;
+
+bool Kernel_Path_Available(Kernel_Path path) { return path != Kernel_Path::Avx2 || Cpu_Has_Avx2(); }
+
+static Kernel_Path Vector_Path() {
+  switch (Kernel_Path_Now) {
+  case Kernel_Path::Plain: return Kernel_Path::Plain;
+  case Kernel_Path::Sse2: return Kernel_Path::Sse2;
+  default: return Cpu_Has_Avx2() ? Kernel_Path::Avx2 : Kernel_Path::Sse2;
+  }
+}
+
+int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    return avx2::Blend_Row_V(dst, src, n, bp);
+  }
+#endif
+  default: return sse2::Blend_Row_V(dst, src, n, bp);
+  }
+}
+
+int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int i = avx2::Blend_Solid_V(dst, colour, n, bp);
+    return i + sse2::Blend_Solid_V(dst + i, colour, n - i, bp);
+  }
+#endif
+  default: return sse2::Blend_Solid_V(dst, colour, n, bp);
+  }
+}
+
+int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m,
+                  const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    return avx2::Mapped_V(dst, n, x, y, m, bp);
+  }
+#endif
+  default: return sse2::Mapped_V(dst, n, x, y, m, bp);
+  }
+}
+
+int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int x = avx2::Hsb_Row_V(row, n, f);
+    return x + sse2::Hsb_Row_V(row + x, n - x, f);
+  }
+#endif
+  default: return sse2::Hsb_Row_V(row, n, f);
+  }
+}
