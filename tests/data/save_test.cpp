@@ -418,7 +418,9 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
     for (size_t i = 0; i < The_Screen_State.font_names.size() && i < 5; i++) {
       const std::string& name = The_Screen_State.font_names[i];
       EXPECT_EQ(The_Screen_State.font_handles[i], name.empty() ? 0 : Font_Check_Name(name, 7) ? 1 : -1) << i;
-      if (i < 4) EXPECT_NE(The_Font_Tables.slot_font_names[i], "Old Font") << i;
+      if (i < 4) {
+        EXPECT_NE(The_Font_Tables.slot_font_names[i], "Old Font") << i;
+      }
     }
     EXPECT_EQ(after.changeable_cell, 808);
     EXPECT_EQ(after.variable, 0);
