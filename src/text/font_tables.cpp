@@ -32,7 +32,8 @@ const Language_Faces* Faces_Of_Language(int language) {
   static const Language_Faces simplified = {
       {"Microsoft YaHei", "黑体", "SimHei", "KaiTi", "楷体", "SimSun", "宋体", "SimSun-ExtB", "中易宋体"},
       "Microsoft YaHei"};
-  static const Language_Faces latin_5 = {{"Tahoma", "Segoe UI", "Times New Roman", "MS Serif", "System"}, "Arial"};
+  static const Language_Faces latin_5 = {{"Tahoma", "Segoe UI", "Times New Roman", "MS Serif", "System"},
+                                         "Arial"};
   static const Language_Faces latin = {{"Segoe UI", "Times New Roman", "MS Serif"}, "Arial"};
   if (language <= 1) return &japanese;
   switch (language) {
@@ -202,7 +203,9 @@ void Load_Icon_Images() {
       std::string clean;
       for (char c : line)
         if (c != '\r') clean += c;
-      if (!clean.empty()) icons.emplace_back("BasicData/" + clean, std::atoi(clean.substr(std::min<size_t>(4, clean.size()), 4).c_str()));
+      if (!clean.empty())
+        icons.emplace_back("BasicData/" + clean,
+                           std::atoi(clean.substr(std::min<size_t>(4, clean.size()), 4).c_str()));
       if (end == std::string::npos) break;
       start = end + 1;
     }

@@ -19,8 +19,8 @@ struct Font_Tables {
   int32_t anti_alias_default = 1;
   std::string default_font_name = "MS Gothic";
   std::vector<std::string> slot_font_names = std::vector<std::string>(4);
-  std::vector<int32_t> icon_graphs;  // graph of icon n at index n (<= 0 none)
-  std::vector<int32_t> icon_widths;  // 10,000 entries once icons were loaded
+  std::vector<int32_t> icon_graphs; // graph of icon n at index n (<= 0 none)
+  std::vector<int32_t> icon_widths; // 10,000 entries once icons were loaded
   std::vector<int32_t> icon_heights;
   int32_t font_percent = 100; // 200 in the pixelated font mode
   int32_t code_page = 65001;

@@ -30,7 +30,8 @@ void Message_Text_Position(const int32_t message_position[2], float* x, float* y
   const int scale = Window_Scale > 0 ? Window_Scale : 1;
   const int base_width = Screen_Width / scale, base_height = Screen_Height / scale;
   const int px = message_position[0] == -1 ? base_width / 2 / 20 * scale : message_position[0] * scale;
-  const int py = message_position[1] == -1 ? int(base_height * 9.5 / 15.0) * scale : message_position[1] * scale;
+  const int py =
+      message_position[1] == -1 ? int(base_height * 9.5 / 15.0) * scale : message_position[1] * scale;
   *x = float(px);
   *y = float(py);
 }

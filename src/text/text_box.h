@@ -9,10 +9,10 @@
 #include <vector>
 
 struct Text_Box {
-  std::string text;        // working copy of the escaped text that is drawn
-  std::string source;      // set by the owner
-  std::string source_copy; // source at the last Set_Text
-  float x = 0, y = 0;      // screen position of the top-left corner, output pixels
+  std::string text;             // working copy of the escaped text that is drawn
+  std::string source;           // set by the owner
+  std::string source_copy;      // source at the last Set_Text
+  float x = 0, y = 0;           // screen position of the top-left corner, output pixels
   int32_t pen_x = 0, pen_y = 0; // layout pen relative to the box, in layout units
   int32_t line = 0;
   int32_t parse_pos = 0; // byte index of the next character to lay out

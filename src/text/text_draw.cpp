@@ -84,10 +84,12 @@ struct Layout {
   bool stopped = false;
   int char_spacing = int(int8_t(The_Game_Settings.Byte(Byte_Text_Drawing)));
 
-  Layout(Text_Box& b, bool d, double sx, double sy, double a) : box(b), draw(d), scale_x(sx), scale_y(sy), angle(a) {}
+  Layout(Text_Box& b, bool d, double sx, double sy, double a)
+      : box(b), draw(d), scale_x(sx), scale_y(sy), angle(a) {}
 
   int Font_Handle(int size) {
-    return fonts.Create_Font_Handle(box.font_slot, size * box.unit / 2, thickness, box.edge_width, anti_alias);
+    return fonts.Create_Font_Handle(box.font_slot, size * box.unit / 2, thickness, box.edge_width,
+                                    anti_alias);
   }
 
   int Align_Offset() const {
@@ -144,14 +146,15 @@ struct Layout {
       const double gx = box.x + Align_Offset() + box.pen_x * scale_x;
       const double gy = box.y + ((h - box.font_size) * line_unit / 2 + box.pen_y) * scale_y;
       const double margin = -(box.font_size * std::max(scale_x, scale_y) + 2.0 * Chip_Size) * Window_Scale;
-      const bool off_screen = !Rotated() && (gx < margin || gx > Screen_Width || gy < margin || gy > Screen_Height);
+      const bool off_screen =
+          !Rotated() && (gx < margin || gx > Screen_Width || gy < margin || gy > Screen_Height);
       if (font <= 0) {
         // No face could be made: that was reported once when the font was made.
         place = true;
       } else if (!off_screen) {
         if (!SoftModeFlag && (Font_Uses_Texture_Cache(font) != 1 || !Font_Is_Valid(font))) {
-          std::string line1 = Message_Text(
-              u"次の文字がキャッシュできませんでした。サイズを小さくしてください =>　文字「%s」 フォントサイズ %d");
+          std::string line1 = Message_Text(u"次の文字がキャッシュできませんでした。サイズを小さくしてください"
+                                           u" =>　文字「%s」 フォントサイズ %d");
           char buffer[1024];
           std::snprintf(buffer, sizeof buffer, line1.c_str(), s.c_str(), box.font_size);
           Show_Error_Box(true, buffer, "", "");
@@ -185,7 +188,8 @@ struct Layout {
       int chip = int(int8_t(The_Game_Settings.Byte(Byte_Chip_Size)));
       const int f = chip < 33 ? chip : 32;
       if (spacing_override == -1000000) {
-        const int spacing = int(int8_t(The_Game_Settings.Byte(box.choice_layout ? Byte_Text_Spacing_2 : Byte_Text_Spacing_1)));
+        const int spacing = int(
+            int8_t(The_Game_Settings.Byte(box.choice_layout ? Byte_Text_Spacing_2 : Byte_Text_Spacing_1)));
         box.pen_y += ((spacing * f / 32) * box.unit) / 2;
       } else {
         box.pen_y += (((box.unit * spacing_override) / 2) * f) / 32;
@@ -205,7 +209,8 @@ struct Layout {
   // Revealed up to byte position p?
   bool Revealed(int p) const { return int64_t(box.shown) + box.skipped >= p; }
 
-  void Draw_Picture(int graph, const std::string& name, int width, int height, const Region& region, bool sharp) {
+  void Draw_Picture(int graph, const std::string& name, int width, int height, const Region& region,
+                    bool sharp) {
     h = std::max(h, height);
     if (draw && graph > 0 && width > 0 && height > 0 && region.width > 0 && region.height > 0) {
       const double gx = box.x + Align_Offset() + box.pen_x * scale_x;
@@ -215,7 +220,8 @@ struct Layout {
           !Rotated() && (gx + w < 0 || gx > Screen_Width || gy + hh < 0 || gy > Screen_Height);
       if (!off_screen) {
         int source = graph;
-        if (!region.whole) source = Graph_Derive_Region(region.x, region.y, region.width, region.height, graph);
+        if (!region.whole)
+          source = Graph_Derive_Region(region.x, region.y, region.width, region.height, graph);
         if (sharp) Draw_Set_Filter_Mode(0);
         if (Text_Draw_Trace) {
           Text_Draw_Call call;
@@ -227,15 +233,13 @@ struct Layout {
           call.height = float(hh);
           Text_Draw_Trace->push_back(call);
         }
-        if (Rotated())
-        {
+        if (Rotated()) {
           // The box position stays put; the image turns about it.
           const double sx = scale_x * width / std::max(region.width, 1);
           const double sy = scale_y * height / std::max(region.height, 1);
-          Draw_Graph_Rotated_Pivot(box.x, box.y, float((box.x - gx) / sx), float((box.y - gy) / sy), sx, sy, angle,
-                                   source, 1);
-        }
-        else
+          Draw_Graph_Rotated_Pivot(box.x, box.y, float((box.x - gx) / sx), float((box.y - gy) / sy), sx, sy,
+                                   angle, source, 1);
+        } else
           Draw_Graph_Stretched_F(float(gx), float(gy), float(gx + w), float(gy + hh), source, 1);
         if (sharp && !box.nearest_after_image) Draw_Set_Filter_Mode(Draw_Filter_Mode);
         if (source != graph) Graph_Delete(source);
@@ -259,13 +263,15 @@ struct Layout {
     Region whole;
     whole.width = w;
     whole.height = hh;
-    Draw_Picture(graph, "icon" + std::to_string(n), w * image_percent / 100, hh * image_percent / 100, whole, sharp);
+    Draw_Picture(graph, "icon" + std::to_string(n), w * image_percent / 100, hh * image_percent / 100, whole,
+                 sharp);
   }
 
   void Image(bool sharp) {
     const size_t close = box.text.find(']', size_t(box.parse_pos));
     const size_t end = close == std::string::npos ? box.text.size() : close;
-    std::string name = Escape_Forms_To_Text(box.text.substr(size_t(box.parse_pos), end - size_t(box.parse_pos)));
+    std::string name =
+        Escape_Forms_To_Text(box.text.substr(size_t(box.parse_pos), end - size_t(box.parse_pos)));
     box.parse_pos = int32_t(close == std::string::npos ? box.text.size() : close + 1);
     std::string tag;
     if (!name.empty() && name[0] == '<') {
@@ -283,12 +289,14 @@ struct Layout {
     }
     if (!LoadGraphic(1, 1, 0, name)) {
       std::string location = Message_Text(u"処理地点:【");
-      if (box.event_map_event != -1) location += Format_Int(Message_Text(u"マップEv %d "), box.event_map_event);
+      if (box.event_map_event != -1)
+        location += Format_Int(Message_Text(u"マップEv %d "), box.event_map_event);
       if (box.event_common_event != -1)
         location += Format_Int(Message_Text(u"コモンEv %d "), box.event_common_event);
       location += Format_Int(Message_Text(u"行 %d 】"), box.event_line);
-      Show_Error_Box(true, Message_Text(u"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"), name,
-                     location);
+      Show_Error_Box(true,
+                     Message_Text(u"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！"),
+                     name, location);
     }
     const int graph = The_Graphic_Cache.Handle(The_Graphic_Cache.Slot_Of(name), 0);
     int iw = 0, ih = 0;
@@ -427,7 +435,8 @@ struct Layout {
     switch (code) {
     case Escape_Backslash: Glyph("\\", 1); break;
     case Escape_Colour:
-      box.colour = box.colours.empty() || size_t(value) < box.colours.size() ? value : int(box.colours.size()) - 1;
+      box.colour =
+          box.colours.empty() || size_t(value) < box.colours.size() ? value : int(box.colours.size()) - 1;
       break;
     case Escape_Size:
       box.font_size = Clamp_Font_Size(value);
@@ -441,7 +450,8 @@ struct Layout {
     case Escape_Instant_Off: instant = false; break;
     case Escape_Instant_On: instant = true; break;
     case Escape_Speed:
-      if (draw) box.speed = std::max(1, value == 0 || value == 65535 ? The_Screen_State.text_limit_value : value);
+      if (draw)
+        box.speed = std::max(1, value == 0 || value == 65535 ? The_Screen_State.text_limit_value : value);
       break;
     case Escape_Wait:
       if (draw && box.wait_pos < box.parse_pos) {
@@ -546,7 +556,7 @@ struct Layout {
       if (b.paused && b.pause_pos < b.parse_pos) break;
       if (c == 0x01) {
         const size_t size = Escape_Size_At(t, at);
-        if (size == 0) break; // a cut escape ends the text
+        if (size == 0) break;    // a cut escape ends the text
         if (size == 1) continue; // a damaged marker is one byte of nothing
         b.parse_pos = int32_t(at + 3);
         b.skipped += 3;

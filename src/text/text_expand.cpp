@@ -214,10 +214,13 @@ struct Expansion {
       with = Make_Escape(Escape_Font, clamp(n, 0, 3));
       break;
     case Kind_Size: with = Make_Escape(Escape_Size, clamp(n, 2, 999)); break;
-    case Kind_Line_Height: with = Make_Escape(Escape_Line_Height, clamp(n, 1, std::max(Screen_Width, 1))); break;
+    case Kind_Line_Height:
+      with = Make_Escape(Escape_Line_Height, clamp(n, 1, std::max(Screen_Width, 1)));
+      break;
     case Kind_Spacing:
       if (Test_Play_Mode && (n < -100 || n > 100))
-        Report(u"エラー：\\-の数値が-100～100の範囲を超えています", std::to_string(n), Get_Error_Location_Text());
+        Report(u"エラー：\\-の数値が-100～100の範囲を超えています", std::to_string(n),
+               Get_Error_Location_Text());
       with = Make_Escape(Escape_Spacing, clamp(n, -100, 100));
       break;
     case Kind_Speed: with = Make_Escape(Escape_Speed, n <= 0 ? 65535 : std::min(n, 60000)); break;

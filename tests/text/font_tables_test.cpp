@@ -29,8 +29,8 @@ TEST_F(Font_Tables_Test, DefaultFaceFollowsTheLanguage) {
     const char* face;
   };
   const Case cases[] = {
-      {0, "MS Gothic"},      {1, "MS Gothic"},       {2, "Malgun Gothic"}, {102, "Malgun Gothic"},
-      {3, "Microsoft JhengHei"}, {4, "Microsoft YaHei"}, {5, "Arial"},   {7, "Arial"},
+      {0, "MS Gothic"},          {1, "MS Gothic"},       {2, "Malgun Gothic"}, {102, "Malgun Gothic"},
+      {3, "Microsoft JhengHei"}, {4, "Microsoft YaHei"}, {5, "Arial"},         {7, "Arial"},
   };
   for (const Case& c : cases) {
     if (Font_Check_Name(c.face, -1)) continue; // a machine with the face itself
@@ -75,9 +75,8 @@ TEST_F(Font_Tables_Test, FontSlotsTakeInstalledFacesOnly) {
     std::string face; // slots 0..3: the slot's face; slot 4: the spare face
   };
   const std::vector<Case> cases = {
-      {1, "", 0, "Game Face"},         {1, "No Such Face 42", -1, "Game Face"},
-      {2, "DejaVu Sans", 1, "DejaVu Sans"}, {2, "", 0, fallback},
-      {4, "DejaVu Serif", 1, "DejaVu Serif"}, {4, "No Such Face 42", -1, fallback},
+      {1, "", 0, "Game Face"}, {1, "No Such Face 42", -1, "Game Face"}, {2, "DejaVu Sans", 1, "DejaVu Sans"},
+      {2, "", 0, fallback},    {4, "DejaVu Serif", 1, "DejaVu Serif"},  {4, "No Such Face 42", -1, fallback},
   };
   for (const Case& c : cases) {
     if (c.handle == 1 && !Font_Check_Name(c.name, 7)) continue;
@@ -126,7 +125,8 @@ TEST_F(Font_Tables_Test, AFaceThatCannotBeMadeIsTriedOnce) {
   The_Font_Tables.Setup_Fonts();
   Font_Tables& f = The_Font_Tables;
   // A size no face can be made at stands for a face that cannot be made.
-  if (Font_Create(f.slot_font_names[0], 100000, 5, 0, 7, 0, 0, -1) > 0) GTEST_SKIP() << "every size can be made";
+  if (Font_Create(f.slot_font_names[0], 100000, 5, 0, 7, 0, 0, -1) > 0)
+    GTEST_SKIP() << "every size can be made";
   EXPECT_EQ(f.Create_Font_Handle(0, 100000, 5, 0, 0), -1);
   const int count = f.created_count;
   for (int i = 0; i < 20; ++i) EXPECT_EQ(f.Create_Font_Handle(0, 100000, 5, 0, 0), -1);
@@ -169,7 +169,10 @@ TEST_F(Icon_Test, IconFilesFoundInTheFolder) {
 TEST_F(Icon_Test, TheIconListComesFirst) {
   Icon("icon12.png", 6, 7);
   Icon("icon3.png", 5, 5);
-  { std::ofstream(folder + "Data/BasicData/EncodedIconList.xxxxx", std::ios::binary) << "icon12.png\r\nicon99.png"; }
+  {
+    std::ofstream(folder + "Data/BasicData/EncodedIconList.xxxxx", std::ios::binary)
+        << "icon12.png\r\nicon99.png";
+  }
   Load_Icon_Images();
   const Font_Tables& f = The_Font_Tables;
   ASSERT_GE(f.icon_graphs.size(), 13u);

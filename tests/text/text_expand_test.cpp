@@ -38,8 +38,9 @@ struct Expand_Test : Text_Test {
       db.kind = kind;
       db.Set_Type_Count(0);
       for (int t = 0; t < 3; ++t) Add_Db_Type(db, tag + "type" + std::to_string(t), {}, {}, {}, {});
-      Add_Db_Type(db, tag + "Items", {{"price", 1}, {"text", 2}}, {tag + "Sword", tag + "Shield", "\\v[1] Bow"},
-                  {{10}, {20}, {30}}, {{"a"}, {"b"}, {"holds \\v[3]"}});
+      Add_Db_Type(db, tag + "Items", {{"price", 1}, {"text", 2}},
+                  {tag + "Sword", tag + "Shield", "\\v[1] Bow"}, {{10}, {20}, {30}},
+                  {{"a"}, {"b"}, {"holds \\v[3]"}});
       return db;
     };
     The_User_Database = make(Db_Kind_User, "u");
@@ -75,8 +76,8 @@ TEST_F(Expand_Test, ValueCodes) {
       {"\\cdb[3:1]", "cShield"},
       {"\\sdb[3:1:0]", "20"},
       {"\\sdb[3:1:1]", "b"},
-      {"\\sdb[3:2:1]", "holds 33"},  // a string cell's codes are expanded in a second pass
-      {"\\sdb[3:2]", "7 Bow"},      // so are a data name's
+      {"\\sdb[3:2:1]", "holds 33"},    // a string cell's codes are expanded in a second pass
+      {"\\sdb[3:2]", "7 Bow"},         // so are a data name's
       {"\\s[2]\\udb[3:0]", "7uSword"}, // the second pass takes the string variable's codes too
       {"\\cself[2]", "0"},
       {"\\pic[4]", "<<NotFound>>"},

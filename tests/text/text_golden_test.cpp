@@ -23,7 +23,8 @@ struct Text_Golden_Test : Text_Layout_Test {
     colours[3] = {100, 180, 255};
     colours[4] = {0, 0, 0};
     colours[13] = {255, 240, 150};
-    Add_Db_Type(db, "Colours", {{"R", 1}, {"G", 1}, {"B", 1}}, std::vector<std::string>(14, "c"), colours, {});
+    Add_Db_Type(db, "Colours", {{"R", 1}, {"G", 1}, {"B", 1}}, std::vector<std::string>(14, "c"), colours,
+                {});
     The_System_Database = db;
     // Icon 3: a small orange gem.
     Demo_Canvas icon(16, 16, 0);

@@ -88,7 +88,8 @@ TEST_F(Text_Layout_Test, SizeChangesRaiseTheLineAndCarryOn) {
 }
 
 TEST_F(Text_Layout_Test, AlignmentUsesTheWidestLine) {
-  Text_Box box = Box("AAAAAA\n" + E(Escape_Right) + "BB\n" + E(Escape_Centre) + "CC\n" + E(Escape_Left) + "D");
+  Text_Box box =
+      Box("AAAAAA\n" + E(Escape_Right) + "BB\n" + E(Escape_Centre) + "CC\n" + E(Escape_Left) + "D");
   int32_t w = 0, h = 0;
   box.Measure(&w, &h);
   EXPECT_EQ(w, 6 * advance);
@@ -101,7 +102,8 @@ TEST_F(Text_Layout_Test, AlignmentUsesTheWidestLine) {
 }
 
 TEST_F(Text_Layout_Test, PenMovesAndSpacing) {
-  Text_Box box = Box(E(Escape_Move_X, 5010) + "a" + E(Escape_Pen_X, 5000 + 3) + "b" + E(Escape_Spacing, 2) + "cd");
+  Text_Box box =
+      Box(E(Escape_Move_X, 5010) + "a" + E(Escape_Pen_X, 5000 + 3) + "b" + E(Escape_Spacing, 2) + "cd");
   std::vector<Text_Draw_Call> calls = Draw(box);
   EXPECT_EQ(Call_X(calls, "a"), 110);
   EXPECT_EQ(Call_X(calls, "b"), 103);
@@ -231,7 +233,8 @@ TEST_F(Image_Layout_Test, RegionTagsPickCells) {
       {"<CUT/X12-4/Y0-16>Picture/grid.png", 0, 0x123456},
       {"<CUT/X0-0/Y0-16>Picture/grid.png", 0, 0x123456},
   };
-  for (const Case& c : cases) EXPECT_EQ(Cell_Drawn(c.name, c.frame), c.colour) << c.name << " frame " << c.frame;
+  for (const Case& c : cases)
+    EXPECT_EQ(Cell_Drawn(c.name, c.frame), c.colour) << c.name << " frame " << c.frame;
   EXPECT_EQ(Take_Reports(), "");
 }
 
