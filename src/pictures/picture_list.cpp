@@ -28,3 +28,9 @@ void Release_Cached_Image(const std::string& name) {
 }
 
 void Reload_Picture_Images(int) {}
+
+std::string Get_Picture_Name(int32_t id) {
+  for (const Picture& p : The_Picture_List.pictures)
+    if (p.id == id) return p.is_text ? p.text : p.file_name;
+  return "<<NotFound>>";
+}

@@ -43,6 +43,10 @@ struct Picture_List {
   bool operator==(const Picture_List&) const = default;
 };
 
+// The name of picture n: the text of a string picture, the file name of any
+// other, "<<NotFound>>" when there is no picture n.
+std::string Get_Picture_Name(int32_t id);
+
 void Update_Pictures();
 // Layer 0: pictures 0 to 99,999; layer 1: 100,000 and above.
 void Draw_Picture_Layer(int layer);

@@ -13,18 +13,20 @@
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/text_convert.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 #include "shell/zip_unpack.h"
 #include "text/text_codes.h"
-#include "shell/game_paths.h"
-#include "shell/run_settings.h"
-#include "interpreter/variable_store.h"
-#include "shell/runtime_state.h"
+#include "text/text_expand.h"
 
 int64_t Download_Body_Limit = int64_t(512) << 20;
 
@@ -276,7 +278,9 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
   d.destination_path = Collapse_Slashes(The_Game_Paths.exe_folder + destination);
   d.temporary_folder = The_Game_Paths.exe_folder;
   d.temporary_path = The_Game_Paths.exe_folder + name + "_tmp";
-  d.proxy = The_Config_Settings.Proxy == "NO" || The_Config_Settings.Proxy.empty() ? The_Config_Settings.Proxy : The_Config_Settings.Proxy + ":" + The_Config_Settings.ProxyPort;
+  d.proxy = The_Config_Settings.Proxy == "NO" || The_Config_Settings.Proxy.empty()
+                ? The_Config_Settings.Proxy
+                : The_Config_Settings.Proxy + ":" + The_Config_Settings.ProxyPort;
 
   d.locale_name = Game_Locale_Name();
   d.string_variable = string_variable;
@@ -339,7 +343,10 @@ void Poll_Download() {
     std::string text;
     if (!d.body.empty()) text.assign(d.body.data(), strnlen(d.body.data(), d.body.size()));
     if (d.convert) text = Code_Page_To_Utf8(Game_Locale_Name(), text.c_str());
-    d.text = Expand_Text_Codes(text, d.event_context);
+    // Expanded here on the game thread, never on the worker: expansion reads
+    // the variables, the databases and the pictures, and may report.
+    d.text = Expand_Text_Codes(d.event_context[0], d.event_context[1], The_Current_Map.map_id, false, false,
+                               nullptr, nullptr, false, text);
     The_Variable_Store.Set_String(d.string_variable, 0, d.text);
   }
   std::vector<char>().swap(d.body);

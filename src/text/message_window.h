@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/globals.h"
+#include <cstdint>
 
 #include <string>
 
@@ -27,6 +28,13 @@ struct Choice_Window {
   void Update();
   void Draw();
 };
+
+// Where the message window places its text, in output pixels: a set
+// position (game pixels) times the window scale; the default of -1 is 1/40
+// of the screen width across and 9.5/15 of the screen height down, taken of
+// the output screen so that the default sits at the same place at every
+// window scale.
+void Message_Text_Position(const int32_t message_position[2], float* x, float* y);
 
 // The scene's message and choice windows, set by the Map_Screen when built.
 struct Window_Link_Pair {

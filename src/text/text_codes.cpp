@@ -1,7 +1,425 @@
 #include "text/text_codes.h"
 
-std::string Escaped_To_Plain_Text(const std::string& text) { return text; }
+#include <cstring>
 
-std::string Expand_Text_Codes(const std::string& text, const int*) { return text; }
+namespace {
 
-std::string Upgrade_Escape_Form(std::string text) { return text; }
+constexpr Escape_Template Templates[Escape_Code_Limit] = {
+    {0, Argument_None},              // 0
+    {2, Argument_None},              // 1 backslash
+    {6, Argument_Three_Digits_Tail}, // 2 colour
+    {5, Argument_Two_Digits_Tail},   // 3 size
+    {5, Argument_Two_Digits_Tail},   // 4 line height
+    {2, Argument_None},              // 5 edge on
+    {2, Argument_None},              // 6 edge off
+    {3, Argument_Byte_120},          // 7 character spacing
+    {0, Argument_None},              // 8
+    {2, Argument_None},              // 9 ruby
+    {0, Argument_None},              // 10
+    {2, Argument_None},              // 11 instant off
+    {6, Argument_Three_Digits_Tail}, // 12 speed
+    {0, Argument_None},              // 13
+    {2, Argument_None},              // 14 wait
+    {2, Argument_None},              // 15 pause
+    {2, Argument_None},              // 16 end without key
+    {4, Argument_Byte_14_Tail},      // 17 font slot
+    {4, Argument_Two_Digits},        // 18 line spacing
+    {2, Argument_None},              // 19 left
+    {2, Argument_None},              // 20 centre
+    {2, Argument_None},              // 21 right
+    {5, Argument_Three_Digits},      // 22 icon
+    {2, Argument_None},              // 23 image
+    {5, Argument_Two_Digits_Tail},   // 24 move x
+    {5, Argument_Two_Digits_Tail},   // 25 move y
+    {2, Argument_None},              // 26 anti-alias on
+    {2, Argument_None},              // 27 anti-alias off
+    {0, Argument_None},              // 28
+    {5, Argument_Two_Digits_Tail},   // 29 pen x
+    {5, Argument_Two_Digits_Tail},   // 30 pen y
+    {5, Argument_Three_Digits},      // 31 sharp icon
+    {2, Argument_None},              // 32 instant on
+    {5, Argument_Three_Digits},      // 33 edge colour
+    {2, Argument_None},              // 34 sharp image
+    {5, Argument_Two_Digits_Tail},   // 35 edge width
+    {5, Argument_Three_Digits},      // 36 shadow colour
+    {5, Argument_Three_Digits},      // 37 image size
+    {5, Argument_Two_Digits_Tail},   // 38 line start
+    {5, Argument_Two_Digits_Tail},   // 39 size add
+    {2, Argument_None},              // 40 shadow on
+    {2, Argument_None},              // 41 shadow off
+};
+
+constexpr Escape_Template No_Template = {0, Argument_None};
+
+struct Code_Name {
+  const char* name; // after the backslash
+  int kind;
+};
+
+// Alternatives sharing a first letter are tried in this order.
+constexpr Code_Name Code_Names[] = {
+    {"\\", Kind_Backslash},
+    {"cself[", Kind_Common_Self},
+    {"c[", Kind_Colour},
+    {"cE[", Kind_Edge_Colour},
+    {"cS[", Kind_Shadow_Colour},
+    {"cdb[", Kind_Changeable_Db},
+    {"f[", Kind_Size},
+    {"font[", Kind_Font},
+    {"f+[", Kind_Size_Add},
+    {"i[", Kind_Icon},
+    {"img[", Kind_Image},
+    {"iS[", Kind_Icon_Sharp},
+    {"imgS[", Kind_Image_Sharp},
+    {"isize[", Kind_Image_Size},
+    {"m[", Kind_Line_Height},
+    {"mx[", Kind_Move_X},
+    {"my[", Kind_Move_Y},
+    {"s[", Kind_String_Variable},
+    {"sdb[", Kind_System_Db},
+    {"self[", Kind_Self},
+    {"sh+", Kind_Shadow_On},
+    {"sh-", Kind_Shadow_Off},
+    {"sp[", Kind_Speed},
+    {"space[", Kind_Line_Spacing},
+    {"sys[", Kind_System},
+    {"sysS[", Kind_System_String},
+    {"v1[", 11},
+    {"v2[", 12},
+    {"v3[", 13},
+    {"v4[", 14},
+    {"v5[", 15},
+    {"v6[", 16},
+    {"v7[", 17},
+    {"v8[", 18},
+    {"v9[", 19},
+    {"v[", Kind_Variable},
+    {"E", Kind_Edge_On},
+    {"N", Kind_Edge_Off},
+    {"-[", Kind_Spacing},
+    {"r[", Kind_Ruby},
+    {">", Kind_Instant_On},
+    {"<", Kind_Instant_Off},
+    {".", Kind_Wait},
+    {"!", Kind_Pause},
+    {"^", Kind_No_Key},
+    {"A+", Kind_Anti_Alias_On},
+    {"A-", Kind_Anti_Alias_Off},
+    {"ax[", Kind_Pen_X},
+    {"ay[", Kind_Pen_Y},
+    {"udb[", Kind_User_Db},
+    {"wE[", Kind_Edge_Width},
+    {"bx[", Kind_Line_Start},
+    {"pic[", Kind_Picture_Name},
+};
+
+constexpr const char* Code_Starts = "!-.<>AEN\\^abcfimprsuvw";
+
+bool Is_Value_Kind(int kind) { return kind >= 10 && kind <= 52; }
+
+void Put_Digits(std::string& out, int value, int digits) {
+  if (value < 0) value = 0;
+  if (digits == 3) {
+    out += char(value / 4096 + 14);
+    out += char((value / 64) % 64 + 14);
+  } else {
+    out += char(value / 64 + 14);
+  }
+  out += char(value % 64 + 14);
+}
+
+int Get_Digits(const std::string& text, size_t at, int digits) {
+  int value = 0;
+  for (int i = 0; i < digits; ++i) value = value * 64 + (int(uint8_t(text[at + size_t(i)])) - 14);
+  return value;
+}
+
+// The typed form of an escape of length 2, or null when it has none.
+const char* Typed_Form(int code) {
+  switch (code) {
+  case Escape_Backslash: return "\\";
+  case Escape_Edge_On: return "\\E";
+  case Escape_Edge_Off: return "\\N";
+  case Escape_Ruby: return "\\r[";
+  case Escape_Instant_Off: return "\\<";
+  case Escape_Wait: return "\\.";
+  case Escape_Pause: return "\\!";
+  case Escape_No_Key: return "\\^";
+  case Escape_Left: return "<L>";
+  case Escape_Centre: return "<C>";
+  case Escape_Right: return "<R>";
+  case Escape_Image: return "\\img[";
+  case Escape_Anti_Alias_On: return "\\A+";
+  case Escape_Anti_Alias_Off: return "\\A-";
+  case Escape_Instant_On: return "\\>";
+  case Escape_Image_Sharp: return "\\imgS[";
+  case Escape_Shadow_On: return "\\sh+";
+  case Escape_Shadow_Off: return "\\sh-";
+  default: return nullptr;
+  }
+}
+
+} // namespace
+
+const Escape_Template& Escape_Template_Of(int code) {
+  if (code < 0 || code >= Escape_Code_Limit) return No_Template;
+  return Templates[code];
+}
+
+std::string Make_Escape(int code, int value) {
+  const Escape_Template& t = Escape_Template_Of(code);
+  std::string out;
+  if (t.length == 0) return out;
+  out += '\x01';
+  out += char(t.length);
+  out += char(code);
+  switch (t.argument) {
+  case Argument_None: break;
+  case Argument_Two_Digits: Put_Digits(out, value, 2); break;
+  case Argument_Two_Digits_Tail:
+    Put_Digits(out, value, 2);
+    out += '\x01';
+    break;
+  case Argument_Three_Digits: Put_Digits(out, value, 3); break;
+  case Argument_Three_Digits_Tail:
+    Put_Digits(out, value, 3);
+    out += '\x01';
+    break;
+  case Argument_Byte_120: out += char(value + 120); break;
+  case Argument_Byte_14_Tail:
+    out += char(value + 14);
+    out += '\x01';
+    break;
+  }
+  return out;
+}
+
+size_t Escape_Size_At(const std::string& text, size_t at) {
+  if (at + 1 >= text.size()) return 1;
+  int length = int8_t(text[at + 1]);
+  if (length < 2) return 1;
+  if (at + size_t(length) >= text.size()) return 0; // runs past the end
+  return size_t(length) + 1;
+}
+
+int Escape_Value(const std::string& text, size_t at) {
+  size_t size = Escape_Size_At(text, at);
+  if (size < 3 || at + size > text.size()) return 0;
+  const Escape_Template& t = Escape_Template_Of(uint8_t(text[at + 2]));
+  size_t args = at + 3, have = size - 3;
+  switch (t.argument) {
+  case Argument_None: return 0;
+  case Argument_Two_Digits:
+  case Argument_Two_Digits_Tail: return have >= 2 ? Get_Digits(text, args, 2) : 0;
+  case Argument_Three_Digits:
+  case Argument_Three_Digits_Tail: return have >= 3 ? Get_Digits(text, args, 3) : 0;
+  case Argument_Byte_120: return have >= 1 ? int(uint8_t(text[args])) - 120 : 0;
+  case Argument_Byte_14_Tail: return have >= 1 ? int(uint8_t(text[args])) - 14 : 0;
+  }
+  return 0;
+}
+
+int Utf8_Char_Bytes(unsigned char lead) {
+  if (lead >= 0xF0 && lead < 0xF8) return 4;
+  if (lead >= 0xE0 && lead < 0xF0) return 3;
+  if (lead >= 0xC0 && lead < 0xE0) return 2;
+  return 1;
+}
+
+const char* Text_Code_Name(int kind) {
+  switch (kind) {
+  case Kind_Left: return "<L>";
+  case Kind_Centre: return "<C>";
+  case Kind_Right: return "<R>";
+  case Kind_Backslash:
+  case Kind_Unknown:
+  case Kind_Line_Break: return "";
+  default: break;
+  }
+  for (const Code_Name& c : Code_Names)
+    if (c.kind == kind) return c.name;
+  return "";
+}
+
+void Scan_Text_Codes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
+                     bool values_only) {
+  const size_t n = text.size();
+  auto report = [&](int kind, size_t at) {
+    if (values_only && !Is_Value_Kind(kind)) return;
+    kinds.push_back(kind);
+    positions.push_back(int32_t(at));
+  };
+  size_t i = 0;
+  while (i < n) {
+    const unsigned char c = uint8_t(text[i]);
+    if (c == 0x01) {
+      size_t size = Escape_Size_At(text, i);
+      if (size == 0) break; // an escape past the end ends the text
+      i += size;
+      continue;
+    }
+    if (c == '\r') {
+      report(Kind_Line_Break, i);
+    } else if (c == '<' && i + 2 < n && text[i + 2] == '>') {
+      char between = text[i + 1];
+      int kind = between == 'L' ? Kind_Left : between == 'C' ? Kind_Centre : between == 'R' ? Kind_Right : 0;
+      if (kind) {
+        report(kind, i);
+        i += 2;
+      }
+    } else if (c == '\\') {
+      const char next = i + 1 < n ? text[i + 1] : '\0';
+      if (i + 1 >= n || !std::strchr(Code_Starts, next) || next == '\0') {
+        report(Kind_Unknown, i);
+      } else {
+        for (const Code_Name& code : Code_Names) {
+          size_t length = std::strlen(code.name);
+          if (i + 1 + length > n) continue;
+          if (text.compare(i + 1, length, code.name) != 0) continue;
+          if (code.kind == Kind_Variable && i + 1 + length >= n) continue; // \v[ needs a byte after it
+          report(code.kind, i);
+          if (code.kind == Kind_Backslash) ++i; // the second backslash is not a code
+          break;
+        }
+      }
+    } else {
+      i += size_t(Utf8_Char_Bytes(c));
+      continue;
+    }
+    ++i;
+  }
+}
+
+std::string Escape_Forms_To_Text(std::string text) {
+  // One walk: each escape is replaced or dropped in place of the repeated
+  // search, so an escape with no typed form cannot be found again and again.
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  while (i < text.size()) {
+    if (text[i] != '\x01') {
+      out += text[i++];
+      continue;
+    }
+    size_t size = Escape_Size_At(text, i);
+    if (size == 0) { // a cut escape stays as it is
+      out.append(text, i, std::string::npos);
+      break;
+    }
+    if (size == 3) {
+      const char* typed = Typed_Form(uint8_t(text[i + 2]));
+      if (typed) out += typed; // an unknown two-byte escape is dropped
+    } else if (size != 6) {
+      out.append(text, i, size); // colour, spacing, font, line spacing, speed
+    }
+    i += size;
+  }
+  return out;
+}
+
+std::string Escape_Forms_To_Text_Single_Line(std::string text) {
+  std::string typed = Escape_Forms_To_Text(std::move(text)), out;
+  out.reserve(typed.size());
+  for (char c : typed) {
+    if (c == '\n')
+      out += "\\n";
+    else
+      out += c;
+  }
+  return out;
+}
+
+std::string Backslash_Escapes_To_Text(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\x01' && i + 2 < text.size() && text[i + 1] == '\x02' && text[i + 2] == '\x01') {
+      out += '\\';
+      i += 2;
+    } else {
+      out += text[i];
+    }
+  }
+  return out;
+}
+
+std::string Escaped_To_Plain_Text(std::string text) {
+  std::string out;
+  out.reserve(text.size());
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    if (text[i] != '\x01') {
+      out += text[i++];
+      continue;
+    }
+    size_t size = Escape_Size_At(text, i);
+    if (size == 0) break;
+    if (size == 1) { // a damaged marker is dropped alone
+      ++i;
+      continue;
+    }
+    const int code = uint8_t(text[i + 2]);
+    i += size;
+    if (code == Escape_Backslash) {
+      out += '\\';
+    } else if (code == Escape_Ruby) {
+      size_t comma = text.find(',', i);
+      if (comma == std::string::npos) {
+        out.append(text, i, std::string::npos);
+        break;
+      }
+      out.append(text, i, comma - i);
+      size_t close = text.find(']', comma);
+      i = close == std::string::npos ? n : close + 1;
+    } else if (code == Escape_Image || code == Escape_Image_Sharp) {
+      size_t close = text.find(']', i);
+      i = close == std::string::npos ? n : close + 1;
+    }
+  }
+  return out;
+}
+
+int32_t Find_In_Escaped_Text(const std::string& text, const std::string& pattern, int32_t start) {
+  if (pattern.empty()) return -1;
+  if (start < 0) start = 0;
+  if (size_t(start) > text.size()) return -1;
+  if (pattern.size() > 3) {
+    size_t at = text.find(pattern, size_t(start));
+    return at == std::string::npos ? -1 : int32_t(at);
+  }
+  const bool skip_escapes = pattern[0] != '\x01';
+  size_t i = size_t(start);
+  while (i + pattern.size() <= text.size()) {
+    if (skip_escapes && text[i] == '\x01') {
+      size_t size = Escape_Size_At(text, i);
+      if (size == 0) return -1;
+      i += size;
+      continue;
+    }
+    if (text.compare(i, pattern.size(), pattern) == 0) return int32_t(i);
+    ++i;
+  }
+  return -1;
+}
+
+std::string Upgrade_Escape_Form(std::string text) {
+  if (text.find('\x01') == std::string::npos) return text;
+  static constexpr uint8_t Old_Codes[28] = {1,  2,  17, 3,  4,  5,  6,  7,  9,  32, 11, 12, 14, 15,
+                                            16, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 29, 30, 31};
+  static constexpr uint8_t New_Codes[28] = {1,  2,  17, 3,  4,  5,  6,  7,  9,  32, 11, 12, 14, 15,
+                                            16, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 29, 30, 1};
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\x01' || i + 1 >= text.size()) continue;
+    const uint8_t old = uint8_t(text[i + 1]);
+    for (int k = 0; k < 28; ++k) {
+      if (Old_Codes[k] != old) continue;
+      const Escape_Template& t = Escape_Template_Of(New_Codes[k]);
+      const char lead[2] = {char(t.length), char(New_Codes[k])};
+      text.replace(i + 1, 1, lead, 2);
+      i += t.length;
+      break;
+    }
+  }
+  return text;
+}

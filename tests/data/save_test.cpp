@@ -22,6 +22,7 @@
 #include "sound/sound_manager.h"
 #include "support/common_event_writer.h"
 #include "support/file_faults.h"
+#include "platform/font.h"
 #include "text/font_tables.h"
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
@@ -333,7 +334,7 @@ protected:
     The_Screen_State.last_save_slot = 3;
     The_Screen_State.load_result = 0;
     The_Game_Player.attributes.assign(1, 7);
-    The_Font_Tables.slot_names.assign(5, "Old Font");
+    The_Font_Tables.slot_font_names.assign(4, "Old Font");
     Common_Events = Common_Event_List();
     Common_Events.Resize(2);
     Common_Events[1].name = "before";
@@ -370,7 +371,7 @@ protected:
             The_Game_Player.attributes.empty() ? -1 : The_Game_Player.attributes[0],
             The_Runtime_State.frozen_screen,
             Graph_Get_Size(graph, &w, &h) == 0,
-            The_Font_Tables.slot_names[0],
+            The_Font_Tables.slot_font_names[0],
             Common_Event_Name_Index.empty() ? "" : Common_Event_Name_Index.begin()->first,
             Inserted_Common_Files.size(),
             The_Changeable_Database.Read_Number(0, 0, 0),
@@ -418,8 +419,15 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
     EXPECT_EQ(after.attribute, The_Screen_State.party_attribute);
     EXPECT_NE(after.work_graph, -1);
     EXPECT_FALSE(after.graph_alive) << "every graph of the game is deleted";
-    for (size_t i = 0; i < The_Screen_State.font_names.size(); i++)
-      EXPECT_EQ(The_Font_Tables.slot_names[i], The_Screen_State.font_names[i]);
+    // Every saved slot face was requested again: an empty name is no request,
+    // a face not installed leaves the slot its Game.dat or default face.
+    for (size_t i = 0; i < The_Screen_State.font_names.size() && i < 5; i++) {
+      const std::string& name = The_Screen_State.font_names[i];
+      EXPECT_EQ(The_Screen_State.font_handles[i], name.empty() ? 0 : Font_Check_Name(name, 7) ? 1 : -1) << i;
+      if (i < 4) {
+        EXPECT_NE(The_Font_Tables.slot_font_names[i], "Old Font") << i;
+      }
+    }
     EXPECT_EQ(after.changeable_cell, 808);
     EXPECT_EQ(after.variable, 0);
     EXPECT_EQ(The_Variable_Store.Get_Number(9000024), 1);

@@ -88,7 +88,7 @@ void Dirty_Every_Live_Object() {
   named_music["Data/BGM/a.ogg"] = 4;
   named_effects["Data/SE/b.ogg"] = 5;
   The_Sound_Manager.row_handles[0].push_back(3);
-  The_Font_Tables.slot_names.clear();
+  The_Font_Tables.created_count = 9;
   The_Picture_Image_Cache.names.push_back("p.png");
   The_Mask_Layer.in_use = true;
   The_Picture_List.count = 2;

@@ -20,6 +20,7 @@
 
 #include "catalog/message_catalog.h"
 #include "shell/download.h"
+#include "text/text_codes.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/game_paths.h"
@@ -432,4 +433,19 @@ TEST_F(Download_Test, Zip_Is_Unpacked_Into_The_Destination) {
   EXPECT_FALSE(std::filesystem::exists(folder + "x.txt"));
   EXPECT_FALSE(std::filesystem::exists(folder + "Data/pack.zip"));
   EXPECT_TRUE(No_Temporary_Files());
+}
+
+TEST_F(Download_Test, A_Received_Text_Is_Expanded_When_The_Game_Polls_It) {
+  Test_Server server({{"/codes", Reply("n=\\v[1]\\E")}});
+  The_Variable_Store.Variable_Sets.assign(10, std::vector<int32_t>(4, 0));
+  The_Variable_Store.Variable_Sets[0][1] = 42;
+  ASSERT_TRUE(Start_Download(server.Url("/codes"), "", true, 3000002, nullptr, false, "", false));
+  auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!The_Download_State.finished && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  ASSERT_TRUE(The_Download_State.finished);
+  // The worker has ended; the value the text shows is the one at the poll.
+  The_Variable_Store.Variable_Sets[0][1] = 77;
+  Poll_Until_Idle();
+  EXPECT_EQ(The_Variable_Store.Get_String(3000002), std::string("n=77") + Make_Escape(Escape_Edge_On));
 }

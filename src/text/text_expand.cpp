@@ -1,0 +1,289 @@
+#include "text/text_expand.h"
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+
+#include "catalog/message_catalog.h"
+#include "data/database.h"
+#include "interpreter/variable_store.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/error_display.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
+#include "text/text_codes.h"
+
+namespace {
+
+// The "]" is missing: the report of each bracketed kind.
+const char16_t* Missing_Bracket_Message(int kind) {
+  if (kind >= 11 && kind <= 19) return u"エラー：\\v?の「]」が見つかりません";
+  switch (kind) {
+  case Kind_Variable: return u"エラー：\\v[の「]」が見つかりません";
+  case Kind_String_Variable: return u"エラー：\\sの「]」が見つかりません";
+  case Kind_Self: return u"エラー：\\selfの「]」が見つかりません";
+  case Kind_Common_Self: return u"エラー：\\cselfの「]」が見つかりません";
+  case Kind_System: return u"エラー：\\sysの「]」が見つかりません";
+  case Kind_System_String: return u"エラー：\\sysSの「]」が見つかりません";
+  case Kind_User_Db:
+  case Kind_Changeable_Db:
+  case Kind_System_Db: return u"エラー：\\?dbの「]」が見つかりません";
+  case Kind_Colour: return u"エラー：\\cの「]」が見つかりません";
+  case Kind_Font: return u"エラー：\\fontの「]」が見つかりません";
+  case Kind_Size: return u"エラー：\\fの「]」が見つかりません";
+  case Kind_Line_Height: return u"エラー：\\mの「]」が見つかりません";
+  case Kind_Spacing: return u"エラー：\\-の「]」が見つかりません";
+  case Kind_Speed: return u"エラー：\\spの「]」が見つかりません";
+  case Kind_Line_Spacing: return u"エラー：\\spaceの「]」が見つかりません";
+  case Kind_Icon:
+  case Kind_Icon_Sharp: return u"エラー：\\iの「]」が見つかりません";
+  case Kind_Move_X: return u"エラー：\\mxの「]」が見つかりません";
+  case Kind_Move_Y: return u"エラー：\\myの「]」が見つかりません";
+  case Kind_Pen_X: return u"エラー：\\axの「]」が見つかりません";
+  case Kind_Pen_Y: return u"エラー：\\ayの「]」が見つかりません";
+  case Kind_Edge_Width: return u"エラー：\\wE[の「]」が見つかりません";
+  case Kind_Edge_Colour: return u"エラー：\\cE[の「]」が見つかりません";
+  case Kind_Shadow_Colour: return u"エラー：\\cS[の「]」が見つかりません";
+  case Kind_Image_Size: return u"エラー：\\isize[の「]」が見つかりません";
+  case Kind_Line_Start: return u"エラー：\\bx[の「]」が見つかりません";
+  case Kind_Size_Add: return u"エラー：\\f+[の「]」が見つかりません";
+  case Kind_Picture_Name: return u"エラー：\\pic[の「]」が見つかりません";
+  default: return nullptr;
+  }
+}
+
+void Report(const char16_t* key, const std::string& second, const std::string& third) {
+  Show_Error_Box(true, Message_Text(key), second, third);
+}
+
+void Report_At_Location(const char16_t* key) { Report(key, Get_Error_Location_Text(), ""); }
+
+// Leading blanks, an optional sign, digits up to the first other character;
+// no digits give 0. Saturates at the limits of int32.
+int32_t Read_Decimal(const std::string& text, size_t at) {
+  while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
+  bool negative = false;
+  if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
+  int64_t value = 0;
+  while (at < text.size() && text[at] >= '0' && text[at] <= '9') {
+    value = value * 10 + (text[at++] - '0');
+    if (value > int64_t(INT32_MAX) + 1) value = int64_t(INT32_MAX) + 1;
+  }
+  if (negative) value = -value;
+  return int32_t(std::clamp<int64_t>(value, INT32_MIN, INT32_MAX));
+}
+
+// A variable ID from its parts; false when it leaves the range of IDs.
+bool Make_Id(int64_t id, int32_t* out) {
+  if (id < INT32_MIN || id > INT32_MAX) return false;
+  *out = int32_t(id);
+  return true;
+}
+
+std::string Number_Text(int64_t id) {
+  int32_t i;
+  if (!Make_Id(id, &i)) return "0";
+  return std::to_string(The_Variable_Store.Get_Number(i));
+}
+
+std::string String_Text(int64_t id) {
+  int32_t i;
+  if (!Make_Id(id, &i)) return Variable_Error_Text;
+  return The_Variable_Store.Get_String(i);
+}
+
+struct Expansion {
+  std::string& text;
+  int map_event, common_event, map;
+  int passes = 1;
+
+  void Replace(size_t at, size_t length, const std::string& with) {
+    if (at > text.size()) return;
+    text.replace(at, std::min(length, text.size() - at), with);
+  }
+
+  void Database_Code(int kind, size_t at) {
+    const size_t open = at + std::strlen(Text_Code_Name(kind)) + 1; // after "["
+    const size_t close = text.find(']', open);
+    if (close == std::string::npos) {
+      Report_At_Location(Missing_Bracket_Message(kind));
+      return; // left as typed
+    }
+    // Only the colons inside the code's own brackets count.
+    size_t colon1 = text.find(':', open);
+    if (colon1 != std::string::npos && colon1 > close) colon1 = std::string::npos;
+    size_t colon2 = colon1 == std::string::npos ? colon1 : text.find(':', colon1 + 1);
+    if (colon2 != std::string::npos && colon2 > close) colon2 = std::string::npos;
+    const Database& database = kind == Kind_User_Db         ? The_User_Database
+                               : kind == Kind_Changeable_Db ? The_Changeable_Database
+                                                            : The_System_Database;
+    const int base = kind == Kind_User_Db ? 1000 : kind == Kind_Changeable_Db ? 1100 : 1300;
+    const int32_t t = Read_Decimal(text, open);
+    std::string value;
+    if (colon1 == std::string::npos) {
+      value = database.Type_Name(t);
+    } else if (colon2 == std::string::npos) {
+      value = database.Data_Name(t, Read_Decimal(text, colon1 + 1), 0);
+      passes = 2;
+    } else {
+      const int64_t d = Read_Decimal(text, colon1 + 1), i = Read_Decimal(text, colon2 + 1);
+      const int64_t id = ((int64_t(base) + t) * 10000 + d) * 100 + i;
+      value = String_Text(id);
+      if (value == Variable_Error_Text) {
+        value = Number_Text(id);
+      } else {
+        passes = 2;
+      }
+    }
+    Replace(at, close + 1 - at, value);
+  }
+
+  void Token(int kind, size_t at, bool values_only) {
+    if (at >= text.size()) return;
+    if (kind == Kind_Backslash) return Replace(at, 2, Make_Escape(Escape_Backslash));
+    if (kind == Kind_Unknown) return Replace(at, 1, Make_Escape(Escape_Backslash));
+    if (kind == Kind_Line_Break) return Replace(at, 1, "");
+    if (kind == Kind_User_Db || kind == Kind_Changeable_Db || kind == Kind_System_Db)
+      return Database_Code(kind, at);
+    (void)values_only;
+
+    const std::string name = Text_Code_Name(kind);
+    const bool tag = kind == Kind_Left || kind == Kind_Centre || kind == Kind_Right;
+    const size_t typed = tag ? name.size() : name.size() + 1; // with the backslash
+    // Codes without a number: a fixed replacement of their typed characters.
+    auto fixed = [&](int code) { Replace(at, typed, Make_Escape(code)); };
+    switch (kind) {
+    case Kind_Edge_On: return fixed(Escape_Edge_On);
+    case Kind_Edge_Off: return fixed(Escape_Edge_Off);
+    case Kind_Ruby: return fixed(Escape_Ruby);
+    case Kind_Instant_On: return fixed(Escape_Instant_On);
+    case Kind_Instant_Off: return fixed(Escape_Instant_Off);
+    case Kind_Wait: return fixed(Escape_Wait);
+    case Kind_Pause: return fixed(Escape_Pause);
+    case Kind_No_Key: return fixed(Escape_No_Key);
+    case Kind_Left: return fixed(Escape_Left);
+    case Kind_Centre: return fixed(Escape_Centre);
+    case Kind_Right: return fixed(Escape_Right);
+    case Kind_Image: return fixed(Escape_Image);
+    case Kind_Image_Sharp: return fixed(Escape_Image_Sharp);
+    case Kind_Anti_Alias_On: return fixed(Escape_Anti_Alias_On);
+    case Kind_Anti_Alias_Off: return fixed(Escape_Anti_Alias_Off);
+    case Kind_Shadow_On: return fixed(Escape_Shadow_On);
+    case Kind_Shadow_Off: return fixed(Escape_Shadow_Off);
+    default: break;
+    }
+
+    // Bracketed codes: the number after "[", the code up to the first "]".
+    const size_t number_at = at + typed;
+    const int32_t n = Read_Decimal(text, number_at);
+    const size_t close = text.find(']', at);
+    size_t length;
+    if (close == std::string::npos) {
+      if (const char16_t* message = Missing_Bracket_Message(kind)) Report_At_Location(message);
+      length = 2; // the backslash and the letter are replaced; the rest stays
+    } else {
+      length = close + 1 - at;
+    }
+    auto clamp = [](int64_t v, int64_t low, int64_t high) { return int(std::clamp<int64_t>(v, low, high)); };
+    std::string with;
+    switch (kind) {
+    case Kind_Variable: with = Number_Text(2000000 + int64_t(n)); break;
+    case Kind_String_Variable: with = String_Text(3000000 + int64_t(n)); break;
+    case Kind_Self:
+      The_Variable_Store.Self_Map_Id = map;
+      with = Number_Text(1000000 + int64_t(map_event) * 10 + n);
+      break;
+    case Kind_Common_Self: {
+      const int64_t id = 15000000 + int64_t(common_event) * 100 + n;
+      with = n >= 5 && n <= 9 ? String_Text(id) : Number_Text(id);
+      break;
+    }
+    case Kind_System: with = Number_Text(9000000 + int64_t(n)); break;
+    case Kind_System_String: with = String_Text(9900000 + int64_t(n)); break;
+    case Kind_Colour:
+      if (n > 9999) {
+        char detail[64];
+        std::snprintf(detail, sizeof detail, Message_Text(u"指定色 > %d"), n);
+        Report(u"エラー：\\cの[]内は9999以下までしか受け付けません", detail, Get_Error_Location_Text());
+      }
+      with = Make_Escape(Escape_Colour, clamp(n, 0, 9999));
+      break;
+    case Kind_Font:
+      if (n < 0 || n > 3) Report(u"エラー：\\fontの[ ]内の値が0～3の範囲を超えています", "", "");
+      // Clamped here as drawing clamps it, so the argument byte stays a digit.
+      with = Make_Escape(Escape_Font, clamp(n, 0, 3));
+      break;
+    case Kind_Size: with = Make_Escape(Escape_Size, clamp(n, 2, 999)); break;
+    case Kind_Line_Height:
+      with = Make_Escape(Escape_Line_Height, clamp(n, 1, std::max(The_Screen_Metrics.width, 1)));
+      break;
+    case Kind_Spacing:
+      if (The_Run_Settings.test_play && (n < -100 || n > 100))
+        Report(u"エラー：\\-の数値が-100～100の範囲を超えています", std::to_string(n),
+               Get_Error_Location_Text());
+      with = Make_Escape(Escape_Spacing, clamp(n, -100, 100));
+      break;
+    case Kind_Speed: with = Make_Escape(Escape_Speed, n <= 0 ? 65535 : std::min(n, 60000)); break;
+    case Kind_Line_Spacing: with = Make_Escape(Escape_Line_Spacing, clamp(int64_t(n) + 1000, 0, 2000)); break;
+    case Kind_Icon: with = Make_Escape(Escape_Icon, clamp(n, 0, 9999)); break;
+    case Kind_Icon_Sharp: with = Make_Escape(Escape_Icon_Sharp, clamp(n, 0, 9999)); break;
+    case Kind_Move_X: with = Make_Escape(Escape_Move_X, clamp(int64_t(n) + 5000, 0, 10000)); break;
+    case Kind_Move_Y: with = Make_Escape(Escape_Move_Y, clamp(int64_t(n) + 5000, 0, 10000)); break;
+    case Kind_Pen_X: with = Make_Escape(Escape_Pen_X, clamp(int64_t(n) + 5000, 0, 10000)); break;
+    case Kind_Pen_Y: with = Make_Escape(Escape_Pen_Y, clamp(int64_t(n) + 5000, 0, 10000)); break;
+    case Kind_Edge_Colour: with = Make_Escape(Escape_Edge_Colour, clamp(n, -1, 9999) + 1); break;
+    case Kind_Edge_Width: with = Make_Escape(Escape_Edge_Width, clamp(n, 1, 5)); break;
+    case Kind_Shadow_Colour: with = Make_Escape(Escape_Shadow_Colour, clamp(n, -1, 9999) + 1); break;
+    case Kind_Image_Size: with = Make_Escape(Escape_Image_Size, clamp(n, 0, 999)); break;
+    case Kind_Line_Start: with = Make_Escape(Escape_Line_Start, clamp(int64_t(n) + 5000, 0, 10000)); break;
+    case Kind_Size_Add: with = Make_Escape(Escape_Size_Add, clamp(int64_t(n) + 5000, 0, 10000)); break;
+    case Kind_Picture_Name: with = Get_Picture_Name(n); break;
+    default:
+      if (kind >= 11 && kind <= 19) {
+        with = Number_Text(2000000 + int64_t(kind - 10) * 100000 + n);
+        break;
+      }
+      return;
+    }
+    Replace(at, length, with);
+  }
+};
+
+} // namespace
+
+std::string Expand_Text_Codes(int map_event, int common_event, int map, bool values_only, bool wrap,
+                              const std::string* prefix, const std::string* suffix, bool at_line,
+                              std::string text) {
+  if (at_line && !text.empty() && text[0] == '@') {
+    const size_t feed = text.find('\n');
+    if (feed == std::string::npos) {
+      text.clear();
+    } else {
+      size_t characters = 0;
+      for (size_t i = 1; i < feed; i += size_t(Utf8_Char_Bytes(uint8_t(text[i])))) ++characters;
+      int32_t value = 0;
+      if (characters > 9)
+        Report(u"＠後に数字だけでなく、文字が入っている可能性があります", "", "");
+      else
+        value = Read_Decimal(text, 1);
+      The_Variable_Store.Set_Number(9000000, value);
+      text.erase(0, feed + 1);
+    }
+  }
+  if (wrap) text = (prefix ? *prefix : std::string()) + text + (suffix ? *suffix : std::string());
+
+  Expansion expansion{text, map_event, common_event, map};
+  std::vector<int32_t> kinds, positions;
+  for (int pass = 0; pass < expansion.passes && pass < 2; ++pass) {
+    kinds.clear();
+    positions.clear();
+    Scan_Text_Codes(text, kinds, positions, values_only);
+    for (size_t k = kinds.size(); k-- > 0;) expansion.Token(kinds[k], size_t(positions[k]), values_only);
+  }
+  return text;
+}

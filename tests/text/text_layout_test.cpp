@@ -1,0 +1,276 @@
+// Layout and drawing of text boxes with a monospaced face, so that every
+// glyph has the same advance and the positions can be written down.
+#include <algorithm>
+
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
+#include "data/database.h"
+#include "data/file_layer.h"
+#include "platform/back_buffer.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+#include "support/database_writer.h"
+#include "support/demo_png.h"
+#include "text/font_tables.h"
+#include "text/text_box.h"
+#include "text/text_codes.h"
+#include "text/text_draw.h"
+#include "text_layout_fixture.h"
+
+namespace {
+
+std::string E(int code, int value = 0) { return Make_Escape(code, value); }
+
+TEST_F(Text_Layout_Test, RubyStandsCentredOverItsBase) {
+  // Two ruby characters of 10 over a base of 40 from x0: at x0 + 5 and
+  // x0 + 25; a ruby of 50 over the same base: one string at x0 - 5.
+  The_Screen_State.text_box_value = size; // the ruby size, taken at every new text
+  Text_Box box = Box("ab" + E(Escape_Ruby) + "ABCD,xy]c");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  const float x0 = 100 + 2 * advance, top = 50 - float(size);
+  std::vector<std::pair<std::string, float>> ruby;
+  for (const Text_Draw_Call& c : calls)
+    if (c.y == top) ruby.emplace_back(c.text, c.x);
+  ASSERT_EQ(ruby.size(), 2u);
+  EXPECT_EQ(ruby[0], std::make_pair(std::string("x"), x0 + 5));
+  EXPECT_EQ(ruby[1], std::make_pair(std::string("y"), x0 + 25));
+  // The base is drawn on the line, and the text goes on after it.
+  EXPECT_EQ(Call_X(calls, "D"), x0 + 30);
+  EXPECT_EQ(Call_X(calls, "c"), x0 + 40);
+
+  box = Box("ab" + E(Escape_Ruby) + "ABCD,vwxyz]");
+  calls = Draw(box);
+  EXPECT_EQ(Call_X(calls, "vwxyz"), x0 - 5);
+  EXPECT_EQ(Call_Y(calls, "vwxyz"), top);
+}
+
+TEST_F(Text_Layout_Test, RubyIsDrawnInColourThirteen) {
+  Set_Colours(14);
+  Text_Box box = Box(E(Escape_Colour, 2) + E(Escape_Ruby) + "AB,x]");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  EXPECT_EQ(Call(calls, "x").colour, Colour_Of(13));
+  EXPECT_EQ(Call(calls, "A").colour, Colour_Of(2));
+  Set_Colours(10); // fewer rows: black
+  box = Box(E(Escape_Ruby) + "AB,x]");
+  calls = Draw(box);
+  EXPECT_EQ(Call(calls, "x").colour, Color_From_Rgb(0, 0, 0));
+}
+
+TEST_F(Text_Layout_Test, ColourAndFontIndexesAreLimited) {
+  Set_Colours(10);
+  Text_Box box = Box(E(Escape_Colour, 99) + "a" + E(Escape_Font, 7) + "b");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  EXPECT_EQ(Call(calls, "a").colour, Colour_Of(9));
+  EXPECT_EQ(box.font_slot, 3);
+}
+
+TEST_F(Text_Layout_Test, SizeChangesRaiseTheLineAndCarryOn) {
+  // Line 0: a glyph at the text size, then \f[2 * size]; line 1 stays at the
+  // larger size. The new line moves down by the line's height and the
+  // Game.dat spacing 6 x 32 / 32.
+  Text_Box box = Box("a" + E(Escape_Size, 2 * size) + "b\nc");
+  int32_t w = 0, h = 0;
+  box.Measure(&w, &h);
+  ASSERT_EQ(box.line_heights.size(), 2u);
+  EXPECT_EQ(box.line_heights[0], 2 * size);
+  EXPECT_EQ(box.line_tops[0], 0);
+  EXPECT_EQ(box.line_tops[1], 2 * size + 6);
+  EXPECT_EQ(box.line_heights[1], 2 * size);
+  EXPECT_EQ(h, 4 * size + 6);
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  EXPECT_EQ(Call_Y(calls, "c"), 50 + 2 * size + 6);
+  EXPECT_EQ(Call(calls, "b").font, The_Font_Tables.handle_tables[0 * 20 + 0 + 1][size_t(2 * size)]);
+  // \f+ adds to the size; \space overrides the spacing.
+  box = Box(E(Escape_Size_Add, 5000 + size) + "a\n" + E(Escape_Line_Spacing, 1000 + 32) + "b\nc");
+  box.Measure(&w, &h);
+  ASSERT_EQ(box.line_tops.size(), 3u);
+  EXPECT_EQ(box.line_heights[0], 2 * size);
+  EXPECT_EQ(box.line_tops[1], 2 * size + 6);
+  EXPECT_EQ(box.line_tops[2], box.line_tops[1] + 2 * size + 32);
+}
+
+TEST_F(Text_Layout_Test, AlignmentUsesTheWidestLine) {
+  Text_Box box =
+      Box("AAAAAA\n" + E(Escape_Right) + "BB\n" + E(Escape_Centre) + "CC\n" + E(Escape_Left) + "D");
+  int32_t w = 0, h = 0;
+  box.Measure(&w, &h);
+  EXPECT_EQ(w, 6 * advance);
+  EXPECT_EQ(box.widest_end, 6 * advance);
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  EXPECT_EQ(Call_X(calls, "A"), 100);
+  EXPECT_EQ(Call_X(calls, "B"), 100 + 4 * advance);
+  EXPECT_EQ(Call_X(calls, "C"), 100 + 2 * advance);
+  EXPECT_EQ(Call_X(calls, "D"), 100);
+}
+
+TEST_F(Text_Layout_Test, PenMovesAndSpacing) {
+  Text_Box box =
+      Box(E(Escape_Move_X, 5010) + "a" + E(Escape_Pen_X, 5000 + 3) + "b" + E(Escape_Spacing, 2) + "cd");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  EXPECT_EQ(Call_X(calls, "a"), 110);
+  EXPECT_EQ(Call_X(calls, "b"), 103);
+  EXPECT_EQ(Call_X(calls, "d"), 103 + advance + advance - 2);
+  // A new line starts at \bx.
+  box = Box(E(Escape_Line_Start, 5000 + 7) + "a\nb");
+  calls = Draw(box);
+  EXPECT_EQ(Call_X(calls, "b"), 107);
+}
+
+TEST_F(Text_Layout_Test, PixelatedModeHalvesFontsAndDoublesTheScale) {
+  The_Font_Tables.font_percent = 200;
+  Text_Box box = Box(E(Escape_Move_X, 5010));
+  box.Measure(nullptr, nullptr);
+  EXPECT_EQ(box.pen_x, 5) << "\\mx[10] moves the pen by 5 layout units";
+  EXPECT_EQ(box.unit, 1);
+  box = Box("a");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  ASSERT_FALSE(calls.empty());
+  EXPECT_EQ(Font_Get_Size(calls[0].font), size / 2);
+}
+
+TEST_F(Text_Layout_Test, ShadowAndOutline) {
+  Set_Colours(5);
+  The_Screen_State.text_value = 2;
+  Text_Box box = Box(E(Escape_Shadow_Colour, 3 + 1) + E(Escape_Edge_Colour, 2 + 1) + E(Escape_Edge_On) + "a" +
+                     E(Escape_Shadow_Off) + "b");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  ASSERT_EQ(calls.size(), 3u);
+  EXPECT_EQ(calls[0].kind, 1);
+  EXPECT_EQ(calls[0].x, 102);
+  EXPECT_EQ(calls[0].colour, Colour_Of(3));
+  EXPECT_EQ(calls[1].kind, 0);
+  EXPECT_EQ(calls[1].edge_colour, Colour_Of(2));
+  EXPECT_EQ(calls[2].text, "b");
+}
+
+TEST_F(Text_Layout_Test, WaitsPausesAndTheEndWithoutKey) {
+  // \. holds the reveal 16 sixtieths of a second at its place, once.
+  Text_Box box = Box("ab" + E(Escape_Wait) + "cd");
+  box.shown = 100;
+  Draw(box);
+  EXPECT_EQ(box.wait_timer, 16);
+  const int wait_pos = box.wait_pos;
+  EXPECT_EQ(wait_pos, 2 + 3 + 1);
+  for (int i = 0; i < 10; ++i) box.Advance();
+  Draw(box);
+  EXPECT_EQ(box.wait_timer, 6) << "a second drawing does not restart the wait";
+  // \! pauses a message but not a choice.
+  box = Box("a" + E(Escape_Pause) + "b" + E(Escape_No_Key));
+  box.shown = 100;
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  EXPECT_EQ(box.paused, 1);
+  EXPECT_EQ(calls.size(), 1u);
+  box = Box("a" + E(Escape_Pause) + "b" + E(Escape_No_Key));
+  box.choice_layout = 1;
+  box.shown = 100;
+  calls = Draw(box);
+  EXPECT_EQ(box.paused, 0);
+  EXPECT_EQ(calls.size(), 2u);
+  EXPECT_EQ(box.end_without_key, 1);
+  // The reveal counter stops the drawing; \> shows at once.
+  box = Box("abcd");
+  box.Set_Text();
+  box.shown = 2;
+  EXPECT_EQ(Draw(box).size(), 2u);
+  box = Box(E(Escape_Instant_On) + "abcd");
+  box.Set_Text();
+  box.shown = 1;
+  EXPECT_EQ(Draw(box).size(), 4u);
+  EXPECT_TRUE(box.Is_Fully_Shown());
+}
+
+TEST_F(Text_Layout_Test, SpeedCodeSetsTheSpeed) {
+  Text_Box box = Box(E(Escape_Speed, 20) + "a");
+  box.shown = 100;
+  Draw(box);
+  EXPECT_DOUBLE_EQ(box.speed, 20.0);
+  box = Box(E(Escape_Speed, 65535) + "a");
+  box.shown = 100;
+  Draw(box);
+  EXPECT_DOUBLE_EQ(box.speed, double(The_Screen_State.text_limit_value));
+}
+
+struct Image_Layout_Test : Text_Layout_Test {
+  void SetUp() override {
+    Text_Layout_Test::SetUp();
+    // A 2 x 2 grid of 8-pixel cells: red, green / blue, white.
+    Demo_Canvas canvas(16, 16, 0);
+    canvas.Fill_Rect(0, 0, 8, 8, 0xFFFF0000);
+    canvas.Fill_Rect(8, 0, 8, 8, 0xFF00FF00);
+    canvas.Fill_Rect(0, 8, 8, 8, 0xFF0000FF);
+    canvas.Fill_Rect(8, 8, 8, 8, 0xFFFFFFFF);
+    ASSERT_TRUE(canvas.Save_Png(folder + "Data/Picture/grid.png"));
+  }
+  // The colour drawn at the image's first pixel after drawing the box.
+  uint32_t Cell_Drawn(const std::string& name, int frame = 0) {
+    The_Screen_State.text_option = frame;
+    Screen_Clear();
+    Text_Box box = Box(E(Escape_Image) + name + "]");
+    std::vector<Text_Draw_Call> calls = Draw(box);
+    for (const Text_Draw_Call& c : calls)
+      if (c.kind == 2) return Graph_Get_Pixel(Back_Buffer_Screen, int(c.x) + 1, int(c.y) + 1) & 0xFFFFFF;
+    return 0x123456; // nothing drawn
+  }
+};
+
+TEST_F(Image_Layout_Test, RegionTagsPickCells) {
+  struct Case {
+    const char* name;
+    int frame;
+    uint32_t colour;
+  };
+  const Case cases[] = {
+      {"Picture/grid.png", 0, 0xFF0000},
+      {"<DIV/X0002/Y0002/0003>Picture/grid.png", 0, 0xFFFFFF}, // the bottom-right cell
+      {"<DIV/X0002/Y0002/0000>Picture/grid.png", 0, 0x00FF00}, // number 0 is cell 1
+      {"<DIV/X0002/Y0002/0004>Picture/grid.png", 0, 0xFF0000}, // the count wraps to cell 0
+      {"<ANIME/X0002/Y0002/0010>Picture/grid.png", 0, 0xFF0000},
+      {"<ANIME/X0002/Y0002/0010>Picture/grid.png", 15, 0x00FF00},
+      {"<ANIME/X0002/Y0002/0010>Picture/grid.png", 25, 0x0000FF},
+      {"<ANIME/X0002/Y0002/0010>Picture/grid.png", 39, 0xFFFFFF},
+      {"<ANIME/X0002/Y0002/0010>Picture/grid.png", 40, 0xFF0000},
+      {"<CUT/X8-16/Y8-16>Picture/grid.png", 0, 0xFFFFFF},
+      // Regions are clamped into the image; empty ones draw nothing.
+      {"<CUT/X8-99/Y-5-8>Picture/grid.png", 0, 0x00FF00},
+      {"<CUT/X12-4/Y0-16>Picture/grid.png", 0, 0x123456},
+      {"<CUT/X0-0/Y0-16>Picture/grid.png", 0, 0x123456},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Cell_Drawn(c.name, c.frame), c.colour) << c.name << " frame " << c.frame;
+  EXPECT_EQ(Take_Reports(), "");
+}
+
+TEST_F(Image_Layout_Test, ImagesSitOnTheLineAndAdvanceThePen) {
+  Text_Box box = Box("a" + E(Escape_Image_Size, 50) + E(Escape_Image) + "Picture/grid.png]b");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  const Text_Draw_Call& image = Call(calls, "Picture/grid.png");
+  EXPECT_EQ(image.width, 8);
+  EXPECT_EQ(image.x, 100 + advance);
+  EXPECT_EQ(image.y, 50 + size - 8) << "the bottom on the line's height";
+  EXPECT_EQ(Call_X(calls, "b"), 100 + advance + 8);
+  // A missing image is reported with the box's place and draws nothing.
+  box = Box(E(Escape_Image) + "Picture/none.png]x");
+  box.event_map_event = 4;
+  box.event_line = 9;
+  calls = Draw(box);
+  EXPECT_EQ(Call_X(calls, "x"), 100);
+  EXPECT_NE(Take_Reports().find("Picture/none.png"), std::string::npos);
+}
+
+TEST_F(Image_Layout_Test, IconsComeFromTheIconTable) {
+  Demo_Canvas icon(12, 12, 0xFF00FF00);
+  ASSERT_TRUE(icon.Save_Png(folder + "Data/BasicData/icon3.png"));
+  Load_Icon_Images();
+  Use_Mono_Face();
+  Text_Box box = Box(E(Escape_Icon, 3) + "a" + E(Escape_Icon, 4) + "b" + E(Escape_Icon, 9999) + "c");
+  std::vector<Text_Draw_Call> calls = Draw(box);
+  EXPECT_EQ(Call(calls, "icon3").width, 12);
+  EXPECT_EQ(Call_X(calls, "a"), 112);
+  EXPECT_EQ(Call_X(calls, "b"), 112 + advance) << "an icon that is not there moves nothing";
+  EXPECT_EQ(Call_X(calls, "c"), 112 + 2 * advance);
+}
+
+} // namespace
