@@ -120,6 +120,7 @@ void Read_Save_Into_Live_Game() {
   Clear_Glyph_Caches();
   Load_Icon_Images();
   Trace("fresh live objects");
+  The_Runtime_State.Clear_Interpreter_Links();
   The_Screen_State = Screen_State();
   The_Screen_State.frame_skip = frame_skip;
   The_Variable_Store = Variable_Store();

@@ -1,35 +1,217 @@
-// The event interpreter as the runtime shell and the data files see it: one
-// running command list, its position and its chain of callers.
+// The event interpreter: runs one command list of an event script, frame by
+// frame. One exists for the main script (held by the screen state), one per
+// parallel map event and common-event runner, and one child per call of
+// another event (owned by its caller).
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
-struct Event_Command;
+#include "data/event_command.h"
+
+struct Game_Character;
+
+// Deepest chain of called events (common events and map events alike); a
+// call beyond it is reported and refused, so a script that calls itself
+// cannot exhaust the native stack.
+constexpr int Interpreter_Max_Call_Depth = 500;
+constexpr int Interpreter_Max_Chain_Length = 1000;
+// Commands all interpreters together may run in one frame before the
+// runaway guard reports a suspected endless loop.
+constexpr int32_t Interpreter_Command_Limit = 5000000;
+// Branch-state value: a branch of this block has been taken.
+constexpr int32_t Branch_Taken = -100;
+// Awaited_Character when no character's route is awaited.
+constexpr int32_t No_Awaited_Character = -1000;
+// Loop count of an endless loop.
+constexpr int32_t Endless_Loop_Count = 2000000000;
 
 struct Event_Interpreter {
-  uint8_t Is_Main = 0;         // 1 for the main interpreter of the screen state
-  int Call_Depth = 0;          // 0 top level; a called common event adds 1
-  int Line = 0;                // index of the next command; -1 after the end of a list
-  uint8_t Waiting_Message = 0; // a message or choice window is open for this interpreter
-  int Map_Event_Id = -1;       // map event whose script runs, -1 none
-  int Common_Event_Id = -1;
-  std::vector<Event_Interpreter> Child;                 // the interpreter of a called event (0 or 1)
-  Event_Interpreter* Parent = nullptr;                  // the interpreter that called this one
-  int32_t Branch_States[500] = {};                      // one state per indent level
+  uint8_t Is_Main = 0;                  // the main interpreter (and children of its common-event calls)
+  int32_t Call_Depth = 0;               // 0 top level; a called common event adds 1
+  int32_t Line = 0;                     // index of the current command; -1 after the end of a list
+  uint8_t Waiting_Message = 0;          // a message or choice window is open for this interpreter
+  uint8_t Waiting_Routes = 0;           // waits until no character runs a forced move route
+  uint8_t Waiting_Key_Input = 0;        // a key-input command is in progress
+  int32_t Start_Map_Id = 0;             // current map when the list was started
+  int32_t Map_Event_Id = -1;            // map event whose script runs, -1 none
+  int32_t Common_Event_Id = -1;         // common event whose script runs, -1 none
+  int32_t Wait_Counter = 0;             // remaining wait in sixtieths of a second
+  std::vector<Event_Interpreter> Child; // the interpreter of a called event (0 or 1)
+  Event_Interpreter* Parent = nullptr;  // for a child, its caller
+  int32_t Branch_States[500] = {};      // one state per indent level (Branch_Taken: a branch was taken)
   const std::vector<Event_Command>* Commands = nullptr; // the list being run, null while idle
+  std::vector<Event_Command> Own_Commands;              // a private copy that Commands may point at
+  std::vector<int32_t> Auto_Start_Events;               // common events of start type 1 (indexes, in order)
+  std::vector<int32_t> Loop_Indents;                    // indent of each open loop, innermost last
+  std::vector<int32_t> Loop_Counts;                     // passes left after the current one
+  uint8_t Continue_Flag = 1;  // 0: once free of waits, step past the command and end the frame
+  int32_t Key_Input_Keys = 0; // work values of the key-input commands
+  int32_t Key_Input_Pads = 0;
+  int32_t Text_Entry_Handle = 0; // open text entry of the string command, 0 none
+  int32_t Text_Entry_Target = 0; // string variable that receives the entered text
+  int32_t Text_Entry_Max_Length = 0;
+  std::string Text_Entry_Text;      // the starting text, stored back on cancel
+  int32_t Text_Entry_No_Cancel = 0; // 1: the entry may not be cancelled
+  int32_t Key_Input_Mode = 0;
+  int32_t Download_Pending = 0;                     // not 0 while a download of the download command runs
+  int32_t Awaited_Character = No_Awaited_Character; // character whose move route is awaited
+  int32_t Is_Parallel = 0; // interpreters of runners and parallel map events, and their children
+  const Event_Command* Current_Command = nullptr; // the command being executed
+  int32_t Pending_Store_Target = 0; // caller's variable for a called common event's result, 0 none
+  int32_t Pending_Store_Source = 0; // callee's self variable that holds the result
+  uint8_t Waiting_Scroll = 0;       // waits until the map's scroll has finished
 
-  // With main 1: marks the main interpreter (and collects the auto-start common
-  // events); then clears the running state.
+  Event_Interpreter() = default;
+  // Copies member by member, the child included; the copy's child calls the
+  // copy its parent, and a list or command held in Own_Commands is the copy's.
+  Event_Interpreter(const Event_Interpreter& other);
+  Event_Interpreter(Event_Interpreter&& other) noexcept;
+  Event_Interpreter& operator=(const Event_Interpreter& other);
+  Event_Interpreter& operator=(Event_Interpreter&& other) noexcept;
+  // Closes an open text entry (the target gets its starting text back) and
+  // forgets every link of the runtime state to this interpreter.
+  ~Event_Interpreter();
+
+  // Lifecycle.
   void Setup(int main);
-  // Runs commands for one frame until one waits.
+  void Clear();
+  void Start(const std::vector<Event_Command>* commands, int map_event_id, int common_event_id);
+  bool Is_Running() const { return Commands != nullptr; }
+  // Code -1: the end of the list.
+  bool End_Event();
+  // The main interpreter's choice of its next script when idle.
+  void Pick_Next_Event();
+
+  // The run loop and the dispatcher.
   void Run();
-  // Sets the key-input text colours of the innermost running key input.
+  bool Dispatch();
+  // Moves Line to the command before the next one of the current indent.
+  bool Skip_To_Indent();
+
+  // Arguments of the current command: 0 or an empty text when missing, so no
+  // handler reads past what the command holds.
+  int32_t Argument(int n) const;
+  const std::string& String_Argument(int n) const;
+  int Argument_Count() const;
+  int Indent() const;
+  // The branch state of an indent level; a level outside the table yields a
+  // scratch entry, so no indent reaches outside the table.
+  int32_t& Branch_State(int indent);
+
+  // Variables through the running event: operand forms rewritten, the map
+  // selector set, then the variable store.
+  int32_t Read_Number(int32_t id);
+  std::string Read_String(int32_t id);
+  // Stores of a script, with the value-watch trace.
+  void Trace_Number_Store(int32_t id, int32_t value);
+  void Trace_String_Store(int32_t id, const std::string& text);
+
+  // The character an ID operand names (read as a number first), or null.
+  Game_Character* Target_Character(int32_t id);
+  // A copy of a route whose numeric arguments are read through the variables
+  // of the character the current command moves.
+  Move_Route Resolve_Route_Arguments(const Move_Route& route);
+
+  // Starts a child on a called event's commands (a common event's call also
+  // raises the depth and passes on the main flag); null, with a report, when
+  // the chain of callers is already at its limit.
+  Event_Interpreter* Start_Child(const std::vector<Event_Command>* commands, int map_event_id,
+                                 int common_event_id, bool common_call);
+  // This interpreter and its callers.
+  int Chain_Length() const;
+
+  // Once per drawn frame: sets the key-input text colours of the innermost
+  // running text entry.
   void Apply_Input_Colors();
+
+  // Closes an open text entry; `cancelled` stores the starting text back.
+  void Close_Text_Entry(bool cancelled);
+
+  // Command handlers, one per code, grouped by family (one file each).
+  // Kind R handlers: false keeps the line for the next frame.
+  bool Command_Show_Message();
+  bool Command_Show_Choices();
+  bool Command_Force_Close_Choices();
+  bool Command_Force_Close_Message();
+  bool Command_Debug_Text();
+  bool Command_Clear_Debug_Text();
+  bool Command_Condition_Numbers();
+  bool Command_Condition_Strings();
+  bool Command_Set_Variable();
+  bool Command_String_Operation();
+  bool Command_Key_Input();
+  bool Command_Set_Variable_Plus();
+  bool Command_Simulate_Key_Input();
+  bool Command_Key_Input_Permission();
+  bool Command_Transfer();
+  bool Command_Sound();
+  bool Command_Speech_Retired();
+  bool Command_Picture();
+  bool Command_Screen_Tone();
+  bool Command_Transition_Settings();
+  bool Command_Transition_Freeze();
+  bool Command_Transition_Run();
+  bool Command_Loop_Start();
+  bool Command_Loop_Break();
+  bool Command_Stop_Event();
+  bool Command_Erase_Event();
+  bool Command_Return_To_Title();
+  bool Command_End_Game();
+  bool Command_Loop_Continue();
+  bool Command_Freeze_Map_Display();
+  bool Command_Resume_Map_Display();
+  bool Command_Loop_Count();
+  bool Command_Wait();
+  bool Command_Move_Route();
+  bool Command_Wait_Move_Routes();
+  bool Command_Call_Event();
+  bool Command_Reserve_Event();
+  bool Command_Jump_To_Label();
+  bool Command_Save_Load();
+  bool Command_Read_Save_Data();
+  bool Command_Write_Save_Data();
+  bool Command_Move_During_Events_On();
+  bool Command_Move_During_Events_Off();
+  bool Command_Change_Tile_Setting();
+  bool Command_Change_Tile_Set();
+  bool Command_Set_Map_Tile();
+  bool Command_Database();
+  bool Command_Database_Csv();
+  bool Command_Database_Insert_Remove();
+  bool Command_Download_Or_Open_Url();
+  bool Command_Party();
+  bool Command_Shake_Screen();
+  bool Command_Scroll_Screen();
+  bool Command_Effect();
+  bool Command_Insert_Common_File();
+  bool Command_Case_Start();
+  bool Command_Case_End();
+  bool Command_Loop_End();
+  bool Command_Branch_End();
+  bool Command_File_Operation();
+  bool Command_Restart_Game();
+  bool Command_Abort_Main_Event();
+  bool Command_Extended();
+  // The compiled forms of the frequent commands (one entry for all codes).
+  bool Command_Compiled();
+
+  // Loop helpers shared by the loop commands and their compiled forms.
+  void Loop_Jump_Out();
+  void Loop_Jump_Back();
+
+private:
+  void Copy_From(const Event_Interpreter& other);
+  void Adopt_Links(bool own_list, long current_at);
+  void Forget_Links();
+  bool Run_Pass();
 };
 
-// Position of the last command run, for error reports made while no
-// interpreter is dispatched.
+// Position of the interpreter last entered by Run or Dispatch, for reports
+// made while no interpreter is dispatched and for the value-watch trace.
 extern int Current_Map_Event_Id;
 extern int Current_Common_Event_Id;
 extern int Current_Line;
+// 1 asks the main interpreter to abandon its script (the abort command).
+extern int32_t Abort_Request;

@@ -1,73 +1,446 @@
 #include "interpreter/variable_store.h"
 
+#include <algorithm>
+
 #include "catalog/message_catalog.h"
+#include "data/common_event.h"
 #include "data/cursor.h"
+#include "data/data_messages.h"
+#include "data/database.h"
+#include "data/game_settings.h"
 #include "pictures/screen_state.h"
+#include "shell/error_display.h"
 #include "shell/frame_meter.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/startup_globals.h"
 
+const char* const Variable_Error_Text = "<<ERROR>>";
+
 namespace {
 
-bool Is_Number_Variable(int32_t id) { return id >= 2000000 && id < 2100000; }
-bool Is_String_Variable(int32_t id) { return id >= 3000000 && id < 3100000; }
+constexpr int32_t Database_Base_User = 1000000000;
+constexpr int32_t Database_Base_Changeable = 1100000000;
+constexpr int32_t Database_Base_None = 1200000000;
+constexpr int32_t Database_Base_System = 1300000000;
+constexpr int32_t Database_End = 1400000000;
+constexpr int Common_Number_Slots = 100;
+constexpr int Common_String_Slots = 5;
+
+bool In(int32_t id, int32_t first, int32_t last) { return id >= first && id <= last; }
+bool Is_String_Slot(int slot) { return slot >= 5 && slot <= 9; }
+
+void Report(const std::string& line1, const std::string& line2, const std::string& line3) {
+  Show_Error_Box(true, line1, line2, line3);
+}
+
+// A database cell address: which database (null for none) and where.
+struct Cell_Address {
+  Database* database = nullptr;
+  int kind = -1; // Db_Kind_*; -1 none
+  int type = 0, data = 0, item = 0;
+};
+
+Cell_Address Decode_Cell(int32_t id, Database* replacement) {
+  Cell_Address out;
+  int32_t base = 0;
+  if (id >= Database_Base_User && id < Database_Base_Changeable) {
+    out.database = &The_User_Database, out.kind = Db_Kind_User, base = Database_Base_User;
+  } else if (id >= Database_Base_Changeable && id < Database_Base_None) {
+    out.database = replacement ? replacement : &The_Changeable_Database;
+    out.kind = Db_Kind_Changeable, base = Database_Base_Changeable;
+  } else if (id >= Database_Base_System && id < Database_End) {
+    out.database = &The_System_Database, out.kind = Db_Kind_System, base = Database_Base_System;
+  } else {
+    return out;
+  }
+  out.type = (id - base) / 1000000;
+  out.data = (id % 1000000) / 100;
+  out.item = id % 100;
+  return out;
+}
+
+// Grows a type of the database to hold `data` when the row does not exist.
+void Grow_To_Row(Database& db, int type, int data) {
+  if (db.Type_Exists(type) && data >= db.Data_Count(type)) db.Set_Data_Count(type, data + 1);
+}
+
+const char16_t* Database_Name_Key(int kind, bool string_into_number) {
+  switch (kind) {
+  case Db_Kind_User:
+    return string_into_number ? u"ユーザDBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                              : u"ユーザDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
+  case Db_Kind_System:
+    return string_into_number ? u"システムDBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                              : u"システムDBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
+  default:
+    return string_into_number ? u"可変DBの「変数」を格納すべき場所に「文字列」を代入しようとしました"
+                              : u"可変DBの「変数」を格納すべき場所に「文字列変数」を代入しようとしました";
+  }
+}
+
+void Report_Retired_Read() {
+  Report(Message_Text(u"読込先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数]です、読み込めません"),
+         Get_Error_Location_Text(), "");
+}
+
+int Current_Map_Id_For(int32_t self_map) { return self_map == -1 ? The_Current_Map.map_id : self_map; }
+
+// The character an attribute ID names: map event e of the current map, or
+// party member k (0 the player, 1..5 the followers).
+Game_Character* Map_Event_Character(int event_id) { return The_Current_Map.Find_Event(event_id); }
+
+Game_Character* Party_Character(int k) {
+  if (k == 0) return &The_Game_Player;
+  if (k < 1 || k > 5) return nullptr;
+  return The_Game_Player.Follower(k - 1);
+}
+
+int32_t Read_Attribute(const Game_Character& c, int n) {
+  switch (n) {
+  case 0: return c.x / 2;
+  case 1: return c.y / 2;
+  case 2: return c.x;
+  case 3: return c.y;
+  case 4: return c.height_offset;
+  case 5: return c.page_bytes.empty() ? 0 : c.page_bytes[0];
+  case 6: return c.direction;
+  case 7: return c.sub_x;
+  case 8: return c.sub_y;
+  default: return 0;
+  }
+}
+
+// A direction written by a script: 1..9, 5 meaning down; without diagonal
+// facings a diagonal falls back to a straight direction.
+int Written_Direction(int32_t value, bool eight_way, bool map_event) {
+  int d = std::clamp(value, 1, 9);
+  if (d == 5) d = 2;
+  if (!eight_way && (d == 1 || d == 3 || d == 7 || d == 9)) {
+    if (map_event)
+      d = 2;
+    else
+      d = d <= 3 ? 2 : 8;
+  }
+  return d;
+}
+
+void Write_Attribute(Game_Character& c, int n, int32_t value, bool map_event, int follower) {
+  switch (n) {
+  case 0: c.x = int(int64_t(value) * 2); break;
+  case 1: c.y = int(int64_t(value) * 2); break;
+  case 2: c.x = value; break;
+  case 3: c.y = value; break;
+  case 4: c.height_offset = value; break;
+  case 5:
+    if (c.page_bytes.empty()) c.page_bytes.resize(1);
+    c.page_bytes[0] = uint8_t(value);
+    if (follower == 0 && !The_Game_Player.attributes.empty()) The_Game_Player.attributes[0] = uint8_t(value);
+    break;
+  case 6: c.direction = Written_Direction(value, c.eight_way_graphic != 0, map_event); break;
+  case 7: c.Move_Pixels(int(int64_t(value) - c.sub_x), 0); break;
+  case 8: c.Move_Pixels(0, int(int64_t(value) - c.sub_y)); break;
+  default: break;
+  }
+}
 
 } // namespace
 
-int32_t Variable_Store::Get_Number(int32_t id, int, Database*) {
-  if (id < 1000000 && id > -1000000) return id;
-  if (Is_Number_Variable(id)) {
-    size_t i = size_t(id - 2000000);
-    return i < numbers.size() ? numbers[i] : 0;
+Variable_Store::Variable_Store() { Reset(); }
+
+void Variable_Store::Reset() {
+  Self_Map_Id = -1;
+  Map_Self_Variables.clear();
+  String_Variables.clear();
+  size_t commons = size_t(std::max(Common_Events.Count(), 0));
+  Common_Self_Numbers.assign(commons, std::vector<int32_t>(Common_Number_Slots, 0));
+  Common_Self_Strings.assign(commons, std::vector<std::string>(Common_String_Slots));
+  Variable_Sets.assign(10, std::vector<int32_t>());
+  if (The_System_Database.Type_Count() >= 16)
+    for (int i = 0; i < 10; ++i)
+      Variable_Sets[size_t(i)].assign(size_t(std::max(The_System_Database.Data_Count(14 + i), 0)), 0);
+}
+
+int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
+  int32_t self_map = Self_Map_Id;
+  Self_Map_Id = -1;
+  if (id >= Database_Base_User) {
+    Cell_Address cell = Decode_Cell(id, database);
+    if (!cell.database) return 0;
+    if (cell.kind == Db_Kind_Changeable && !database && The_Game_Settings.Word(Word_Data_Version) < 319)
+      Grow_To_Row(*cell.database, cell.type, cell.data);
+    return cell.database->Read_Number(cell.type, cell.data, cell.item);
   }
-  if (id >= 9000000 && id < 9100000) {
+  if (In(id, 1500000, 1599999)) {
+    Report_Retired_Read();
+    return 0;
+  }
+  if (id < 1000000) return id;
+  if (id < 1500000) {
+    int map = Current_Map_Id_For(self_map), event = (id % 100000) / 10, n = id % 10;
+    if (map < 0 || size_t(map) >= Map_Self_Variables.size()) return 0;
+    const auto& events = Map_Self_Variables[size_t(map)];
+    if (size_t(event) >= events.size() || size_t(n) >= events[size_t(event)].size()) return 0;
+    return events[size_t(event)][size_t(n)];
+  }
+  if (id < 2000000) return 0; // the running common event's slot, not rewritten
+  if (id < 3000000) {
+    size_t set = size_t((id - 2000000) / 100000), index = size_t(id % 100000);
+    if (set >= Variable_Sets.size() || index >= Variable_Sets[set].size()) return 0;
+    return Variable_Sets[set][index];
+  }
+  if (id < 4000000) {
+    Report(
+        Fill_Message(Message_Text(u"「変数」呼び出し時の呼び出しIDが不適切です => ID %d"), {Number_Text(id)}),
+        Get_Error_Location_Text(), "");
+    return -1;
+  }
+  if (id < 8000000) return 0;
+  if (id < 9000000) return int32_t(uint32_t(Game_Random(0)) % uint32_t(id - 7999999));
+  if (id < 9100000) {
     // The save-exists mark and the last save slot come from the screen state
     // this store is linked to, so a save slot's store answers for its file.
-    if (screen_state && id == 9000024) return screen_state->load_result;
-    if (screen_state && id == 9000025) return screen_state->last_save_slot;
-    return Get_System_Variable(id - 9000000);
+    int n = id - 9000000;
+    if (screen_state && n == 24) return screen_state->load_result;
+    if (screen_state && n == 25) return screen_state->last_save_slot;
+    return Get_System_Variable(n);
   }
-  return 0;
+  if (id < 9180000) {
+    const Game_Character* c = Map_Event_Character((id - 9100000) / 10);
+    return c ? Read_Attribute(*c, id % 10) : 0;
+  }
+  if (id < 9190000) {
+    int k = (id - 9180000) / 10;
+    if (k > The_Game_Player.Follower_Count()) return -1;
+    const Game_Character* c = Party_Character(k);
+    return c ? Read_Attribute(*c, id % 10) : -1;
+  }
+  if (id < 15000000 || id >= 16000000) return 0;
+  int common = (id % 1000000) / 100, slot = id % 100;
+  if (Is_String_Slot(slot) || size_t(common) >= Common_Self_Numbers.size()) return 0;
+  return Common_Self_Numbers[size_t(common)][size_t(slot)];
 }
 
-std::string Variable_Store::Get_String(int32_t id, int, Database*) {
-  if (Is_String_Variable(id)) {
+std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
+  if (id >= Database_Base_User) {
+    Cell_Address cell = Decode_Cell(id, database);
+    if (!cell.database) return Variable_Error_Text;
+    if (cell.kind == Db_Kind_Changeable && !database && The_Game_Settings.Word(Word_Data_Version) < 319)
+      Grow_To_Row(*cell.database, cell.type, cell.data);
+    return cell.database->Read_String(cell.type, cell.data, cell.item);
+  }
+  if (In(id, 1500000, 1599999)) {
+    Report_Retired_Read();
+    return Variable_Error_Text;
+  }
+  if (In(id, 3000000, 3999999)) {
     size_t i = size_t(id - 3000000);
-    return i < strings.size() ? strings[i] : std::string();
+    return i < String_Variables.size() ? String_Variables[i] : std::string();
   }
-  if (id >= 9900000 && id < 10000000) return Get_System_String(id - 9900000);
-  return std::string();
+  if (In(id, 9100000, 9189999) && id % 10 == 9) {
+    const Game_Character* c =
+        id < 9180000 ? Map_Event_Character((id - 9100000) / 10) : Party_Character((id - 9180000) / 10);
+    return c ? c->graphic_file : std::string(Variable_Error_Text);
+  }
+  if (In(id, 9900000, 9999999)) return Get_System_String(id - 9900000);
+  if (In(id, 15000000, 15999999)) {
+    int common = (id % 1000000) / 100, slot = id % 100;
+    if (!Is_String_Slot(slot)) return Variable_Error_Text;
+    if (size_t(common) >= Common_Self_Strings.size()) return std::string();
+    return Common_Self_Strings[size_t(common)][size_t(slot - 5)];
+  }
+  return Variable_Error_Text;
 }
 
-void Variable_Store::Set_Number(int32_t id, int32_t value, Database*) {
-  if (Is_Number_Variable(id)) {
-    size_t i = size_t(id - 2000000);
-    if (i >= numbers.size()) numbers.resize(i + 1);
-    numbers[i] = value;
-  } else if (id >= 9000000 && id < 9100000) {
+void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
+  int32_t self_map = Self_Map_Id;
+  Self_Map_Id = -1;
+  if (id >= Database_Base_User) {
+    Cell_Address cell = Decode_Cell(id, database);
+    if (!cell.database) {
+      Report(Fill_Message(Message_Text(u"格納先 %d 代入値 %d  変数処理:エラー、代入できません"),
+                          {Number_Text(id), Number_Text(value)}),
+             Get_Error_Location_Text(), "");
+      return;
+    }
+    Database& db = *cell.database;
+    Grow_To_Row(db, cell.type, cell.data);
+    if (db.Item_Kind(cell.type, cell.item) == 2) {
+      Report(Message_Text(Database_Name_Key(cell.kind, false)), Get_Error_Location_Text(),
+             Fill_Message(Message_Text(u"格納先 %d"), {Number_Text(id)}));
+      return;
+    }
+    db.Write_Number(cell.type, cell.data, cell.item, value);
+    return;
+  }
+  if (id < 1000000) return;
+  if (id < 1500000) {
+    int map = Current_Map_Id_For(self_map), event = (id % 100000) / 10, n = id % 10;
+    if (map < 0) return;
+    if (size_t(map) >= Map_Self_Variables.size()) Map_Self_Variables.resize(size_t(map) + 1);
+    auto& events = Map_Self_Variables[size_t(map)];
+    if (size_t(event) >= events.size()) events.resize(size_t(event) + 1);
+    auto& slots = events[size_t(event)];
+    if (size_t(n) >= slots.size()) slots.resize(size_t(n) + 1, 0);
+    slots[size_t(n)] = value;
+    return;
+  }
+  if (id < 2000000) return;
+  if (id < 3000000) {
+    int set = (id - 2000000) / 100000, index = id % 100000;
+    if (size_t(set) >= Variable_Sets.size()) return;
+    std::vector<int32_t>& values = Variable_Sets[size_t(set)];
+    if (size_t(index) < values.size()) {
+      values[size_t(index)] = value;
+    } else if (set == 0) {
+      Report(Get_Error_Location_Text(),
+             Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを"
+                                       u"%d個に増やしてください"),
+                          {Number_Text(index + 1)}),
+             Number_Text(id));
+    } else {
+      Report(Get_Error_Location_Text(),
+             Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、予備変数%"
+                                       u"dのサイズを%d個に増やしてください"),
+                          {Number_Text(set), Number_Text(index + 1)}),
+             Number_Text(id));
+    }
+    return;
+  }
+  if (id < 9000000) return;
+  if (id < 9100000) {
     Set_System_Variable(id - 9000000, value);
+    return;
   }
+  if (id < 9180000) {
+    Game_Event* event = The_Current_Map.Find_Event((id - 9100000) / 10);
+    if (!event) return;
+    int n = id % 10;
+    if (n == 5 || n == 6) event->Refresh();
+    Write_Attribute(*event, n, value, true, -1);
+    return;
+  }
+  if (id < 9190000) {
+    int k = (id - 9180000) / 10;
+    if (k > The_Game_Player.Follower_Count()) return;
+    if (Game_Character* c = Party_Character(k)) Write_Attribute(*c, id % 10, value, false, k);
+    return;
+  }
+  if (id < 15000000 || id >= 16000000) return;
+  int common = (id % 1000000) / 100, slot = id % 100;
+  if (Is_String_Slot(slot)) {
+    Report(Message_Text(u"整数をコモンセルフの文字列域に代入しようとしました"), Get_Error_Location_Text(),
+           Number_Text(id));
+    return;
+  }
+  if (size_t(common) >= Common_Self_Numbers.size())
+    Common_Self_Numbers.resize(size_t(common) + 1, std::vector<int32_t>(Common_Number_Slots, 0));
+  Common_Self_Numbers[size_t(common)][size_t(slot)] = value;
 }
 
-void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database*) {
-  if (Is_String_Variable(id)) {
+void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
+  Self_Map_Id = -1;
+  auto no_string_here = [&] {
+    Report(
+        Fill_Message(Message_Text(u"格納先 %d 代入値「%s」  "
+                                  u"文字列操作：「文字列」を格納すべき場所に「変数」を代入しようとしました"),
+                     {Number_Text(id), text}),
+        Get_Error_Location_Text(), "");
+  };
+  if (id >= Database_Base_User) {
+    Cell_Address cell = Decode_Cell(id, database);
+    if (!cell.database) return no_string_here();
+    Database& db = *cell.database;
+    Grow_To_Row(db, cell.type, cell.data);
+    if (db.Item_Kind(cell.type, cell.item) == 1) {
+      Report(Message_Text(Database_Name_Key(cell.kind, true)), Get_Error_Location_Text(),
+             Fill_Message(Message_Text(u"格納先 %d"), {Number_Text(id)}));
+      return;
+    }
+    db.Write_String(cell.type, cell.data, cell.item, text);
+    return;
+  }
+  if (In(id, 1500000, 1599999)) {
+    Report(Message_Text(u"格納先IDが1500000～1600000[旧ｺﾓﾝｲﾍﾞﾝﾄｾﾙﾌ変数指定]です､格納できません"),
+           Get_Error_Location_Text(), "");
+    return;
+  }
+  if (In(id, 1600000, 1699999) || In(id, 9190000, 9199999)) return; // operand forms, not rewritten
+  if (In(id, 3000000, 3999999)) {
     size_t i = size_t(id - 3000000);
-    if (i >= strings.size()) strings.resize(i + 1);
-    strings[i] = text;
+    if (i >= String_Variables.size()) String_Variables.resize(i + 1);
+    String_Variables[i] = text;
+    return;
   }
+  if (In(id, 9100000, 9189999) && id % 10 == 9) {
+    Game_Character* c =
+        id < 9180000 ? Map_Event_Character((id - 9100000) / 10) : Party_Character((id - 9180000) / 10);
+    if (id >= 9180000 && (id - 9180000) / 10 > The_Game_Player.Follower_Count()) return;
+    if (c) c->Set_Graphic_File(text); // raises the sprite-rebuild flag
+    return;
+  }
+  if (In(id, 9900000, 9999999)) {
+    Set_System_String(id - 9900000, text);
+    return;
+  }
+  if (In(id, 15000000, 15999999)) {
+    int common = (id % 1000000) / 100, slot = id % 100;
+    if (!Is_String_Slot(slot)) {
+      Report(Message_Text(u"文字列をコモンセルフの整数域に代入しようとしました"), Get_Error_Location_Text(),
+             Fill_Message(Message_Text(u"格納先 %d"), {Number_Text(id)}));
+      return;
+    }
+    if (size_t(common) >= Common_Self_Strings.size())
+      Common_Self_Strings.resize(size_t(common) + 1, std::vector<std::string>(Common_String_Slots));
+    Common_Self_Strings[size_t(common)][size_t(slot - 5)] = text;
+    return;
+  }
+  no_string_here();
 }
 
-int32_t* Variable_Store::Pointer_To(int32_t) { return nullptr; }
+bool Variable_Store::Classify_Id(int32_t id) const {
+  if (In(id, 1600005, 1600009) || In(id, 3000000, 3999999) || In(id, 9900000, 9999999)) return false;
+  if (In(id, 15000000, 15999999) && Is_String_Slot(id % 100)) return false;
+  if (In(id, 9100000, 9199999) && id % 10 == 9) return false;
+  if (id >= Database_Base_User) {
+    Cell_Address cell = Decode_Cell(id, nullptr);
+    if (cell.database) return cell.database->Item_Kind(cell.type, cell.item) == 1;
+  }
+  return true;
+}
+
+int32_t* Variable_Store::Pointer_To(int32_t id, int common_event_id) {
+  if (In(id, 2000000, 2999999)) {
+    size_t set = size_t((id - 2000000) / 100000), index = size_t(id % 100000);
+    if (set < Variable_Sets.size() && index < Variable_Sets[set].size()) return &Variable_Sets[set][index];
+    return nullptr;
+  }
+  if (In(id, 1600000, 1600099) && common_event_id >= 0) {
+    int slot = id - 1600000;
+    if (Is_String_Slot(slot) || size_t(common_event_id) >= Common_Self_Numbers.size()) return nullptr;
+    return &Common_Self_Numbers[size_t(common_event_id)][size_t(slot)];
+  }
+  if (In(id, 15000000, 15999999)) {
+    int common = (id % 1000000) / 100, slot = id % 100;
+    if (Is_String_Slot(slot) || size_t(common) >= Common_Self_Numbers.size()) return nullptr;
+    return &Common_Self_Numbers[size_t(common)][size_t(slot)];
+  }
+  if (id >= Database_Base_User) {
+    Cell_Address cell = Decode_Cell(id, nullptr);
+    if (cell.database) return cell.database->Number_Cell(cell.type, cell.data, cell.item);
+  }
+  return nullptr;
+}
 
 // Part 3 of a save file: the normal variables, the string variables and the
 // seed of the game's random generator.
 void Variable_Store::Write_Save() {
   Byte_Cursor& out = Save_Cursor;
+  const std::vector<int32_t>& numbers = Variable_Sets[0];
   out.Write_Int32(int32_t(numbers.size()));
   for (int32_t v : numbers) out.Write_Int32(v);
-  out.Write_Int32(int32_t(strings.size()));
-  for (const std::string& text : strings) out.Write_String(text);
+  out.Write_Int32(int32_t(String_Variables.size()));
+  for (const std::string& text : String_Variables) out.Write_String(text);
   out.Write_Int32(Game_Random(1));
 }
 
@@ -78,15 +451,18 @@ void Variable_Store::Read_Save(bool live) {
     in.Read_Int32(); // marks the overrun
     return;
   }
-  numbers.assign(size_t(count), 0);
-  for (int32_t& v : numbers) v = in.Read_Int32();
+  // The set grows to hold the saved variables and never shrinks.
+  std::vector<int32_t>& numbers = Variable_Sets[0];
+  if (numbers.size() < size_t(count)) numbers.resize(size_t(count));
+  std::fill(numbers.begin(), numbers.end(), 0);
+  for (int32_t i = 0; i < count; ++i) numbers[size_t(i)] = in.Read_Int32();
   count = in.Read_Int32();
   if (count < 0 || !in.Can_Hold(count, 4)) {
     in.Read_Int32();
     return;
   }
-  strings.assign(size_t(count), std::string());
-  for (std::string& text : strings)
+  String_Variables.assign(size_t(count), std::string());
+  for (std::string& text : String_Variables)
     if (!in.Read_String(text)) return;
   int32_t seed = in.Read_Int32();
   if (live && !in.Overrun()) Game_Random(2, seed);
@@ -124,3 +500,5 @@ void Set_System_Variable(int n, int32_t value) {
 }
 
 std::string Get_System_String(int) { return std::string(); }
+
+void Set_System_String(int, const std::string&) {}

@@ -1,11 +1,21 @@
-// The variables of the running game: normal, reserve and string variables,
-// the common events' self variables, and the system values of the screen state.
+// The variables of the running game and the decoding of variable IDs.
 //
-// Variable IDs: below 1,000,000 the number itself; 1,000,000 + e*10 + n self
-// variable n of map event e; 2,000,000 + 100,000*group + index normal
-// variables; 3,000,000 + i string variables; 9,000,000 + i system values;
-// 9,100,000 + e*10 + n attribute n of map event e; 9,900,000 + i system
-// strings; 15,000,000 + c*100 + n self variable n of common event c.
+// Every value a script reads or writes is addressed by one signed 32-bit ID:
+//   below 1,000,000                  the number itself
+//   1,000,000 + e*10 + n             self variable n of map event e (1,100,000 + n: of the running event)
+//   1,500,000 .. 1,599,999           retired, an error
+//   1,600,000 + n                    slot n of the running common event
+//   2,000,000 + 100,000*s + i        variable i of set s (0 normal, 1..9 reserve)
+//   3,000,000 + i                    string variable i
+//   8,000,000 + m                    a random number 0..m
+//   9,000,000 + i                    system value i
+//   9,100,000 + e*10 + n             attribute n of map event e (9,190,000 + n: of the running event)
+//   9,180,000 + k*10 + n             attribute n of party member k (0 the player)
+//   9,900,000 + i                    system string i
+//   15,000,000 + c*100 + n           slot n of common event c (5..9 strings)
+//   1,000,000,000 / 1,100,000,000 / 1,300,000,000 + t*1,000,000 + d*100 + i
+//                                    cell (type t, data d, item i) of the user,
+//                                    changeable and system database
 #pragma once
 
 #include <cstdint>
@@ -16,16 +26,31 @@
 struct Screen_State;
 struct Database;
 
+// The text a string read of an ID that holds no string gives.
+extern const char* const Variable_Error_Text; // "<<ERROR>>"
+
 struct Variable_Store {
   Screen_State* screen_state = nullptr; // whose fields the system values serve
-  std::vector<int32_t> numbers;         // normal variables of group 0
-  std::vector<std::string> strings;     // string variables
+  int32_t Self_Map_Id = -1;             // map of the next self-variable access; -1 the current map
+  std::vector<std::vector<std::vector<int32_t>>> Map_Self_Variables; // [map][event][0..9]
+  std::vector<std::vector<int32_t>> Variable_Sets;                   // 10 sets; set 0 the normal variables
+  std::vector<std::string> String_Variables;
+  std::vector<std::vector<int32_t>> Common_Self_Numbers;     // 100 slots per common event (5..9 unused)
+  std::vector<std::vector<std::string>> Common_Self_Strings; // slots 5..9 per common event
 
+  // Sized from the common events and the system database's types 14..23.
+  Variable_Store();
+  void Reset();
+
+  // `database`, when not null, replaces the changeable database.
   int32_t Get_Number(int32_t id, int flag = 0, Database* database = nullptr);
   std::string Get_String(int32_t id, int flag = 0, Database* database = nullptr);
   void Set_Number(int32_t id, int32_t value, Database* database = nullptr);
   void Set_String(int32_t id, int option, const std::string& text, Database* database = nullptr);
-  int32_t* Pointer_To(int32_t id);
+  // True when the ID addresses a number, false when it addresses a string.
+  bool Classify_Id(int32_t id) const;
+  // Address of the number storage of an ID, or null.
+  int32_t* Pointer_To(int32_t id, int common_event_id = -1);
   // Part 3 of a save file at the save cursor (with the seed of Game_Random).
   void Write_Save();
   void Read_Save(bool live);
@@ -36,6 +61,7 @@ struct Variable_Store {
 int32_t Get_System_Variable(int n);
 void Set_System_Variable(int n, int32_t value);
 std::string Get_System_String(int n);
+void Set_System_String(int n, const std::string& text);
 
 // ".common" file name -> common-event index it was inserted under.
 extern std::map<std::string, int> Inserted_Common_Files;

@@ -26,6 +26,23 @@ void Current_Map::Reset() {
   runners.clear();
 }
 
+Game_Event* Current_Map::Find_Event(int id) {
+  int index = Find_Event_Index(id);
+  return index >= 0 ? &events[size_t(index)] : nullptr;
+}
+
+int Current_Map::Find_Event_Index(int id) const {
+  for (size_t i = 0; i < events.size(); ++i)
+    if (events[i].id == id) return int(i);
+  return -1;
+}
+
+Game_Event* Current_Map::Event_To_Start() { return nullptr; }
+
+bool Current_Map::Is_Scrolling() const { return false; }
+
+void Current_Map::Refresh() { page_refresh_request = 0; }
+
 void Current_Map::Save_Write() {}
 
 void Current_Map::Save_Read(bool) {}

@@ -24,6 +24,15 @@ struct Current_Map {
   void Play_Music();
   void Update();
   void Reset();
+  // The live map event with that id, or null; its index in `events`, or -1.
+  Game_Event* Find_Event(int id);
+  int Find_Event_Index(int id) const;
+  // The first map event that asks to start its page, or null.
+  Game_Event* Event_To_Start();
+  // Whether a scroll of the screen is under way.
+  bool Is_Scrolling() const;
+  // Re-selects the pages of the events and restarts the runners.
+  void Refresh();
   // Part 1 of a save file at the save cursor.
   void Save_Write();
   void Save_Read(bool live);

@@ -21,3 +21,5 @@ void Runtime_State::Draw_Frozen_Screen() {}
 void Runtime_State::Load_Transition_Image(int, int, uint8_t) {}
 
 void Runtime_State::End_Transition() {}
+
+bool Runtime_State::Transition_Running() const { return false; }

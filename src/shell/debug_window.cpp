@@ -18,6 +18,7 @@ int Debug_Window_Visible = 0;
 int Debug_Window_Dirty = 0;
 int Window_Maximized = 0;
 Debug_Window_View Debug_View;
+std::set<int32_t> Value_Watch_Ids;
 
 namespace {
 

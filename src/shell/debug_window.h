@@ -4,11 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 
 extern int Debug_Window_Visible; // the window exists; writers append only then
 extern int Debug_Window_Dirty;   // the shown text must be refreshed
 extern int Window_Maximized;     // the main window is maximised
+// Variable IDs whose every store by a script is written to the log (the
+// value watch), in ascending order; never saved.
+extern std::set<int32_t> Value_Watch_Ids;
 
 // What the window shows: the last 2,000 bytes of the log, scrolled to the end.
 struct Debug_Window_View {

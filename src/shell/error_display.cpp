@@ -22,6 +22,7 @@
 namespace {
 
 bool pending_system_keys = false;
+Error_Report_Listener report_listener = nullptr;
 
 // The keys the wait looks at, read once per poll.
 struct Wait_Keys {
@@ -98,7 +99,10 @@ size_t Error_Box_Split_Point(const std::string& line) {
   return half;
 }
 
+void Set_Error_Report_Listener(Error_Report_Listener listener) { report_listener = listener; }
+
 void Show_Error_Box(bool flush, std::string line1, std::string line2, std::string line3) {
+  if (report_listener) return report_listener(line1, line2, line3);
   if (The_Runtime_State.reload_flag || The_Runtime_State.scene_index <= 0) {
     // No scene to draw over: the report still reaches the log and the console.
     line1 = Shorten(line1, true);

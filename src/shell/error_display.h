@@ -23,6 +23,12 @@ Error_Location Error_Location_Fallback();
 // the log and to standard error only.
 void Show_Error_Box(bool flush, std::string line1, std::string line2 = "", std::string line3 = "");
 
+// While a listener is set, every report goes to it alone and nothing is
+// shown or logged (tests record the reports this way).
+using Error_Report_Listener = void (*)(const std::string& line1, const std::string& line2,
+                                       const std::string& line3);
+void Set_Error_Report_Listener(Error_Report_Listener listener);
+
 // A report after which the caller ends the program (a damaged data file at
 // start-up): as Show_Error_Box, and while no scene runs it is also shown in a
 // message box, so that the player learns why the game did not start.

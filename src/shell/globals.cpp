@@ -97,11 +97,13 @@ void Reset_World() {
   Debug_Panel_Close();
   Debug_Window_Visible = Debug_Window_Dirty = Window_Maximized = 0;
   Debug_View = Debug_Window_View();
+  Value_Watch_Ids.clear();
   Fullscreen_Restore_Pending = 0;
   Picture_Viewer_Page = 0;
   Map_After_Reload_Mark = false;
   Current_Map_Event_Id = Current_Common_Event_Id = -1;
   Current_Line = 0;
+  Abort_Request = 0;
   The_Variable_Store = Variable_Store();
   The_Current_Map = Current_Map();
   The_Game_Player = Game_Player();

@@ -82,6 +82,12 @@ void Runtime_State::Set_Choice_Value(int value) {
   choice_link->Waiting_Message = 0;
 }
 
+void Runtime_State::Clear_Interpreter_Links() {
+  Link_Message_Window(-1, nullptr);
+  Link_Choice_Window(-1, nullptr);
+  dispatched_interpreter = nullptr;
+}
+
 void Runtime_State::Update() {
   transition_values[1] = std::max(-10, transition_values[1] - Frame_Interval);
   four_values[2] = std::max(-10, transition_values[1] - Frame_Interval);

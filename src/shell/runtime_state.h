@@ -97,6 +97,8 @@ struct Runtime_State {
   void Reset_Message_Link_Flag();
   void Link_Choice_Window(int index, Event_Interpreter* interpreter);
   void Set_Choice_Value(int value);
+  // Forgets the message and choice links and the dispatched interpreter.
+  void Clear_Interpreter_Links();
   void Update();
   void Init_Spare_Sound_Rows();
   // The work graphs, the transitions and the frozen screen.
@@ -105,4 +107,6 @@ struct Runtime_State {
   void Draw_Frozen_Screen();
   void Load_Transition_Image(int row, int second, uint8_t flag);
   void End_Transition();
+  // A transition is under way (it holds the interpreters).
+  bool Transition_Running() const;
 };

@@ -336,6 +336,7 @@ protected:
     Inserted_Common_Files = {{"extra.common", 1}};
     The_Changeable_Database = Sample_Database(Db_Kind_Changeable);
     The_Changeable_Database.types[0].rows[0].numbers[0] = 11;
+    The_Variable_Store.Variable_Sets[0].assign(1, 0);
     The_Variable_Store.Set_Number(2000000, 42);
     graph = Graph_Make_Drawable(8, 8);
     Full_Load_Trace = &trace;

@@ -45,6 +45,13 @@ Event_Command Message(const std::string& text) { return Make_Event_Command(101, 
 Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
 Event_Command Transfer(int map, int x, int y) { return Make_Event_Command(130, {-1, x, y, map}); }
 Event_Command End() { return Make_Event_Command(0); }
+Event_Command Add_Variable(int32_t id, int32_t value, int indent) {
+  return Make_Event_Command(121, {id, value, 0, 0x100}, {}, indent); // kind 1: +=
+}
+Event_Command Wait(int32_t frames, int indent) { return Make_Event_Command(180, {frames}, {}, indent); }
+Event_Command Loop_Start(int indent) { return Make_Event_Command(170, {}, {}, indent); }
+Event_Command Loop_Count(int32_t count, int indent) { return Make_Event_Command(179, {count}, {}, indent); }
+Event_Command Loop_End(int indent) { return Make_Event_Command(498, {}, {}, indent); }
 
 // The shape digit of one autotile corner: V and H and D 4; V and H 3; V 1; H 2; none 0.
 int Corner(bool v, bool h, bool d) { return v && h && d ? 4 : v && h ? 3 : v ? 1 : h ? 2 : 0; }
@@ -207,7 +214,8 @@ Common_Event_List Demo_Common_Events() {
   opening.condition_variable = Opening_Seen_Variable;
   opening.condition_value = 0;
   opening.commands = {Message("Welcome to the demo village!"), Message("Walk around and talk to the elder."),
-                      Set_Variable(Opening_Seen_Variable, 1), End()};
+                      Set_Variable(Opening_Seen_Variable, 1), Loop_Count(3, 0), Wait(10, 1),
+                      Add_Variable(Demo_Opening_Loop_Variable, 1, 1), Loop_End(0), End()};
   Common_Event& greeting = list[1];
   greeting.name = "Greeting";
   greeting.start = 0x20; // called only
@@ -267,8 +275,13 @@ Map_Data Demo_Map(int number) {
     cat.route.move_type = 2; // random steps
     cat.route.move_frequency = 4;
     Event_Page door = Page(nullptr, 2, {Transfer(1, 6, 8)}, 3);
+    // A well that counts the time: a parallel page with a variable set and a wait loop.
+    Event_Page well = Page(nullptr, 2,
+                           {Set_Variable(Demo_Well_Started_Variable, 1), Loop_Start(0), Wait(30, 1),
+                            Add_Variable(Demo_Well_Count_Variable, 1, 1), Loop_End(0)},
+                           2);
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
-                  Map_Event(3, "House door", 5, 6, {door})};
+                  Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
   } else {
     map.info.name = "House";
     map.info.width = 12, map.info.height = 10;
@@ -317,6 +330,12 @@ Database Demo_Database(int kind) {
       case 7:
         Add_Db_Type(db, "Positions", {number("Map"), number("X"), number("Y")}, {"Start"}, {{0, 10, 10}}, {});
         break;
+      case 14: {
+        // The normal variables: one row each.
+        std::vector<std::string> names(100);
+        Add_Db_Type(db, "Variables", {number("Value")}, names, std::vector<std::vector<int32_t>>(100, {0}), {});
+        break;
+      }
       case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},

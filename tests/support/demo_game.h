@@ -3,6 +3,7 @@
 // writers; every image is drawn here.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -10,6 +11,12 @@
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
+
+// Variables the demo's scripts count in: the opening's wait loop (3 when it
+// has run), and the well's parallel page on the start map.
+constexpr int32_t Demo_Opening_Loop_Variable = 2000003;
+constexpr int32_t Demo_Well_Started_Variable = 2000001;
+constexpr int32_t Demo_Well_Count_Variable = 2000002;
 
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();

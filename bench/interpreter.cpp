@@ -1,0 +1,60 @@
+// The dispatcher's speed on plain commands: the main interpreter runs an
+// endless loop over 1,000 plain variable commands for one frame, that is
+// until the frame's limit of 5,000,000 commands. Reports commands per second
+// (the aim, with the compiled forms: 5,000,000 inside one 16.65 ms frame,
+// about 300 million a second).
+#include <benchmark/benchmark.h>
+
+#include "data/event_command.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+Event_Command Command(int32_t code, std::vector<int32_t> args, int indent) {
+  Event_Command c;
+  c.args = {code};
+  c.args.insert(c.args.end(), args.begin(), args.end());
+  c.indent = uint8_t(indent);
+  return c;
+}
+
+std::vector<Event_Command> Plain_Variable_Loop() {
+  std::vector<Event_Command> list;
+  list.push_back(Command(170, {}, 0));
+  for (int i = 0; i < 1000; ++i) {
+    int kind = i % 3, op = i % 2; // =, +=, -= of A + B or A - B
+    list.push_back(
+        Command(121, {2000000 + i % 100, 2000000 + (i + 1) % 100, i, (kind << 8) | (op << 12) | 8}, 1));
+  }
+  list.push_back(Command(498, {}, 0));
+  list.push_back(Command(Event_Command_End_Code, {}, 0));
+  return list;
+}
+
+void Ignore_Report(const std::string&, const std::string&, const std::string&) {}
+
+void Plain_Variable_Commands(benchmark::State& state) {
+  Reset_World();
+  Set_Error_Report_Listener(Ignore_Report); // the runaway guard reports every frame
+  The_Runtime_State.scene_index = 1;
+  Frame_Interval = 1;
+  The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Own_Commands = Plain_Variable_Loop();
+  main.Start(&main.Own_Commands, -1, -1);
+  int64_t commands = 0;
+  for (auto _ : state) {
+    The_Current_Map.Update();
+    main.Run();
+    main.Wait_Counter = 0; // no pause after the guard's report
+    commands += Interpreter_Command_Limit;
+  }
+  state.counters["commands_per_second"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
+  Set_Error_Report_Listener(nullptr);
+  Reset_World();
+}
+BENCHMARK(Plain_Variable_Commands)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,20 @@
+// The dispatch table: for every command code its handler and whether the
+// dispatcher goes straight on after it (Continues) or returns its result to
+// the run loop (Returns). A code without a handler does nothing and continues.
+#pragma once
+
+#include <cstdint>
+
+#include "interpreter/event_interpreter.h"
+
+enum class Command_Kind : uint8_t { Continues, Returns };
+
+using Command_Handler = bool (Event_Interpreter::*)();
+
+struct Command_Slot {
+  Command_Handler handler = nullptr;
+  Command_Kind kind = Command_Kind::Continues;
+};
+
+// The slot of a code; the empty slot for a code without a handler.
+const Command_Slot& Find_Command(int32_t code);

@@ -1,0 +1,9 @@
+// The key-input commands: wait for a key, simulate keys, key permissions.
+// Each handler returns true when its command is done.
+#include "interpreter/event_interpreter.h"
+
+bool Event_Interpreter::Command_Key_Input() { return true; }
+
+bool Event_Interpreter::Command_Simulate_Key_Input() { return true; }
+
+bool Event_Interpreter::Command_Key_Input_Permission() { return true; }

@@ -1,0 +1,5 @@
+// The picture command.
+// Each handler returns true when its command is done.
+#include "interpreter/event_interpreter.h"
+
+bool Event_Interpreter::Command_Picture() { return true; }

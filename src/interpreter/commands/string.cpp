@@ -1,0 +1,5 @@
+// The string operation command.
+// Each handler returns true when its command is done.
+#include "interpreter/event_interpreter.h"
+
+bool Event_Interpreter::Command_String_Operation() { return true; }

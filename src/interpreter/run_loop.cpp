@@ -1,0 +1,207 @@
+// The per-frame run of an interpreter: its waits, the runaway guard, the
+// abort of the main script, the child, the text entry, and the dispatcher
+// that executes commands one after another.
+#include <string>
+
+#include "catalog/message_catalog.h"
+#include "data/data_messages.h"
+#include "data/database.h"
+#include "data/event_command.h"
+#include "data/game_settings.h"
+#include "interpreter/command_table.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/text_entry.h"
+#include "platform/clock.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "shell/input_state.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+// What a line past the end of a list reads as: the end of the list.
+const Event_Command& End_Command() {
+  static const Event_Command end = [] {
+    Event_Command c;
+    c.args = {Event_Command_End_Code};
+    return c;
+  }();
+  return end;
+}
+
+bool Anyone_On_Forced_Route() {
+  if (The_Game_Player.forced_route) return true;
+  for (int k = 0; k < The_Game_Player.Follower_Count(); ++k)
+    if (const Game_Character* f = The_Game_Player.Follower(k); f && f->forced_route) return true;
+  for (const Game_Event& event : The_Current_Map.events)
+    if (event.forced_route) return true;
+  return false;
+}
+
+void Clear_Forced_Routes() {
+  The_Game_Player.forced_route = 0;
+  for (int k = 0; k < The_Game_Player.Follower_Count(); ++k)
+    if (Game_Character* f = The_Game_Player.Follower(k)) f->forced_route = 0;
+  for (Game_Event& event : The_Current_Map.events) event.forced_route = 0;
+}
+
+void Report_Runaway() {
+  Runtime_State& rs = The_Runtime_State;
+  int64_t elapsed_ms = (Time_Get_Now_Us() - rs.step_stamps_us[0]) / 1000;
+  std::string timing;
+  if (elapsed_ms >= 17LL * Frame_Interval)
+    timing = Fill_Message(
+        Message_Text(
+            u"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+        {Number_Text(elapsed_ms), Number_Text(16LL * Frame_Interval)});
+  Show_Error_Box(
+      true, Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"),
+      timing, Get_Error_Location_Text());
+}
+
+bool Scene_Stopped() { return The_Runtime_State.scene_index <= 0; }
+
+} // namespace
+
+void Event_Interpreter::Run() {
+  if (Game_Loaded_Flag) return;
+  Current_Map_Event_Id = Map_Event_Id;
+  Current_Common_Event_Id = Common_Event_Id;
+  Current_Line = Line;
+  while (Run_Pass()) {
+  }
+}
+
+// One pass of the run loop; false ends the frame for this interpreter.
+bool Event_Interpreter::Run_Pass() {
+  Runtime_State& rs = The_Runtime_State;
+  // The runaway guard: report, restart the count and pause.
+  if (++rs.Command_Counter > Interpreter_Command_Limit) {
+    Report_Runaway();
+    Wait_Counter = 3;
+    rs.Command_Counter = 0;
+  }
+  // The abort command: the main script is abandoned with all its waits.
+  if (Abort_Request == 1 && Is_Main) {
+    Abort_Request = 0;
+    Child.clear(); // the whole chain of children, the deepest first
+    if (Text_Entry_Handle != 0) Close_Text_Entry(true);
+    Download_Pending = 0;
+    if (Waiting_Message) {
+      if (Window_Links.message) Window_Links.message->Close();
+      if (Window_Links.choice) Window_Links.choice->Close();
+      Waiting_Message = 0;
+    }
+    Continue_Flag = 1;
+    if (rs.Transition_Running()) rs.End_Transition();
+    Awaited_Character = No_Awaited_Character;
+    if (Waiting_Routes) {
+      Clear_Forced_Routes();
+      Waiting_Routes = 0;
+    }
+    Waiting_Scroll = 0;
+    Waiting_Key_Input = 0;
+    Wait_Counter = 0;
+    End_Event();
+  }
+  // The child runs first; its caller waits until it has ended.
+  if (!Child.empty()) Child[0].Run();
+  if (Game_Loaded_Flag || Scene_Stopped()) return false;
+  if (!Child.empty() && !Child[0].Is_Running()) {
+    if (Pending_Store_Target != 0) {
+      int slot = Pending_Store_Source % 100;
+      if (slot >= 5 && slot <= 9)
+        Trace_String_Store(Pending_Store_Target, Read_String(Pending_Store_Source));
+      else
+        Trace_Number_Store(Pending_Store_Target, Read_Number(Pending_Store_Source));
+      Pending_Store_Target = 0;
+      Pending_Store_Source = 0;
+    }
+    Child.clear();
+  }
+  if (!Child.empty()) return false;
+  // An open text entry of the string command.
+  if (Text_Entry_Handle != 0 && !Text_Entry_Step(*this)) return false;
+  if (Download_Pending != 0 || Waiting_Message) return false;
+  if (Continue_Flag == 0) {
+    ++Line;
+    Continue_Flag = 1;
+    return false;
+  }
+  if (rs.Transition_Running()) return false;
+  if (Awaited_Character != No_Awaited_Character) {
+    const Game_Character* c = Target_Character(Argument(1));
+    if (c && c->forced_route) return false;
+    Awaited_Character = No_Awaited_Character;
+  }
+  if (Waiting_Routes) {
+    if (Anyone_On_Forced_Route()) return false;
+    Waiting_Routes = 0;
+  }
+  if (Waiting_Scroll) {
+    if (The_Current_Map.Is_Scrolling()) return false;
+    Waiting_Scroll = 0;
+  }
+  if (Waiting_Key_Input) {
+    Key_Input_Step(*this);
+    return false;
+  }
+  if (Wait_Counter > 0) {
+    Wait_Counter -= Frame_Interval;
+    return false;
+  }
+  if (rs.map_change_request && rs.target_map != The_Current_Map.map_id) return false;
+  if (rs.scene_index == 0) return false;
+  if (!Commands) {
+    if (Is_Main && Call_Depth == 0) Pick_Next_Event();
+    if (!Commands) return false;
+  }
+  Current_Map_Event_Id = Map_Event_Id;
+  Current_Common_Event_Id = Common_Event_Id;
+  Current_Line = Line;
+  The_Current_Map.page_refresh_request = 1;
+  rs.dispatched_interpreter = this;
+  bool go_on = Dispatch();
+  if (rs.dispatched_interpreter == this) rs.dispatched_interpreter = nullptr;
+  if (!go_on) return false;
+  if (Scene_Stopped()) return false;
+  if (Db_Read_Error_Flag) {
+    Show_Error_Box(
+        true,
+        Fill_Message(Message_Text(u"Ev%d Common%d Line%d DBの存在しない部分を読みに行こうとしました"),
+                     {Number_Text(Map_Event_Id), Number_Text(Common_Event_Id), Number_Text(Line)}),
+        "", "");
+    Db_Read_Error_Flag = 0;
+  }
+  if (Game_Loaded_Flag) return false;
+  ++Line;
+  return true;
+}
+
+bool Event_Interpreter::Dispatch() {
+  Runtime_State& rs = The_Runtime_State;
+  --Line;
+  while (rs.Command_Counter < Interpreter_Command_Limit && !rs.reload_flag) {
+    ++Line;
+    Current_Line = Line;
+    // A line outside the list reads as the end of the list, so no list has
+    // to end with its end command.
+    if (!Commands) return true;
+    Current_Command =
+        Line >= 0 && size_t(Line) < Commands->size() ? &(*Commands)[size_t(Line)] : &End_Command();
+    const Command_Slot& slot = Find_Command(Current_Command->Code());
+    if (slot.kind == Command_Kind::Returns) return (this->*slot.handler)();
+    if (slot.handler) (this->*slot.handler)();
+    if (++rs.Command_Counter >= Interpreter_Command_Limit) return true;
+  }
+  return true;
+}
+
+bool Event_Interpreter::Skip_To_Indent() {
+  if (!Commands) return true;
+  int indent = Indent();
+  long size = long(Commands->size());
+  // Stops on the last command at the latest, never past the list.
+  while (Line + 1 < size - 1 && Line + 1 >= 0 && int((*Commands)[size_t(Line + 1)].indent) != indent) ++Line;
+  return true;
+}

@@ -1,0 +1,114 @@
+// Reads and stores of a script through its running event: the operand forms
+// relative to the event, the map selector, and the value-watch trace.
+#include <string>
+
+#include "catalog/message_catalog.h"
+#include "data/data_messages.h"
+#include "data/game_settings.h"
+#include "data/text_convert.h"
+#include "interpreter/event_interpreter.h"
+#include "shell/debug_window.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+// Self variables of the event, slots of the common event and attributes of
+// the event, written relative to the running event.
+bool Is_Event_Self_Form(int32_t id) { return id >= 1100000 && id <= 1199999; }
+bool Is_Common_Slot_Form(int32_t id) { return id >= 1600000 && id <= 1699999; }
+bool Is_Event_Attribute_Form(int32_t id) { return id >= 9190000 && id <= 9199999; }
+
+int32_t Common_Slot_Id(int32_t common, int32_t id) {
+  return int32_t(15000000 + int64_t(common) * 100 + id % 100);
+}
+int32_t Event_Self_Id(int32_t event, int32_t id) { return int32_t(1000000 + int64_t(event) * 10 + id % 10); }
+int32_t Event_Attribute_Id(int32_t event, int32_t id) {
+  return int32_t(9100000 + int64_t(event) * 10 + id % 10);
+}
+
+// Self variables of a common event of a newer game address the current
+// map; otherwise the map on which the script started.
+void Select_Map(const Event_Interpreter& e) {
+  if (e.Common_Event_Id == -1 || The_Game_Settings.Word(Word_Data_Version) < 317)
+    The_Variable_Store.Self_Map_Id = e.Start_Map_Id;
+}
+
+// One trace entry for a watched ID, with the place of the last command run.
+void Trace_Entry(const std::string& head) {
+  std::string entry = head + "\r\n    " + " -->[";
+  if (Current_Map_Event_Id != -1) entry += "MapEv" + Number_Text(Current_Map_Event_Id) + "/";
+  if (Current_Common_Event_Id != -1)
+    entry += Fill_Message(Message_Text(u"ｺﾓﾝ%d/"), {Number_Text(Current_Common_Event_Id)});
+  entry += Fill_Message(Message_Text(u"%d行]"), {Number_Text(Current_Line)});
+  Debug_Log += Utf8_To_Code_Page(Game_Locale_Name(), entry.c_str());
+  Debug_Log += "\r\n";
+  Debug_Window_Dirty = 1;
+}
+
+bool Watching(int32_t id) {
+  return Debug_Window_Visible >= 1 && !Value_Watch_Ids.empty() && Value_Watch_Ids.count(id) != 0;
+}
+
+} // namespace
+
+int32_t Event_Interpreter::Read_Number(int32_t id) {
+  if (id < 1000000) return id;
+  if (Is_Event_Self_Form(id))
+    id = Event_Self_Id(Map_Event_Id, id);
+  else if (Is_Common_Slot_Form(id))
+    id = Common_Slot_Id(Common_Event_Id, id);
+  else if (Is_Event_Attribute_Form(id))
+    id = Event_Attribute_Id(Map_Event_Id, id);
+  Select_Map(*this);
+  return The_Variable_Store.Get_Number(id);
+}
+
+std::string Event_Interpreter::Read_String(int32_t id) {
+  if (Is_Common_Slot_Form(id))
+    id = Common_Slot_Id(Common_Event_Id, id);
+  else if (Is_Event_Attribute_Form(id))
+    id = Event_Attribute_Id(Map_Event_Id, id);
+  Select_Map(*this);
+  return The_Variable_Store.Get_String(id);
+}
+
+void Event_Interpreter::Trace_Number_Store(int32_t id, int32_t value) {
+  if (Is_Common_Slot_Form(id)) {
+    id = Common_Slot_Id(Common_Event_Id, id);
+  } else if (Is_Event_Self_Form(id)) {
+    if (Map_Event_Id == -1) {
+      Show_Error_Box(
+          true,
+          Fill_Message(
+              Message_Text(
+                  u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+              {Number_Text(id)}),
+          "", Get_Error_Location_Text());
+      return;
+    }
+    id = Event_Self_Id(Map_Event_Id, id);
+  } else if (Is_Event_Attribute_Form(id)) {
+    id = Event_Attribute_Id(Map_Event_Id, id);
+  }
+  if (Watching(id))
+    Trace_Entry(Fill_Message(Message_Text(u"# ValWatch=>  %d = %s"), {Number_Text(id), Number_Text(value)}));
+  Select_Map(*this);
+  The_Variable_Store.Set_Number(id, value);
+}
+
+void Event_Interpreter::Trace_String_Store(int32_t id, const std::string& text) {
+  if (Is_Common_Slot_Form(id))
+    id = Common_Slot_Id(Common_Event_Id, id);
+  else if (Is_Event_Attribute_Form(id))
+    id = Event_Attribute_Id(Map_Event_Id, id);
+  if (Watching(id)) {
+    std::string head = Message_Text(u"# ValWatch=>  %d = %s");
+    size_t at = head.find("%d = %s");
+    if (at != std::string::npos) head.erase(at, 7);
+    Trace_Entry(head + Number_Text(id) + " = " + text);
+  }
+  Select_Map(*this);
+  The_Variable_Store.Set_String(id, 0, text);
+}

@@ -1,0 +1,288 @@
+#include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "interpreter/command_table.h"
+#include "interpreter/text_entry.h"
+#include "interpreter_harness.h"
+#include "shell/globals.h"
+#include "shell/startup_globals.h"
+
+namespace {
+
+using Run_Loop_Test = Interpreter_Test;
+
+// The frame (1-based) in which the command after a wait runs.
+int Frame_After_Wait(Interpreter_Test& t, int interval, int wait) {
+  Frame_Interval = interval;
+  The_Variable_Store.Set_Number(2000000, 0);
+  t.Start_Main(Script().Wait(wait).Set(2000000, 1).End());
+  for (int frame = 1; frame <= 200; ++frame) {
+    t.Run_Frames(1);
+    if (Interpreter_Test::Var(0) == 1) return frame;
+  }
+  return -1;
+}
+
+} // namespace
+
+TEST_F(Run_Loop_Test, WaitsCountDownByTheFrameInterval) {
+  struct Case {
+    int interval, wait, frame;
+  };
+  const Case cases[] = {
+      {1, 0, 1}, {1, -10, 1}, {1, 1, 2}, {1, 3, 4}, {1, 60, 61}, {2, 1, 2}, {2, 2, 2}, {2, 3, 3}, {2, 4, 3},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(Frame_After_Wait(*this, c.interval, c.wait), c.frame)
+        << "interval " << c.interval << " wait " << c.wait;
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Run_Loop_Test, UnknownCodesAreSkippedWithoutAReport) {
+  Start_Main(Script().Add(0).Add(999).Add(212).Add(12345).Add(5000000).Add(-7).Set(2000000, 5).End());
+  Run_Frames(1);
+  EXPECT_EQ(Var(0), 5);
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Run_Loop_Test, ALinePastTheEndReadsAsTheEndOfTheList) {
+  Start_Main(Script().Set(2000000, 3)); // no end command
+  Run_Frames(2);
+  EXPECT_EQ(Var(0), 3);
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_EQ(Main().Line, 0);
+}
+
+TEST_F(Run_Loop_Test, CommandsOfTheTableAndTheirKinds) {
+  struct Case {
+    int32_t code;
+    bool handled;
+    Command_Kind kind;
+  };
+  const Case cases[] = {
+      {-1, true, Command_Kind::Returns},       {0, false, Command_Kind::Continues},
+      {101, true, Command_Kind::Returns},      {121, true, Command_Kind::Continues},
+      {150, true, Command_Kind::Continues},    {180, true, Command_Kind::Returns},
+      {212, false, Command_Kind::Continues},   {401, true, Command_Kind::Continues},
+      {420, true, Command_Kind::Continues},    {1002, true, Command_Kind::Returns},
+      {10001, true, Command_Kind::Returns},    {210012, true, Command_Kind::Continues},
+      {498001, true, Command_Kind::Continues}, {499999, false, Command_Kind::Continues},
+      {-2, false, Command_Kind::Continues},    {2147483647, false, Command_Kind::Continues},
+  };
+  for (const Case& c : cases) {
+    const Command_Slot& slot = Find_Command(c.code);
+    EXPECT_EQ(slot.handler != nullptr, c.handled) << c.code;
+    EXPECT_EQ(slot.kind, c.kind) << c.code;
+  }
+}
+
+TEST_F(Run_Loop_Test, LoopsCountBreakAndContinue) {
+  struct Case {
+    const char* name;
+    Script script;
+    int32_t expected;
+  };
+  const Case cases[] = {
+      {"counted 3", Script().Loop_Count(3).Add_To(2000000, 1, 1).Loop_End().End(), 3},
+      {"counted 0", Script().Loop_Count(0).Add_To(2000000, 1, 1).Loop_End().End(), 0},
+      {"counted -5", Script().Loop_Count(-5).Add_To(2000000, 1, 1).Loop_End().End(), 0},
+      {"break leaves the innermost",
+       Script()
+           .Loop_Count(2)
+           .Loop(1)
+           .Add_To(2000000, 1, 2)
+           .Break(2)
+           .Loop_End(1)
+           .Add_To(2000000, 10, 1)
+           .Loop_End()
+           .End(),
+       22},
+      {"continue on the last pass leaves",
+       Script().Loop_Count(2).Add_To(2000000, 1, 1).Add(176, 1).Add_To(2000000, 100, 1).Loop_End().End(), 2},
+      {"loop end without a loop", Script().Loop_End().Set(2000001, 1).End(), 0},
+  };
+  for (const Case& c : cases) {
+    The_Variable_Store.Set_Number(2000000, 0);
+    Start_Main(c.script);
+    Run_Frames(1);
+    EXPECT_EQ(Var(0), c.expected) << c.name;
+    EXPECT_FALSE(Main().Is_Running()) << c.name;
+  }
+}
+
+TEST_F(Run_Loop_Test, RunawayScriptIsReportedOncePerLimitAndPausesThreeFrames) {
+  Start_Main(Script().Loop().Add_To(2000000, 1, 1).Loop_End().End());
+  Run_Frames(1);
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].line1,
+            Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります"));
+  EXPECT_EQ(errors.reports[0].line2, "") << "the virtual clock did not move: no frame-time warning";
+  int32_t after_first = Var(0);
+  EXPECT_GT(after_first, 1000000);
+  EXPECT_EQ(Main().Wait_Counter, 2);
+  Run_Frames(2); // paused
+  EXPECT_EQ(Var(0), after_first);
+  EXPECT_EQ(errors.reports.size(), 1u);
+  Run_Frames(1); // resumes where it stopped
+  EXPECT_GT(Var(0), after_first);
+  EXPECT_EQ(errors.reports.size(), 2u);
+  EXPECT_TRUE(Main().Is_Running());
+}
+
+TEST_F(Run_Loop_Test, AChildRunsFirstAndHandsItsResultToTheCaller) {
+  struct Case {
+    int32_t source, target;
+    bool text;
+  };
+  const Case cases[] = {{15000103, 2000001, false}, {15000105, 3000000, true}};
+  Common_Events.Resize(2);
+  The_Variable_Store.Reset();
+  The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  for (const Case& c : cases) {
+    Script callee;
+    if (c.text)
+      callee.Add(0); // the string slot is set by the test below
+    else
+      callee.Set(1600003, 42);
+    Common_Events[1].commands = callee.End().commands;
+    The_Variable_Store.Set_String(15000105, 0, "from the child");
+    Start_Main(Script().Set(2000002, 7).End());
+    ASSERT_NE(Main().Start_Child(&Common_Events[1].commands, -1, 1, true), nullptr);
+    Main().Pending_Store_Target = c.target;
+    Main().Pending_Store_Source = c.source;
+    Run_Frames(1);
+    EXPECT_TRUE(Main().Child.empty());
+    EXPECT_EQ(Main().Pending_Store_Target, 0);
+    if (c.text)
+      EXPECT_EQ(The_Variable_Store.Get_String(c.target), "from the child");
+    else
+      EXPECT_EQ(The_Variable_Store.Get_Number(c.target), 42);
+    EXPECT_EQ(Var(2), 7) << "the caller went on in the same frame";
+  }
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Run_Loop_Test, ACallerWaitsWhileItsChildWaits) {
+  Script callee = Script().Wait(2).End();
+  Start_Main(Script().Set(2000000, 1).End());
+  Main().Start_Child(&callee.commands, 5, -1, false);
+  EXPECT_EQ(Main().Child[0].Call_Depth, 0) << "a map-event call keeps depth 0";
+  Run_Frames(2);
+  EXPECT_EQ(Var(0), 0);
+  Run_Frames(1);
+  EXPECT_EQ(Var(0), 1);
+}
+
+TEST_F(Run_Loop_Test, TheCallChainHasAHardLimit) {
+  Script callee = Script().Wait(1).End();
+  Event_Interpreter* e = &Main();
+  Start_Main(Script().End());
+  int made = 0;
+  while (e && made < Interpreter_Max_Chain_Length + 5) {
+    e = e->Start_Child(&callee.commands, 1, -1, false);
+    if (e) ++made;
+  }
+  EXPECT_EQ(made, Interpreter_Max_Chain_Length - 1);
+  EXPECT_EQ(errors.Count(Message_Text(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベント"
+                                      u"は呼び出されませんでした。")),
+            1);
+  // The deep chain runs and unwinds, one caller a frame, without exhausting the stack.
+  for (int frame = 0; frame < 3 * Interpreter_Max_Chain_Length && !Main().Child.empty(); ++frame)
+    Run_Frames(1);
+  EXPECT_TRUE(Main().Child.empty());
+}
+
+TEST_F(Run_Loop_Test, AbortEndsTheMainScriptWithItsWaitsAndChildren) {
+  Script callee = Script().Wait(100).End();
+  Start_Main(Script().Set(2000000, 1).End());
+  Main().Start_Child(&callee.commands, 2, -1, false);
+  Main().Waiting_Message = 1;
+  Main().Wait_Counter = 50;
+  Main().Waiting_Routes = 1;
+  The_Game_Player.forced_route = 1;
+  Abort_Request = 1;
+  Run_Frames(1);
+  EXPECT_EQ(Abort_Request, 0);
+  EXPECT_TRUE(Main().Child.empty());
+  EXPECT_EQ(Main().Waiting_Message, 0);
+  EXPECT_EQ(Main().Waiting_Routes, 0);
+  EXPECT_EQ(The_Game_Player.forced_route, 0);
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_EQ(Var(0), 0) << "the script was abandoned";
+}
+
+TEST_F(Run_Loop_Test, AbortIsLeftToTheMainInterpreter) {
+  Event_Interpreter runner;
+  runner.Setup(0);
+  Script script = Script().Add(1002).Set(2000000, 9).End();
+  runner.Start(&script.commands, -1, 0);
+  runner.Run();
+  EXPECT_EQ(Abort_Request, 1) << "a runner asks; only the main interpreter abandons its script";
+  EXPECT_EQ(Var(0), 9);
+}
+
+TEST_F(Run_Loop_Test, SavedGameLoadedStopsEveryInterpreter) {
+  Start_Main(Script().Set(2000000, 1).End());
+  Game_Loaded_Flag = 1;
+  Run_Frames(1);
+  EXPECT_EQ(Var(0), 0);
+  Game_Loaded_Flag = 0;
+}
+
+TEST_F(Run_Loop_Test, SkipToIndentNeverLeavesTheList) {
+  struct Case {
+    std::vector<int> indents;
+    int expected_line;
+  };
+  const Case cases[] = {{{0, 1, 1, 2, 0, 0}, 3}, {{0, 0}, 0}, {{1, 2, 2, 2}, 2}, {{0}, 0}};
+  for (const Case& c : cases) {
+    Script s;
+    for (int indent : c.indents) s.Add(401, indent);
+    Event_Interpreter e;
+    e.Start(&s.commands, -1, -1);
+    e.Current_Command = &s.commands[0];
+    EXPECT_TRUE(e.Skip_To_Indent());
+    EXPECT_EQ(e.Line, c.expected_line) << c.indents.size();
+  }
+}
+
+TEST_F(Run_Loop_Test, ArgumentsAndBranchStatesStayInsideTheCommand) {
+  Script s = Script().Add(121, 0, {5}, {"a"});
+  Event_Interpreter e;
+  e.Current_Command = &s.commands[0];
+  EXPECT_EQ(e.Argument(0), 121);
+  EXPECT_EQ(e.Argument(1), 5);
+  EXPECT_EQ(e.Argument(7), 0);
+  EXPECT_EQ(e.Argument(-1), 0);
+  EXPECT_EQ(e.String_Argument(0), "a");
+  EXPECT_EQ(e.String_Argument(3), "");
+  e.Branch_State(499) = 4;
+  EXPECT_EQ(e.Branch_States[499], 4);
+  e.Branch_State(-1) = 9;
+  e.Branch_State(500) = 9;
+  EXPECT_EQ(e.Branch_State(600), 0);
+  e.Current_Command = nullptr;
+  EXPECT_EQ(e.Argument(0), 0);
+}
+
+TEST_F(Run_Loop_Test, EnteredTextBecomesEscapedText) {
+  EXPECT_EQ(Entered_Text_To_Escaped("a\\b\x01"
+                                    "c"),
+            "a\x01\x02\x01"
+            "bc");
+}
+
+TEST_F(Run_Loop_Test, TheMainInterpreterPicksAutoStartCommonEvents) {
+  Common_Events.Resize(3);
+  Common_Events[2].start = 0x21; // auto start while the variable equals 0
+  Common_Events[2].condition_variable = 2000010;
+  Common_Events[2].commands = Script().Set(2000010, 1).Add_To(2000011, 1).End().commands;
+  Main().Setup(1);
+  ASSERT_EQ(Main().Auto_Start_Events, std::vector<int32_t>{2});
+  Run_Frames(3);
+  EXPECT_EQ(Var(11), 1) << "started once, while the condition held";
+  The_Runtime_State.reserved_common_event = 7; // no such common event
+  Run_Frames(1);
+  EXPECT_EQ(The_Runtime_State.reserved_common_event, -1);
+  EXPECT_TRUE(errors.reports.empty());
+}

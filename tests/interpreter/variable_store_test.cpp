@@ -1,0 +1,268 @@
+#include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "data/data_messages.h"
+#include "data/database.h"
+#include "data/game_settings.h"
+#include "interpreter_harness.h"
+#include "shell/globals.h"
+#include "support/database_writer.h"
+
+namespace {
+
+// A store with 5 normal variables, 3 in reserve set 1, four common events,
+// a changeable database with a number and a string item, one map event and
+// the player.
+struct Variable_Store_Test : Interpreter_Test {
+  void SetUp() override {
+    Interpreter_Test::SetUp();
+    Common_Events.Resize(4);
+    The_Variable_Store.Reset();
+    The_Variable_Store.Variable_Sets[0] = {10, 11, 12, 13, 14};
+    The_Variable_Store.Variable_Sets[1] = {20, 21, 22};
+    The_Changeable_Database = Database();
+    Add_Db_Type(The_Changeable_Database, "Party", {{"Level", 1, 0}, {"Name", 2, 0}}, {"Hero"}, {{7}},
+                {{"Ann"}});
+    The_Current_Map.map_id = 2;
+    The_Current_Map.events.resize(1);
+    The_Current_Map.events[0].id = 3;
+    The_Current_Map.events[0].x = 9; // half tiles
+    The_Current_Map.events[0].graphic_file = "cat.png";
+  }
+};
+
+enum Op { Read_N, Read_S, Write_N, Write_S };
+
+struct Id_Case {
+  Op op;
+  int32_t id;
+  int32_t number;   // read: expected; write: the value written
+  const char* text; // read: expected; write: the text written
+  int reports;
+  int32_t check_id = 0; // after a write: this ID reads as `check`
+  int32_t check = 0;
+};
+
+} // namespace
+
+TEST_F(Variable_Store_Test, EveryRangeReadsWritesAndReportsAsItShould) {
+  const Id_Case cases[] = {
+      {Read_N, 999999, 999999, "", 0},
+      {Read_N, -5, -5, "", 0},
+      {Read_S, 999999, 0, "<<ERROR>>", 0},
+      {Write_N, 12, 5, "", 0, 12, 12},
+      {Read_N, 1000000, 0, "", 0},
+      {Write_N, 1000031, 6, "", 0, 1000031, 6},
+      {Read_N, 1500000, 0, "", 1},
+      {Read_S, 1599999, 0, "<<ERROR>>", 1},
+      {Write_N, 1500000, 1, "", 0},
+      {Write_S, 1500000, 0, "x", 1},
+      {Read_N, 1600003, 0, "", 0},
+      {Read_S, 1600005, 0, "<<ERROR>>", 0},
+      {Write_N, 1600003, 4, "", 0, 1600003, 0},
+      {Read_N, 2000004, 14, "", 0},
+      {Read_N, 2000005, 0, "", 0},
+      {Read_S, 2000000, 0, "<<ERROR>>", 0},
+      {Write_N, 2000004, -1, "", 0, 2000004, -1},
+      {Write_N, 2000005, 1, "", 1, 2000005, 0},
+      {Read_N, 2100002, 22, "", 0},
+      {Write_N, 2100003, 1, "", 1},
+      {Read_N, 2900000, 0, "", 0},
+      {Write_N, 2900000, 1, "", 1},
+      {Read_N, 3000000, -1, "", 1},
+      {Write_N, 3000000, 1, "", 0},
+      {Write_S, 3000010, 0, "ten", 0},
+      {Read_S, 3000011, 0, "", 0},
+      {Read_N, 4000000, 0, "", 0},
+      {Read_S, 7999999, 0, "<<ERROR>>", 0},
+      {Read_N, 8000000, 0, "", 0},
+      {Write_N, 8000005, 3, "", 0},
+      {Read_N, 9000001, -1, "", 0},
+      {Read_N, 9100030, 4, "", 0},
+      {Read_N, 9100032, 9, "", 0},
+      {Read_S, 9100039, 0, "cat.png", 0},
+      {Read_S, 9100031, 0, "<<ERROR>>", 0},
+      {Read_N, 9100050, 0, "", 0},
+      {Write_N, 9100032, 14, "", 0, 9100032, 14},
+      {Write_N, 9100052, 14, "", 0, 9100052, 0},
+      {Read_N, 9180020, -1, "", 0},
+      {Read_N, 9190000, 0, "", 0},
+      {Read_N, 9200000, 0, "", 0},
+      {Read_N, 9900000, 0, "", 0},
+      {Read_S, 9900000, 0, "", 0},
+      {Read_N, 10000000, 0, "", 0},
+      {Write_S, 15000307, 0, "seven", 0},
+      {Read_S, 15000307, 0, "seven", 0},
+      {Write_N, 15000307, 1, "", 1},
+      {Write_N, 15000301, 8, "", 0, 15000301, 8},
+      {Read_S, 15000301, 0, "<<ERROR>>", 0},
+      {Write_S, 15000302, 0, "two", 1},
+      {Read_N, 15999999, 0, "", 0},
+      {Read_N, 16000000, 0, "", 0},
+      {Read_N, 1100000000, 7, "", 0},
+      {Read_S, 1100000001, 0, "Ann", 0},
+      {Write_N, 1100000001, 3, "", 1},
+      {Write_S, 1100000000, 0, "x", 1},
+      {Write_N, 1100000000, 9, "", 0, 1100000000, 9},
+      {Read_N, 1200000000, 0, "", 0},
+      {Write_N, 1200000000, 1, "", 1},
+      {Read_N, 1400000000, 0, "", 0},
+      {Write_N, 2147483647, 1, "", 1},
+      {Write_S, 5000000, 0, "lost", 1},
+  };
+  Variable_Store& store = The_Variable_Store;
+  for (const Id_Case& c : cases) {
+    size_t before = errors.reports.size();
+    switch (c.op) {
+    case Read_N: EXPECT_EQ(store.Get_Number(c.id), c.number) << c.id; break;
+    case Read_S: EXPECT_EQ(store.Get_String(c.id), c.text) << c.id; break;
+    case Write_N: store.Set_Number(c.id, c.number); break;
+    case Write_S: store.Set_String(c.id, 0, c.text); break;
+    }
+    EXPECT_EQ(errors.reports.size() - before, size_t(c.reports)) << c.id;
+    if (c.check_id) {
+      EXPECT_EQ(store.Get_Number(c.check_id), c.check) << c.id;
+    }
+  }
+  EXPECT_EQ(store.String_Variables.size(), 11u);
+  EXPECT_EQ(store.Variable_Sets[0].size(), 5u) << "sets never grow";
+}
+
+TEST_F(Variable_Store_Test, ErrorTextsNameTheSizeToAskFor) {
+  The_Variable_Store.Set_Number(2000005, 1);
+  The_Variable_Store.Set_Number(2100003, 1);
+  ASSERT_EQ(errors.reports.size(), 2u);
+  EXPECT_EQ(
+      errors.reports[0].line2,
+      Fill_Message(
+          Message_Text(
+              u"エラー：以下の変数の保存領域が確保されていません、通常変数のサイズを%d個に増やしてください"),
+          {"6"}));
+  EXPECT_EQ(errors.reports[0].line3, "2000005");
+  EXPECT_EQ(errors.reports[1].line2,
+            Fill_Message(Message_Text(u"エラー：以下の変数の保存領域が確保されていません、予備変数%"
+                                      u"dのサイズを%d個に増やしてください"),
+                         {"1", "4"}));
+}
+
+TEST_F(Variable_Store_Test, RandomNumbersStayInTheirRange) {
+  for (int i = 0; i < 200; ++i) {
+    int32_t v = The_Variable_Store.Get_Number(8000005);
+    EXPECT_GE(v, 0);
+    EXPECT_LE(v, 5);
+  }
+}
+
+TEST_F(Variable_Store_Test, SetsAreSizedFromTheSystemDatabase) {
+  Database system;
+  for (int type = 0; type < 16; ++type) {
+    std::vector<std::string> names(type == 14 ? 7 : type == 15 ? 2 : 0);
+    Add_Db_Type(system, "t", {{"v", 1, 0}}, names, std::vector<std::vector<int32_t>>(names.size(), {0}), {});
+  }
+  The_System_Database = system;
+  Variable_Store fresh;
+  EXPECT_EQ(fresh.Variable_Sets.size(), 10u);
+  EXPECT_EQ(fresh.Variable_Sets[0].size(), 7u);
+  EXPECT_EQ(fresh.Variable_Sets[1].size(), 2u);
+  EXPECT_EQ(fresh.Common_Self_Numbers.size(), 4u);
+  The_System_Database.Set_Type_Count(15);
+  EXPECT_TRUE(Variable_Store().Variable_Sets[0].empty()) << "fewer than 16 types: all sets empty";
+}
+
+TEST_F(Variable_Store_Test, ClassifyAndPointTo) {
+  struct Case {
+    int32_t id;
+    bool number;
+    bool addressable;
+  };
+  const Case cases[] = {
+      {5, true, false},          {1600005, false, false},  {1600004, true, true},
+      {2000004, true, true},     {2000005, true, false},   {3000000, false, false},
+      {9100039, false, false},   {9900001, false, false},  {15000307, false, false},
+      {15000301, true, true},    {1100000000, true, true}, {1100000001, false, false},
+      {1200000000, true, false},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(The_Variable_Store.Classify_Id(c.id), c.number) << c.id;
+    EXPECT_EQ(The_Variable_Store.Pointer_To(c.id, 1) != nullptr, c.addressable) << c.id;
+  }
+  *The_Variable_Store.Pointer_To(2000001) = 99;
+  EXPECT_EQ(The_Variable_Store.Get_Number(2000001), 99);
+}
+
+TEST_F(Variable_Store_Test, OperandFormsFollowTheRunningEvent) {
+  Event_Interpreter e;
+  e.Map_Event_Id = 3;
+  e.Common_Event_Id = 2;
+  e.Start_Map_Id = 2;
+  e.Trace_Number_Store(1100004, 40); // self variable 4 of event 3
+  e.Trace_Number_Store(1600010, 50); // slot 10 of common event 2
+  e.Trace_Number_Store(9190002, 12); // attribute 2 of event 3
+  EXPECT_EQ(The_Variable_Store.Get_Number(1000034), 40);
+  EXPECT_EQ(The_Variable_Store.Get_Number(15000210), 50);
+  EXPECT_EQ(The_Current_Map.events[0].x, 12);
+  EXPECT_EQ(e.Read_Number(1100004), 40);
+  EXPECT_EQ(e.Read_Number(1600010), 50);
+  EXPECT_EQ(e.Read_Number(9190000), 6);
+  EXPECT_EQ(e.Read_String(9190009), "cat.png");
+  e.Map_Event_Id = -1;
+  e.Trace_Number_Store(1100004, 1);
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].line1,
+            Fill_Message(
+                Message_Text(
+                    u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvがありませんでした => %d"),
+                {"1100004"}));
+  e.Trace_String_Store(1100004, "x"); // not rewritten: a self variable holds no string
+  EXPECT_EQ(errors.reports.size(), 2u);
+}
+
+TEST_F(Variable_Store_Test, SelfVariablesOfCommonEventsFollowTheGameVersion) {
+  The_Variable_Store.Self_Map_Id = 5;
+  The_Variable_Store.Set_Number(1000010, 55); // map 5, event 1
+  The_Variable_Store.Set_Number(1000010, 22); // the current map, 2
+  Event_Interpreter e;
+  e.Common_Event_Id = 1;
+  e.Start_Map_Id = 5;
+  The_Game_Settings.word_settings[Word_Data_Version] = 316;
+  EXPECT_EQ(e.Read_Number(1000010), 55) << "older games: the map the script started on";
+  The_Game_Settings.word_settings[Word_Data_Version] = 317;
+  EXPECT_EQ(e.Read_Number(1000010), 22) << "newer games: the current map";
+  e.Common_Event_Id = -1;
+  EXPECT_EQ(e.Read_Number(1000010), 55) << "map events always their own map";
+  EXPECT_EQ(The_Variable_Store.Self_Map_Id, -1);
+}
+
+TEST_F(Variable_Store_Test, DirectionsWrittenByScripts) {
+  struct Case {
+    int32_t value;
+    bool eight_way;
+    bool player;
+    int expected;
+  };
+  const Case cases[] = {
+      {5, true, false, 2}, {0, true, false, 1},  {0, false, false, 2}, {-3, true, false, 1},
+      {9, true, false, 9}, {9, false, false, 2}, {12, true, false, 9}, {4, false, false, 4},
+      {7, false, true, 8}, {3, false, true, 2},  {1, false, true, 2},  {9, false, true, 8},
+      {9, true, true, 9},
+  };
+  for (const Case& c : cases) {
+    Game_Character& who =
+        c.player ? static_cast<Game_Character&>(The_Game_Player) : The_Current_Map.events[0];
+    who.eight_way_graphic = c.eight_way;
+    The_Variable_Store.Set_Number(c.player ? 9180006 : 9100036, c.value);
+    EXPECT_EQ(who.direction, c.expected) << c.value << (c.player ? " player" : " event");
+  }
+}
+
+TEST_F(Variable_Store_Test, TargetCharacterReadsItsOperandFirst) {
+  Event_Interpreter e;
+  The_Variable_Store.Set_Number(2000000, -2);
+  EXPECT_EQ(e.Target_Character(2000000), &The_Game_Player);
+  EXPECT_EQ(e.Target_Character(-8), nullptr);
+  EXPECT_EQ(e.Target_Character(-3), nullptr) << "no followers";
+  EXPECT_EQ(e.Target_Character(-1), nullptr) << "no map event";
+  EXPECT_EQ(e.Target_Character(3), &The_Current_Map.events[0]);
+  EXPECT_EQ(e.Target_Character(4), nullptr);
+  e.Map_Event_Id = 3;
+  EXPECT_EQ(e.Target_Character(-1), &The_Current_Map.events[0]);
+}
