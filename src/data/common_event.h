@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -43,8 +44,10 @@ struct Common_Event {
   bool Test_Start_Condition(const Variable_Number_Reader& get_number) const;
 };
 
+// Entries never move once made: runners' interpreters run an entry's own
+// list while later files append to the list.
 struct Common_Event_List {
-  std::vector<Common_Event> events = std::vector<Common_Event>(1);
+  std::deque<Common_Event> events = std::deque<Common_Event>(1);
 
   // Gives an empty list one entry of id 0.
   void Ensure_One();
