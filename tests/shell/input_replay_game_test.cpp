@@ -86,6 +86,8 @@ struct Replay_Game : ::testing::Test {
     frames.clear();
     Map_Screen map_screen;
     The_Runtime_State.scene_index = 1;
+    // The game stands on its map already: no map file is entered.
+    The_Current_Map.map_id = The_Runtime_State.target_map = 0;
     Script_Devices(-1, record);
     Frame_Loop_Test_Hook = [] {
       Replay_Game& t = *current;
