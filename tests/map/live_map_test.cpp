@@ -351,6 +351,19 @@ TEST_F(Live_Map_Test, AnUnreadableMapEndsTheProgramAndKeepsTheMap) {
   EXPECT_EQ(The_Current_Map.events.size(), 3u);
 }
 
+TEST_F(Live_Map_Test, AMapOfWidthZeroIsReportedAndTakenAsOneTileWide) {
+  Map_Data flat = Small_Map(0);
+  flat.info.width = 0;
+  flat.layers.clear();
+  ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Room.mps", flat));
+  The_Current_Map.Setup(1);
+  ASSERT_EQ(The_Runtime_State.scene_index, 1);
+  EXPECT_EQ(The_Current_Map.Width(), 1);
+  EXPECT_EQ(The_Current_Map.map_data.layers.size(), 3u);
+  EXPECT_EQ(The_Current_Map.map_data.layers[0].size(), 1u);
+  EXPECT_EQ(errors.Count("0"), 1);
+}
+
 TEST_F(Live_Map_Test, TheFrameCounterWraps) {
   The_Current_Map.Setup(1);
   The_Current_Map.frame_counter = Map_Frame_Counter_Wrap - 1;
