@@ -5,6 +5,7 @@
 #include "shell/globals.h"
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <vector>
 
@@ -47,8 +48,10 @@ struct Common_Event {
   bool operator==(const Common_Event&) const = default;
 };
 
+// Entries never move once made: runners' interpreters run an entry's own
+// list while later files append to the list.
 struct Common_Event_List {
-  std::vector<Common_Event> events = std::vector<Common_Event>(1);
+  std::deque<Common_Event> events = std::deque<Common_Event>(1);
 
   // Gives an empty list one entry of id 0.
   void Ensure_One();

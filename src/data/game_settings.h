@@ -28,7 +28,7 @@ enum Game_Byte_Setting {
   Byte_Midi_Output = 6,          // 0: MIDI device -1, else -1100
   Byte_Walk_Patterns = 7,        // walking-animation patterns, 3 or 5
   Byte_Whole_Tile_Steps = 8,     // 1: a step moves a whole tile
-  Byte_Eight_Direction_Move = 9, // 1: characters move in eight directions
+  Byte_Two_Row_Body = 9,         // 1: characters take two half-tile rows
   Byte_Text_Drawing = 10,
   Byte_Text_Spacing_1 = 11,
   Byte_Text_Spacing_2 = 12,

@@ -23,6 +23,8 @@ struct Map_Info {
 
   Map_Info();
   bool Read();
+
+  bool operator==(const Map_Info&) const = default;
 };
 
 // How an event looks while a page is active.
@@ -35,6 +37,8 @@ struct Event_Graphic {
   uint8_t blend = 0;     // blend mode of the sprite
 
   bool Read();
+
+  bool operator==(const Event_Graphic&) const = default;
 };
 
 struct Event_Page {
@@ -58,6 +62,8 @@ struct Map_Event_Head {
   std::vector<uint8_t> head_bytes; // kept, not interpreted
 
   bool Read();
+
+  bool operator==(const Map_Event_Head&) const = default;
 };
 
 struct Map_Event_Data {
@@ -65,6 +71,8 @@ struct Map_Event_Data {
   std::vector<Event_Page> pages = std::vector<Event_Page>(1); // at least one
 
   bool Read();
+
+  bool operator==(const Map_Event_Data&) const = default;
 };
 
 struct Map_Data {
@@ -83,6 +91,8 @@ struct Map_Data {
   void Init_Layers();
   // Index in `events` of the first event with this id, -1 when none has it.
   int Find_Event_Index(int32_t id) const;
+
+  bool operator==(const Map_Data&) const = default;
 };
 
 // The file name of map `map_number` as the system database names it (type 0,

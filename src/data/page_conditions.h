@@ -25,6 +25,8 @@ struct Event_Condition {
   bool Test(int32_t event_id) const;
   // The same test reading through the given reader.
   bool Test(int32_t event_id, const Variable_Number_Reader& get_number) const;
+
+  bool operator==(const Event_Condition&) const = default;
 };
 
 // Sets the reader the one-argument tests use; null restores the default, the

@@ -2,7 +2,9 @@
 
 #include <utility>
 
+#include "catalog/message_catalog.h"
 #include "data/common_event.h"
+#include "data/data_messages.h"
 #include "data/event_command.h"
 #include "interpreter/text_entry.h"
 #include "map/current_map.h"
@@ -10,6 +12,7 @@
 #include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
 #include "interpreter/variable_store.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
 
 namespace {
@@ -183,9 +186,9 @@ bool Event_Interpreter::End_Event() {
 
 void Event_Interpreter::Pick_Next_Event() {
   Current_Map& map = The_Current_Map;
-  if (map.page_refresh_request) map.Refresh();
+  if (map.page_refresh_request) map.Refresh_Events();
   // A reserved common event runs first; a reservation of a common event that
-  // does not exist is dropped.
+  // does not exist is reported and dropped.
   Runtime_State& rs = The_Runtime_State;
   int reserved = rs.reserved_event;
   if (reserved >= 0) {
@@ -195,9 +198,18 @@ void Event_Interpreter::Pick_Next_Event() {
       Start(&Own_Commands, Map_Event_Id, reserved);
       return;
     }
+    Show_Error_Box(false, Fill_Message(Message_Text(u"予約されたコモンイベント %d は存在しません。"),
+                                       {Number_Text(reserved)}));
   }
   if (Game_Event* event = map.Event_To_Start()) {
-    (void)event; // the map events' start requests come with the map's events
+    // An automatic page keeps asking; the others start once per request.
+    if (event->trigger != 1) {
+      event->Clear_Start_Request();
+      event->Face_Player_On_Start();
+    }
+    Own_Commands = event->commands;
+    Start(&Own_Commands, event->id, -1);
+    return;
   }
   for (int index : Auto_Start_Events) {
     if (index < 0 || index >= Common_Events.Count()) continue;

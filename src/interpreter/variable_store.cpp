@@ -318,7 +318,7 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
     Game_Event* event = The_Current_Map.Find_Event((id - 9100000) / 10);
     if (!event) return;
     int n = id % 10;
-    if (n == 5 || n == 6) event->Refresh();
+    if (n == 5 || n == 6) event->Refresh(1);
     Write_Attribute(*event, n, value, true, -1);
     return;
   }

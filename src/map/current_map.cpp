@@ -1,28 +1,137 @@
 #include "map/current_map.h"
 
+#include <algorithm>
+
+#include "catalog/message_catalog.h"
+#include "data/data_messages.h"
+#include "data/database.h"
+#include "data/game_settings.h"
+#include "shell/error_display.h"
+#include "interpreter/variable_store.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "sound/sound_manager.h"
+
+namespace {
+
+// A map side of 0 would divide by zero in every tile query; it is taken as 1.
+void Guard_Map_Size(Map_Data& data, int id) {
+  Map_Info& info = data.info;
+  if (info.width >= 1 && info.height >= 1) return;
+  Show_Error_Box(false, Fill_Message(Message_Text(u"マップ %d の幅または高さが 0 です。1 として扱います。"),
+                                     {Number_Text(id)}));
+  info.width = std::max(info.width, 1);
+  info.height = std::max(info.height, 1);
+  data.Init_Layers();
+}
+
+} // namespace
 
 void Current_Map::Setup(int id) {
   map_id = id;
+  Map_Data loaded;
+  if (!loaded.Load(Map_File_Name(id))) {
+    // The reader has shown why; the program ends through the scene index.
+    The_Runtime_State.scene_index = -1;
+    return;
+  }
+  map_data = std::move(loaded);
+  Guard_Map_Size(map_data, id);
+
+  int number = map_data.info.tileset;
+  if (number < 0 || number >= tile_sets.Count()) {
+    if (std::find(reported_tile_set_maps.begin(), reported_tile_set_maps.end(), id) ==
+        reported_tile_set_maps.end()) {
+      reported_tile_set_maps.push_back(id);
+      Show_Error_Box(false, Fill_Message(Message_Text(u"マップ %d のタイルセット番号 %d がタイルセットデータにありません。"
+                                                      u"タイルセット 0 を使います。"),
+                                         {Number_Text(id), Number_Text(number)}));
+    }
+    number = 0;
+  }
+  tile_set = tile_sets.Count() > 0 ? tile_sets[number] : Tile_Set();
+  base_tile_file = tile_set.files.empty() ? std::string() : tile_set.files[0];
+  autotile_files.assign(32, std::string());
+  for (size_t i = 1; i < tile_set.files.size() && i <= 31; ++i) autotile_files[i - 1] = tile_set.files[i];
+  tile_flags = tile_set.flags;
+  initial_tile_flags = tile_flags;
+  tile_tags = tile_set.tags;
+
+  display_x = display_y = 0;
+  page_refresh_request = 0;
   events.clear();
-  runners.clear();
+  events.reserve(map_data.events.size());
+  for (const Map_Event_Data& record : map_data.events) events.emplace_back(id, record);
+
+  if (runners.empty())
+    for (int i = 0; i < Common_Events.Count(); ++i) {
+      int type = Common_Events[i].Start_Type();
+      if (type == 2 || type == 3) runners.emplace_back(i);
+    }
+
+  scroll_left_x = scroll_left_y = 0;
+  scroll_dir_x = scroll_dir_y = 0;
+  scroll_speed_x = scroll_speed_y = 4;
+
+  int looping = The_System_Database.Read_Number(0, id, 3);
+  loop_x = uint8_t(looping == 1 || looping == 3);
+  loop_y = uint8_t(looping == 2 || looping == 3);
+
+  event_names.clear();
+  for (const Game_Event& event : events) event_names[event.record.head.name] = event.id;
 }
 
-void Current_Map::Load_Layers(int) {}
+void Current_Map::Load_Layers(int id) {
+  Map_Data loaded;
+  if (!loaded.Load(Map_File_Name(id))) {
+    The_Runtime_State.scene_index = -1;
+    return;
+  }
+  Guard_Map_Size(loaded, id);
+  map_data.layers = std::move(loaded.layers);
+  map_data.info.width = loaded.info.width;
+  map_data.info.height = loaded.info.height;
+}
 
-void Current_Map::Play_Music() {}
+void Current_Map::Play_Music() {
+  if (map_id < 0) return;
+  for (int kind = 0; kind < 2; ++kind) {
+    int value = The_System_Database.Read_Number(0, map_id, 1 + kind);
+    // -3 names a file sound; that and values below -1 keep what plays.
+    if (value >= -1) The_Sound_Manager.Play(kind, value, 5, 0, -1);
+  }
+}
 
 void Current_Map::Update() {
-  page_refresh_request = 0;
   The_Runtime_State.Command_Counter = 0;
+  if (page_refresh_request) Refresh_Events();
+  if (scroll_left_x > 0) {
+    int move = std::min(scroll_speed_x, scroll_left_x);
+    display_x += scroll_dir_x == 4 ? -move : move;
+    scroll_left_x = std::max(0, scroll_left_x - scroll_speed_x);
+  }
+  if (scroll_left_y > 0) {
+    int move = std::min(scroll_speed_y, scroll_left_y);
+    display_y += scroll_dir_y == 8 ? -move : move;
+    scroll_left_y = std::max(0, scroll_left_y - scroll_speed_y);
+  }
+  for (size_t i = 0; i < events.size(); ++i) {
+    events[i].Update();
+    if (Game_Loaded_Flag) return; // a saved game was loaded: the frame stops here
+  }
+  frame_counter = (frame_counter + 1) % Map_Frame_Counter_Wrap;
 }
 
 void Current_Map::Reset() {
   map_id = -1;
   display_x = display_y = 0;
+  page_refresh_request = 0;
+  frame_counter = 0;
   events.clear();
   runners.clear();
+  kept_values.clear();
 }
 
 Game_Event* Current_Map::Find_Event(int id) {
@@ -36,11 +145,22 @@ int Current_Map::Find_Event_Index(int id) const {
   return -1;
 }
 
-Game_Event* Current_Map::Event_To_Start() { return nullptr; }
+Game_Event* Current_Map::Event_To_Start() {
+  for (Game_Event& event : events)
+    if (event.start_requested && event.erase_left == -1) return &event;
+  return nullptr;
+}
 
-bool Current_Map::Is_Scrolling() const { return false; }
+bool Current_Map::Is_Scrolling() const { return scroll_left_x > 0 || scroll_left_y > 0; }
 
-void Current_Map::Refresh() { page_refresh_request = 0; }
+void Current_Map::Refresh_Events() {
+  if (map_id >= 0) {
+    The_Variable_Store.Self_Map_Id = map_id;
+    for (Game_Event& event : events) event.Refresh(0);
+    for (Common_Event_Runner& runner : runners) runner.Restart();
+  }
+  page_refresh_request = 0;
+}
 
 void Current_Map::Save_Write() {}
 

@@ -129,7 +129,7 @@ void Draw_Debug_Page() {
   Draw_String(0, y, Message_Text(u"[実行中並列コモン]"), heading);
   for (const auto& runner : The_Current_Map.runners) {
     if (!runner.running) continue;
-    Draw_String(x, y, Num(runner.common_event_id) + "(" + Num(runner.interpreter.Line) + "),", white);
+    Draw_String(x, y, Num(runner.common_event_id) + "(" + Num(runner.Line()) + "),", white);
     x += 60;
     if (x > The_Screen_Metrics.width - 50) {
       y += 12;

@@ -65,6 +65,11 @@ Common_Event_List Seed_Common_Events() {
   return list;
 }
 
+std::vector<Common_Event> Seed_Common_Event_Records() {
+  Common_Event_List list = Seed_Common_Events();
+  return {list.events.begin(), list.events.end()};
+}
+
 } // namespace
 
 std::vector<std::string> Fuzz_Seeds() {
@@ -81,7 +86,7 @@ std::vector<std::string> Fuzz_Seeds() {
       "\0" + Map_File_Bytes(Seed_Map(), map_options),
       "\1" + Common_Event_Dat_Bytes(Seed_Common_Events()),
       "\1" + Common_Event_Dat_Bytes(Seed_Common_Events(), common_options),
-      "\2" + Common_Event_File_Bytes(Seed_Common_Events().events),
+      "\2" + Common_Event_File_Bytes(Seed_Common_Event_Records()),
       "\3" + Tile_Set_Data_Bytes(tiles),
       "\3" + Tile_Set_Data_Bytes(tiles, v1),
   };

@@ -289,5 +289,5 @@ TEST_F(Run_Loop_Test, TheMainInterpreterPicksAutoStartCommonEvents) {
   The_Runtime_State.reserved_event = 7; // no such common event
   Run_Frames(1);
   EXPECT_EQ(The_Runtime_State.reserved_event, -1);
-  EXPECT_TRUE(errors.reports.empty());
+  EXPECT_EQ(errors.reports.size(), 1u) << "the missing reserved common event is reported";
 }

@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
 #include <string>
 #include <vector>
 
+#include "data/database.h"
 #include "data/game_settings.h"
+#include "data/map_data.h"
 #include "map/map_screen.h"
 #include "shell/frame_meter.h"
 #include "driver/game_step.h"
@@ -12,6 +17,8 @@
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
+#include "support/database_writer.h"
+#include "support/map_writer.h"
 
 namespace {
 
@@ -121,6 +128,16 @@ TEST_F(Game_Step_Calls, StepCounterWrapsAndTheMapIsEnteredFirst) {
   The_Screen_State.text_option = 9999999;
   Step(231, false);
   EXPECT_EQ(The_Screen_State.text_option, 0);
+  // Map 5 is a small map file of its own.
+  std::string folder =
+      (std::filesystem::temp_directory_path() / ("step_map_" + std::to_string(getpid()))).string() + "/";
+  std::filesystem::create_directories(folder + "MapData");
+  Map_Data map;
+  map.Init_Layers();
+  ASSERT_TRUE(Write_Map_File(folder + "MapData/Five.mps", map));
+  The_Game_Paths.data_folder_path = folder;
+  Add_Db_Type(The_System_Database, "maps", {{"file", 2, 0}}, std::vector<std::string>(6),
+              std::vector<std::vector<int32_t>>(6), std::vector<std::vector<std::string>>(6, {"MapData/Five.mps"}));
   The_Current_Map.map_id = -1;
   The_Runtime_State.target_map = 5;
   The_Runtime_State.target_x = 8;
@@ -132,6 +149,8 @@ TEST_F(Game_Step_Calls, StepCounterWrapsAndTheMapIsEnteredFirst) {
   EXPECT_EQ(The_Game_Player.x, 8);
   EXPECT_EQ(The_Game_Player.y, 6);
   EXPECT_EQ(The_Game_Player.last_input, -1);
+  The_Game_Paths.data_folder_path.clear();
+  std::filesystem::remove_all(folder);
 }
 
 TEST_F(Game_Step_Calls, DrawOriginIsTheScrollInPixels) {

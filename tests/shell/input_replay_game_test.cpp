@@ -12,6 +12,10 @@
 #include "driver/frame_loop.h"
 #include "shell/frame_meter.h"
 #include "shell/game_random.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
 #include "driver/main_scene.h"
@@ -87,6 +91,8 @@ struct Replay_Game : ::testing::Test {
     frames.clear();
     Map_Screen map_screen;
     The_Runtime_State.scene_index = 1;
+    // The game stands on its map already: no map file is entered.
+    The_Current_Map.map_id = The_Runtime_State.target_map = 0;
     Script_Devices(-1, record);
     Frame_Loop_Test_Hook = [] {
       Replay_Game& t = *current;

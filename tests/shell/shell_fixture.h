@@ -22,6 +22,7 @@
 #include "support/common_event_writer.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
+#include "support/map_writer.h"
 #include "support/tile_set_writer.h"
 
 struct Process_Ended {
@@ -77,7 +78,14 @@ struct Game_Folder_Test : ::testing::Test {
     // The system database with the start position (type 7, data 0: map, x, y).
     Database system;
     system.Set_Type_Count(0);
-    for (int type = 0; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
+    // Type 0: maps 0 and 1 (the start map) share one small map file.
+    Add_Db_Type(system, "maps", {{"file", 2, 0}}, {"zero", "one"}, {{}, {}},
+                {{"MapData/Start.mps"}, {"MapData/Start.mps"}});
+    Map_Data map;
+    map.Init_Layers();
+    std::filesystem::create_directories(folder + "Data/MapData");
+    ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Start.mps", map));
+    for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
     Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 2, 3}}, {{}});
     ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase", system));
   }

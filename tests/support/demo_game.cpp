@@ -298,7 +298,17 @@ Map_Data Demo_Map(int number) {
     guest.route.route_flags = 3;
     guest.route.commands = {Move_Command{4, {}, ""}, Move_Command{4, {}, ""}, Move_Command{6, {}, ""},
                             Move_Command{6, {}, ""}};
-    map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest})};
+    // A greeting that starts by itself on the first visit and then turns to an empty page.
+    Event_Page welcome = Page(nullptr, 2, {Set_Variable(Demo_House_Visited_Variable, 1)}, 1);
+    welcome.conditions.ops[0] = 0x21; // while the variable equals 0
+    welcome.conditions.left[0] = Demo_House_Visited_Variable;
+    welcome.conditions.right[0] = 0;
+    Event_Page visited = Page(nullptr, 2, {});
+    visited.conditions.ops[0] = 0x21;
+    visited.conditions.left[0] = Demo_House_Visited_Variable;
+    visited.conditions.right[0] = 1;
+    map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
+                  Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
   }
   map.info.event_count = int32_t(map.events.size());
   return map;

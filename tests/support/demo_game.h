@@ -17,6 +17,8 @@
 constexpr int32_t Demo_Opening_Loop_Variable = 2000003;
 constexpr int32_t Demo_Well_Started_Variable = 2000001;
 constexpr int32_t Demo_Well_Count_Variable = 2000002;
+// Set by the house's automatic greeting on the first visit.
+constexpr int32_t Demo_House_Visited_Variable = 2000004;
 
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();
