@@ -23,6 +23,24 @@ struct Screen_Filter_Stage {
   bool operator==(const Screen_Filter_Stage&) const = default;
 };
 
+// A soft image that belongs to the record it was taken in: a copy starts
+// without it, an assignment keeps the target's own, and the owner deletes it.
+struct Owned_Soft_Image {
+  int32_t handle = -1;
+
+  Owned_Soft_Image() = default;
+  Owned_Soft_Image(const Owned_Soft_Image&) {}
+  Owned_Soft_Image& operator=(const Owned_Soft_Image&) { return *this; }
+  ~Owned_Soft_Image() { Release(); }
+  // Takes the image (-1 none) and gives its handle back, so that chained
+  // assignments pass the number along.
+  int32_t operator=(int32_t image) { return handle = image; }
+  operator int32_t() const { return handle; }
+  void Release();
+
+  bool operator==(const Owned_Soft_Image&) const = default;
+};
+
 struct Screen_State {
   float draw_rate = 1.0f; // 1.0, 0.5 or 0.25 by the frame-skip mode
   Event_Interpreter main_interpreter;
@@ -110,9 +128,9 @@ struct Screen_State {
   int32_t filters_on = 0;
   int32_t hsb_mode[2] = {0, 0}; // per stage: 0 relative, 1 absolute
   Screen_Filter_Stage filter_stages[2];
-  // Screenshots: the soft images belong to the record they were taken in; a
-  // copy starts without them, so no copy deletes or leaks another's images.
-  int32_t map_shot_image = -1, full_shot_image = -1;
+  // Screenshots: the soft images belong to the record they were taken in, so
+  // no copy deletes or leaks another's images.
+  Owned_Soft_Image map_shot_image, full_shot_image;
   int32_t map_shot_graph = -1, full_shot_graph = -1;
   int32_t map_shot_stale = 0, full_shot_stale = 0;
   int32_t full_shot_taken = 0, map_shot_taken = 0;
@@ -129,9 +147,6 @@ struct Screen_State {
   int32_t key_input_mode = 0;
 
   Screen_State();
-  Screen_State(const Screen_State& other);
-  Screen_State& operator=(const Screen_State& other);
-  ~Screen_State();
   // Screen-size dependent defaults from the screen size, the window scale,
   // the chip size and Game.dat.
   void Init();
@@ -154,9 +169,6 @@ struct Screen_State {
   void Read_Save();
 
   bool operator==(const Screen_State&) const = default;
-
-private:
-  void Release_Screenshots();
 };
 
 // Starts a tone change (channels -255..255) or a flash of the live record.
