@@ -128,7 +128,8 @@ void Current_Map::Update_Shake() {
     int32_t& s = shake[9 + channel];
     if (!(t > 0 || p != 0)) continue;
     // Squared amplitudes and speeds multiply past 32 bits.
-    int64_t v = int64_t(double(amp) * double(speed) * s * 64 / frame / 10);
+    double step = std::trunc(double(amp) * double(speed) * s * 64 / frame / 10);
+    int64_t v = int64_t(std::clamp(step, -4294967296.0, 4294967296.0));
     int64_t next = int64_t(p) + v;
     bool same_side = (p > 0 && next > 0) || (p < 0 && next < 0);
     if (t > 1 || same_side) p = Clamp_Int(next);
