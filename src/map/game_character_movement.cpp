@@ -22,12 +22,12 @@ int Frame_Interval() { return std::max(1, The_Screen_Metrics.frame_interval); }
 
 // Half-tile deltas of a numpad direction for steps of s half tiles.
 void Direction_Delta(int direction, int s, int& dx, int& dy) {
-  dx = (direction == 1 || direction == 4 || direction == 7) ? -s
+  dx = (direction == 1 || direction == 4 || direction == 7)   ? -s
        : (direction == 3 || direction == 6 || direction == 9) ? s
-                                                               : 0;
-  dy = (direction == 1 || direction == 2 || direction == 3) ? s
+                                                              : 0;
+  dy = (direction == 1 || direction == 2 || direction == 3)   ? s
        : (direction == 7 || direction == 8 || direction == 9) ? -s
-                                                               : 0;
+                                                              : 0;
 }
 
 int Opposite(int direction) { return direction >= 1 && direction <= 9 ? 10 - direction : direction; }
@@ -94,7 +94,8 @@ bool Game_Character::Can_Move(int from_x, int from_y, int direction) const {
     }
     if (!is_player && !player.pass_through && player.Has_Graphic() && Overlaps_Column(player.x, tx, w2)) {
       int t = Wrap_Index(ty, h2);
-      if (Wrap_Index(player.y, h2) == t || (player.two_row_body && Wrap_Index(player.y - 1, h2) == t)) return false;
+      if (Wrap_Index(player.y, h2) == t || (player.two_row_body && Wrap_Index(player.y - 1, h2) == t))
+        return false;
     }
   }
   return true;
@@ -103,8 +104,10 @@ bool Game_Character::Can_Move(int from_x, int from_y, int direction) const {
 void Game_Character::Record_Trail_Step(int direction) {
   if (this != &The_Game_Player) return;
   Game_Player& p = The_Game_Player;
-  if (p.followers_in_step) p.last_leader_step = direction;
-  else p.trail.insert(p.trail.begin(), direction);
+  if (p.followers_in_step)
+    p.last_leader_step = direction;
+  else
+    p.trail.insert(p.trail.begin(), direction);
   p.stepped = 1;
 }
 
@@ -171,8 +174,10 @@ int Game_Character::Move_Diagonal(int direction, bool turn_first) {
       idle_time = 0;
       Record_Trail_Step(d);
       last_step_direction = d;
-      if (d == vertical) sub_x = 0;
-      else sub_y = 0;
+      if (d == vertical)
+        sub_x = 0;
+      else
+        sub_y = 0;
       moved = true;
       break;
     }
@@ -196,9 +201,12 @@ void Game_Character::Move_Toward_Target(bool by_id, int id_or_x, int target_y, S
   int dx, dy;
   if (by_id) {
     const Game_Character* target = nullptr;
-    if (id_or_x >= 0) target = The_Current_Map.Find_Event(id_or_x);
-    else if (id_or_x == -2) target = &The_Game_Player;
-    else if (id_or_x <= -3) target = The_Game_Player.Follower(-3 - id_or_x);
+    if (id_or_x >= 0)
+      target = The_Current_Map.Find_Event(id_or_x);
+    else if (id_or_x == -2)
+      target = &The_Game_Player;
+    else if (id_or_x <= -3)
+      target = The_Game_Player.Follower(-3 - id_or_x);
     if (!target) return;
     Deltas_To(*target, dx, dy, true);
   } else {
@@ -211,17 +219,23 @@ void Game_Character::Move_Toward_Target(bool by_id, int id_or_x, int target_y, S
   if (Move_Directions() == 8) {
     slide_once = 1;
     int direction;
-    if (dx == 0) direction = dy <= 0 ? 2 : 8;
-    else if (dy == 0) direction = dx <= 0 ? 6 : 4;
-    else if (dx <= 0) direction = dy <= 0 ? 3 : 9;
-    else direction = dy <= 0 ? 1 : 7;
+    if (dx == 0)
+      direction = dy <= 0 ? 2 : 8;
+    else if (dy == 0)
+      direction = dx <= 0 ? 6 : 4;
+    else if (dx <= 0)
+      direction = dy <= 0 ? 3 : 9;
+    else
+      direction = dy <= 0 ? 1 : 7;
     step_in(*this, direction, true);
     return;
   }
   int ax = std::abs(dx), ay = std::abs(dy);
   if (ax == ay) {
-    if (Game_Random(0) % 2 == 0) ++ax;
-    else ++ay;
+    if (Game_Random(0) % 2 == 0)
+      ++ax;
+    else
+      ++ay;
   }
   int horizontal = dx <= 0 ? 6 : 4, vertical = dy <= 0 ? 2 : 8;
   if (ax > ay) {
@@ -250,8 +264,10 @@ void Game_Character::Move_Away_From_Player(Step_Function step_in) {
     return;
   }
   if (ax == ay) {
-    if (Game_Random(0) % 2 == 0) ++ax;
-    else ++ay;
+    if (Game_Random(0) % 2 == 0)
+      ++ax;
+    else
+      ++ay;
   }
   if (ax > ay) {
     step_in(*this, horizontal, true);
@@ -275,8 +291,10 @@ bool Game_Character::Jump(int dx, int dy) {
   dx *= step;
   dy *= step;
   if (dx != 0 || dy != 0) {
-    if (std::abs(dy) < std::abs(dx)) Turn_To(dx < 0 ? 4 : 6);
-    else Turn_To(dy < 0 ? 8 : 2);
+    if (std::abs(dy) < std::abs(dx))
+      Turn_To(dx < 0 ? 4 : 6);
+    else
+      Turn_To(dy < 0 ? 8 : 2);
     if (!Can_Move(x + dx, y + dy, 0)) return false;
   }
   Reset_Step_State();
@@ -383,12 +401,14 @@ void Game_Character::Set_Position(int new_x, int new_y, bool half_tiles) {
   const Current_Map& map = The_Current_Map;
   int k = half_tiles ? 2 : 1, w = std::max(1, map.Width()), h = std::max(1, map.Height());
   if (new_x / k >= w || new_y / k >= h || new_x < 0 || new_y < 0) {
-    Show_Error_Box(false,
-                   Fill_Message(Message_Text(u"エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
-                                {id, new_x, new_y, map.map_id}),
-                   Fill_Message(Message_Text(u"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"),
-                                {w - 1, h - 1}),
-                   Get_Error_Location_Text());
+    Show_Error_Box(
+        false,
+        Fill_Message(
+            Message_Text(u"エラー：キャラクター%dをマップ外[X%d Y%d](Map%d)に場所移動させようとしました"),
+            {id, new_x, new_y, map.map_id}),
+        Fill_Message(Message_Text(u"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"),
+                     {w - 1, h - 1}),
+        Get_Error_Location_Text());
     // The last place a character fits, in the unit asked for; never below 0.
     new_x = std::clamp(new_x, 0, (w - 1) * k);
     new_y = std::clamp(new_y, 0, (h - 1) * k);
@@ -474,13 +494,18 @@ void Game_Character::Update_Motion() {
     if (precise_y > ry)
       precise_y = int(std::max<int64_t>(int64_t(precise_y) - (precise_x == rx ? e : slanted(1)), ry));
     if (precise_x == rx && precise_y == ry) idle_time += f;
-    if (walk_anim) anim_clock += f;
-    else if (step_anim) anim_clock += 0.75 * f;
+    if (walk_anim)
+      anim_clock += f;
+    else if (step_anim)
+      anim_clock += 0.75 * f;
     return;
   }
-  if (keep_animating == 1 && walk_anim) anim_clock += f;
-  else if (step_anim) anim_clock += 0.75 * f;
-  else if (pattern != rest_pattern) anim_clock += f;
+  if (keep_animating == 1 && walk_anim)
+    anim_clock += f;
+  else if (step_anim)
+    anim_clock += 0.75 * f;
+  else if (pattern != rest_pattern)
+    anim_clock += f;
   idle_time += f;
 }
 
@@ -498,7 +523,8 @@ void Game_Character::Update_Animation() {
     pattern = int16_t(anim_counter < 2 ? base + anim_counter : base - anim_counter + 2);
   } else {
     anim_counter = int16_t(Wrap_Index(anim_counter + 1, 8));
-    pattern = int16_t(anim_counter < 5 ? base - std::abs(2 - anim_counter) + 2 : base + std::abs(6 - anim_counter) - 2);
+    pattern = int16_t(anim_counter < 5 ? base - std::abs(2 - anim_counter) + 2
+                                       : base + std::abs(6 - anim_counter) - 2);
   }
   anim_clock = 0;
 }
@@ -507,7 +533,9 @@ void Game_Character::Update() {
   Update_Motion();
   Update_Effect_Timers();
   Update_Animation();
-  if (wait_timer > 0) wait_timer -= Frame_Interval();
-  else if (!is_player && forced_route) Execute_Move_Route();
+  if (wait_timer > 0)
+    wait_timer -= Frame_Interval();
+  else if (!is_player && forced_route)
+    Execute_Move_Route();
   Update_History();
 }

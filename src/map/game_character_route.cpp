@@ -67,8 +67,10 @@ void Game_Character::Turn_Counterclockwise() {
 }
 
 void Game_Character::Turn_Either_Way() {
-  if (Game_Random(0) % 2 == 1) Turn_Counterclockwise();
-  else Turn_Clockwise();
+  if (Game_Random(0) % 2 == 1)
+    Turn_Counterclockwise();
+  else
+    Turn_Clockwise();
 }
 
 void Game_Character::Turn_Random() {
@@ -107,12 +109,16 @@ void Game_Character::Turn_Toward_Player() {
   if (dx == 0 && dy == 0) return;
   int64_t ax = std::abs(dx), ay = std::abs(dy);
   if (dx == 0 || dy == 0 || ax > 3 * ay || ay > 3 * ax) {
-    if (ax > ay) Turn_To(dx <= 0 ? 6 : 4);
-    else Turn_To(dy <= 0 ? 2 : 8);
+    if (ax > ay)
+      Turn_To(dx <= 0 ? 6 : 4);
+    else
+      Turn_To(dy <= 0 ? 2 : 8);
     return;
   }
-  if (dx <= 0) Turn_To(dy <= 0 ? 3 : 9);
-  else Turn_To(dy <= 0 ? 1 : 7);
+  if (dx <= 0)
+    Turn_To(dy <= 0 ? 3 : 9);
+  else
+    Turn_To(dy <= 0 ? 1 : 7);
 }
 
 void Game_Character::Turn_Away_From_Player() {
@@ -121,12 +127,16 @@ void Game_Character::Turn_Away_From_Player() {
   int64_t ax = std::abs(dx), ay = std::abs(dy);
   if (Move_Directions() == 8 && The_Game_Settings.Word(Word_Data_Version) >= 220 && dx != 0 && dy != 0 &&
       ax <= 3 * ay && ay <= 3 * ax) {
-    if (dx <= 0) Turn_To(dy <= 0 ? 7 : 1);
-    else Turn_To(dy <= 0 ? 9 : 3);
+    if (dx <= 0)
+      Turn_To(dy <= 0 ? 7 : 1);
+    else
+      Turn_To(dy <= 0 ? 9 : 3);
     return;
   }
-  if (ay < ax) Turn_To(dx <= 0 ? 4 : 6);
-  else Turn_To(dy <= 0 ? 8 : 2);
+  if (ay < ax)
+    Turn_To(dx <= 0 ? 4 : 6);
+  else
+    Turn_To(dy <= 0 ? 8 : 2);
 }
 
 void Game_Character::Turn_Toward_Offset(int dx, int dy) {
@@ -190,8 +200,9 @@ void Game_Character::Run_Route(bool touching) {
           a = 1000000 + id * 10 + a % 10;
         } else {
           if (!reported_self)
-            Show_Error_Box(false, Message_Text(u"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。"),
-                           Get_Error_Location_Text());
+            Show_Error_Box(
+                false, Message_Text(u"[動作指定]主人公あるいは仲間に対してはセルフ変数を利用できません。"),
+                Get_Error_Location_Text());
           reported_self = true;
           a = 0;
         }

@@ -54,12 +54,12 @@ bool Game_Player::Input_Held() const {
 }
 
 int Game_Player::Walk_In(int direction, bool turn_first) {
-  int dx = (direction == 1 || direction == 4 || direction == 7) ? -step
+  int dx = (direction == 1 || direction == 4 || direction == 7)   ? -step
            : (direction == 3 || direction == 6 || direction == 9) ? step
-                                                                   : 0;
-  int dy = (direction == 1 || direction == 2 || direction == 3) ? step
+                                                                  : 0;
+  int dy = (direction == 1 || direction == 2 || direction == 3)   ? step
            : (direction == 7 || direction == 8 || direction == 9) ? -step
-                                                                   : 0;
+                                                                  : 0;
   Check_Touch_At(x + dx, y + dy, 0);
   return Move_In(direction, turn_first);
 }
@@ -68,7 +68,9 @@ void Game_Player::Apply_Input_Step() {
   const Input_State& in = The_Input_State;
   int keypad = Move_Directions() == 8 ? in.dir8 : in.dir4;
   if (keypad < 1 || keypad > 9 || keypad == 5) return;
-  int sx = (keypad == 1 || keypad == 4 || keypad == 7) ? -1 : (keypad == 3 || keypad == 6 || keypad == 9) ? 1 : 0;
+  int sx = (keypad == 1 || keypad == 4 || keypad == 7)   ? -1
+           : (keypad == 3 || keypad == 6 || keypad == 9) ? 1
+                                                         : 0;
   int sy = keypad <= 3 ? 1 : keypad >= 7 ? -1 : 0;
   if (sx < 0 && !in.player_allow_left) sx = 0;
   if (sx > 0 && !in.player_allow_right) sx = 0;
@@ -256,8 +258,10 @@ void Game_Player::Update_Followers() {
     if (ss.followers_active) {
       if (stepped) {
         int d = 0;
-        if (followers_in_step) d = last_leader_step;
-        else if (size_t(spacing) * size_t(i + 1) < trail.size()) d = trail[size_t(spacing) * size_t(i + 1)];
+        if (followers_in_step)
+          d = last_leader_step;
+        else if (size_t(spacing) * size_t(i + 1) < trail.size())
+          d = trail[size_t(spacing) * size_t(i + 1)];
         if (d != 0 && d != 5) f.Move_In(d, true);
       }
       if (pixel_steps_pending) {

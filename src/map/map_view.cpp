@@ -33,7 +33,8 @@ int Scroll_By(int value, int64_t amount, bool looping, int tiles, int screen) {
     int64_t m = (int64_t(value) + amount) % span;
     return int(m < 0 ? m + span : m);
   }
-  if (amount >= 0) return Clamp_Int(std::clamp<int64_t>(int64_t(value) + amount, 0, Scroll_Limit(tiles, screen)));
+  if (amount >= 0)
+    return Clamp_Int(std::clamp<int64_t>(int64_t(value) + amount, 0, Scroll_Limit(tiles, screen)));
   return Clamp_Int(std::max<int64_t>(0, int64_t(value) + amount));
 }
 
@@ -58,9 +59,12 @@ void Current_Map::Start_Scroll(int dx, int dy, int level) {
   int64_t two_t = 2 * int64_t(Game_Character::Tile_Size());
   auto speed = [&](int64_t d) {
     double base;
-    if (level == 8) base = double(two_t * std::min<int64_t>(2000000000 / two_t, d));
-    else if (level <= 7) base = double(int64_t(1) << (level + 1));
-    else base = double(int64_t(1) << level);
+    if (level == 8)
+      base = double(two_t * std::min<int64_t>(2000000000 / two_t, d));
+    else if (level <= 7)
+      base = double(int64_t(1) << (level + 1));
+    else
+      base = double(int64_t(1) << level);
     double v = std::trunc(double(d) / dist * base);
     return v > 0 ? Clamp_Int(int64_t(std::min(v, double(INT_MAX)))) : 1;
   };
@@ -71,14 +75,18 @@ void Current_Map::Start_Scroll(int dx, int dy, int level) {
 void Current_Map::Update_Scroll() {
   if (scroll_left_x > 0) {
     int move = std::min(scroll_speed_x, scroll_left_x);
-    if (scroll_dir_x == 4) Scroll_Left(move);
-    else Scroll_Right(move);
+    if (scroll_dir_x == 4)
+      Scroll_Left(move);
+    else
+      Scroll_Right(move);
     scroll_left_x = std::max(0, scroll_left_x - scroll_speed_x);
   }
   if (scroll_left_y > 0) {
     int move = std::min(scroll_speed_y, scroll_left_y);
-    if (scroll_dir_y == 8) Scroll_Up(move);
-    else Scroll_Down(move);
+    if (scroll_dir_y == 8)
+      Scroll_Up(move);
+    else
+      Scroll_Down(move);
     scroll_left_y = std::max(0, scroll_left_y - scroll_speed_y);
   }
 }
@@ -101,7 +109,8 @@ void Center_Scroll_On(int x, int y) {
   int64_t t = Game_Character::Tile_Size();
   const Screen_State& ss = The_Screen_State;
   int64_t sx = (2 * int64_t(x) + 2) * t - 2 * int64_t(Screen_Game_Width()) - 4 * int64_t(ss.scroll_offset[0]);
-  int64_t sy = (2 * int64_t(y) + 2) * t - 2 * int64_t(Screen_Game_Height()) - 4 * int64_t(ss.scroll_offset[1]);
+  int64_t sy =
+      (2 * int64_t(y) + 2) * t - 2 * int64_t(Screen_Game_Height()) - 4 * int64_t(ss.scroll_offset[1]);
   if (!map.loop_x) sx = std::clamp<int64_t>(sx, 0, Scroll_Limit(map.Width(), Screen_Game_Width()));
   if (!map.loop_y) sy = std::clamp<int64_t>(sy, 0, Scroll_Limit(map.Height(), Screen_Game_Height()));
   map.display_x = Clamp_Int(sx);
@@ -132,10 +141,14 @@ void Current_Map::Update_Shake() {
     int64_t v = int64_t(std::clamp(step, -4294967296.0, 4294967296.0));
     int64_t next = int64_t(p) + v;
     bool same_side = (p > 0 && next > 0) || (p < 0 && next < 0);
-    if (t > 1 || same_side) p = Clamp_Int(next);
-    else p = 0;
-    if (int64_t(p) > 128 * int64_t(amp)) s = -1;
-    else if (int64_t(p) < -128 * int64_t(amp)) s = 1;
+    if (t > 1 || same_side)
+      p = Clamp_Int(next);
+    else
+      p = 0;
+    if (int64_t(p) > 128 * int64_t(amp))
+      s = -1;
+    else if (int64_t(p) < -128 * int64_t(amp))
+      s = 1;
     if (t >= 1 && t <= 99999) --t;
   }
   int64_t chip = Game_Character::Tile_Size();

@@ -94,8 +94,8 @@ bool Current_Map::Is_Passable(int x, int y, int direction, int step, bool two_ro
           if (direction == 2 && (f & 0x1) && !y_odd) return false;
           if (direction == 8 && (f & 0x8) && y_odd) return false;
         } else if (step == 2) {
-          if ((direction == 2 && (f & 0x1)) || (direction == 8 && (f & 0x8)) || (direction == 4 && (f & 0x2)) ||
-              (direction == 6 && (f & 0x4)))
+          if ((direction == 2 && (f & 0x1)) || (direction == 8 && (f & 0x8)) ||
+              (direction == 4 && (f & 0x2)) || (direction == 6 && (f & 0x4)))
             return false;
         }
       }
@@ -155,8 +155,10 @@ bool Current_Map::Is_Counter(int x, int y) const {
     for (int cy = y; cy <= y + 1; ++cy)
       for (int cx = x - 1; cx <= x + 1; ++cx) {
         int index = Tile_Index_At(cx, cy, l);
-        if (index < 0 || size_t(index) >= tile_flags.size()) valid = false;
-        else if (tile_flags[size_t(index)] & Flag_Counter) counter = true;
+        if (index < 0 || size_t(index) >= tile_flags.size())
+          valid = false;
+        else if (tile_flags[size_t(index)] & Flag_Counter)
+          counter = true;
       }
     if (valid && counter) return true;
   }

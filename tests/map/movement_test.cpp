@@ -118,7 +118,8 @@ struct Movement_Test : Interpreter_Test {
     do {
       step();
       ++n;
-    } while (n < limit && (c.precise_x != c.Rest_Precise_X() || c.precise_y != c.Rest_Precise_Y() || c.Is_Jumping()));
+    } while (n < limit &&
+             (c.precise_x != c.Rest_Precise_X() || c.precise_y != c.Rest_Precise_Y() || c.Is_Jumping()));
     return n;
   }
 };
@@ -232,9 +233,8 @@ TEST_F(Movement_Test, ScrollSpeedsShareTheDistanceAndEndTogether) {
     int speed_x, speed_y, frames;
   };
   const Scroll_Case cases[] = {
-      {80, 0, 0, 2, 1, 40},      {300, 400, 3, 9, 12, 34}, {1000, 0, 8, 64000, 1, 1},
-      {-64, 0, 5, 64, 1, 1},     {0, 0, 3, 1, 1, 0},       {100, 0, -9, 1, 1, 100},
-      {100, 100, 99, 70, 70, 2},
+      {80, 0, 0, 2, 1, 40}, {300, 400, 3, 9, 12, 34}, {1000, 0, 8, 64000, 1, 1}, {-64, 0, 5, 64, 1, 1},
+      {0, 0, 3, 1, 1, 0},   {100, 0, -9, 1, 1, 100},  {100, 100, 99, 70, 70, 2},
   };
   for (const Scroll_Case& c : cases) {
     Current_Map& m = The_Current_Map;
@@ -368,7 +368,7 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     bool reported;
   };
   const Place_Case cases[] = {
-      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false}, {45, 3, true, 38, 3, true},
+      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},  {45, 3, true, 38, 3, true},
       {39, 3, true, 39, 3, false}, {-4, -1, false, 0, 0, true}, {-3, 2, true, 0, 2, true},
   };
   for (const Place_Case& c : cases) {
@@ -473,15 +473,15 @@ TEST_F(Movement_Test, RoutesRepeatSkipWaitAndGiveTheOwnRouteBack) {
     bool still_forced;
   };
   const Route_Case cases[] = {
-      {"settings only: one call", Route_Of({Cmd(29, {4}), Cmd(45, {100}), Cmd(47, {0})}, false, false), 1, 10, 10,
-       false},
+      {"settings only: one call", Route_Of({Cmd(29, {4}), Cmd(45, {100}), Cmd(47, {0})}, false, false), 1, 10,
+       10, false},
       {"four steps take their frames", Route_Of({Cmd(0), Cmd(0), Cmd(3), Cmd(3)}, false, false), 200, 10, 10,
        false},
       {"a blocked step without skip stalls", Route_Of({Cmd(2), Cmd(0)}, false, false), 100, 10, 10, true},
       {"a blocked step with skip is dropped", Route_Of({Cmd(2), Cmd(0)}, false, true), 100, 10, 12, false},
       {"a repeating route never ends", Route_Of({Cmd(0), Cmd(3)}, true, false), 150, 10, 10, true},
-      {"a repeating route of settings only", Route_Of({Cmd(29, {3}), Cmd(28, {V + 2, 1})}, true, false), 5, 10, 10,
-       true},
+      {"a repeating route of settings only", Route_Of({Cmd(29, {3}), Cmd(28, {V + 2, 1})}, true, false), 5,
+       10, 10, true},
       {"an empty repeating route", Route_Of({}, true, false), 5, 10, 10, true},
       {"a wait holds the route", Route_Of({Cmd(47, {30}), Cmd(0)}, false, false), 20, 10, 10, true},
   };

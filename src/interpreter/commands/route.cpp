@@ -13,7 +13,8 @@ bool Event_Interpreter::Command_Move_Route() {
   if (!target || !Current_Command) return true;
   // A command without its route has nothing to hand over.
   if (Current_Command->route.empty()) return true;
-  if (target->id >= 0 && !target->is_player && !target->is_follower) static_cast<Game_Event*>(target)->Refresh(1);
+  if (target->id >= 0 && !target->is_player && !target->is_follower)
+    static_cast<Game_Event*>(target)->Refresh(1);
   const Move_Route& route = Current_Command->route[0];
   if (route.route_flags & 4) Awaited_Character = Argument(1);
   Move_Route copy = The_Game_Settings.Word(Word_Data_Version) >= 230 ? Resolve_Route_Arguments(route) : route;
