@@ -18,6 +18,17 @@
 
 std::vector<int32_t>* Choice_Sound_Trace = nullptr;
 
+// A cell of the system database's window images or sound effects; a game
+// without the row reads empty, without blaming the script that runs.
+std::string Window_System_Text(int type, int data, int item) {
+  if (data < 0 || The_System_Database.Data_Count(type) <= data) return std::string();
+  return The_System_Database.Read_String(type, data, item);
+}
+int32_t Window_System_Number(int type, int data, int item) {
+  if (data < 0 || The_System_Database.Data_Count(type) <= data) return 0;
+  return The_System_Database.Read_Number(type, data, item);
+}
+
 namespace {
 
 constexpr int Choice_Slots = 10;
@@ -37,7 +48,7 @@ int Chip_Class() {
 
 // A sound effect row of the system database, when it names a file.
 void Play_Se_Row(int32_t row) {
-  if (row < 0 || The_System_Database.Read_String(3, row, 0).empty()) return;
+  if (row < 0 || Window_System_Text(3, row, 0).empty()) return;
   if (Choice_Sound_Trace) Choice_Sound_Trace->push_back(row);
   The_Sound_Manager.Play(2, row, 0, 0, -1);
 }
@@ -95,9 +106,9 @@ void Choice_Window::Release_Images() {
 
 void Choice_Window::Load_Window_Image() {
   Release_Images();
-  const std::string frame_file = The_System_Database.Read_String(10, 1, 0);
-  const std::string cursor_file = The_System_Database.Read_String(10, 2, 0);
-  cursor_frames = std::max(1, The_System_Database.Read_Number(10, 2, 1));
+  const std::string frame_file = Window_System_Text(10, 1, 0);
+  const std::string cursor_file = Window_System_Text(10, 2, 0);
+  cursor_frames = std::max(1, Window_System_Number(10, 2, 1));
   // A reload may bring a cursor of fewer frames: its animation starts over.
   cursor_tick = 0;
   int frame = Load_Split_Graphic(3, 3, &frame_graphs, true, frame_file);

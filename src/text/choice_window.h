@@ -74,5 +74,10 @@ struct Choice_Window {
 // cursor draw value; a value that names no blend mode draws as alpha.
 int Choice_Cursor_Blend_Mode(int32_t draw_value);
 
+// A cell of the system database's window images or sound effects; a row
+// the game lacks reads empty (0), without blaming the script that runs.
+std::string Window_System_Text(int type, int data, int item);
+int32_t Window_System_Number(int type, int data, int item);
+
 // When set, every sound row the choice window plays is also recorded here.
 extern std::vector<int32_t>* Choice_Sound_Trace;

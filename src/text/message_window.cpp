@@ -31,8 +31,8 @@ void Message_Window::Reset() {
   start_delay = 0;
   open = waiting = 0;
   placed = 0;
-  const std::string file = The_System_Database.Read_String(10, 0, 0);
-  cursor_frames = std::max(1, The_System_Database.Read_Number(10, 0, 1));
+  const std::string file = Window_System_Text(10, 0, 0);
+  cursor_frames = std::max(1, Window_System_Number(10, 0, 1));
   cursor_graph = Load_Split_Graphic(1, 1, nullptr, true, file);
   cursor_loaded = cursor_graph != -1;
   text_box.Mark_Dirty();
