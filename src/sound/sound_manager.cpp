@@ -86,6 +86,11 @@ bool Sound_Manager::Reset_Slots() {
   for (int kind = 0; kind < 3; ++kind)
     if (row_handles[kind].size() < size_t(Row_Count(kind)) + 20)
       row_handles[kind].resize(size_t(Row_Count(kind)) + 20, 0);
+  // Sounds deleted with every handle (the reset block) leave no name behind,
+  // or the next request of that file would find the name and play nothing.
+  for (auto* named : {&named_music, &named_effects})
+    for (auto it = named->begin(); it != named->end();)
+      it = Sound_Is_Playing(it->second) < 0 ? named->erase(it) : std::next(it);
   volume_factor = 2.5;
   return true;
 }
