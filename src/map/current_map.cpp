@@ -101,16 +101,9 @@ void Current_Map::Play_Music() { Play_Map_Music(map_id); }
 void Current_Map::Update() {
   The_Runtime_State.Command_Counter = 0;
   if (page_refresh_request) Refresh_Events();
-  if (scroll_left_x > 0) {
-    int move = std::min(scroll_speed_x, scroll_left_x);
-    display_x += scroll_dir_x == 4 ? -move : move;
-    scroll_left_x = std::max(0, scroll_left_x - scroll_speed_x);
-  }
-  if (scroll_left_y > 0) {
-    int move = std::min(scroll_speed_y, scroll_left_y);
-    display_y += scroll_dir_y == 8 ? -move : move;
-    scroll_left_y = std::max(0, scroll_left_y - scroll_speed_y);
-  }
+  Update_Scroll();
+  Update_Shake();
+  Update_Zoom();
   for (size_t i = 0; i < events.size(); ++i) {
     events[i].Update();
     if (Game_Loaded_Flag) return; // a saved game was loaded: the frame stops here
@@ -123,6 +116,10 @@ void Current_Map::Reset() {
   display_x = display_y = 0;
   page_refresh_request = 0;
   frame_counter = 0;
+  std::fill(std::begin(shake), std::end(shake), 0);
+  shake_offset_x = shake_offset_y = 0;
+  const int32_t fresh_zoom[11] = {0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 100};
+  std::copy(std::begin(fresh_zoom), std::end(fresh_zoom), std::begin(zoom));
   events.clear();
   runners.clear();
   kept_values.clear();
