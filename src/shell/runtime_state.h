@@ -76,6 +76,7 @@ struct Runtime_State {
   int32_t Command_Counter = 0;       // commands run in this frame
   int32_t old_text_pair[2] = {0, 0}; // (1, -1) for data version 202 or less
   int32_t named_volume = 0; // volume percent of the last sound given by file name
+  bool midi_paused = false; // the MIDI player is paused because the music volume is 0
   int32_t mouse_confine_switch = 1;
   int32_t mouse_confine_enable = 0;
   int32_t download_value = 0;

@@ -135,6 +135,24 @@ Map_Event_Data Map_Event(int id, const std::string& name, int x, int y, std::vec
   return e;
 }
 
+// ---- Movement: walls that block and a guard on a route ---------------------
+
+// Trees, walls, roofs and water are walls in both passability modes.
+void Add_Movement_Flags(Tile_Set& set) {
+  for (int tile : {Tile_Wall, Tile_Roof, Tile_Tree}) set.flags[size_t(32 + tile)] = 0xF;
+  set.flags[size_t(Autotile_Water - 1)] = 0xF;
+}
+
+// A guard who walks three tiles right and back again, for ever.
+void Add_Route_Walker(Map_Data& map) {
+  Event_Page guard = Page(Elder_File, 6, {Message("I keep watch over the village.")});
+  guard.route.move_type = 1;
+  guard.route.move_frequency = 1;
+  guard.route.route_flags = 1; // repeat; a blocked step waits
+  for (uint8_t code : {2, 2, 2, 1, 1, 1}) guard.route.commands.push_back(Move_Command{code, {}, ""});
+  map.events.push_back(Map_Event(5, "Guard", 12, 3, {guard}));
+}
+
 // ---- Images ----------------------------------------------------------------
 
 Demo_Canvas Draw_Base_Tiles() {
@@ -278,6 +296,7 @@ Tile_Set_List Demo_Tile_Sets() {
     set.tags.push_back(0);
     set.flags.push_back(0);
   }
+  Add_Movement_Flags(set);
   Tile_Set_List list;
   list.sets = {set};
   return list;
@@ -321,6 +340,7 @@ Map_Data Demo_Map(int number) {
                            2);
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
+    Add_Route_Walker(map);
   } else {
     map.info.name = "House";
     map.info.width = 12, map.info.height = 10;
