@@ -46,11 +46,10 @@ int Chip_Class() {
   }
 }
 
-// A sound effect row of the system database, when it names a file.
+// A cursor, decision or cancel sound: the sound-effect row, when it names a file.
 void Play_Se_Row(int32_t row) {
-  if (row < 0 || Window_System_Text(3, row, 0).empty()) return;
   if (Choice_Sound_Trace) Choice_Sound_Trace->push_back(row);
-  The_Sound_Manager.Play(2, row, 0, 0, -1);
+  Play_Se_If_Set(row);
 }
 
 // Nine cells (handles[first] .. handles[first + 8]) stretched over a
