@@ -1,7 +1,7 @@
 #include "map/map_screen.h"
 
-#include "shell/globals.h"
 #include "map/current_map.h"
+#include "shell/globals.h"
 
 void Character_Sprite::Load_Graphic() {}
 
@@ -29,4 +29,7 @@ void Map_Screen::Update_Members() {}
 
 void Map_Screen::Draw() {}
 
-void Map_Screen::Release() {}
+void Map_Screen::Release() {
+  message_window.Reset();
+  choice_window.Load_Window_Image();
+}

@@ -46,11 +46,10 @@ int Chip_Class() {
   }
 }
 
-// A sound effect row of the system database, when it names a file.
+// A cursor, decision or cancel sound: the sound-effect row, when it names a file.
 void Play_Se_Row(int32_t row) {
-  if (row < 0 || Window_System_Text(3, row, 0).empty()) return;
   if (Choice_Sound_Trace) Choice_Sound_Trace->push_back(row);
-  The_Sound_Manager.Play(2, row, 0, 0, -1);
+  Play_Se_If_Set(row);
 }
 
 // Nine cells (handles[first] .. handles[first + 8]) stretched over a
@@ -171,8 +170,11 @@ void Choice_Window::Open() {
   for (int step = 0; step < count && Line_Height(selected) == 0; ++step) selected = (selected + 1) % count;
   width = 0;
   for (int32_t w : text_box.line_widths) width = std::max(width, w);
-  const size_t last = std::min(text_box.line_tops.size(), text_box.line_heights.size());
-  height = last ? text_box.line_tops[last - 1] + text_box.line_heights[last - 1] : 0;
+  // The bottom of the lowest line: the line a closing line break opens holds no text.
+  height = 0;
+  for (size_t i = 0; i < text_box.line_tops.size() && i < text_box.line_heights.size(); ++i)
+    if (text_box.line_widths.size() > i && text_box.line_widths[i] > 0)
+      height = std::max(height, text_box.line_tops[i] + text_box.line_heights[i]);
   if (Data_Version() < 230) {
     width += 26;
     height += 26;

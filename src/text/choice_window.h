@@ -79,5 +79,5 @@ int Choice_Cursor_Blend_Mode(int32_t draw_value);
 std::string Window_System_Text(int type, int data, int item);
 int32_t Window_System_Number(int type, int data, int item);
 
-// When set, every sound row the choice window plays is also recorded here.
+// When set, every sound row the choice window asks for is also recorded here.
 extern std::vector<int32_t>* Choice_Sound_Trace;

@@ -213,6 +213,7 @@ TEST_F(Frame_Loop_Run, EndedReplayReturnsToTheTitle) {
   Replay_Ended = 1;
   Map_Screen map_screen;
   map_screen.message_window.open = 1;
+  map_screen.message_window.text_box.source = "shown";
   The_Runtime_State.scene_index = 1;
   The_Current_Map.map_id = 1;
   The_Runtime_State.target_map = 1;
@@ -220,4 +221,5 @@ TEST_F(Frame_Loop_Run, EndedReplayReturnsToTheTitle) {
   EXPECT_EQ(The_Runtime_State.scene_index, 0);
   EXPECT_EQ(Replay_Playing, 0);
   EXPECT_EQ(map_screen.message_window.open, 0);
+  EXPECT_TRUE(map_screen.message_window.text_box.source.empty());
 }

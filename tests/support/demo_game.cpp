@@ -404,6 +404,14 @@ Database Demo_Database(int kind) {
                     {});
         break;
       }
+      case 12: {
+        // The text colours: 0 white, 1 gold, 2 sky blue, 3 pale red, 4 black.
+        std::vector<std::vector<int32_t>> colours = {
+            {255, 255, 255}, {255, 220, 120}, {140, 200, 255}, {255, 150, 150}, {0, 0, 0}};
+        Add_Db_Type(db, "Text colours", {number("R"), number("G"), number("B")},
+                    std::vector<std::string>(colours.size(), "Colour"), colours, {});
+        break;
+      }
       case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
