@@ -12,6 +12,7 @@
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "sound/map_music.h"
 #include "sound/sound_manager.h"
 
 namespace {
@@ -95,14 +96,7 @@ void Current_Map::Load_Layers(int id) {
   map_data.info.height = loaded.info.height;
 }
 
-void Current_Map::Play_Music() {
-  if (map_id < 0) return;
-  for (int kind = 0; kind < 2; ++kind) {
-    int value = The_System_Database.Read_Number(0, map_id, 1 + kind);
-    // -3 names a file sound; that and values below -1 keep what plays.
-    if (value >= -1) The_Sound_Manager.Play(kind, value, 5, 0, -1);
-  }
-}
+void Current_Map::Play_Music() { Play_Map_Music(map_id); }
 
 void Current_Map::Update() {
   The_Runtime_State.Command_Counter = 0;
