@@ -7,6 +7,7 @@
 #include "driver/main_scene.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/input.h"
@@ -48,6 +49,18 @@ TEST(Demo_Walk_Test, ArrowKeysWalkThePlayerTreesStopItAndTheGuardWalksItsRoute) 
   frames_run = 0;
   Frame_Loop_Test_Hook = [] {
     ++frames_run;
+    // The opening's messages wait for a key: tap Return until they are gone.
+    static int offset = 0;
+    if (offset == 0) {
+      if (The_Screen_State.main_interpreter.Is_Running() || frames_run < 5) {
+        Input_Script_Set_Key(Key_Return, frames_run % 4 == 0);
+        return;
+      }
+      Input_Script_Set_Key(Key_Return, false);
+      offset = frames_run;
+    }
+    const int frame = frames_run;
+    frames_run = frame - offset + 1;
     const Game_Event* guard = The_Current_Map.Find_Event(5);
     if (frames_run == 10) {
       guard_start = guard ? guard->x : -1;
@@ -67,6 +80,7 @@ TEST(Demo_Walk_Test, ArrowKeysWalkThePlayerTreesStopItAndTheGuardWalksItsRoute) 
       after_right_x = The_Game_Player.x;
       Window_Test_Request_Close();
     }
+    frames_run = frame;
   };
   int code = -100;
   std::string arg0 = "Game";
