@@ -358,6 +358,24 @@ TEST_F(Movement_Test, TheWalkingCycleOfFivePatterns) {
   The_Game_Settings.byte_settings[Byte_Walk_Patterns] = 3;
   EXPECT_EQ(Game_Character::Anim_Interval(5), 60);
   EXPECT_EQ(Game_Character::Anim_Interval(99), 84) << "levels are clamped";
+  c.move_speed = 99;
+  EXPECT_EQ(c.Speed(), 64);
+  c.move_speed = -5;
+  EXPECT_EQ(c.Speed(), 1);
+}
+
+TEST_F(Movement_Test, ChipSizesAndPatternCountsOutsideTheirListedValuesAreNotUsed) {
+  The_Game_Settings.byte_settings[Byte_Chip_Size] = int8_t(200 - 256); // would divide by zero in the jump arc
+  The_Game_Settings.byte_settings[Byte_Walk_Patterns] = 0;
+  EXPECT_EQ(Game_Character::Tile_Size(), 32);
+  EXPECT_EQ(Game_Character::Walk_Pattern_Count(), 3);
+  Game_Character c;
+  c.Set_Position(3, 3);
+  ASSERT_TRUE(c.Jump(1, 0));
+  c.Update();
+  EXPECT_LT(c.Screen_Y(true), c.Screen_Y_Base()) << "the sprite rises";
+  The_Game_Settings.byte_settings[Byte_Chip_Size] = 48;
+  EXPECT_EQ(Game_Character::Tile_Size(), 48);
 }
 
 TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
