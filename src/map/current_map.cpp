@@ -129,6 +129,10 @@ void Current_Map::Reset() {
   display_x = display_y = 0;
   page_refresh_request = 0;
   frame_counter = 0;
+  std::fill(std::begin(shake), std::end(shake), 0);
+  shake_offset_x = shake_offset_y = 0;
+  const int32_t unzoomed[11] = {0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 100};
+  std::copy(std::begin(unzoomed), std::end(unzoomed), std::begin(zoom));
   events.clear();
   runners.clear();
   kept_values.clear();

@@ -24,6 +24,14 @@ struct Current_Map {
   int scroll_dir_x = 6, scroll_dir_y = 2;
   int scroll_left_x = 0, scroll_left_y = 0;
   int scroll_speed_x = 4, scroll_speed_y = 4;
+  // The view the drawing reads: two shake channels (amplitudes and speeds
+  // squared, durations, a spare 0, positions, directions) with their offsets
+  // in pixels, and the zoom (target x, previous x, target y, previous y,
+  // target percent, previous percent, total frames, remaining frames, current
+  // x, current y, current percent; the point in map-screen pixels).
+  int32_t shake[11] = {};
+  int shake_offset_x = 0, shake_offset_y = 0;
+  int32_t zoom[11] = {0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 100};
   std::string base_tile_file;
   std::vector<std::string> autotile_files = std::vector<std::string>(32);
   uint8_t page_refresh_request = 0; // the events choose their pages again at the next update
@@ -53,6 +61,10 @@ struct Current_Map {
   // Width and height in tiles; never below 1 once a map is loaded.
   int Width() const { return map_data.info.width; }
   int Height() const { return map_data.info.height; }
+  // The zoom shown now: percent and the point it is centred on.
+  int Zoom_Percent() const { return zoom[10]; }
+  int Zoom_X() const { return zoom[8]; }
+  int Zoom_Y() const { return zoom[9]; }
   // The live map event with that id, or null; its index in `events`, or -1.
   Game_Event* Find_Event(int id);
   int Find_Event_Index(int id) const;
