@@ -30,35 +30,6 @@ int Walk_Patterns() {
   return x >= 1 ? x : 3;
 }
 
-// ceil(a / 4) for any sign.
-int Ceil_Quarter(int64_t a) { return int(a >= 0 ? (a + 3) / 4 : -((-a) / 4)); }
-
-// Raises v by `period` until it is at least `limit`, in one step.
-int64_t Raise_To(int64_t v, int64_t limit, int64_t period) {
-  if (v >= limit) return v;
-  return v + ((limit - v + period - 1) / period) * period;
-}
-
-int Tile_Set_Index(int32_t value) { return value >= 100000 ? value / 100000 - 1 : value + 32; }
-
-// Both foot cells of a character at (x, y) half tiles carry the translucent-foot flag in one layer.
-bool Foot_Is_Translucent(int x, int y) {
-  const Current_Map& map = The_Current_Map;
-  if (map.map_id == -1 || map.map_data.layers.size() < 3 || map.tile_flags.empty()) return false;
-  const int W = std::max(1, map.Width()), H = std::max(1, map.Height());
-  auto flag = [&](int layer, int hx, int hy) {
-    hx = ((hx % (2 * W)) + 2 * W) % (2 * W);
-    hy = ((hy % (2 * H)) + 2 * H) % (2 * H);
-    int index = Tile_Set_Index(map.map_data.layers[size_t(layer)][size_t(hx / 2)][size_t(hy / 2)]);
-    if (index < 0) return false;
-    index = std::min(index, int(map.tile_flags.size()) - 1);
-    return (map.tile_flags[size_t(index)] & 0x40) != 0;
-  };
-  for (int layer = 2; layer >= 0; --layer)
-    if (flag(layer, x, y + 1) && flag(layer, x + 1, y + 1)) return true;
-  return false;
-}
-
 int Handle_Count(int slot) {
   const Graphic_Cache& cache = The_Graphic_Cache;
   return slot >= 0 && size_t(slot) < cache.slots.size() ? int(cache.slots[size_t(slot)].size()) : 0;
@@ -84,47 +55,6 @@ int Character_Jump_Height(const Game_Character& c) {
   int64_t j = std::abs(c.jump_timer - c.jump_peak);
   int64_t arc = (j * j - int64_t(c.jump_peak) * c.jump_peak) * 3 / std::max(1, 160 / T);
   return int(-arc);
-}
-
-int Character_Screen_X(const Game_Character& c, bool wrap) {
-  const Current_Map& map = The_Current_Map;
-  const int T = Chip();
-  int64_t x = Ceil_Quarter(int64_t(c.precise_x) - map.display_x) + T / 2;
-  if (map.loop_x) {
-    const int64_t period = int64_t(T) * std::max(1, map.Width());
-    const int64_t sw = The_Screen_Metrics.width / Scale();
-    if (wrap) x = Raise_To(x, 0, period);
-    if (x > sw + std::max<int64_t>(0, (period - sw) / 2)) x -= period;
-  }
-  return int(x + map.shake_offset_x);
-}
-
-int Character_Screen_Y_Base(const Game_Character& c) {
-  const Current_Map& map = The_Current_Map;
-  const int T = Chip();
-  int64_t y = Ceil_Quarter(int64_t(c.precise_y) - map.display_y) + T;
-  if (map.loop_y) {
-    const int64_t period = int64_t(T) * std::max(1, map.Height());
-    y = Raise_To(y, 0, period);
-    if (y > period - map.display_y / 4) y -= period;
-    if (y <= 0) y += period;
-    if (y > period) y -= period;
-  }
-  return int(y + map.shake_offset_y);
-}
-
-int Character_Screen_Y(const Game_Character& c, bool wrap) {
-  const Current_Map& map = The_Current_Map;
-  const int T = Chip();
-  int64_t y =
-      Ceil_Quarter(int64_t(c.precise_y) - map.display_y) + T - c.height_offset - Character_Jump_Height(c);
-  if (map.loop_y) {
-    const int64_t period = int64_t(T) * std::max(1, map.Height());
-    if (wrap) y = Raise_To(y, 0, period);
-    if (y > period) y -= period;
-    if (y <= 0) y += period;
-  }
-  return int(y + map.shake_offset_y);
 }
 
 Character_Sprite::Character_Sprite(Game_Character* bound) : character(bound) {
@@ -293,8 +223,8 @@ void Character_Sprite::Update_And_Draw() {
     cell = 1;
     shadow_cell = 1;
   }
-  screen_x = Character_Screen_X(*c, true);
-  screen_y = Character_Screen_Y(*c, true);
+  screen_x = c->Screen_X(true);
+  screen_y = c->Screen_Y(true);
   const int jump = Character_Jump_Height(*c);
   foot_y = screen_y + jump;
   priority_bonus = c->Priority_Bonus();
@@ -305,7 +235,7 @@ void Character_Sprite::Update_And_Draw() {
   opacity = int(std::clamp<int64_t>(shown, 0, 255));
   if (opacity <= 0) return;
   const int chip = Chip();
-  const bool foot = Foot_Is_Translucent(c->x, c->y) && !c->Is_Jumping() && jump < 1;
+  const bool foot = map.Is_Foot_Translucent(c->x, c->y) && !c->Is_Jumping() && jump < 1;
   const int divisor = foot ? 3 : 1;
   Set_Kind_Blend(blend_kind, opacity / divisor, opacity == 255 && !foot);
   const int count = Handle_Count(image_slot);

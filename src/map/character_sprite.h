@@ -48,11 +48,5 @@ private:
   void Load_Overlays();
 };
 
-// The character's screen position in map-screen pixels: the foot centre with
-// the jump (Screen_Y) or without it (Screen_Y_Base), wrapped on a looping map,
-// with the map's shake offsets.
-int Character_Screen_X(const Game_Character& c, bool wrap);
-int Character_Screen_Y(const Game_Character& c, bool wrap);
-int Character_Screen_Y_Base(const Game_Character& c);
 // The height of the character's jump above its foot in pixels (0 on the ground).
 int Character_Jump_Height(const Game_Character& c);

@@ -44,7 +44,7 @@ void Draw_Rows::Build() {
   list = row = position = 0;
   const int limit_rows = T / s;
   auto place = [&](int which, int entry, const Game_Character& c, bool party) {
-    int r = Character_Screen_Y_Base(c) / s % f;
+    int r = c.Screen_Y_Base() / s % f;
     if (party) r = std::max(r, 0);
     if (r + extra_rows < 0 || r > limit_rows * (c.cell_height / T + n)) return;
     if (size_t(r + extra_rows) >= lists[which].size()) return;
