@@ -7,13 +7,28 @@
 // pixman has no colour filters, so its frame is the draws alone.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <filesystem>
 #include <vector>
 
 #include <pixman.h>
 
+#include "data/database.h"
+#include "data/file_layer.h"
+#include "data/game_settings.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "map/map_screen.h"
+#include "pictures/screen_state.h"
 #include "platform/graph.h"
 #include "platform/graph_internal.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
+#include "support/demo_png.h"
 
 namespace {
 
@@ -174,8 +189,98 @@ void BM_Scene_Pixman(benchmark::State& state) {
   for (auto* p : {lower, tiles, sheet, picture, rotated, window, dst}) pixman_image_unref(p);
 }
 
+// The map screen's own frame: a 640 x 480 view of a 40 x 30 map with three
+// full layers of 32 x 32 tiles (the upper ones partly clear), 100 characters
+// of 32 x 48, a panorama behind and a fog over everything, through
+// Map_Screen::Draw with its row lists and tile passes.
+void BM_Map_Screen_Frame(benchmark::State& state) {
+  std::string folder =
+      (std::filesystem::temp_directory_path() / ("bench_map_" + std::to_string(getpid()))).string() + "/";
+  std::filesystem::create_directories(folder);
+  Demo_Canvas tiles(256, 256);
+  for (int y = 0; y < 256; ++y)
+    for (int x = 0; x < 256; ++x) {
+      int cell = x / 32 + y / 32 * 8;
+      uint32_t a = cell < 8 ? 255 : cell % 3 == 0 ? 0 : cell % 3 == 1 ? 255 : uint32_t((x * 7 + y * 3) & 255);
+      tiles.Set(x, y, a << 24 | uint32_t(x) << 16 | uint32_t(y) << 8 | 0x40u);
+    }
+  Demo_Canvas sheet(96, 192);
+  for (int y = 0; y < 192; ++y)
+    for (int x = 0; x < 96; ++x) {
+      double dx = (x % 32 - 15.5) / 12, dy = (y % 48 - 23.5) / 22;
+      if (dx * dx + dy * dy < 1) sheet.Set(x, y, 0xFF000000u | uint32_t(x * 2) << 16 | 0x8000u | uint32_t(y));
+    }
+  Demo_Canvas view(640, 480), mist(640, 480);
+  for (int y = 0; y < 480; ++y)
+    for (int x = 0; x < 640; ++x) {
+      view.Set(x, y, 0xFF000000u | uint32_t(y / 2) << 8 | uint32_t(x / 3));
+      mist.Set(x, y, uint32_t((x ^ y) & 127) << 24 | 0xE0E0F0u);
+    }
+  tiles.Save_Png(folder + "Data/MapChip/tiles.png");
+  sheet.Save_Png(folder + "Data/CharaChip/hero.png");
+  view.Save_Png(folder + "Data/Picture/view.png");
+  mist.Save_Png(folder + "Data/Picture/mist.png");
+  Reset_World();
+  The_Game_Settings = Game_Settings();
+  The_Game_Settings.byte_settings[Byte_Character_Layout] = 4;
+  The_Game_Paths.exe_folder = folder;
+  The_Game_Paths.data_folder = "Data/";
+  The_Game_Paths.data_folder_path = folder + "Data/";
+  File_Set_Game_Folder(folder);
+  Screen_Metrics& m = The_Screen_Metrics;
+  m.scale = 1, m.width = Frame_W, m.height = Frame_H, m.chip_size = Tile, m.frame_interval = 1;
+  Back_Buffer_Resize(Frame_W, Frame_H);
+  Current_Map& map = The_Current_Map;
+  map.map_id = 0;
+  map.map_data.info.width = 40, map.map_data.info.height = 30;
+  map.map_data.Init_Layers();
+  for (int x = 0; x < 40; ++x)
+    for (int y = 0; y < 30; ++y) {
+      map.map_data.layers[0][x][y] = (x + y) % 8;
+      map.map_data.layers[1][x][y] = 8 + (x * 7 + y * 13) % 56;
+      map.map_data.layers[2][x][y] = 8 + (x * 5 + y * 11) % 56;
+    }
+  map.base_tile_file = "MapChip/tiles.png";
+  map.tile_flags.assign(32 + 64, 0);
+  for (int i = 0; i < 64; i += 5) map.tile_flags[size_t(32 + i)] = 0x10;
+  for (int i = 2; i < 64; i += 7) map.tile_flags[size_t(32 + i)] = 0x100;
+  map.events.clear();
+  for (int i = 0; i < Characters; ++i) {
+    Game_Event e;
+    e.id = i;
+    e.eight_way_graphic = 0;
+    e.Set_Graphic_File("CharaChip/hero.png");
+    e.x = 2 * (i * 7 % 20), e.y = 2 * (i * 3 % 15);
+    e.precise_x = e.Rest_Precise_X(), e.precise_y = e.Rest_Precise_Y();
+    e.direction = 2 + 2 * (i % 4);
+    e.page_bytes = {255};
+    map.events.push_back(e);
+  }
+  Screen_State& ss = The_Screen_State;
+  ss.map_image_names[0] = "Picture/view.png\n4\n2\n2";
+  ss.map_image_names[1] = "Picture/mist.png\n-6\n3\n1";
+  The_Runtime_State.panorama_byte = The_Runtime_State.fog_byte = 1;
+  ss.fog_draw_values[0] = 0, ss.fog_draw_values[1] = 128;
+  {
+    Map_Screen screen;
+    screen.Update();
+    for (auto _ : state) {
+      screen.Update_Members();
+      screen.tiles.scroll_x = map.display_x / 4;
+      screen.tiles.scroll_y = map.display_y / 4;
+      Screen_Clear();
+      screen.Draw();
+      The_Runtime_State.graphic_reload_request = 0;
+      benchmark::ClobberMemory();
+    }
+  }
+  Reset_World();
+  std::filesystem::remove_all(folder);
+}
+
 } // namespace
 
+BENCHMARK(BM_Map_Screen_Frame)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scene)
     ->ArgNames({"filter", "former"})
     ->Args({0, 0})

@@ -187,8 +187,8 @@ void Game_Step(Map_Screen& screen) {
   ss.text_option = (ss.text_option + 1) % 10000000;
   if (rs.tile_refresh_request) {
     rs.tile_refresh_request = 0;
-    screen.tile_renderer.Load_Tile_Flags();
-    if (ss.tile_mode == 1) screen.tile_renderer.Check_Tileset_Images();
+    screen.tiles.Load_Tile_Flags();
+    if (ss.tile_mode == 1) screen.tiles.Check_Tileset_Images();
   }
   if (The_Game_Settings.Word(Word_Data_Version) >= 231) {
     Trace("Current_Map::Update");
@@ -219,8 +219,8 @@ void Game_Step(Map_Screen& screen) {
   }
   Flush_Save_Slots();
   rs.step_stamps_us[0] = Time_Get_Now_Us() - rs.step_stamps_us[0];
-  screen.draw_origin_x = The_Current_Map.display_x / 4;
-  screen.draw_origin_y = The_Current_Map.display_y / 4;
+  screen.tiles.scroll_x = The_Current_Map.display_x / 4;
+  screen.tiles.scroll_y = The_Current_Map.display_y / 4;
   if (rs.graphic_reload_request) {
     // Only sprites that exist: the event list may have grown since the sprites were built.
     size_t count = std::min(screen.event_sprites.size(), The_Current_Map.events.size());

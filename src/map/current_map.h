@@ -62,6 +62,10 @@ struct Current_Map {
   // Width and height in tiles; never below 1 once a map is loaded.
   int Width() const { return map_data.info.width; }
   int Height() const { return map_data.info.height; }
+  // The zoom shown now: percent and the point it is centred on.
+  int Zoom_Percent() const { return zoom[10]; }
+  int Zoom_X() const { return zoom[8]; }
+  int Zoom_Y() const { return zoom[9]; }
   // The live map event with that id, or null; its index in `events`, or -1.
   Game_Event* Find_Event(int id);
   int Find_Event_Index(int id) const;

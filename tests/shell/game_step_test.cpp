@@ -159,6 +159,6 @@ TEST_F(Game_Step_Calls, DrawOriginIsTheScrollInPixels) {
   The_Game_Settings.word_settings[Word_Data_Version] = 231;
   Map_Screen screen;
   Game_Step(screen);
-  EXPECT_EQ(screen.draw_origin_x, 32);
-  EXPECT_EQ(screen.draw_origin_y, -1);
+  EXPECT_EQ(screen.tiles.scroll_x, 32);
+  EXPECT_EQ(screen.tiles.scroll_y, -1);
 }

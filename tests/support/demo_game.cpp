@@ -438,6 +438,9 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
   };
   Game_Dat_Fixture game = Default_Game_Dat();
   if (!game.texts.empty()) game.texts[Text_Title] = "Demo Village";
+  // Map drawing: the sheets have four directions, and the player shows the hero.
+  if (game.bytes.size() > size_t(Byte_Character_Layout)) game.bytes[Byte_Character_Layout] = 4;
+  if (game.texts.size() > size_t(Text_Player_Graphic)) game.texts[Text_Player_Graphic] = Hero_File;
   std::filesystem::path game_dat = data / "BasicData" / "Game.dat";
   if (!Write_Fixture_File(game_dat.string(), Game_Dat_Bytes(game))) return fail(game_dat);
   std::filesystem::path common = data / "BasicData" / "CommonEvent.dat";

@@ -1,0 +1,234 @@
+#include "map/panorama_fog.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+#include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
+#include "data/database.h"
+#include "data/graphic_cache.h"
+#include "map/current_map.h"
+#include "pictures/screen_state.h"
+#include "platform/graph.h"
+#include "shell/error_display.h"
+#include "shell/game_ini.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
+#include "text/text_codes.h"
+
+namespace {
+
+// The screen-state members of one layer.
+struct Layer_Settings {
+  int32_t& number;
+  int32_t* speed; // x, y
+  int32_t& divisor;
+  std::string& file_string;
+  uint8_t& string_flag;
+};
+
+Layer_Settings Settings_Of(bool fog) {
+  Screen_State& ss = The_Screen_State;
+  Runtime_State& rs = The_Runtime_State;
+  if (fog) return {ss.fog_number, ss.fog_values, ss.fog_frame, ss.map_image_names[1], rs.fog_byte};
+  return {ss.panorama_number, ss.panorama_values, ss.panorama_frame, ss.map_image_names[0], rs.panorama_byte};
+}
+
+int64_t Non_Negative_Mod(int64_t a, int64_t b) {
+  int64_t r = a % b;
+  return r < 0 ? r + b : r;
+}
+
+int Scale() { return std::max(1, The_Screen_Metrics.scale); }
+
+} // namespace
+
+Fog::Fog() {
+  fog = true;
+  The_Screen_State.fog_frame = 0;
+}
+
+void Scrolling_Layer::Load() {
+  Layer_Settings set = Settings_Of(fog);
+  position_x = position_y = accumulator_x = accumulator_y = 0;
+  image_slot = -1;
+  width = height = 2;
+  std::string name;
+  if (set.number == -1) {
+    set.file_string.clear();
+  } else {
+    if (set.number == -2) {
+      name = Escape_Forms_To_Text(set.file_string);
+    } else {
+      const Database& db = The_System_Database;
+      if (set.number < db.Data_Count(13) && db.Item_Count(13) >= 3) {
+        name = db.Read_String(13, set.number, 0);
+        set.speed[0] = db.Read_Number(13, set.number, 1);
+        set.speed[1] = db.Read_Number(13, set.number, 2);
+        if (db.Item_Count(13) >= 4) set.divisor = db.Read_Number(13, set.number, 3);
+      }
+    }
+    if (!name.empty()) {
+      if (!LoadGraphic(1, 1, 0, name)) {
+        std::string line1 =
+            set.number == -2
+                ? std::string(fog ? Message_Text(u"フォグ画像が変更されましたが、以下の画像はありません！")
+                                  : Message_Text(u"遠景画像が変更されましたが、以下の画像はありません！"))
+                : Fill_Message(fog ? Message_Text(u"フォグ画像%d番に変更されましたが、画像がありません！")
+                                   : Message_Text(u"遠景画像%d番に変更されましたが、画像がありません！"),
+                               {set.number});
+        Show_Error_Box(true, line1, name, "");
+        set.file_string.clear();
+        number = set.number;
+        return;
+      }
+      image_slot = The_Graphic_Cache.Slot_Of(name);
+      Graph_Get_Size(The_Graphic_Cache.Handle(image_slot, 0), &width, &height);
+      set.file_string = name;
+    }
+  }
+  number = set.number;
+  Update();
+}
+
+void Scrolling_Layer::Load_From_Name() {
+  Layer_Settings set = Settings_Of(fog);
+  set.string_flag = 0;
+  std::string text = set.file_string;
+  // Line ends of either form; a "\r" left on the name line would name no file.
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  std::string lines[4];
+  size_t start = 0;
+  for (int i = 0; i < 4; ++i) {
+    size_t end = i < 3 ? text.find('\n', start) : std::string::npos;
+    lines[i] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (end == std::string::npos) {
+      for (int j = i + 1; j < 4; ++j) lines[j] = "\x01"; // missing line
+      break;
+    }
+    start = end + 1;
+  }
+  if (lines[1] != "\x01") set.speed[0] = std::atoi(lines[1].c_str());
+  if (lines[2] != "\x01") set.speed[1] = std::atoi(lines[2].c_str());
+  if (lines[3] != "\x01") {
+    long long divisor = std::atoll(lines[3].c_str());
+    set.divisor = int32_t(std::clamp<long long>(divisor, -999, 999));
+  }
+  std::string name = Escape_Forms_To_Text(lines[0]);
+  set.file_string = name;
+  if (name.empty()) {
+    set.number = -1;
+    return;
+  }
+  if (!LoadGraphic(1, 1, 0, name)) {
+    Show_Error_Box(true,
+                   fog ? Message_Text(u"フォグ画像が変更されましたが、以下の画像はありません！")
+                       : Message_Text(u"遠景画像が変更されましたが、以下の画像はありません！"),
+                   name, "");
+    image_slot = -1;
+  } else {
+    image_slot = The_Graphic_Cache.Slot_Of(name);
+    Graph_Get_Size(The_Graphic_Cache.Handle(image_slot, 0), &width, &height);
+    const int sw = The_Screen_Metrics.width / Scale(), sh = The_Screen_Metrics.height / Scale();
+    if (width < sw || height < sh)
+      Show_Error_Box(
+          true,
+          Fill_Message(fog ? Message_Text(u"変更されたフォグ画像が、１画面以上のサイズになっていません！ > "
+                                          u"横%d 縦%d (必須 %dx%d以上)")
+                           : Message_Text(u"変更された遠景画像が、１画面以上のサイズになっていません！ > "
+                                          u"横%d 縦%d (必須 %dx%d以上)"),
+                       {width, height, sw, sh}),
+          name, Message_Text(u"このままでは正常に表示されません、画像のサイズを１画面分に増やしてください"));
+  }
+  position_x = position_y = accumulator_x = accumulator_y = 0;
+  set.number = number = -2;
+}
+
+void Scrolling_Layer::Update() {
+  if (number == -1 || image_slot == -1) return;
+  Layer_Settings set = Settings_Of(fog);
+  const Current_Map& map = The_Current_Map;
+  const int64_t W8 = int64_t(std::max(1, width)) * 8, H8 = int64_t(std::max(1, height)) * 8;
+  // Both layers move by their speed for every sixtieth of a second, so they
+  // keep their real-time speed at any frame rate.
+  const int f = std::max(1, The_Screen_Metrics.frame_interval);
+  int64_t ax = int64_t(accumulator_x) + int64_t(set.speed[0]) * f + W8;
+  int64_t ay = int64_t(accumulator_y) + int64_t(set.speed[1]) * f + H8;
+  int64_t px = set.divisor ? -2 * int64_t(map.display_x) / set.divisor : 0;
+  int64_t py = set.divisor ? -2 * int64_t(map.display_y) / set.divisor : 0;
+  int64_t x = ax + px + int64_t(map.shake_offset_x) * 8;
+  position_x = int(Non_Negative_Mod(x, W8));
+  if (x > 0) ax = ax - (x + W8) + position_x;
+  int64_t y = ay + py + H8 + int64_t(map.shake_offset_y) * 8;
+  position_y = int(Non_Negative_Mod(y, H8));
+  if (y > H8) ay = Non_Negative_Mod(y, H8) - y + ay;
+  accumulator_x = int(std::clamp<int64_t>(ax, INT32_MIN / 2, INT32_MAX / 2));
+  accumulator_y = int(std::clamp<int64_t>(ay, INT32_MIN / 2, INT32_MAX / 2));
+}
+
+void Scrolling_Layer::Draw() {
+  Layer_Settings set = Settings_Of(fog);
+  if (number != set.number) Load();
+  if (set.string_flag) Load_From_Name();
+  if (number == -1 || image_slot == -1) return;
+  const int whole = The_Graphic_Cache.Handle(image_slot, 0);
+  if (whole <= 0) return;
+  const int soft = The_Config_Settings.SoftModeFlag ? 1 : 0;
+  const Screen_State& ss = The_Screen_State;
+  if (!fog) {
+    if (soft)
+      Draw_Set_Blend_Mode(Blend_Alpha, 254);
+    else
+      Draw_Set_Blend_Mode(Blend_None, 255);
+  } else {
+    const int opacity = std::max(0, std::min(ss.fog_draw_values[1], 255 - soft));
+    const int kind = ss.fog_draw_values[0];
+    // Kinds above 2 multiply the map by the fog.
+    Draw_Set_Blend_Mode(kind < 1    ? Blend_Alpha
+                        : kind == 1 ? Blend_Add
+                        : kind == 2 ? Blend_Subtract
+                                    : Blend_Multiply,
+                        opacity);
+  }
+  const int trans = fog ? 1 : 0;
+  const int w = width, h = height;
+  const Current_Map& map = The_Current_Map;
+  const int Z = map.Zoom_Percent(), S = Scale();
+  int px8 = position_x, py8 = position_y;
+  if (Z == 100 && S == 1) {
+    const int sx = px8 / 8, sy = py8 / 8;
+    Draw_Graph_Region(sx, sy, 0, 0, w - sx, h - sy, whole, trans);
+    Draw_Graph_Region(0, 0, w - sx, h - sy, sx, sy, whole, trans);
+    Draw_Graph_Region(0, sy, w - sx, 0, sx, h - sy, whole, trans);
+    Draw_Graph_Region(sx, 0, 0, h - sy, w - sx, sy, whole, trans);
+    return;
+  }
+  if (Z <= 0) return;
+  if (px8 % 8 >= 4) px8 = px8 / 8 * 8 + 8;
+  if (py8 % 8 >= 4) py8 = py8 / 8 * 8 + 8;
+  const int sx = std::min(px8 / 8, w), sy = std::min(py8 / 8, h);
+  const int64_t zx8 = int64_t(map.Zoom_X()) * 8, zy8 = int64_t(map.Zoom_Y()) * 8;
+  // A coordinate in eighth pixels of the map screen to output pixels.
+  auto to_x = [&](int64_t p8) { return int((p8 * S + (p8 - zx8) * (Z - 100) * S / 100) / 8); };
+  auto to_y = [&](int64_t p8) { return int((p8 * S + (p8 - zy8) * (Z - 100) * S / 100) / 8); };
+  struct Region {
+    int src_x, src_y, rw, rh;
+    int64_t dx8, dy8;
+  };
+  const int64_t sx8 = px8, sy8 = py8;
+  const Region regions[4] = {{0, 0, w - sx, h - sy, sx8, sy8},
+                             {w - sx, h - sy, sx, sy, 0, 0},
+                             {w - sx, 0, sx, h - sy, 0, sy8},
+                             {0, h - sy, w - sx, sy, sx8, 0}};
+  for (const Region& r : regions) {
+    if (r.rw <= 0 || r.rh <= 0) continue;
+    int region = Graph_Derive_Region(r.src_x, r.src_y, r.rw, r.rh, whole);
+    if (region <= 0) continue;
+    Draw_Graph_Stretched(to_x(r.dx8), to_y(r.dy8), to_x(r.dx8 + int64_t(r.rw) * 8),
+                         to_y(r.dy8 + int64_t(r.rh) * 8), region, trans);
+    Graph_Delete(region);
+  }
+}

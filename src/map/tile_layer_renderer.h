@@ -1,0 +1,58 @@
+// The three tile layers of the current map on the screen: plain tiles and
+// autotiles from the tile set's images (tile-set mode) or free-sized animated
+// images per tile (picture-tile mode), in three kinds of passes so that the
+// characters stand between the tiles, with the map's scroll, shake, zoom and
+// looping. Also computes the visible cell range the sprites and draw lists share.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Side of the per-screen-cell tables; the visible range is capped at 150
+// columns and rows, so every cell fits.
+constexpr int Tile_Table_Side = 200;
+
+struct Tile_Layer_Renderer {
+  std::string base_image_name;
+  std::vector<std::string> autotile_image_names = std::vector<std::string>(31);
+  int base_image_slot = -1; // graphic-cache slot; -1 none
+  std::vector<int32_t> autotile_slots = std::vector<int32_t>(31, -1);
+  std::vector<int32_t> autotile_frame_counts = std::vector<int32_t>(31, 0); // image width / chip
+  std::vector<int8_t> priority_table; // per tile-set index: 0 below, 1 with the characters' row, 2 above
+  std::vector<uint8_t> autotile_present = std::vector<uint8_t>(31, 0);
+  int animation_step = 0; // map frame counter / 20
+  // Per screen cell, the highest layer drawn this frame (-1 none), for each mode.
+  std::vector<int32_t> layer_progress, picture_layer_progress;
+  // Picture-tile mode: per visible row, links from one column holding a cell to the next.
+  std::vector<int32_t> span_table;
+  int span_origin_x = -1, span_origin_y = -1;       // map cell the span table was built from
+  std::vector<int32_t> picture_images;              // per picture-tile index, the whole image; 0 none
+  std::vector<std::vector<int32_t>> picture_frames; // per picture-tile index, its frames
+  int scroll_x = 0, scroll_y = 0;                   // the map scroll in pixels
+  uint8_t negative_cell_reported = 0;
+
+  // Links the current map and loads its images.
+  Tile_Layer_Renderer();
+
+  // Reloads the images and rebuilds the priority table.
+  void Load_Tile_Flags();
+  // Loads and checks the images of the current mode.
+  void Check_Tileset_Images();
+  // Pass 0 everything below the characters, pass 1 the middle layers of map
+  // row `row`, pass 2 everything left.
+  void Draw(int pass, int row);
+  void Draw_Picture_Tiles(int pass, int row);
+  void Build_Span_Table(int first_column, int column_count, int first_row, int row_count);
+  // The autotile query of the script commands (x, y in half tiles).
+  int Autotile_Info(int kind, int tile_set_index, int x, int y, int layer, int per_quarter) const;
+
+  // The visible cell range (first column, first row, end column, end row,
+  // column offset, row offset), computed when stale.
+  const int32_t* Visible_Cells(bool picture_mode);
+
+private:
+  int Priority(int index) const;
+  void Place(int handle, int x, int y, int size) const;
+  void Report_Negative_Cell(int value, int layer, int map_x, int map_y);
+};
