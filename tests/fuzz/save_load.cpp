@@ -86,6 +86,14 @@ const Live_Game& Running_Game() {
     Load_Databases(false);
     The_Game_Settings.text_settings[0] = "Fuzz";
     Save_Seed_Source = Fixed_Seeds;
+    // One load taken first, so that the fonts' one-time allocations are not
+    // counted against the first input.
+    Game_State_Record record;
+    record.changeable_database = Sample();
+    auto bytes = Build_Save_Bytes(record, (const uint8_t*)"\x07\x08\x09");
+    Write_Fixture_File(f + "/Save/SaveData01.sav", std::string(bytes.begin(), bytes.end()));
+    Load_Save_Slot(The_Save_Manager, 1, true, false, "Save/SaveData");
+    The_Save_Manager = Save_Manager();
     // A game under way: a map with events, variables set, the changeable
     // database changed.
     The_Current_Map.map_id = 3;
