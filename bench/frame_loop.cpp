@@ -6,7 +6,7 @@
 #include <ctime>
 
 #include "map/map_screen.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"
 

@@ -25,7 +25,7 @@
 #include "platform/midi.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/globals.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"

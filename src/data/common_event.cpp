@@ -248,3 +248,11 @@ int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path
   in.Release();
   return n;
 }
+
+void Build_Common_Event_Name_Index() {
+  Common_Event_Name_Index.clear();
+  for (size_t i = 0; i < Common_Events.events.size(); i++) {
+    const std::string& name = Common_Events.events[i].name;
+    if (!name.empty()) Common_Event_Name_Index[name] = int(i);
+  }
+}

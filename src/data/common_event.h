@@ -69,6 +69,9 @@ struct Common_Event_List {
 // Reads the data folder's file of that name ("BasicData/CommonEvent.dat")
 // into the global list: 1 when read, 0 after a failure.
 int Load_Common_Events(const std::string& file_name);
+// Rebuilds Common_Event_Name_Index from the common-event list (the later of
+// two events with one name wins).
+void Build_Common_Event_Name_Index();
 // The same into a given list from a path as the file layer takes it.
 int Load_Common_Events_From(Common_Event_List& list, const std::string& path);
 // Reads a single ".common" file into the global list from `first_index` on.

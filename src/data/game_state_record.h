@@ -41,15 +41,5 @@ struct Game_State_Record {
   bool operator==(const Game_State_Record&) const = default;
 };
 
-// The parts of a validated save read into the live game (a full load): the
-// live objects are reset, the databases read again, then the parts read at
-// the save cursor.
-void Read_Save_Into_Live_Game();
-// Empties the live map's map events and parallel common-event runners; a
-// full load does it once the file is known good, before the parts are read.
-void Empty_Live_Map_Events();
-// Names of the full-load steps as they run, when set (tests); null otherwise.
-extern std::vector<const char*>* Full_Load_Trace;
-
 // Copies the live game into a cache record and writes its file.
 bool Save_Game(int slot, std::string prefix_or_name);

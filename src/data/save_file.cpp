@@ -103,6 +103,7 @@ Parse_Result Parse_Save(Save_Manager& manager, Game_State_Record& scratch, int32
 } // namespace
 
 void (*Save_Seed_Source)(uint8_t seeds[3]) = Default_Seeds;
+void (*Full_Load_Into_Live_Game)() = nullptr;
 
 std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
   if (slot < 0) return std::string();
@@ -288,6 +289,7 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   }
 
   if (full_load) {
+    if (!Full_Load_Into_Live_Game) return false;
     if (scratch.changeable_database.types.empty()) {
       // A file made by writing single values holds no map and no database:
       // refused, and the running game goes on as it was.
@@ -305,8 +307,7 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
       Save_Cursor.escaped_text = 1;
       Save_Cursor.position = parts_start - 2;
       Save_Cursor.version = Save_Cursor.Read_Int16();
-      Empty_Live_Map_Events();
-      Read_Save_Into_Live_Game();
+      Full_Load_Into_Live_Game();
     }
     The_Screen_State.load_result = 1; // the live game was read from its file
     The_Screen_State.last_save_slot = slot;

@@ -54,3 +54,7 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
 
 // Draws the three seeds of a new save (tests replace it).
 extern void (*Save_Seed_Source)(uint8_t seeds[3]);
+// The steps of a full load on the running game, run at the save cursor once
+// the file is known good; the driver sets it at start-up. While it is unset
+// a full load is refused and nothing changes.
+extern void (*Full_Load_Into_Live_Game)();

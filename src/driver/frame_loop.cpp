@@ -7,7 +7,7 @@
 #include "platform/midi.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "driver/game_step.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"

@@ -6,7 +6,7 @@
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/window.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
 #include "shell/game_paths.h"

@@ -27,7 +27,7 @@
 #include "platform/debug_panel.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"

@@ -26,8 +26,6 @@ void Run_Game_Scene(Map_Screen& screen);
 void Run_Reset_Block(Main_Scene& scene, bool first_pass);
 // The main loop from the first reset block on; returns Game_Main's result.
 int Run_Main_Loop(std::optional<Main_Scene>& scene);
-// Rebuilds Common_Event_Name_Index from the common-event list.
-void Build_Common_Event_Name_Index();
 
 // Called once per frame-loop pass after the hot keys (tests script the
 // frames through it); null normally.

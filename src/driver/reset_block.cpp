@@ -10,7 +10,7 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "driver/game_main.h"
 #include "shell/game_random.h"
@@ -49,14 +49,6 @@ Main_Scene::Main_Scene() {
 void Main_Scene::Dispatch() {
   int scene = The_Runtime_State.scene_index;
   if (scene == 0 || scene == 1) Scene_Table[scene](map_screen);
-}
-
-void Build_Common_Event_Name_Index() {
-  Common_Event_Name_Index.clear();
-  for (size_t i = 0; i < Common_Events.events.size(); i++) {
-    const std::string& name = Common_Events.events[i].name;
-    if (!name.empty()) Common_Event_Name_Index[name] = int(i);
-  }
 }
 
 void Run_Reset_Block(Main_Scene& scene, bool first_pass) {

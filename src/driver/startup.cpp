@@ -15,6 +15,7 @@
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
 #include "data/locate_game.h"
+#include "driver/full_load.h"
 #include "driver/game_main.h"
 #include "driver/graphics_restore.h"
 #include "driver/main_scene.h"
@@ -192,6 +193,7 @@ void Apply_Screen_Settings() {
 }
 
 int Game_Main(int argc, char** argv) {
+  Install_Full_Load();
   // 1-3: the command line.
   The_Game_Paths.command_line = Joined_Arguments(argc, argv);
   The_Run_Settings.test_play = 0;

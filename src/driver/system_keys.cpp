@@ -20,7 +20,7 @@
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"

@@ -10,7 +10,7 @@
 #include "data/game_settings.h"
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
-#include "shell/frame_meter.h"
+#include "pictures/frame_skip.h"
 #include "shell/game_random.h"
 #include "map/current_map.h"
 #include "map/game_character.h"

@@ -15,8 +15,9 @@
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "database_fixture.h"
+#include "driver/full_load.h"
 #include "platform/graph.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "sound/sound_manager.h"
@@ -37,6 +38,7 @@ class Save_Test : public Database_Folder_Test {
 protected:
   void SetUp() override {
     Database_Folder_Test::SetUp();
+    Install_Full_Load();
     ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", Sample_Database()));
     ASSERT_TRUE(
         Write_Database_Pair(folder.string(), "BasicData/SysDataBase", Sample_Database(Db_Kind_System)));

@@ -18,7 +18,7 @@
 #include "pictures/screen_state.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"

@@ -8,6 +8,7 @@
 #include "data/data_file_header.h"
 #include "data/game_settings.h"
 #include "fuzz/fuzz_seeds.h"
+#include "fuzz/fuzz_work_folder.h"
 #include "platform/message_box.h"
 #include "support/data_file_writer.h"
 
@@ -30,7 +31,7 @@ std::vector<std::string> Fuzz_Seeds() {
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static bool quiet = (Message_Box_Record(true), true);
+  static bool quiet = (Fuzz_Work_Folder("fuzz_game_dat"), Message_Box_Record(true), true);
   (void)quiet;
   Message_Box_Clear_Recorded();
   Game_Settings settings;

@@ -14,6 +14,7 @@
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "fuzz/fuzz_seeds.h"
+#include "fuzz/fuzz_work_folder.h"
 #include "platform/message_box.h"
 #include "shell/globals.h"
 #include "support/data_file_writer.h"
@@ -32,8 +33,7 @@ void Fixed_Seeds(uint8_t seeds[3]) { seeds[0] = 7, seeds[1] = 8, seeds[2] = 9; }
 
 const std::string& Game_Folder() {
   static const std::string folder = [] {
-    std::string f =
-        (std::filesystem::temp_directory_path() / ("save_fuzz_" + std::to_string(::getpid()))).string();
+    std::string f = Fuzz_Work_Folder("fuzz_save_reader");
     std::filesystem::create_directories(f + "/Data/BasicData");
     std::filesystem::create_directories(f + "/Save");
     for (const char* name : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
@@ -41,7 +41,6 @@ const std::string& Game_Folder() {
     The_Game_Paths.exe_folder = f + "/";
     The_Game_Paths.data_folder = "Data/";
     File_Set_Game_Folder(The_Game_Paths.exe_folder);
-    std::filesystem::current_path(f);
     Message_Box_Record(true);
     Load_Databases(false);
     The_Game_Settings.text_settings[0] = "Fuzz";

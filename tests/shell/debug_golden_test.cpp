@@ -6,7 +6,7 @@
 #include "platform/input.h"
 #include "platform/sound.h"
 #include "driver/debug_viewers.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/input_state.h"
 #include "shell/globals.h"
 #include "driver/system_keys.h"

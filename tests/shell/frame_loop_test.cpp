@@ -7,7 +7,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "driver/frame_loop.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"
 #include "shell/replay_record.h"

@@ -3,7 +3,7 @@
 #include "catalog/message_catalog.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"

@@ -10,7 +10,7 @@
 #include "data/game_settings.h"
 #include "data/map_data.h"
 #include "map/map_screen.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "driver/game_step.h"
 #include "shell/globals.h"
 #include "map/current_map.h"

@@ -6,7 +6,7 @@
 #include "platform/clipboard.h"
 #include "platform/graph.h"
 #include "platform/input.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/input_state.h"
 #include "shell/globals.h"

@@ -10,7 +10,7 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "driver/frame_loop.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "shell/game_random.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"

@@ -15,7 +15,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/window.h"
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 #include "driver/game_main.h"
 #include "shell/globals.h"
 #include "driver/main_scene.h"

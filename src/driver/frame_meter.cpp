@@ -1,4 +1,4 @@
-#include "shell/frame_meter.h"
+#include "driver/frame_meter.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -237,14 +237,6 @@ int Update_Fps_Counter(int count) {
   The_Screen_State.play_milliseconds = now - The_Frame_Meter.second_start;
   The_Screen_State.measured_fps = The_Frame_Meter.ring[0] + The_Frame_Meter.ring[1];
   return The_Screen_State.measured_fps;
-}
-
-void Set_Frame_Skip(int level) {
-  level = std::clamp(level, 0, 2);
-  static const float factors[3] = {1.0f, 0.5f, 0.25f};
-  The_Screen_State.Set_Draw_Rate(factors[level]);
-  The_Screen_State.frame_skip = level;
-  The_Config_Settings.FrameSkip = level;
 }
 
 std::string Step_Duration_Text(int64_t d) {

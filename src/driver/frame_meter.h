@@ -3,6 +3,7 @@
 // window title up to date.
 #pragma once
 
+#include "pictures/frame_skip.h"
 #include "shell/globals.h"
 
 #include <cstdint>
@@ -30,8 +31,6 @@ struct Frame_Meter_State {
 // count 1 counts one frame; always advances the play time; returns the
 // measured frames per second (the last two 500 ms slots).
 int Update_Fps_Counter(int count);
-// Level clamped to 0..2: draw-rate factor 1.0, 0.5 or 0.25.
-void Set_Frame_Skip(int level);
 // Once per drawn frame, after the frame's other drawing.
 void Draw_Status_Overlay();
 
