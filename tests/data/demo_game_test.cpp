@@ -45,7 +45,7 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
 
   Common_Event_List events;
   ASSERT_EQ(Load_Common_Events_From(events, data + "BasicData/CommonEvent.dat"), 1);
-  ASSERT_EQ(events.Count(), 3);
+  ASSERT_EQ(events.Count(), 4); // the opening, the greeting, a spare one and the counting event
   EXPECT_EQ(events[0].name, "Opening");
   EXPECT_EQ(events[0].Start_Type(), 1);
   for (const Common_Event& e : events.events) EXPECT_EQ(e.commands.back().Code(), -1) << e.name;

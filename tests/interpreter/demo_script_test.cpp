@@ -27,6 +27,7 @@ struct Process_Ended {
 
 int frames_run = 0;
 int32_t opening_loop = -1, opening_seen = -1, greeting_answer = -1;
+int32_t counted[4] = {-1, -1, -1, -1};
 
 } // namespace
 
@@ -56,6 +57,7 @@ TEST(Demo_Script_Test, TheOpeningScriptRunsWithoutAReport) {
       opening_loop = The_Variable_Store.Get_Number(Demo_Opening_Loop_Variable);
       opening_seen = The_Variable_Store.Get_Number(2000000);
       greeting_answer = The_Variable_Store.Get_Number(Demo_Greeting_Answer_Variable);
+      for (int i = 0; i < 4; ++i) counted[i] = The_Variable_Store.Get_Number(Demo_Counter_Variable + i);
       Window_Test_Request_Close();
     }
   };
@@ -79,9 +81,32 @@ TEST(Demo_Script_Test, TheOpeningScriptRunsWithoutAReport) {
   EXPECT_GT(greeting_answer, 0); // the choice was answered
   EXPECT_EQ(opening_seen, 1);
   EXPECT_EQ(opening_loop, 3);
+  // The counting event ran after the opening: counter, evens, odds, done.
+  EXPECT_EQ(counted[0], 5);
+  EXPECT_EQ(counted[1], 2);
+  EXPECT_EQ(counted[2], 3);
+  EXPECT_EQ(counted[3], 1);
   for (const Error_Report& r : errors.reports) ADD_FAILURE() << r.All();
   EXPECT_TRUE(Message_Box_Recorded().empty());
   Reset_World();
   ASSERT_EQ(chdir(old_folder.c_str()), 0);
   std::filesystem::remove_all(folder);
+}
+
+// The counting event's own script, run alone: the loop breaks at 5 and the
+// branch sorts the passes.
+TEST_F(Interpreter_Test, TheDemoCountingScriptCountsBranchesAndBreaks) {
+  Common_Event_List list = Demo_Common_Events();
+  int index = Demo_Counting_Event();
+  ASSERT_GE(index, 0);
+  Script script;
+  script.commands = list[index].commands;
+  Start_Main(script, -1, index);
+  Run_Frames(1);
+  EXPECT_EQ(The_Variable_Store.Get_Number(Demo_Counter_Variable), 5);
+  EXPECT_EQ(The_Variable_Store.Get_Number(Demo_Even_Count_Variable), 2);
+  EXPECT_EQ(The_Variable_Store.Get_Number(Demo_Odd_Count_Variable), 3);
+  EXPECT_EQ(The_Variable_Store.Get_Number(Demo_Counting_Done_Variable), 1);
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_TRUE(errors.reports.empty());
 }

@@ -252,7 +252,43 @@ Demo_Canvas Draw_Title() {
   return c;
 }
 
+// The counting event: a counter, a loop with a break and a branch.
+void Add_Counting_Event(Common_Event_List& list) {
+  list.Resize(list.Count() + 1);
+  Common_Event& counting = list[list.Count() - 1];
+  counting.name = "Counting";
+  counting.start = 0x21; // starts by itself while the done variable equals 0
+  counting.condition_variable = Demo_Counting_Done_Variable;
+  counting.condition_value = 0;
+  const int32_t parity = 2000024;
+  counting.commands = {
+      Set_Variable(Demo_Counter_Variable, 0),
+      Loop_Start(0),
+      Add_Variable(Demo_Counter_Variable, 1, 1),
+      Make_Event_Command(121, {parity, Demo_Counter_Variable, 2, 8 | (4 << 12)}, {}, 1), // counter mod 2
+      Make_Event_Command(111, {1, parity, 0, 2 | 16}, {}, 1),                            // even?
+      Make_Event_Command(401, {1}, {}, 1),
+      Add_Variable(Demo_Even_Count_Variable, 1, 2),
+      Make_Event_Command(420, {0}, {}, 1),
+      Add_Variable(Demo_Odd_Count_Variable, 1, 2),
+      Make_Event_Command(499, {}, {}, 1),
+      Make_Event_Command(111, {1, Demo_Counter_Variable, 5, 1 | 16}, {}, 1), // counter >= 5?
+      Make_Event_Command(401, {1}, {}, 1),
+      Make_Event_Command(171, {}, {}, 2),
+      Make_Event_Command(499, {}, {}, 1),
+      Loop_End(0),
+      Set_Variable(Demo_Counting_Done_Variable, 1),
+      End()};
+}
+
 } // namespace
+
+int Demo_Counting_Event() {
+  Common_Event_List list = Demo_Common_Events();
+  for (int i = 0; i < list.Count(); ++i)
+    if (list[i].name == "Counting") return i;
+  return -1;
+}
 
 std::vector<std::string> Demo_Map_Files() { return {"MapData/Village.mps", "MapData/House.mps"}; }
 
@@ -282,6 +318,7 @@ Common_Event_List Demo_Common_Events() {
   Common_Event& empty = list[2];
   empty.name = "Spare";
   empty.commands = {End()};
+  Add_Counting_Event(list);
   return list;
 }
 

@@ -22,6 +22,15 @@ constexpr int32_t Demo_House_Visited_Variable = 2000004;
 // The answer to the greeting's choice at the start: 1 the first, 2 the second.
 constexpr int32_t Demo_Greeting_Answer_Variable = 2000005;
 
+// The counting common event: a loop counts up to 5 (then breaks), a branch
+// sorts each pass into even and odd; done becomes 1 at its end.
+constexpr int32_t Demo_Counter_Variable = 2000020;
+constexpr int32_t Demo_Even_Count_Variable = 2000021;
+constexpr int32_t Demo_Odd_Count_Variable = 2000022;
+constexpr int32_t Demo_Counting_Done_Variable = 2000023;
+// Its index among the common events.
+int Demo_Counting_Event();
+
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();
 // The images the demo's records name, relative to the data folder.

@@ -1,89 +1,128 @@
 // The variable operation commands.
 #include <cmath>
-#include <cstdlib>
+#include <cstdint>
+#include <limits>
 
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
 #include "interpreter/event_interpreter.h"
-#include "shell/error_display.h"
-#include "shell/game_random.h"
+#include "interpreter/script_text.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
+#include "shell/error_display.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
 
 namespace {
 
+// Sums, differences and products are held to +-2,000,000,000.
 constexpr int64_t Variable_Bound = 2000000000;
+// The ordinary limit of flag bit 0.
+constexpr int32_t Small_Bound = 999999;
+// The target ID that selects a cell of the changeable database.
+constexpr int32_t Database_Cell_Target = 1100000000;
+constexpr double Pi_Approximation = 3.1415926535;
 
 int32_t Clamp_Variable_Result(int64_t value) {
   return int32_t(value < -Variable_Bound ? -Variable_Bound : value > Variable_Bound ? Variable_Bound : value);
 }
 
-int32_t Clamp_Real(double value) {
-  if (std::isnan(value)) return 0;
-  if (value >= double(Variable_Bound)) return int32_t(Variable_Bound);
-  if (value <= -double(Variable_Bound)) return int32_t(-Variable_Bound);
-  return int32_t(std::trunc(value));
+// Quotients and absolute values are not clamped; the one value they can reach
+// beyond 32 bits (INT_MIN / -1, abs(INT_MIN)) is held to the variable bound.
+int32_t Fit(int64_t value) {
+  if (value > std::numeric_limits<int32_t>::max()) return int32_t(Variable_Bound);
+  if (value < std::numeric_limits<int32_t>::min()) return int32_t(-Variable_Bound);
+  return int32_t(value);
 }
 
-// Quotient and remainder in 64 bits: INT_MIN / -1 does not trap.
-int32_t Wrap(int64_t value) { return int32_t(uint32_t(uint64_t(value))); }
+// A real truncated toward zero to 64 bits, held inside the 64-bit range.
+int64_t Truncate(double value) {
+  if (std::isnan(value)) return 0;
+  if (value >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  if (value <= -9.2e18) return std::numeric_limits<int64_t>::min();
+  return int64_t(std::trunc(value));
+}
 
+int32_t Clamp_Real(double value) { return Clamp_Variable_Result(Truncate(value)); }
+
+// A product in 64 bits, held to the 64-bit range when it would overflow.
+int64_t Product(int64_t a, int64_t b) {
+  int64_t out;
+  if (__builtin_mul_overflow(a, b, &out))
+    return (a < 0) != (b < 0) ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  return out;
+}
+
+int64_t Quotient(int64_t a, int64_t b) { return a / (b == 0 ? 1 : b); }
+int64_t Remainder(int64_t a, int64_t b) {
+  if (b == 0 || b == -1) return 0; // by 1 when 0; by -1 always 0, and never traps
+  return a % b;
+}
+
+// Tenths of a degree, 0..3599, counter-clockwise from (1, 0) with y down.
 int32_t Angle_Of(int64_t a, int64_t b) {
-  double t = std::atan2(double(b), double(a)) / -3.1415926535 * 1800.0;
+  double t = std::atan2(double(b), double(a)) / -Pi_Approximation * 1800.0;
   int64_t whole = int64_t(std::trunc(t));
   return int32_t(((3600 - whole) % 3600 + 3600) % 3600);
 }
 
+int32_t Sine(double r) { return int32_t(std::trunc(std::sin(r * Pi_Approximation / 1800.0) * 1000.0)); }
+int32_t Cosine(double r) { return int32_t(std::trunc(std::cos(r * Pi_Approximation / 1800.0) * 1000.0)); }
+
+// min(a, b) plus the next value of the game's generator modulo |a - b| + 1,
+// all in 64 bits so that no pair of 32-bit bounds overflows.
+int64_t Random_Between(int64_t a, int64_t b) {
+  uint64_t span = uint64_t(a > b ? a - b : b - a) + 1;
+  uint64_t draw = uint64_t(uint32_t(Game_Random(0)));
+  return (a < b ? a : b) + int64_t(draw % span);
+}
+
+// Operator codes 7..15 give 0, as the real mode does.
 int32_t Integer_Operator(int op, int64_t a, int64_t b) {
   switch (op) {
   case 0: return Clamp_Variable_Result(a + b);
   case 1: return Clamp_Variable_Result(a - b);
   case 2: return Clamp_Variable_Result(a * b);
-  case 3: return Wrap(a / (b == 0 ? 1 : b));
-  case 4: return Wrap(a % (b == 0 ? 1 : b));
+  case 3: return Fit(Quotient(a, b));
+  case 4: return Fit(Remainder(a, b));
   case 5: return int32_t(a & b);
-  case 6: {
-    uint64_t span = uint64_t(a > b ? a - b : b - a) + 1;
-    return Wrap((a < b ? a : b) + int64_t(uint64_t(uint32_t(Game_Random(0))) % span));
-  }
+  case 6: return Fit(Random_Between(a, b));
   default: return 0;
   }
 }
 
+// The random operator gives 0 in real mode, as do codes 7..15.
 double Real_Operator(int op, double a, double b) {
   switch (op) {
   case 0: return a + b;
   case 1: return a - b;
   case 2: {
-    int32_t bound = Clamp_Variable_Result(int64_t(a) * int64_t(b));
+    int32_t bound = Clamp_Variable_Result(Product(Truncate(a), Truncate(b)));
     if (bound == Variable_Bound || bound == -Variable_Bound) return bound;
     return a * b;
   }
   case 3: return a / (b == 0 ? 1 : b);
-  case 4: {
-    int64_t d = int64_t(b);
-    return double(int64_t(a) % (d == 0 ? 1 : d));
-  }
-  case 5: return double(int64_t(a) & int64_t(b));
+  case 4: return double(Remainder(Truncate(a), Truncate(b)));
+  case 5: return double(Truncate(a) & Truncate(b));
   default: return 0;
   }
 }
 
+// Assignment codes 12..15 store nothing (`store` becomes false).
 int32_t Integer_Assignment(int kind, int64_t c, int64_t r, int64_t a, int64_t b, bool& store) {
   switch (kind) {
-  case 0: return Wrap(r);
+  case 0: return Fit(r);
   case 1: return Clamp_Variable_Result(c + r);
   case 2: return Clamp_Variable_Result(c - r);
   case 3: return Clamp_Variable_Result(c * r);
-  case 4: return Wrap(c / (r == 0 ? 1 : r));
-  case 5: return Wrap(c % (r == 0 ? 1 : r));
-  case 6: return Wrap(c > r ? c : r);
-  case 7: return Wrap(c < r ? c : r);
-  case 8: return Clamp_Variable_Result(r < 0 ? -r : r);
+  case 4: return Fit(Quotient(c, r));
+  case 5: return Fit(Remainder(c, r));
+  case 6: return Fit(c > r ? c : r);
+  case 7: return Fit(c < r ? c : r);
+  case 8: return Fit(r < 0 ? -r : r);
   case 9: return Angle_Of(a, b);
-  case 10: return int32_t(std::trunc(std::sin(double(r) * 3.1415926535 / 1800.0) * 1000.0));
-  case 11: return int32_t(std::trunc(std::cos(double(r) * 3.1415926535 / 1800.0) * 1000.0));
+  case 10: return Sine(double(r));
+  case 11: return Cosine(double(r));
   default: store = false; return 0;
   }
 }
@@ -94,23 +133,49 @@ int32_t Real_Assignment(int kind, double c, double r, int64_t a, int64_t b, bool
   case 1: return Clamp_Real(c + r);
   case 2: return Clamp_Real(c - r);
   case 3: {
-    int32_t p = Clamp_Variable_Result(int64_t(std::trunc(r)) * int64_t(c));
+    int32_t p = Clamp_Variable_Result(Product(Truncate(r), Truncate(c)));
     if (p == Variable_Bound || p == -Variable_Bound) return p;
     return Clamp_Real(c * r);
   }
   case 4: return Clamp_Real(c / (r == 0.0 ? 1.0 : r));
-  case 5: {
-    int64_t d = int64_t(std::trunc(r));
-    return Clamp_Real(double(int64_t(c) % (d == 0 ? 1 : d)));
-  }
+  case 5: return Clamp_Variable_Result(Remainder(Truncate(c), Truncate(r)));
   case 6: return Clamp_Real(r > c ? r : c);
   case 7: return Clamp_Real(r < c ? r : c);
   case 8: return Clamp_Real(std::fabs(std::trunc(r)));
   case 9: return Angle_Of(a, b);
-  case 10: return int32_t(std::trunc(std::sin(r * 3.1415926535 / 1800.0) * 1000.0));
-  case 11: return int32_t(std::trunc(std::cos(r * 3.1415926535 / 1800.0) * 1000.0));
+  case 10: return Sine(r);
+  case 11: return Cosine(r);
   default: store = false; return 0;
   }
+}
+
+void Report_Below_Million(const char16_t* key, int64_t value) {
+  Show_Error_Box(true, Fill_Message(Message_Text(key), {Number_Text(value)}), Get_Error_Location_Text(), "");
+}
+
+// A string target: the string of operand A, then (with the operator +) that
+// of operand B, expanded and stored; assignment kind 1 appends.
+void Set_String_Target(Event_Interpreter& e, int32_t target) {
+  const int32_t flags = e.Argument(4);
+  const int kind = (flags >> 8) & 0xF, op = (flags >> 12) & 0xF;
+  std::string result = kind == 1 ? e.Read_String(target) : std::string();
+  int32_t a = e.Argument(2), b = e.Argument(3);
+  if (flags & 0x20) a = e.Read_Number(a);
+  if (flags & 0x40) b = e.Read_Number(b);
+  if (a != 0 && (The_Variable_Store.Classify_Id(a) || (flags & 4))) {
+    Show_Error_Box(true,
+                   Message_Text(u"エラー：[変数操作] 格納先の内容が文字列なのに数値を格納しようとしました"),
+                   Message_Text(u"格納したい場合は、「右辺の左」にだけ、数値を格納して下さい"),
+                   Get_Error_Location_Text());
+    return;
+  }
+  std::string piece;
+  if (a != 0)
+    if (std::string text = e.Read_String(a); text != Variable_Error_Text) piece += text;
+  if (op == 0 && b != 0)
+    if (std::string text = e.Read_String(b); text != Variable_Error_Text) piece += text;
+  result += Expand_Script_Text(e, piece);
+  e.Trace_String_Store(target, result);
 }
 
 } // namespace
@@ -121,71 +186,54 @@ bool Event_Interpreter::Command_Set_Variable() {
   const bool range = (flags & 0x10000) != 0;
   const int32_t extent = range && Argument(5) > 0 ? Argument(5) : 0;
   const int kind = (flags >> 8) & 0xF, op = (flags >> 12) & 0xF;
-  const bool database_target = Argument(1) == 1100000000;
+  const bool indirect_target = (flags & 0x10) != 0;
   // A number operand: literal by its bit, else the number or the string's leading digits.
   auto operand = [&](int32_t value, bool literal) -> int64_t {
     if (literal) return value;
     if (store.Classify_Id(value)) return Read_Number(value);
-    return std::atoi(Read_String(value).c_str());
+    return Leading_Number(Read_String(value));
   };
+  int32_t database_cell = 0;
+  if (Argument(1) == Database_Cell_Target) {
+    int64_t type = Read_Number(Argument(5)), data = Read_Number(Argument(6)), item = Read_Number(Argument(7));
+    // A cell outside the table's address ranges would name another cell: nothing is stored.
+    if (type < 0 || type > 99 || data < 0 || data > 9999 || item < 0 || item > 99) return true;
+    database_cell = int32_t(Database_Cell_Target + type * 1000000 + data * 100 + item);
+  }
   for (int32_t k = 0; k <= extent; ++k) {
-    int64_t target64;
-    if (database_target) {
-      int64_t type = Read_Number(Argument(5)), data = Read_Number(Argument(6)),
-              item = Read_Number(Argument(7));
-      // A cell outside the table's address ranges would name another cell.
-      if (type < 0 || type > 99 || data < 0 || data > 9999 || item < 0 || item > 99) return true;
-      target64 = 1100000000 + type * 1000000 + data * 100 + item;
-    } else {
-      target64 = int64_t(Argument(1)) + k;
-      if (target64 > INT32_MAX) return true;
-    }
-    int32_t target = int32_t(target64);
-    int32_t addressed = (flags & 0x10) ? Read_Number(target) : target;
-    if (!store.Classify_Id(addressed)) {
+    int64_t target64 = database_cell != 0 ? database_cell : int64_t(Argument(1)) + k;
+    if (target64 > std::numeric_limits<int32_t>::max()) return true;
+    const int32_t target = int32_t(target64);
+    // With the indirect target the variable holds the ID that is written.
+    const int32_t held = indirect_target ? Read_Number(target) : target;
+    if (!store.Classify_Id(held)) {
       if (extent > 0) continue;
-      // String targets are the string operation's; a later step joins them here.
+      Set_String_Target(*this, held);
       return true;
     }
+    int64_t c = indirect_target ? 0 : Read_Number(target);
     int64_t a = operand(Argument(2), flags & 4);
     int64_t b = operand(Argument(3), flags & 8);
     if (flags & 0x20) {
       if (a < 1000000) {
-        Show_Error_Box(
-            true,
-            Fill_Message(Message_Text(u"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d"),
-                         {Number_Text(a)}),
-            Get_Error_Location_Text(), "");
+        Report_Below_Million(u"変数操作エラー：右辺１に999999以下の場所を読み込もうとしました > %d", a);
         return true;
       }
       a = operand(int32_t(a), false);
     }
     if (flags & 0x40) {
       if (b < 1000000) {
-        Show_Error_Box(
-            true,
-            Fill_Message(Message_Text(u"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d"),
-                         {Number_Text(b)}),
-            Get_Error_Location_Text(), "");
+        Report_Below_Million(u"変数操作エラー：右辺２に999999以下の場所を読み込もうとしました > %d", b);
         return true;
       }
       b = operand(int32_t(b), false);
     }
-    int64_t c;
-    if (flags & 0x10) {
-      int32_t held = Read_Number(target);
+    if (indirect_target) {
       if (held < 1000000) {
-        Show_Error_Box(
-            true,
-            Fill_Message(Message_Text(u"変数操作エラーD：999999以下の場所に格納しようとしました > %d"),
-                         {Number_Text(held)}),
-            Get_Error_Location_Text(), "");
+        Report_Below_Million(u"変数操作エラーD：999999以下の場所に格納しようとしました > %d", held);
         return true;
       }
-      target = held;
       c = Read_Number(held);
-    } else {
-      c = Read_Number(target);
     }
     The_Current_Map.page_refresh_request = 1;
     bool do_store = true;
@@ -194,12 +242,13 @@ bool Event_Interpreter::Command_Set_Variable() {
       double r = Real_Operator(op, double(a), double(b));
       result = Real_Assignment(kind, double(c), r, a, b, do_store);
     } else {
-      int64_t r = Integer_Operator(op, a, b);
+      int32_t r = Integer_Operator(op, a, b);
       result = Integer_Assignment(kind, c, r, a, b, do_store);
     }
     if (!do_store) continue;
-    if ((flags & 1) && kind != 9) result = result < -999999 ? -999999 : result > 999999 ? 999999 : result;
-    Trace_Number_Store(target, result);
+    if ((flags & 1) && kind != 9)
+      result = result < -Small_Bound ? -Small_Bound : result > Small_Bound ? Small_Bound : result;
+    Trace_Number_Store(held, result);
   }
   return true;
 }
