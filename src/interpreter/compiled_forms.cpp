@@ -19,8 +19,10 @@ namespace {
 bool Test_Play() { return The_Run_Settings.test_play != 0; }
 
 void Set_Code(Event_Command& c, int32_t code) {
-  if (c.args.empty()) c.args.resize(1);
-  c.args[0] = code;
+  if (c.args.empty())
+    c.args.push_back(code);
+  else
+    c.args.front() = code;
 }
 
 int32_t Arg(const Event_Command& c, size_t n) { return n < c.args.size() ? c.args[n] : 0; }

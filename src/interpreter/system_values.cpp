@@ -169,7 +169,7 @@ int32_t Get_System_Variable(int n) {
   case 9: return s.message_layout_value;
   case 10: return s.window_value;
   case 11: return s.text_limit_value;
-  case 12: return Window_Links.message && Window_Links.message->state != 0 ? 1 : 0;
+  case 12: return Window_Links.message && Window_Links.message->open != 0 ? 1 : 0;
   case 13: return The_Screen_State.main_interpreter.Is_Running() ? 1 : 0;
   case 14: return s.choice_place_flag;
   case 15: return s.input_repeat_values[0];
@@ -444,7 +444,7 @@ std::string Get_System_String(int n) {
   }
   case 20: return The_Config_Settings.Proxy;
   case 21: return The_Config_Settings.ProxyPort;
-  case 25: return Window_Links.message ? Window_Links.message->text : std::string();
+  case 25: return Window_Links.message ? Window_Links.message->text_box.source : std::string();
   case 26: return s.system_texts[0];
   case 27: return s.system_texts[1];
   case 30: return s.map_image_names[0];
