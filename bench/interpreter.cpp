@@ -5,8 +5,14 @@
 // about 300 million a second).
 #include <benchmark/benchmark.h>
 
+#include "data/common_event.h"
 #include "data/event_command.h"
+#include "interpreter/compiled_forms.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "pictures/screen_state.h"
 #include "shell/error_display.h"
+#include "shell/runtime_state.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
 
@@ -20,13 +26,13 @@ Event_Command Command(int32_t code, std::vector<int32_t> args, int indent) {
   return c;
 }
 
-std::vector<Event_Command> Plain_Variable_Loop() {
+std::vector<Event_Command> Plain_Variable_Loop(int literal_flag = 8) {
   std::vector<Event_Command> list;
   list.push_back(Command(170, {}, 0));
   for (int i = 0; i < 1000; ++i) {
     int kind = i % 3, op = i % 2; // =, +=, -= of A + B or A - B
     list.push_back(
-        Command(121, {2000000 + i % 100, 2000000 + (i + 1) % 100, i, (kind << 8) | (op << 12) | 8}, 1));
+        Command(121, {2000000 + i % 100, 2000000 + (i + 1) % 100, i, (kind << 8) | (op << 12) | literal_flag}, 1));
   }
   list.push_back(Command(498, {}, 0));
   list.push_back(Command(Event_Command_End_Code, {}, 0));
@@ -56,5 +62,32 @@ void Plain_Variable_Commands(benchmark::State& state) {
   Reset_World();
 }
 BENCHMARK(Plain_Variable_Commands)->Unit(benchmark::kMillisecond);
+
+// The same loop as a common event in its compiled forms.
+void Compiled_Variable_Commands(benchmark::State& state) {
+  Reset_World();
+  Set_Error_Report_Listener(Ignore_Report);
+  The_Runtime_State.scene_index = 1;
+  The_Screen_Metrics.frame_interval = 1;
+  Common_Events.Resize(1);
+  Common_Events[0].commands = Plain_Variable_Loop(0);
+  The_Variable_Store.Reset();
+  The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  Compile_Common_Events();
+  if (Common_Events[0].commands[1].Code() < 210000) state.SkipWithError("the loop did not compile");
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Start(&Common_Events[0].commands, -1, 0);
+  int64_t commands = 0;
+  for (auto _ : state) {
+    The_Current_Map.Update();
+    main.Run();
+    main.Wait_Counter = 0;
+    commands += Interpreter_Command_Limit;
+  }
+  state.counters["commands_per_second"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
+  Set_Error_Report_Listener(nullptr);
+  Reset_World();
+}
+BENCHMARK(Compiled_Variable_Commands)->Unit(benchmark::kMillisecond);
 
 } // namespace

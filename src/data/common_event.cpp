@@ -1,3 +1,4 @@
+#include "data/operand_storage.h"
 #include "data/common_event.h"
 
 #include "catalog/message_catalog.h"
@@ -163,6 +164,7 @@ int Load_Common_Events(const std::string& file_name) {
 }
 
 int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
+  Operand_Storage_Changed(); // the command lists are read again
   Byte_Cursor& in = Data_File_Cursor;
   if (!in.Load_File(path)) {
     Message_Box(Message_Text(u"コモンイベントデータの読み込みに失敗しました"),

@@ -1,3 +1,4 @@
+#include "data/operand_storage.h"
 #include "data/database.h"
 
 #include <algorithm>
@@ -240,6 +241,7 @@ void Database::Set_Data_Count(int type, int n) {
   if (size_t(type) >= definitions.size()) definitions.resize(size_t(type) + 1);
   Db_Type_Definition& definition = definitions[size_t(type)];
   const int old = int(data.rows.size());
+  if (n < old) Operand_Storage_Changed(); // the cells of the dropped rows go
   data.rows.resize(size_t(n));
   if (old < n)
     definition.data_names.resize(definition.data_names.size() + size_t(n - old));
@@ -338,6 +340,7 @@ bool Insert_Variable_Db_Data(int type, int position, int n) {
   // The limit counts the rows after the growth to `position`.
   if (int64_t(std::max(count, position)) + n > Db_Max_Rows) return false;
   if (position >= count) db.Set_Data_Count(type, position);
+  Operand_Storage_Changed(); // the rows after the position move
   Db_Type_Data& data = db.types[size_t(type)];
   data.rows.insert(data.rows.begin() + position, size_t(n), Db_Data_Row());
   data.Fit_Rows();
@@ -355,6 +358,7 @@ bool Remove_Variable_Db_Data(int type, int position, int n) {
     return false;
   auto& rows = db.types[size_t(type)].rows;
   const size_t end = std::min(rows.size(), size_t(position) + size_t(n));
+  Operand_Storage_Changed(); // the cells of the removed rows go
   rows.erase(rows.begin() + position, rows.begin() + long(end));
   return true;
 }
@@ -366,6 +370,9 @@ bool Copy_Variable_Db_Data(int type, int target, int source) {
     return false;
   if (target >= db.Data_Count(type)) db.Set_Data_Count(type, target + 1);
   auto& rows = db.types[size_t(type)].rows;
-  if (target != source) rows[size_t(target)] = Db_Data_Row(rows[size_t(source)]);
+  if (target != source) {
+    Operand_Storage_Changed(); // the target row gets new cells
+    rows[size_t(target)] = Db_Data_Row(rows[size_t(source)]);
+  }
   return true;
 }

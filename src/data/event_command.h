@@ -71,7 +71,7 @@ struct Event_Command {
   std::vector<std::string> strings; // string arguments, UTF-8
   std::vector<Move_Route> route;    // empty, or the one route read with the command
   std::vector<int32_t> jump_cache;  // filled by the interpreter
-  std::vector<int32_t> operands;    // the interpreter's compiled operands
+  std::vector<int32_t*> operands;   // addresses the compiled form works on (see the interpreter)
 
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
 

@@ -18,6 +18,7 @@
 #include "driver/debug_viewers.h"
 #include "driver/system_keys.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/system_values.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -136,7 +137,8 @@ using Handle = void*;
   X(Handle, Main_Window_Handle, {})                                                                            \
   X(int, Title_Gauge_Flag, {0})                                                                                \
   X(int, Title_Return_Reason, {0})                                                                             \
-  X(int, Game_Loaded_Flag, {0})
+  X(int, Game_Loaded_Flag, {0})                                                                               \
+  X(System_Value_State, The_System_Value_State, {})
 
 // The game generator is outside the lists: the replay record's construction
 // reads its seed and so seeds it from the clock; it is forgotten first.

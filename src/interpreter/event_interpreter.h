@@ -123,6 +123,14 @@ struct Event_Interpreter {
                                  int common_event_id, bool common_call);
   // This interpreter and its callers.
   int Chain_Length() const;
+  // The number of a called common event (relative IDs from 600,000 on).
+  int32_t Resolve_Common_Number(int32_t id) const;
+  // Text with its value codes expanded for this event.
+  std::string Expand_Values(const std::string& text) const;
+  // Calls common event n with the arguments of the call word.
+  void Call_Common_Event(int32_t n, int32_t word);
+  // Loop marks of the label search applied to the loop stacks.
+  void Apply_Loop_Marks(const std::vector<int32_t>& marks);
 
   // Once per drawn frame: sets the key-input text colours of the innermost
   // running text entry.
@@ -206,6 +214,12 @@ struct Event_Interpreter {
   bool Command_Extended();
   // The compiled forms of the frequent commands (one entry for all codes).
   bool Command_Compiled();
+  // Whether the current compiled command's addresses are from the current
+  // compilation (its stamp at cache entry `stamp_at`); after a move of the
+  // storage it compiles again and steps back so that the command is fetched
+  // anew (Compiled_Refetch).
+  enum { Compiled_Current, Compiled_Refetch, Compiled_Run_Plain };
+  int Compiled_Addresses_Current(size_t stamp_at);
 
   // Loop helpers shared by the loop commands and their compiled forms.
   void Loop_Jump_Out();

@@ -8,6 +8,8 @@
 #include "data/data_messages.h"
 #include "data/database.h"
 #include "data/game_settings.h"
+#include "data/operand_storage.h"
+#include "interpreter/compiled_forms.h"
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
 #include "pictures/frame_skip.h"
@@ -151,6 +153,7 @@ void Write_Attribute(Game_Character& c, int n, int32_t value, bool map_event, in
 Variable_Store::Variable_Store() { Reset(); }
 
 void Variable_Store::Reset() {
+  Operand_Storage_Changed();
   Self_Map_Id = -1;
   Map_Self_Variables.clear();
   String_Variables.clear();
@@ -455,7 +458,10 @@ void Variable_Store::Read_Save(bool live) {
   }
   // The set grows to hold the saved variables and never shrinks.
   std::vector<int32_t>& numbers = Variable_Sets[0];
-  if (numbers.size() < size_t(count)) numbers.resize(size_t(count));
+  if (numbers.size() < size_t(count)) {
+    Operand_Storage_Changed();
+    numbers.resize(size_t(count));
+  }
   std::fill(numbers.begin(), numbers.end(), 0);
   for (int32_t i = 0; i < count; ++i) numbers[size_t(i)] = in.Read_Int32();
   count = in.Read_Int32();
@@ -470,37 +476,4 @@ void Variable_Store::Read_Save(bool live) {
   if (live && !in.Overrun()) Game_Random(2, seed);
 }
 
-void Variable_Store::Optimise_Common_Events() {}
-
-int32_t Get_System_Variable(int n) {
-  Screen_State& s = The_Screen_State;
-  switch (n) {
-  case 1: return s.message_position[0];
-  case 2: return s.message_position[1];
-  case 3: return s.choice_position[0];
-  case 4: return s.choice_position[1];
-  case 24: return s.load_result;
-  case 25: return s.last_save_slot;
-  case 33: return s.frame_skip;
-  case 141: return Message_Language;
-  default: return 0;
-  }
-}
-
-void Set_System_Variable(int n, int32_t value) {
-  Screen_State* s = The_Variable_Store.screen_state ? The_Variable_Store.screen_state : &The_Screen_State;
-  switch (n) {
-  case 1: s->message_position[0] = value == -1 ? The_Screen_Metrics.chip_size / 2 : value; break;
-  case 2: s->message_position[1] = value == -1 ? int32_t(The_Screen_Metrics.chip_size * 9.5) : value; break;
-  case 3: s->choice_position[0] = value == -1 ? The_Screen_Metrics.chip_size * 10 : value; break;
-  case 4: s->choice_position[1] = value == -1 ? 170 / (The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1) : value; break;
-  case 25: s->last_save_slot = value; break;
-  case 33: Set_Frame_Skip(value); break;
-  case 141: Message_Language_Set_System_Value(value, s->language); break;
-  default: break;
-  }
-}
-
-std::string Get_System_String(int) { return std::string(); }
-
-void Set_System_String(int, const std::string&) {}
+void Variable_Store::Optimise_Common_Events() { Compile_Common_Events(); }

@@ -19,6 +19,7 @@
 #pragma once
 
 #include "shell/globals.h"
+#include "interpreter/system_values.h"
 
 #include <cstdint>
 #include <map>
@@ -62,9 +63,5 @@ struct Variable_Store {
   bool operator==(const Variable_Store&) const = default;
 };
 
-int32_t Get_System_Variable(int n);
-void Set_System_Variable(int n, int32_t value);
-std::string Get_System_String(int n);
-void Set_System_String(int n, const std::string& text);
 
 // ".common" file name -> common-event index it was inserted under.

@@ -47,6 +47,7 @@ struct Debug_Window_View;
 struct Byte_Cursor;
 struct Frame_Meter_State;
 struct Game_Random_State;
+struct System_Value_State;
 
 using Name_Index = std::map<std::string, int>; // name -> number
 
@@ -138,6 +139,7 @@ extern void* Main_Window_Handle;
 extern int Title_Gauge_Flag;    // the window-title template shows the loading gauge
 extern int Title_Return_Reason; // the reset cause: 1 reset key, 2 the return-to-title command
 extern int Game_Loaded_Flag;    // a saved game was just loaded by an event command
+extern System_Value_State The_System_Value_State; // clock, clipboard and map values no saved record holds
 
 // A fresh world: every live object back to its value before the start-up.
 // A running download is stopped and the debug panel closed first.

@@ -117,6 +117,7 @@ void Dirty_Every_Live_Object() {
   Title_Gauge_Flag = 1;
   Title_Return_Reason = 2;
   Game_Loaded_Flag = 1;
+  The_System_Value_State.clock_offset_seconds = 60;
 }
 
 TEST(Live_Objects, ResetWorldMakesEveryObjectFresh) {

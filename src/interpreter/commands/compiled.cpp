@@ -1,5 +1,140 @@
 // The compiled forms of the frequent commands, executed inside the dispatcher.
-// Each handler returns true when its command is done.
+// They work on 32-bit two's-complement values and wrap where the plain forms
+// clamp. A compiled command whose addresses are not from the current
+// compilation (a copy of a list made before it, or storage that has moved
+// since) runs its plain form instead.
+#include "data/operand_storage.h"
+#include "interpreter/compiled_forms.h"
+#include "interpreter/compiled_state.h"
 #include "interpreter/event_interpreter.h"
 
-bool Event_Interpreter::Command_Compiled() { return true; }
+namespace {
+
+inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
+
+inline int32_t Wrapped_Operator(int y, int32_t b, int32_t c) {
+  switch (y) {
+  case 0: return Wrap(int64_t(b) + c);
+  case 1: return Wrap(int64_t(b) - c);
+  default: return Wrap(int64_t(b) * c);
+  }
+}
+
+} // namespace
+
+int Event_Interpreter::Compiled_Addresses_Current(size_t stamp_at) {
+  const Event_Command& c = *Current_Command;
+  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation()) {
+    // The storage moved: every common event is compiled again and this
+    // command is fetched once more in its new form.
+    Compile_Common_Events();
+    --Line;
+    return Compiled_Refetch;
+  }
+  if (stamp_at < c.jump_cache.size() && uint32_t(c.jump_cache[stamp_at]) == The_Compiled_Stamp.stamp &&
+      !c.operands.empty())
+    return Compiled_Current;
+  return Compiled_Run_Plain;
+}
+
+bool Event_Interpreter::Command_Compiled() {
+  const Event_Command& c = *Current_Command;
+  const std::vector<int32_t>& cache = c.jump_cache;
+  const int32_t code = c.Code();
+  auto at = [&cache](size_t i) { return i < cache.size() ? cache[i] : 0; };
+  switch (code) {
+  case Compiled_Comment_Run:
+  case Compiled_Skip_Loop: Line = at(0); return true;
+  case Compiled_Break:
+    Line = at(0);
+    if (!Loop_Indents.empty()) Loop_Indents.pop_back();
+    if (!Loop_Counts.empty()) Loop_Counts.pop_back();
+    return true;
+  case Compiled_Continue:
+    if (!Loop_Counts.empty() && Loop_Counts.back() > 0) {
+      Line = at(0);
+      --Loop_Counts.back();
+    } else {
+      Line = at(1);
+      if (!Loop_Indents.empty()) Loop_Indents.pop_back();
+      if (!Loop_Counts.empty()) Loop_Counts.pop_back();
+    }
+    return true;
+  case Compiled_Endless_End: Line = at(0); return true;
+  case Compiled_Counted_End:
+    if (!Loop_Counts.empty() && Loop_Counts.back() > 0) {
+      --Loop_Counts.back();
+      Line = at(0);
+    } else {
+      if (!Loop_Indents.empty()) Loop_Indents.pop_back();
+      if (!Loop_Counts.empty()) Loop_Counts.pop_back();
+    }
+    return true;
+  case Compiled_Else_Case: {
+    int32_t& state = Branch_State(Indent());
+    if (state == Argument(1))
+      state = Branch_Taken;
+    else
+      Line = at(1) - 1;
+    return true;
+  }
+  default: break;
+  }
+  if (code >= 111000 && code <= 111006) {
+    if (int state = Compiled_Addresses_Current(11); state != Compiled_Current) {
+      if (state == Compiled_Run_Plain) Command_Condition_Numbers();
+      return true;
+    }
+    const int32_t a = *c.operands[0], b = *c.operands[1];
+    bool otherwise;
+    switch (code - 111000) {
+    case 0: otherwise = a <= b; break;
+    case 1: otherwise = a < b; break;
+    case 2: otherwise = a != b; break;
+    case 3: otherwise = a > b; break;
+    case 4: otherwise = a >= b; break;
+    case 5: otherwise = a == b; break;
+    default: otherwise = (a & b) != b; break;
+    }
+    Branch_State(Indent()) = Branch_Taken;
+    Line = otherwise ? at(10) : at(6);
+    return true;
+  }
+  if (code >= 210000 && code <= 210042) {
+    if (int state = Compiled_Addresses_Current(7); state != Compiled_Current) {
+      if (state == Compiled_Run_Plain) Command_Set_Variable();
+      return true;
+    }
+    int32_t& a = *c.operands[0];
+    const int x = (code / 10) % 10, y = code % 10;
+    if (x == 4) {
+      // Both sources are literals whose sum or difference is not 0.
+      int64_t divisor = y == 0 ? int64_t(*c.operands[1]) + *c.operands[2] : int64_t(*c.operands[1]) - *c.operands[2];
+      if (divisor != 0) a = Wrap(int64_t(a) / divisor);
+      return true;
+    }
+    const int32_t r = Wrapped_Operator(y, *c.operands[1], *c.operands[2]);
+    switch (x) {
+    case 0: a = r; break;
+    case 1: a = Wrap(int64_t(a) + r); break;
+    case 2: a = Wrap(int64_t(a) - r); break;
+    default: a = Wrap(int64_t(a) * r); break;
+    }
+    return true;
+  }
+  if (code >= 250000 && code <= 250003) {
+    if (c.operands.size() < 2 || !c.operands[0] || !c.operands[1]) return true;
+    int32_t& a = *c.operands[0];
+    const int32_t b = *c.operands[1];
+    switch (code - 250000) {
+    case 0: a = b; break;
+    case 1: a = Wrap(int64_t(a) + b); break;
+    case 2: a = Wrap(int64_t(a) - b); break;
+    default: a = Wrap(int64_t(a) * b); break;
+    }
+    return true;
+  }
+  // 250100 and 250101 are not produced by this compiler; their plain form runs.
+  if (code == Compiled_Database_To_Cell || code == Compiled_Database_From_Cell) return Command_Database();
+  return true;
+}

@@ -1,0 +1,277 @@
+#include "interpreter/compiled_forms.h"
+
+#include <deque>
+
+#include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "data/operand_storage.h"
+#include "interpreter/compiled_state.h"
+#include "interpreter/system_values.h"
+#include "interpreter/variable_store.h"
+#include "platform/clock.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+
+Compiled_Stamp The_Compiled_Stamp;
+
+namespace {
+
+bool Test_Play() { return The_Run_Settings.test_play != 0; }
+
+void Set_Code(Event_Command& c, int32_t code) {
+  if (c.args.empty())
+    c.args.push_back(code);
+  else
+    c.args.front() = code;
+}
+
+int32_t Arg(const Event_Command& c, size_t n) { return n < c.args.size() ? c.args[n] : 0; }
+
+// Compiled codes back to their plain codes, caches and operands dropped.
+void Decompile(Event_Command& c) {
+  int32_t code = c.Code();
+  int32_t plain = code;
+  if (code == Compiled_Comment_Run) plain = 103;
+  else if (code >= 111000 && code <= 111015) plain = 111;
+  else if (code == Compiled_Break) plain = 171;
+  else if (code == Compiled_Continue) plain = 176;
+  else if (code == Compiled_Skip_Loop) plain = 179;
+  else if (code >= 210000 && code <= 210042) plain = 121;
+  else if ((code >= 250000 && code <= 250003) || code == 250100 || code == 250101) plain = 250;
+  else if (code == Compiled_Else_Case) plain = 420;
+  else if (code == Compiled_Endless_End || code == Compiled_Counted_End) plain = 498;
+  if (plain != code) Set_Code(c, plain);
+  c.jump_cache.clear();
+  c.operands.clear();
+}
+
+bool Skippable(int32_t code) {
+  if (code == 103 || code == Compiled_Comment_Run) return true;
+  return !Test_Play() && (code == 106 || code == 107);
+}
+
+// Index of the next command of the same indent after `at`; the last command when none.
+int32_t Next_Same_Indent(const std::vector<Event_Command>& list, size_t at) {
+  for (size_t k = at + 1; k < list.size(); ++k)
+    if (list[k].indent == list[at].indent) return int32_t(k);
+  return int32_t(list.size()) - 1;
+}
+
+void Compile_Label_Jump(std::vector<Event_Command>& list, size_t at) {
+  Event_Command& c = list[at];
+  if (c.strings.empty() || c.strings[0].find('\\') != std::string::npos) return;
+  Label_Search_Result found = Search_Label(list, long(at), c.strings[0], [](const std::string& t) { return t; });
+  if (found.target < 0) return;
+  std::vector<int32_t> cache = {1, found.target, int32_t(found.marks.size())};
+  for (int32_t mark : found.marks) {
+    if (mark == -1) {
+      cache.push_back(-1), cache.push_back(-1);
+    } else {
+      cache.push_back(mark / 10);
+      cache.push_back(mark % 10 == 1 ? 2000000000 : 0);
+    }
+  }
+  c.jump_cache = std::move(cache);
+}
+
+void Compile_Condition(std::vector<Event_Command>& list, size_t at, int common_event_id) {
+  Event_Command& c = list[at];
+  const int n = Arg(c, 1) % 16;
+  if (n < 1 || n > 4) return;
+  Variable_Store& store = The_Variable_Store;
+  std::vector<int32_t*> operands;
+  std::vector<int32_t> kinds;
+  for (int i = 0; i < n; ++i) {
+    const size_t left_at = size_t(2 + 3 * i), right_at = size_t(3 + 3 * i);
+    int32_t left = Arg(c, left_at), right = Arg(c, right_at), flags = Arg(c, size_t(4 + 3 * i));
+    if (right_at >= c.args.size() || left >= 1100000000) return;
+    int32_t* l = store.Pointer_To(left, common_event_id);
+    int32_t* r = (flags & 0x10) || right < 1000000 ? &c.args[right_at] : store.Pointer_To(right, common_event_id);
+    if (!l || !r) return;
+    operands.push_back(l), operands.push_back(r);
+    kinds.push_back(flags % 16);
+  }
+  // The case starts and the else case of this condition, up to its branch end.
+  std::vector<size_t> cases;
+  size_t branch_end = 0, else_or_end = 0;
+  for (size_t k = at + 1; k < list.size(); ++k) {
+    const Event_Command& d = list[k];
+    if (d.indent != c.indent) continue;
+    int32_t code = d.Code();
+    if (code == 401 || code == 420) {
+      cases.push_back(k);
+      if (code == 420 && else_or_end == 0) else_or_end = k;
+    } else if (code == 499) {
+      branch_end = k;
+      break;
+    } else {
+      break;
+    }
+  }
+  if (branch_end == 0 || cases.size() > 5) return;
+  if (else_or_end == 0) else_or_end = branch_end;
+  std::vector<int32_t> cache(12, 0);
+  cache[0] = 1;
+  cache[1] = n;
+  for (int i = 0; i < n; ++i) cache[size_t(2 + i)] = kinds[size_t(i)];
+  size_t next_case = 6;
+  for (size_t k : cases) {
+    list[k].jump_cache = {2, int32_t(branch_end)};
+    if (list[k].Code() == 401 && next_case <= 9) cache[next_case++] = int32_t(k);
+  }
+  cache[10] = int32_t(else_or_end);
+  cache[11] = int32_t(The_Compiled_Stamp.stamp);
+  c.jump_cache = std::move(cache);
+  c.operands = std::move(operands);
+  // One condition of a kind that can hold runs compiled; the first case
+  // body must exist.
+  if (n == 1 && kinds[0] <= 6 && next_case > 6) Set_Code(c, Compiled_Condition + kinds[0]);
+}
+
+void Compile_Variable(Event_Command& c, int common_event_id) {
+  Variable_Store& store = The_Variable_Store;
+  if (c.args.size() < 5) return;
+  const int32_t target = c.args[1], b = c.args[2], cc = c.args[3], flags = c.args[4];
+  if (target == 1100000000 || (flags & 0xFF) != 0 || (flags & 0x10000) != 0) return;
+  if (!store.Classify_Id(b) || !store.Classify_Id(cc) || b >= 1000000000 || cc >= 1000000000) return;
+  int32_t* t = store.Pointer_To(target, common_event_id);
+  int32_t* s1 = b < 1000000 ? &c.args[2] : store.Pointer_To(b, common_event_id);
+  int32_t* s2 = cc < 1000000 ? &c.args[3] : store.Pointer_To(cc, common_event_id);
+  if (!t || !s1 || !s2) return;
+  const int x = (flags >> 8) % 16, y = (flags >> 12) % 16;
+  std::vector<int32_t> cache(8, 0);
+  cache[0] = (y == 0 || y == 1) && cc == 0 ? 2 : 1;
+  cache[1] = x;
+  cache[2] = y;
+  cache[7] = int32_t(The_Compiled_Stamp.stamp);
+  c.jump_cache = std::move(cache);
+  c.operands = {t, s1, s2};
+  if (x < 4 && y < 3) {
+    Set_Code(c, Compiled_Variable + 10 * x + y);
+  } else if (x == 4 && (y == 0 || y == 1) && b < 1000000 && cc < 1000000) {
+    int64_t divisor = y == 0 ? int64_t(b) + cc : int64_t(b) - cc;
+    if (divisor != 0) Set_Code(c, Compiled_Variable + 40 + y);
+  }
+}
+
+// False when the list asks for the value watch in test play.
+bool Compile_List(std::vector<Event_Command>& list, int common_event_id) {
+  for (Event_Command& c : list) Decompile(c);
+  const size_t size = list.size();
+  // Comment runs.
+  for (size_t s = 0; s < size;) {
+    if (!Skippable(list[s].Code())) {
+      ++s;
+      continue;
+    }
+    size_t e = s;
+    while (e + 1 < size && Skippable(list[e + 1].Code())) ++e;
+    if (e > s && e + 1 < size) {
+      Set_Code(list[s], Compiled_Comment_Run);
+      list[s].jump_cache = {int32_t(e)};
+    }
+    s = e + 1;
+  }
+  // Forward loop scan: continues learn their loop start.
+  std::vector<int32_t> starts = {-1};
+  for (size_t i = 0; i < size; ++i) {
+    int32_t code = list[i].Code();
+    if (Is_Loop_Start_Code(code)) {
+      starts.push_back(int32_t(i));
+    } else if (Is_Loop_End_Code_Of_Any_Form(code)) {
+      if (starts.size() > 1) starts.pop_back();
+    } else if (code == 176 && starts.back() != -1) {
+      Set_Code(list[i], Compiled_Continue);
+      list[i].jump_cache = {starts.back(), 0};
+    }
+  }
+  // Backward loop scan: breaks, continues and loop ends learn their targets.
+  std::vector<int32_t> ends = {-1};
+  for (size_t r = size; r-- > 0;) {
+    Event_Command& c = list[r];
+    int32_t code = c.Code();
+    if (Is_Loop_End_Code_Of_Any_Form(code)) {
+      ends.push_back(int32_t(r));
+    } else if (code == 171 && ends.back() != -1) {
+      Set_Code(c, Compiled_Break);
+      c.jump_cache = {ends.back()};
+    } else if (code == Compiled_Continue) {
+      if (ends.back() != -1) {
+        c.jump_cache[1] = ends.back();
+      } else {
+        Set_Code(c, 176);
+        c.jump_cache.clear();
+      }
+    } else if (code == 170 || code == 179) {
+      int32_t e = ends.back();
+      if (ends.size() > 1) ends.pop_back();
+      if (code == 179 && c.args.size() > 1 && c.args[1] == 0 && e != -1) {
+        Set_Code(c, Compiled_Skip_Loop);
+        c.jump_cache = {e};
+      }
+      if (e != -1) {
+        Set_Code(list[size_t(e)], code == 170 ? Compiled_Endless_End : Compiled_Counted_End);
+        list[size_t(e)].jump_cache = {int32_t(r)};
+      }
+    }
+  }
+  // Per command.
+  for (size_t i = 0; i < size; ++i) {
+    Event_Command& c = list[i];
+    switch (c.Code()) {
+    case 106:
+      if (!Test_Play()) {
+        if (!c.strings.empty() && c.strings[0].rfind("MessageBox:", 0) != 0) Set_Code(c, 103);
+      } else if (!c.strings.empty() && c.strings[0].rfind("ValWatch:", 0) == 0) {
+        return false;
+      }
+      break;
+    case 213: Compile_Label_Jump(list, i); break;
+    case 401:
+      if (c.jump_cache.empty()) c.jump_cache = {1, Next_Same_Indent(list, i)};
+      break;
+    case 420:
+      if (c.jump_cache.empty()) {
+        c.jump_cache = {1, Next_Same_Indent(list, i)};
+        Set_Code(c, Compiled_Else_Case);
+      }
+      break;
+    case 111: Compile_Condition(list, i, common_event_id); break;
+    case 121: Compile_Variable(c, common_event_id); break;
+    default: break;
+    }
+  }
+  return true;
+}
+
+} // namespace
+
+bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id) {
+  return Compile_List(list, common_event_id);
+}
+
+bool Compile_Common_Events() {
+  // A new stamp: copies of lists compiled before run their commands plain.
+  ++The_Compiled_Stamp.stamp;
+  The_Compiled_Stamp.storage_generation = Operand_Storage_Generation();
+  std::deque<std::vector<Event_Command>> kept;
+  for (int i = 0; i < Common_Events.Count(); ++i) kept.push_back(Common_Events[i].commands);
+  for (int i = 0; i < Common_Events.Count(); ++i) {
+    if (Compile_List(Common_Events[i].commands, i)) continue;
+    // The value watch needs every store to pass the plain commands: every
+    // list goes back to what it was, with no compiled form left in it.
+    for (int k = 0; k < Common_Events.Count() && size_t(k) < kept.size(); ++k) {
+      std::vector<Event_Command>& list = Common_Events[k].commands;
+      for (size_t j = 0; j < list.size() && j < kept[size_t(k)].size(); ++j) {
+        list[j] = kept[size_t(k)][j];
+        Decompile(list[j]);
+      }
+    }
+    auto& set_title = The_System_Value_Services().window_set_title;
+    if (set_title)
+      set_title(Message_Text(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+    Time_Wait_Ms(400);
+    return false;
+  }
+  return true;
+}

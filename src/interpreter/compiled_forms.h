@@ -1,0 +1,107 @@
+// The compiled forms of the frequent commands of common events: jump caches
+// for comment runs, loops, cases and labels, and operand addresses for simple
+// conditions, variable operations and database operations.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+
+// Compiled codes.
+constexpr int32_t Compiled_Comment_Run = 103000;
+constexpr int32_t Compiled_Condition = 111000; // + comparison kind 0..6
+constexpr int32_t Compiled_Break = 171000;
+constexpr int32_t Compiled_Continue = 176000;
+constexpr int32_t Compiled_Skip_Loop = 179000;
+constexpr int32_t Compiled_Variable = 210000; // + 10 X + Y
+constexpr int32_t Compiled_Database_Simple = 250000;
+constexpr int32_t Compiled_Database_To_Cell = 250100;
+constexpr int32_t Compiled_Database_From_Cell = 250101;
+constexpr int32_t Compiled_Else_Case = 420000;
+constexpr int32_t Compiled_Endless_End = 498000;
+constexpr int32_t Compiled_Counted_End = 498001;
+
+// A loop mark of the label search: indent * 10 + 1 for an endless loop,
+// indent * 10 for a counted one; -1 stands for a pop of both loop stacks.
+struct Label_Search_Result {
+  int32_t target = -1;         // index of the label, -1 when none was found
+  std::vector<int32_t> marks;  // loop operations between the jump and the label, in order
+};
+
+// Searches `list` for the label a jump at `jump_index` goes to: the first
+// label whose name (after `expand`) equals `name`, before or after the jump.
+template <class Expand>
+Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index, const std::string& name,
+                                 Expand expand);
+
+// Rewrites every common event's commands into their compiled forms (the
+// variable store's operand addresses are taken anew). Returns false when a
+// value watch in test play switched compilation off.
+bool Compile_Common_Events();
+// The compiled forms of one list, for the common event `common_event_id`.
+// False when the list asks for the value watch in test play.
+bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id);
+
+// ----------------------------------------------------------------------------
+
+inline bool Is_Loop_Start_Code(int32_t code) { return code == 170 || code == 179 || code == 179000; }
+inline bool Is_Loop_End_Code_Of_Any_Form(int32_t code) {
+  return code == 498 || code == 498000 || code == 498001;
+}
+
+template <class Expand>
+Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index, const std::string& name,
+                                 Expand expand) {
+  Label_Search_Result out;
+  std::vector<int32_t> stack;
+  enum { Before, Back, After } phase = Before;
+  auto mark_of = [](const Event_Command& c) { return int32_t(c.indent) * 10 + (c.Code() == 170 ? 1 : 0); };
+  auto label_matches = [&](const Event_Command& c) {
+    return c.Code() == 212 && !c.strings.empty() && expand(c.strings[0]) == name;
+  };
+  for (long at = 0; at < long(list.size()); ++at) {
+    const Event_Command& c = list[size_t(at)];
+    int32_t code = c.Code();
+    if (phase == Before) {
+      if (at == jump_index) {
+        phase = After;
+        continue;
+      }
+      if (Is_Loop_Start_Code(code)) {
+        stack.push_back(mark_of(c));
+      } else if (Is_Loop_End_Code_Of_Any_Form(code)) {
+        if (!stack.empty()) stack.pop_back();
+      } else if (label_matches(c)) {
+        out.target = int32_t(at);
+        phase = Back;
+      }
+    } else if (phase == Back) {
+      if (at == jump_index) break;
+      if (Is_Loop_Start_Code(code)) {
+        stack.push_back(mark_of(c));
+        out.marks.insert(out.marks.begin(), -1);
+      } else if (Is_Loop_End_Code_Of_Any_Form(code)) {
+        // The loop it closes is open at the label: the jump back reopens it.
+        if (!stack.empty()) {
+          out.marks.insert(out.marks.begin(), stack.back());
+          stack.pop_back();
+        }
+      }
+    } else {
+      if (Is_Loop_Start_Code(code)) {
+        stack.push_back(mark_of(c));
+        out.marks.push_back(mark_of(c));
+      } else if (Is_Loop_End_Code_Of_Any_Form(code)) {
+        if (!stack.empty()) stack.pop_back();
+        out.marks.push_back(-1);
+      } else if (label_matches(c)) {
+        out.target = int32_t(at);
+        break;
+      }
+    }
+  }
+  if (out.target < 0) out.marks.clear();
+  return out;
+}

@@ -1,0 +1,192 @@
+#include <filesystem>
+#include <unistd.h>
+
+#include "data/common_event.h"
+#include "interpreter/variable_store.h"
+#include "interpreter_harness.h"
+#include "pictures/screen_state.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+#include "support/common_event_writer.h"
+
+namespace {
+
+struct Call_Test : Interpreter_Test {
+  void Common_Events_Of(int count) {
+    Common_Events.Resize(count);
+    The_Variable_Store.Reset();
+    The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  }
+  static int32_t Self(int common, int slot) { return The_Variable_Store.Get_Number(15000000 + common * 100 + slot); }
+};
+
+// 121: target := first + second (ids or literals).
+Event_Command Sum(int32_t target, int32_t first, int32_t second, int indent = 0) {
+  return Script().Add(121, indent, {target, first, second, 0}).commands[0];
+}
+
+} // namespace
+
+TEST_F(Call_Test, ArgumentsGoInAndTheReturnValueComesOut) {
+  Common_Events_Of(3);
+  Common_Events[1].return_slot = 2;
+  Common_Events[1].commands = {Sum(1600002, 1600000, 1600001), Script().End().commands[0]};
+  The_Variable_Store.Set_String(3000000, 0, "text");
+  // k = 2, m = 1, a return value: numbers from 3 and 4, the string from 5, the target at 6.
+  int32_t word = 2 | (1 << 4) | (1 << 24);
+  Start_Main(Script().Add(210, 0, {500001, word, 10, 20, 3000000, 2000005}).End());
+  Run_Frames(2);
+  EXPECT_EQ(Self(1, 0), 10);
+  EXPECT_EQ(Self(1, 1), 20);
+  EXPECT_EQ(The_Variable_Store.Get_String(15000105), "text");
+  EXPECT_EQ(Var(5), 30);
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Call_Test, RelativeCommonEventIdsStayWithinTheList) {
+  Common_Events_Of(10);
+  struct Case {
+    int running, id, called;
+  };
+  const Case cases[] = {{7, 600100, 7}, {3, 600000, 0}, {3, 600101, 4}, {8, 600200, 9}, {0, 500004, 4}};
+  Event_Interpreter e;
+  for (const Case& c : cases) {
+    e.Common_Event_Id = c.running;
+    EXPECT_EQ(e.Resolve_Common_Number(c.id), c.called) << c.id;
+  }
+}
+
+TEST_F(Call_Test, CallsNestToTheDepthLimitAndAreRefusedPastIt) {
+  Common_Events_Of(2);
+  Common_Events[1].commands = {Script().Add_To(2000000, 1).commands[0], Script().End().commands[0]};
+  for (int depth : {500, 501}) {
+    errors.reports.clear();
+    The_Variable_Store.Set_Number(2000000, 0);
+    Start_Main(Script().Add(210, 0, {500001, 0}).End());
+    Main().Call_Depth = depth;
+    Main().Run();
+    EXPECT_EQ(Var(0), depth == 500 ? 1 : 0) << depth;
+    EXPECT_EQ(errors.reports.size(), depth == 500 ? 0u : 1u) << depth;
+  }
+}
+
+TEST_F(Call_Test, AMissingCommonEventIsReportedOnlyInTestPlay) {
+  Common_Events_Of(2);
+  for (int test_play : {0, 1}) {
+    errors.reports.clear();
+    The_Run_Settings.test_play = test_play;
+    Start_Main(Script().Add(210, 0, {500009, 0}).End());
+    Run_Frames(1);
+    EXPECT_EQ(int(errors.reports.size()), test_play);
+  }
+}
+
+TEST_F(Call_Test, AReservationBeyondTheCommonEventsIsRefused) {
+  Common_Events_Of(3);
+  Script script = Script().Add(211, 0, {500002, 0}).Add(211, 0, {500012, 0}).End();
+  Event_Interpreter e;
+  e.Start(&script.commands, -1, -1);
+  e.Run();
+  EXPECT_EQ(The_Runtime_State.reserved_event, 2);
+}
+
+TEST_F(Call_Test, LabelJumpsRebuildTheLoopStacks) {
+  // Two labels "a": the one nearer the start wins, before or after the jump.
+  Start_Main(Script()
+                 .Add(212, 0, {}, {"a"})   // 0
+                 .Add(213, 0, {}, {"a"})   // 1
+                 .Add(212, 0, {}, {"a"})); // 2
+  Main().Current_Command = &Main().Own_Commands[1];
+  Main().Line = 1;
+  Main().Command_Jump_To_Label();
+  EXPECT_EQ(Main().Line, 0);
+  // Backward out of a loop opened after the label pops it.
+  Start_Main(Script()
+                 .Add(212, 0, {}, {"b"}) // 0
+                 .Loop(0)                // 1
+                 .Add(213, 1, {}, {"b"}) // 2
+                 .Loop_End(0));
+  Main().Loop_Indents = {0};
+  Main().Loop_Counts = {Endless_Loop_Count};
+  Main().Current_Command = &Main().Own_Commands[2];
+  Main().Line = 2;
+  Main().Command_Jump_To_Label();
+  EXPECT_EQ(Main().Line, 0);
+  EXPECT_TRUE(Main().Loop_Indents.empty());
+  // Forward into an endless loop pushes it; a missing name changes nothing.
+  Start_Main(Script()
+                 .Add(213, 0, {}, {"c"}) // 0
+                 .Loop(0)                // 1
+                 .Add(212, 1, {}, {"c"}) // 2
+                 .Loop_End(0));
+  Main().Current_Command = &Main().Own_Commands[0];
+  Main().Line = 0;
+  Main().Command_Jump_To_Label();
+  EXPECT_EQ(Main().Line, 2);
+  EXPECT_EQ(Main().Loop_Indents, std::vector<int32_t>{0});
+  EXPECT_EQ(Main().Loop_Counts, std::vector<int32_t>{Endless_Loop_Count});
+  Main().Own_Commands[0].strings = {"none"};
+  Main().Line = 0;
+  Main().Command_Jump_To_Label();
+  EXPECT_EQ(Main().Line, 0);
+  EXPECT_EQ(Main().Loop_Indents.size(), 1u);
+}
+
+TEST_F(Call_Test, AJumpIntoACountedLoopRunsItsBodyOnce) {
+  Start_Main(Script()
+                 .Add(213, 0, {}, {"in"})
+                 .Loop_Count(5, 0)
+                 .Add(212, 1, {}, {"in"})
+                 .Add_To(2000000, 1, 1)
+                 .Loop_End(0)
+                 .End());
+  Run_Frames(1);
+  EXPECT_EQ(Var(0), 1);
+  EXPECT_FALSE(Main().Is_Running());
+}
+
+TEST_F(Call_Test, InsertedFilesAppendOnceAndKeepRunningListsInPlace) {
+  namespace fs = std::filesystem;
+  fs::path folder = fs::temp_directory_path() / ("call_test_" + std::to_string(getpid()));
+  fs::create_directories(folder);
+  fs::path before = fs::current_path();
+  fs::current_path(folder);
+  The_Game_Paths.exe_folder = folder.string() + "/";
+  Common_Event inserted;
+  inserted.name = "inserted";
+  inserted.commands = {Script().Add_To(2000001, 1).commands[0], Script().End().commands[0]};
+  ASSERT_TRUE(Write_Common_Event_File((folder / "extra.common").string(), {inserted}));
+  Common_Events_Of(2);
+  // A runner-like interpreter in the middle of common event 0's list.
+  Common_Events[0].commands = {Script().Add_To(2000002, 1).commands[0], Script().Wait(5).commands[0],
+                               Script().Add_To(2000002, 1).commands[0], Script().End().commands[0]};
+  Event_Interpreter runner;
+  runner.Start(&Common_Events[0].commands, -1, 0);
+  runner.Run();
+  EXPECT_EQ(Var(2), 1);
+  Start_Main(Script().Add(300, 0, {0, 0}, {"extra.common"}).Add(300, 0, {0, 0}, {"extra.common"}).End());
+  Run_Frames(3);
+  EXPECT_EQ(Common_Events.Count(), 3);
+  EXPECT_EQ(Var(1), 2) << "called twice, appended once";
+  EXPECT_EQ(Inserted_Common_Files.at("extra.common"), 2);
+  EXPECT_EQ(Common_Event_Name_Index.at("inserted"), 2);
+  for (int k = 0; k < 6; ++k) runner.Run();
+  EXPECT_EQ(Var(2), 2) << "the runner's list stayed where it was";
+  // Names that leave the game folder read nothing.
+  for (const char* name : {"../extra.common", "/etc/x.common"}) {
+    Start_Main(Script().Add(300, 0, {0, 0}, {name}).End());
+    Run_Frames(1);
+    EXPECT_EQ(Common_Events.Count(), 3) << name;
+  }
+  fs::current_path(before);
+  fs::remove_all(folder);
+}
+
+TEST_F(Call_Test, AMapEventPageCallRunsACopyAndAnEmptyListEndsAtOnce) {
+  Common_Events_Of(1);
+  Start_Main(Script().Add(210, 0, {7, 0}).Set(2000000, 4).End());
+  Run_Frames(1);
+  EXPECT_EQ(Var(0), 4) << "a missing map event is skipped";
+}

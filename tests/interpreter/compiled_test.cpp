@@ -1,0 +1,212 @@
+#include <random>
+
+#include "data/common_event.h"
+#include "data/operand_storage.h"
+#include "interpreter/compiled_forms.h"
+#include "interpreter/system_values.h"
+#include "interpreter/variable_store.h"
+#include "interpreter_harness.h"
+#include "pictures/screen_state.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+
+namespace {
+
+constexpr int32_t Var_Base = 2000000;
+constexpr int32_t Self_Base = 1600000;
+
+struct Compiled_Test : Interpreter_Test {
+  void Lists(const std::vector<Script>& scripts) {
+    Common_Events.Resize(int(scripts.size()));
+    for (size_t i = 0; i < scripts.size(); ++i) {
+      Common_Events[int(i)].commands = scripts[i].commands;
+      Common_Events[int(i)].commands.push_back(Script().End().commands[0]);
+    }
+    The_Variable_Store.Reset();
+    The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  }
+  void Run_Common(int i) {
+    Main().Start(&Common_Events[i].commands, -1, i);
+    for (int k = 0; k < 10 && Main().Is_Running(); ++k) Run_Frames(1);
+    ASSERT_FALSE(Main().Is_Running());
+  }
+  static const Event_Command& At(int event, int line) { return Common_Events[event].commands[size_t(line)]; }
+};
+
+// 121 with flags: assignment x, operator y.
+Event_Command Op(int32_t target, int32_t a, int32_t b, int x, int y, int indent = 0) {
+  return Script().Add(121, indent, {target, a, b, (x << 8) | (y << 12)}).commands[0];
+}
+
+Script& Push(Script& s, const Event_Command& c) {
+  s.commands.push_back(c);
+  return s;
+}
+
+// A script of arithmetic and loops over normal and common self variables,
+// with values small enough that no plain result is clamped.
+Script Random_Script(std::mt19937& rng) {
+  Script s;
+  auto pick = [&](int n) { return int(rng() % uint32_t(n)); };
+  auto operand = [&]() -> int32_t {
+    switch (pick(3)) {
+    case 0: return pick(20);
+    case 1: return Var_Base + pick(8);
+    default: return Self_Base + pick(5);
+    }
+  };
+  auto target = [&]() -> int32_t { return pick(2) ? Var_Base + pick(8) : Self_Base + pick(5); };
+  int depth = 0;
+  std::vector<bool> counted;
+  for (int n = 0; n < 24; ++n) {
+    int what = pick(10);
+    if (what < 6) {
+      int x = pick(3), y = pick(2);
+      Push(s, Op(target(), operand(), operand(), x, y, depth));
+    } else if (what == 6 && depth < 2) {
+      s.Loop_Count(pick(4), depth);
+      ++depth;
+    } else if (what == 7 && depth > 0) {
+      s.Loop_End(depth - 1);
+      --depth;
+    } else if (what == 8 && depth > 0) {
+      s.Add(pick(2) ? 171 : 176, depth);
+    } else {
+      s.Add(103, depth, {}, {"note"});
+    }
+  }
+  while (depth > 0) s.Loop_End(--depth);
+  return s;
+}
+
+} // namespace
+
+TEST_F(Compiled_Test, CommentRunsLoopsAndVariablesCompile) {
+  Script s;
+  s.Add(103).Add(103).Add(103).Set(Var_Base, 1).Add(103).Set(Var_Base, 2); // 0..5
+  s.Loop(0).Loop_Count(2, 1).Break(2).Loop_End(1).Break(1).Loop_End(0);    // 6..11
+  s.Loop_Count(0, 0).Add_To(Var_Base + 1, 1, 1).Loop_End(0);               // 12..14
+  Push(s, Op(Var_Base + 2, 3, 3, 4, 1));                                   // 15
+  Push(s, Op(Var_Base + 2, 3, 3, 4, 0));                                   // 16
+  Lists({s});
+  ASSERT_TRUE(Compile_Common_Events());
+  EXPECT_EQ(At(0, 0).Code(), Compiled_Comment_Run);
+  EXPECT_EQ(At(0, 0).jump_cache, std::vector<int32_t>{2});
+  EXPECT_EQ(At(0, 1).Code(), 103);
+  EXPECT_EQ(At(0, 4).Code(), 103) << "a single comment stays";
+  EXPECT_EQ(At(0, 3).Code(), Compiled_Variable);
+  EXPECT_EQ(At(0, 8).Code(), Compiled_Break);
+  EXPECT_EQ(At(0, 8).jump_cache, std::vector<int32_t>{9}) << "past the innermost loop end only";
+  EXPECT_EQ(At(0, 9).Code(), Compiled_Counted_End);
+  EXPECT_EQ(At(0, 10).jump_cache, std::vector<int32_t>{11});
+  EXPECT_EQ(At(0, 11).Code(), Compiled_Endless_End);
+  EXPECT_EQ(At(0, 12).Code(), Compiled_Skip_Loop);
+  EXPECT_EQ(At(0, 15).Code(), 121) << "3 - 3 divides by 0";
+  EXPECT_EQ(At(0, 16).Code(), Compiled_Variable + 40);
+  Run_Common(0);
+  EXPECT_EQ(Var(0), 2);
+  EXPECT_EQ(Var(1), 0) << "a counted loop of 0 skips its body";
+  EXPECT_EQ(Var(2), 0) << "0 / 6";
+  EXPECT_TRUE(Main().Loop_Indents.empty());
+}
+
+TEST_F(Compiled_Test, ConditionsCompileUpToFourTests) {
+  auto condition = [](int n) {
+    std::vector<int32_t> args = {n};
+    for (int i = 0; i < n; ++i) args.insert(args.end(), {Var_Base, 1, 0x10});
+    Script s;
+    s.Add(111, 0, args).Add(401, 0, {1}).Add(402, 1).Add(499, 0);
+    return s;
+  };
+  Lists({condition(1), condition(5)});
+  Compile_Common_Events();
+  EXPECT_EQ(At(0, 0).Code(), Compiled_Condition + 0);
+  EXPECT_EQ(At(0, 0).operands.size(), 2u);
+  EXPECT_EQ(At(0, 1).jump_cache, (std::vector<int32_t>{2, 3}));
+  EXPECT_EQ(At(1, 0).Code(), 111) << "five conditions stay plain";
+}
+
+TEST_F(Compiled_Test, AValueWatchInTestPlayLeavesEverythingPlain) {
+  The_Run_Settings.test_play = 1;
+  std::string title;
+  The_System_Value_Services().window_set_title = [&](const std::string& t) { title = t; };
+  Script first;
+  first.Add(103).Add(103).Add(103).Set(Var_Base, 1);
+  Script second;
+  second.Add(106, 0, {}, {"ValWatch: 2000000"});
+  Lists({first, second});
+  EXPECT_FALSE(Compile_Common_Events());
+  EXPECT_EQ(At(0, 0).Code(), 103);
+  EXPECT_EQ(At(0, 3).Code(), 121);
+  EXPECT_TRUE(At(0, 3).operands.empty());
+  EXPECT_NE(title.find("ValWatch"), std::string::npos);
+  Reset_System_Value_Services();
+}
+
+TEST_F(Compiled_Test, OperandsNeverDangleWhenTheStorageMoves) {
+  Script s;
+  Push(s, Op(Var_Base + 1, Var_Base, 5, 0, 0));
+  Lists({s});
+  Compile_Common_Events();
+  ASSERT_EQ(At(0, 0).Code(), Compiled_Variable);
+  // The variables are sized again: the old storage is freed.
+  The_Variable_Store.Reset();
+  The_Variable_Store.Variable_Sets[0].assign(50, 0);
+  The_Variable_Store.Variable_Sets[0][0] = 7;
+  Run_Common(0);
+  EXPECT_EQ(Var(1), 12);
+  // A copy of the list made before a new compilation runs plain.
+  std::vector<Event_Command> copy = Common_Events[0].commands;
+  The_Variable_Store.Reset();
+  The_Variable_Store.Variable_Sets[0].assign(60, 0);
+  Compile_Common_Events();
+  The_Variable_Store.Variable_Sets[0][0] = 1;
+  Main().Own_Commands = copy;
+  Main().Start(&Main().Own_Commands, -1, 0);
+  Run_Frames(1);
+  EXPECT_EQ(Var(1), 6);
+}
+
+// The same scripts run plain and compiled leave the same variables.
+TEST_F(Compiled_Test, CompiledAndPlainRunsAgree) {
+  std::mt19937 rng(20261215);
+  std::vector<Script> scripts;
+  for (int i = 0; i < 60; ++i) scripts.push_back(Random_Script(rng));
+  auto run_all = [&](bool compiled) {
+    Lists(scripts);
+    if (compiled) Compile_Common_Events();
+    for (int i = 0; i < int(scripts.size()); ++i) Run_Common(i);
+    return std::make_pair(The_Variable_Store.Variable_Sets[0], The_Variable_Store.Common_Self_Numbers);
+  };
+  auto plain = run_all(false);
+  auto compiled = run_all(true);
+  EXPECT_EQ(plain.first, compiled.first);
+  EXPECT_EQ(plain.second, compiled.second);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+// Where the compiled form is defined to differ: it wraps where the plain
+// form clamps at 2,000,000,000.
+TEST_F(Compiled_Test, CompiledFormsWrapWherePlainFormsClamp) {
+  struct Case {
+    int x, y;
+    int32_t a, b, plain, compiled;
+  };
+  const Case cases[] = {
+      {0, 0, 2000000000, 1000000000, 2000000000, int32_t(uint32_t(3000000000u))},
+      {0, 2, 100000, 100000, 2000000000, 1410065408},
+      {0, 1, -2000000000, 1000000000, -2000000000, 1294967296},
+  };
+  for (const Case& c : cases) {
+    for (bool compiled : {false, true}) {
+      Script s;
+      Push(s, Op(Var_Base + 2, Var_Base, Var_Base + 1, c.x, c.y));
+      Lists({s});
+      The_Variable_Store.Variable_Sets[0][0] = c.a;
+      The_Variable_Store.Variable_Sets[0][1] = c.b;
+      if (compiled) Compile_Common_Events();
+      Run_Common(0);
+      EXPECT_EQ(Var(2), compiled ? c.compiled : c.plain) << c.x << c.y << " compiled " << compiled;
+    }
+  }
+}

@@ -1,0 +1,177 @@
+#include "data/game_settings.h"
+#include "interpreter/system_values.h"
+#include "interpreter/variable_store.h"
+#include "interpreter_harness.h"
+#include "pictures/screen_state.h"
+#include "shell/game_ini.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/screen_metrics.h"
+
+namespace {
+
+// The clock, the clipboard and the window replaced by doubles.
+struct System_Values_Test : Interpreter_Test {
+  std::string clipboard = "at start";
+  int questions = 0;
+  bool answer = true;
+  double window_scale = 1.0;
+  std::string title;
+
+  void SetUp() override {
+    Interpreter_Test::SetUp();
+    System_Value_Services& s = The_System_Value_Services();
+    s.now_seconds = [] { return int64_t(1700000000); }; // 2023-11-14 22:13:20 UTC
+    s.calendar = [](int64_t seconds, bool utc, std::tm& out) {
+      std::time_t t = std::time_t(seconds + (utc ? 0 : 9 * 3600));
+      gmtime_r(&t, &out);
+      out.tm_isdst = utc ? 0 : 1;
+      return true;
+    };
+    s.clipboard_get = [this] { return clipboard; };
+    s.clipboard_set = [this](const std::string& text) {
+      clipboard = text;
+      return true;
+    };
+    s.ask_yes_no = [this](const std::string&, const std::string&) {
+      ++questions;
+      return answer;
+    };
+    s.window_scale = [this] { return window_scale; };
+    s.window_set_scale = [this](double v) { window_scale = v; };
+    s.desktop_size = [](int* w, int* h) { *w = 1920, *h = 1080; };
+    s.window_set_title = [this](const std::string& t) { title = t; };
+    s.warp_mouse = [](int, int) {};
+    s.show_pointer = [](bool) {};
+    Startup_Clipboard_Text = "at start";
+  }
+  void TearDown() override {
+    Reset_System_Value_Services();
+    Interpreter_Test::TearDown();
+  }
+  static int32_t Get(int n) { return The_Variable_Store.Get_Number(9000000 + n); }
+  static void Set(int n, int32_t v) { The_Variable_Store.Set_Number(9000000 + n, v); }
+};
+
+} // namespace
+
+TEST_F(System_Values_Test, WritesAreClampedAndStored) {
+  struct Case {
+    int index;
+    int32_t written, read;
+  };
+  const Case cases[] = {
+      {15, 0, 1},         {16, -3, 1},         {22, -5, 0},       {22, 9, 3},          {23, -4, 0},
+      {42, 7, 3},         {120, 5, 2},         {122, 2, 1},       {123, -1, 0},        {125, 0, 1},
+      {125, 11, 10},      {127, 3, 1},         {129, 20000, 10000}, {130, -1, 0},      {131, -200000, -99999},
+      {132, 200000, 99999}, {134, 5, 1},       {135, 0, 0},       {139, 4, 1},         {0, 77, 77},
+      {36, 70000, int16_t(70000)}, {61, 3, 3}, {87, 2, 2},        {100, 55, 55},       {75, 1, 1},
+  };
+  for (const Case& c : cases) {
+    Set(c.index, c.written);
+    EXPECT_EQ(Get(c.index), c.read) << "index " << c.index << " written " << c.written;
+  }
+}
+
+TEST_F(System_Values_Test, ReservedAndOutOfRangeIndexes) {
+  for (int n : {34, 38, 58, 86, 92, 93, 94, 99, 103, 106, 107, 109, 124, 126, 128, 133, 136, 140, 142, -1}) {
+    Set(n, 5);
+    EXPECT_EQ(Get_System_Variable(n), -1) << n;
+  }
+  EXPECT_EQ(Get(113), 0);
+  EXPECT_EQ(Get(114), 0);
+  EXPECT_EQ(Get_System_String(68), "");
+  EXPECT_EQ(Get_System_String(0), "");
+}
+
+TEST_F(System_Values_Test, DefaultsOfThePositionsFollowTheChipSize) {
+  The_Screen_Metrics.chip_size = 16;
+  The_Screen_Metrics.scale = 2;
+  for (int n : {1, 2, 3, 4}) Set(n, -1);
+  EXPECT_EQ(Get(1), 8);
+  EXPECT_EQ(Get(2), 152);
+  EXPECT_EQ(Get(3), 160);
+  EXPECT_EQ(Get(4), 85);
+}
+
+TEST_F(System_Values_Test, ChoiceMarginsNeedGameDataVersion230) {
+  The_Game_Settings.word_settings.resize(Word_Setting_Count);
+  The_Game_Settings.word_settings[Word_Data_Version] = 229;
+  int32_t before = Get(26);
+  Set(26, 27);
+  EXPECT_EQ(Get(26), before);
+  The_Game_Settings.word_settings[Word_Data_Version] = 230;
+  Set(26, 27);
+  EXPECT_EQ(Get(26), 27);
+}
+
+TEST_F(System_Values_Test, TheClockReadsWithItsOffsetAndZone) {
+  Set(75, 1);
+  EXPECT_EQ(Get(77), 2023);
+  EXPECT_EQ(Get(78), 11);
+  EXPECT_EQ(Get(79), 14);
+  EXPECT_EQ(Get(80), 22);
+  EXPECT_EQ(Get(81), 13);
+  EXPECT_EQ(Get(82), 20);
+  EXPECT_EQ(Get(76), 0);
+  Set(83, 3600);
+  EXPECT_EQ(Get(80), 23);
+  Set(75, 0);
+  EXPECT_EQ(Get(79), 15) << "local time is nine hours ahead in the double";
+  EXPECT_EQ(Get(76), 1);
+  for (int k = 0; k < 3; ++k) EXPECT_LE(Get(30), 1999);
+}
+
+TEST_F(System_Values_Test, TheWindowScaleNeverReachesZero) {
+  Set(137, 200);
+  EXPECT_EQ(Get(137), 200);
+  for (int32_t v : {0, -50}) {
+    Set(137, v);
+    EXPECT_GT(window_scale, 0.0) << v;
+    EXPECT_EQ(Get(137), Window_Scale_Min_Percent);
+  }
+  Set(137, 100000);
+  EXPECT_LE(window_scale * 640, 1920.0) << "capped so that the window fits the desktop";
+}
+
+TEST_F(System_Values_Test, ClipboardReadsAskOnceAndHideTheStartText) {
+  The_Config_Settings.ClipBoard_Use = 1;
+  EXPECT_EQ(Get_System_String(57), "<<StartClipBoard>>");
+  EXPECT_EQ(questions, 1);
+  clipboard = "new";
+  EXPECT_EQ(Get_System_String(57), "new");
+  clipboard = "at start";
+  EXPECT_EQ(Get_System_String(57), "at start") << "the start-up text is forgotten once passed";
+  EXPECT_EQ(questions, 1);
+  Set_System_String(57, "from game");
+  EXPECT_EQ(clipboard, "from game");
+  // A "no" refuses every read of the run.
+  The_System_Value_State = System_Value_State();
+  answer = false;
+  EXPECT_EQ(Get_System_String(57), "<<AccessDenied>>");
+  EXPECT_EQ(Get_System_String(57), "<<AccessDenied>>");
+  EXPECT_EQ(questions, 2);
+  // With clipboard use off the game's own text comes back and nobody is asked.
+  The_Config_Settings.ClipBoard_Use = 0;
+  Set_System_String(57, "own");
+  EXPECT_EQ(Get_System_String(57), "own");
+  EXPECT_EQ(clipboard, "from game");
+}
+
+TEST_F(System_Values_Test, StringsOfTitleFontsAndGraphics) {
+  The_Game_Settings.text_settings.resize(20);
+  The_Game_Settings.text_settings[Text_Title] = "Game";
+  The_Game_Settings.text_settings[Text_Title_Plus] = "Plus";
+  Set_System_String(60, "<TITLE> - <TITLE_PLUS><SOFT>");
+  EXPECT_EQ(title, "Game - Plus");
+  EXPECT_EQ(Get_System_String(60), "Game - Plus");
+  EXPECT_EQ(Get_System_String(62), "<<NotFound>>");
+  Set_System_String(10, "Chara\x01\x02\x01hero.png");
+  EXPECT_EQ(Get_System_String(10), "Chara/hero.png");
+  Set_System_String(10, "Chara//a.png");
+  EXPECT_EQ(Get_System_String(10), "Chara/a.png");
+  Set_System_String(26, "before");
+  EXPECT_EQ(Get_System_String(26), "before");
+  Set_System_String(1, "key names are read only");
+  EXPECT_NE(Get_System_String(1), "key names are read only");
+}
