@@ -131,6 +131,14 @@ struct Event_Interpreter {
   // Closes an open text entry; `cancelled` stores the starting text back.
   void Close_Text_Entry(bool cancelled);
 
+  // The message window's exchange: waits for the window, links it to this
+  // interpreter and leaves the text for it (an empty text is one space).
+  void Queue_Message_Text(const std::string& text);
+  // Leaves a choices command's expanded texts for the choice window and waits
+  // for the selection; false when every text is empty and the list closed at
+  // once with the cancel value written to the branch state.
+  bool Setup_Choices(const Event_Command& command);
+
   // Command handlers, one per code, grouped by family (one file each).
   // Kind R handlers: false keeps the line for the next frame.
   bool Command_Show_Message();

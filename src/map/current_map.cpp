@@ -12,6 +12,7 @@
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "sound/map_music.h"
 #include "sound/sound_manager.h"
 
 namespace {
@@ -95,28 +96,14 @@ void Current_Map::Load_Layers(int id) {
   map_data.info.height = loaded.info.height;
 }
 
-void Current_Map::Play_Music() {
-  if (map_id < 0) return;
-  for (int kind = 0; kind < 2; ++kind) {
-    int value = The_System_Database.Read_Number(0, map_id, 1 + kind);
-    // -3 names a file sound; that and values below -1 keep what plays.
-    if (value >= -1) The_Sound_Manager.Play(kind, value, 5, 0, -1);
-  }
-}
+void Current_Map::Play_Music() { Play_Map_Music(map_id); }
 
 void Current_Map::Update() {
   The_Runtime_State.Command_Counter = 0;
   if (page_refresh_request) Refresh_Events();
-  if (scroll_left_x > 0) {
-    int move = std::min(scroll_speed_x, scroll_left_x);
-    display_x += scroll_dir_x == 4 ? -move : move;
-    scroll_left_x = std::max(0, scroll_left_x - scroll_speed_x);
-  }
-  if (scroll_left_y > 0) {
-    int move = std::min(scroll_speed_y, scroll_left_y);
-    display_y += scroll_dir_y == 8 ? -move : move;
-    scroll_left_y = std::max(0, scroll_left_y - scroll_speed_y);
-  }
+  Update_Scroll();
+  Update_Shake();
+  Update_Zoom();
   for (size_t i = 0; i < events.size(); ++i) {
     events[i].Update();
     if (Game_Loaded_Flag) return; // a saved game was loaded: the frame stops here
@@ -129,6 +116,10 @@ void Current_Map::Reset() {
   display_x = display_y = 0;
   page_refresh_request = 0;
   frame_counter = 0;
+  std::fill(std::begin(shake), std::end(shake), 0);
+  shake_offset_x = shake_offset_y = 0;
+  const int32_t fresh_zoom[11] = {0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 100};
+  std::copy(std::begin(fresh_zoom), std::end(fresh_zoom), std::begin(zoom));
   events.clear();
   runners.clear();
   kept_values.clear();

@@ -34,8 +34,17 @@ struct Current_Map {
   std::vector<Common_Event_Runner> runners;
   int32_t frame_counter = 0; // wraps at Map_Frame_Counter_Wrap
   uint8_t loop_x = 0, loop_y = 0;
+  int shake_offset_x = 0, shake_offset_y = 0; // map shake displacement in pixels
+  // The two shake channels: horizontal amplitude, horizontal speed, vertical
+  // amplitude, vertical speed (each squared), horizontal and vertical
+  // duration, a value kept at 0, horizontal and vertical position,
+  // horizontal and vertical direction.
+  int32_t shake[11] = {};
   std::vector<int32_t> kept_values;
   Tile_Set_List tile_sets;
+  // Zoom: target x, previous x, target y, previous y, target percent,
+  // previous percent, total frames, remaining frames, current x, y, percent.
+  int32_t zoom[11] = {0, 0, 0, 0, 100, 100, 0, 0, 0, 0, 100};
   std::map<std::string, int> event_names; // map-event name -> event id
   // Maps whose out-of-range tile-set number has been reported.
   std::vector<int> reported_tile_set_maps;
@@ -63,6 +72,35 @@ struct Current_Map {
   // Re-selects the pages of the events and restarts the runners.
   void Refresh_Events();
   void Refresh() { Refresh_Events(); }
+  // Tile queries; coordinates in half tiles.
+  // The tileset index of the cell under half tile (x, y) of a layer, the
+  // position wrapped onto the map; -1 when there is none.
+  int Tile_Index_At(int x, int y, int layer) const;
+  bool Is_Inside(int x, int y, bool two_row) const;
+  // Whether one side of a step passes: leaving (x, y) toward `direction`, or
+  // entering it from 10 - direction.
+  bool Is_Passable(int x, int y, int direction, int step, bool two_row) const;
+  bool Is_Cell_Passable(int x, int y) const;
+  bool Is_Foot_Translucent(int x, int y) const;
+  bool Is_Counter(int x, int y) const;
+  int Tile_Tag_At(int x, int y) const;
+  // Flags of a tileset index; 0 beyond the list.
+  int32_t Flags_Of(int index) const;
+
+  // Scroll (quarter pixels), shake and zoom.
+  void Start_Scroll(int dx, int dy, int level);
+  void Scroll_Down(int amount);
+  void Scroll_Left(int amount);
+  void Scroll_Right(int amount);
+  void Scroll_Up(int amount);
+  void Update_Scroll();
+  // Channel 0 vertical, 1 horizontal; a duration of 100000 or more never runs out.
+  void Start_Shake(int amplitude, int speed, int channel, int duration);
+  void Stop_Shake();
+  void Update_Shake();
+  void Start_Zoom(int x, int y, int percent, int frames);
+  void Update_Zoom();
+
   // Part 1 of a save file at the save cursor.
   void Save_Write();
   void Save_Read(bool live);
@@ -76,3 +114,13 @@ struct Current_Map {
 // The test-play reload: common events, databases, tile sets and the current
 // map again, keeping the scroll position.
 void Reload_Game_Data();
+
+// Whether no solid map event with a graphic covers half tile (x, y).
+bool Is_Cell_Free_Of_Events(int x, int y);
+// Centres the view on half tile (x, y), shifted by the camera offsets.
+void Center_Scroll_On(int x, int y);
+// The screen size in game pixels.
+int Screen_Game_Width();
+int Screen_Game_Height();
+// (value mod n) in 0..n-1; 0 when n is not positive.
+int Wrap_Index(int value, int n);

@@ -20,8 +20,21 @@ Game_Character::Game_Character() {
 }
 
 int Game_Character::Tile_Size() {
-  int size = The_Game_Settings.Byte(Byte_Chip_Size);
-  return size > 0 ? size : 32;
+  // Only the listed chip sizes: others would divide by zero in the jump arc.
+  int size = uint8_t(The_Game_Settings.Byte(Byte_Chip_Size));
+  return size == 16 || size == 32 || size == 40 || size == 48 ? size : 32;
+}
+
+int Game_Character::Walk_Pattern_Count() { return The_Game_Settings.Byte(Byte_Walk_Patterns) == 5 ? 5 : 3; }
+
+int Game_Character::Move_Directions() { return The_Game_Settings.Byte(Byte_Input_Directions) == 8 ? 8 : 4; }
+
+int Game_Character::Anim_Interval(int level) {
+  // The walking cycle of 5 patterns has more steps, so it waits less between them.
+  static constexpr int three[7] = {0, 6, 10, 16, 24, 60, 84};
+  static constexpr int five[7] = {0, 3, 5, 8, 12, 40, 63};
+  level = std::clamp(level, 0, 6);
+  return Walk_Pattern_Count() == 5 ? five[level] : three[level];
 }
 
 int Game_Character::Rest_Precise_X() const { return x * Tile_Size() * 2 + 4 * sub_x; }
@@ -85,6 +98,11 @@ void Game_Character::Start_Opacity_Change(int target, int frames) {
 }
 
 void Game_Character::Update_Effects() {
+  Update_Effect_Timers();
+  Update_History();
+}
+
+void Game_Character::Update_Effect_Timers() {
   if (flash_left > 0) --flash_left;
   if (cycle_period > 0) {
     if (cycle_mode == 0) cycle_phase = (cycle_phase + 1) % (2 * cycle_period);
@@ -110,6 +128,9 @@ void Game_Character::Update_Effects() {
     shake_offset_x = shake_offset_y = 0;
   }
   if (opacity_left > 0) --opacity_left;
+}
+
+void Game_Character::Update_History() {
   moving_two_ago = moving_before;
   moving_before = moving;
   prev_dx = last_dx;
@@ -141,48 +162,6 @@ void Game_Character::Restore_Facing() {
   faced_player = 0;
   if (!direction_fix && remembered_direction != 0) direction = remembered_direction;
 }
-
-void Game_Character::Update() {
-  // Steps and animation come with the movement; a character at rest stays there.
-  Update_Moving_Flag();
-  Update_Effects();
-}
-
-void Game_Character::Set_Position(int tile_x, int tile_y) {
-  x = tile_x * 2;
-  y = tile_y * 2;
-  sub_x = sub_y = 0;
-  precise_x = Rest_Precise_X();
-  precise_y = Rest_Precise_Y();
-}
-
-void Game_Character::Move_To_Centered(int new_x, int new_y) {
-  x = new_x;
-  y = new_y;
-  precise_x = Rest_Precise_X();
-  precise_y = Rest_Precise_Y();
-}
-
-void Game_Character::Move_Pixels(int dx, int dy) {
-  pixel_move_x = dx;
-  pixel_move_y = dy;
-  sub_x += dx;
-  sub_y += dy;
-}
-
-bool Game_Character::Can_Move(int, int, int) const { return true; }
-
-void Game_Character::Turn_Toward_Player() {}
-
-void Game_Character::Run_Move_Route() {}
-
-void Game_Player::Update_Input(int, int) {}
-
-void Game_Player::Gather_Followers() {}
-
-Game_Character* Game_Player::Follower(int) { return nullptr; }
-
-int Game_Player::Follower_Count() const { return 0; }
 
 void Game_Player::Save_Write() {}
 

@@ -130,16 +130,91 @@ struct Game_Character {
   // Turns back to the facing the character had before it turned to the player.
   void Restore_Facing();
 
-  // Movement: the steps, routes, passability and the turn toward the player
-  // come with the movement of the map; until then these keep the character
-  // where it stands.
+  // Settings of Game.dat in the units the map works in.
+  static int Walk_Pattern_Count();  // 3 or 5
+  static int Move_Directions();     // 4 or 8
+  static int Anim_Interval(int level); // frame-interval units per walking pattern
+  int Speed() const;                   // quarter pixels per frame interval
+
+  // Per-frame update: the jump or step toward the rest position, the
+  // effect timers, the walking animation, the route wait or forced route.
   void Update();
-  void Set_Position(int tile_x, int tile_y);
+  // The idle, step and animation parts of Update.
+  void Update_Motion();
+  void Update_Animation();
+  void Update_Effect_Timers();
+  void Update_History();
+
+  // Places the character on (x, y): tiles, or half tiles with half_tiles.
+  void Set_Position(int x, int y, bool half_tiles = false);
+  // Places the character on half tile (x, y) and centres the view on it.
   void Move_To_Centered(int x, int y);
   void Move_Pixels(int dx, int dy);
+  // Whether one step from half tile (x, y) in `direction` can be taken (0: the cell itself).
   bool Can_Move(int x, int y, int direction) const;
+
+  // Steps; nonzero when the character moved.
+  int Move_Down(bool turn_first) { return Move_Straight(2, turn_first); }
+  int Move_Left(bool turn_first) { return Move_Straight(4, turn_first); }
+  int Move_Right(bool turn_first) { return Move_Straight(6, turn_first); }
+  int Move_Up(bool turn_first) { return Move_Straight(8, turn_first); }
+  int Move_Down_Left(bool turn_first) { return Move_Diagonal(1, turn_first); }
+  int Move_Down_Right(bool turn_first) { return Move_Diagonal(3, turn_first); }
+  int Move_Up_Left(bool turn_first) { return Move_Diagonal(7, turn_first); }
+  int Move_Up_Right(bool turn_first) { return Move_Diagonal(9, turn_first); }
+  // The step of any numpad direction (5 and others: none).
+  int Move_In(int direction, bool turn_first);
+  int Move_Straight(int direction, bool turn_first);
+  int Move_Diagonal(int direction, bool turn_first);
+
+  // The step the compound steps take: the plain step, or an event's touching step.
+  using Step_Function = int (*)(Game_Character&, int direction, bool turn_first);
+  static int Plain_Step(Game_Character& c, int direction, bool turn_first) { return c.Move_In(direction, turn_first); }
+  void Move_Random(Step_Function step = Plain_Step);
+  void Move_Toward_Player(Step_Function step = Plain_Step);
+  void Move_Away_From_Player(Step_Function step = Plain_Step);
+  // Toward the character with ID id_or_x (by_id), else toward tile (id_or_x, y).
+  void Move_Toward_Target(bool by_id, int id_or_x, int y, Step_Function step = Plain_Step);
+  void Move_Forward(Step_Function step = Plain_Step);
+  void Move_Backward(Step_Function step = Plain_Step);
+  // Jumps by (dx, dy) steps; false when the landing cell is not free.
+  bool Jump(int dx, int dy);
+
+  // Pixel position of the sprite's foot centre on the screen.
+  int Screen_X(bool wrap) const;
+  int Screen_Y(bool wrap) const;
+  int Screen_Y_Base() const;
+
+  // Turns; each does nothing under direction_fix.
+  void Turn_To(int direction); // any numpad code; diagonals by the graphic's facings
+  void Turn_Down() { Turn_To(2); }
+  void Turn_Left() { Turn_To(4); }
+  void Turn_Right() { Turn_To(6); }
+  void Turn_Up() { Turn_To(8); }
+  void Turn_Down_Left() { Turn_To(1); }
+  void Turn_Down_Right() { Turn_To(3); }
+  void Turn_Up_Left() { Turn_To(7); }
+  void Turn_Up_Right() { Turn_To(9); }
+  void Turn_Clockwise();
+  void Turn_Counterclockwise();
+  void Turn_Either_Way();
+  void Turn_Random();
   void Turn_Toward_Player();
-  void Run_Move_Route();
+  void Turn_Away_From_Player();
+  void Turn_Toward_Offset(int dx, int dy);
+
+  // Installs a forced route and runs its first call.
+  void Start_Move_Route(const Move_Route& new_route);
+  // One call of the route executor on `route`.
+  void Execute_Move_Route();
+  // The executor; `touching` is the map-event form (touching steps, no
+  // advance-while-moving switch).
+  void Run_Route(bool touching);
+  // Records a step of the player for the followers.
+  void Record_Trail_Step(int direction);
+  // Half-tile deltas to the player (or another character), shortest way round on looping axes.
+  void Deltas_To(const Game_Character& target, int& dx, int& dy, bool sub_offsets) const;
+  bool Has_Graphic() const { return graphic_number != -1 || !graphic_file.empty(); }
 
   bool operator==(const Game_Character&) const = default;
 };
@@ -173,26 +248,71 @@ struct Game_Event : Game_Character {
   void Check_Start_After_Refresh();
   void Update();
   void Apply_Input_Colors();
+  // The own route of move type 1, with the touching steps.
+  void Run_Move_Route() { Run_Route(true); }
+  // A step that first bumps into the player when it cannot be taken.
+  static int Touching_Step(Game_Character& c, int direction, bool turn_first);
+  int Walk_In(int direction, bool turn_first) { return Touching_Step(*this, direction, turn_first); }
+  void Walk_Random() { Move_Random(Touching_Step); }
+  void Walk_Toward_Player() { Move_Toward_Player(Touching_Step); }
+  void Walk_Forward() { Move_Forward(Touching_Step); }
+  void Move_Type_Random();
+  void Move_Type_Approach();
 
   bool operator==(const Game_Event&) const = default;
 private:
   void Become_Empty();
+  // On a looping map, brings an event that has arrived outside back by whole map sizes.
+  void Wrap_Into_Map();
 };
+
+// Followers the player leads.
+constexpr int Follower_Total = 5;
 
 struct Game_Player : Game_Character {
   int16_t last_input = 0;
   std::vector<uint8_t> attributes = std::vector<uint8_t>(1); // element 0: party attribute
+  uint8_t moved_since_touch = 0; // the next touch test also starts player-touch events
+  uint8_t followers_in_step = 0; // followers repeat the leader's last step instead of the trail
+  int last_leader_step = 0;
+  std::vector<Game_Character> followers; // always Follower_Total, IDs -3..-7
 
-  Game_Player() { is_player = 1; }
-  // move: read input and start moves; follow_up: followers' trail, scroll, forced route.
-  void Update_Input(int move, int follow_up);
+  Game_Player();
+  // input_phase: keypad steps and the confirm key; update_phase: the
+  // character update, followers, camera, looping wrap, routes and touches.
+  void Update_Input(int input_phase, int update_phase);
+  // The keypad step of a direction: a touch test at the target, then the step.
+  int Walk_In(int direction, bool turn_first);
+  int Walk_Down(bool turn_first) { return Walk_In(2, turn_first); }
+  int Walk_Left(bool turn_first) { return Walk_In(4, turn_first); }
+  int Walk_Right(bool turn_first) { return Walk_In(6, turn_first); }
+  int Walk_Up(bool turn_first) { return Walk_In(8, turn_first); }
+  int Walk_Down_Left(bool turn_first) { return Walk_In(1, turn_first); }
+  int Walk_Down_Right(bool turn_first) { return Walk_In(3, turn_first); }
+  int Walk_Up_Left(bool turn_first) { return Walk_In(7, turn_first); }
+  int Walk_Up_Right(bool turn_first) { return Walk_In(9, turn_first); }
+  // Event start tests; mask[t] allows trigger t (0..4).
+  bool Check_Events_Here(const uint8_t mask[5]);
+  bool Check_Events_Ahead(const uint8_t mask[5]);
+  bool Check_Touch_At(int x, int y, int direction);
+  void Record_Pixel_Trail(int dx, int dy);
+  // Scrolls after the player moved from the precise position (before_x, before_y).
+  void Follow_With_Camera(int before_x, int before_y);
+  void Update_Followers();
   void Gather_Followers();
-  // Follower k (0..4), or null when the party has fewer.
+  // Follower k (0..4), or null.
   Game_Character* Follower(int k);
-  int Follower_Count() const;
+  int Follower_Count() const { return int(followers.size()); }
   // Part 4 of a save file at the save cursor.
   void Save_Write();
   void Save_Read();
 
   bool operator==(const Game_Player&) const = default;
+
+private:
+  // Whether the keypad and the confirm key are held off this frame.
+  bool Input_Held() const;
+  void Apply_Input_Step();
+  void Wrap_On_Looping_Map();
+  bool Check_Ahead_At(int cx, int cy, const uint8_t mask[5], bool extensions);
 };

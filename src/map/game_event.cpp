@@ -10,6 +10,8 @@
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
 #include "shell/screen_metrics.h"
+#include "shell/game_random.h"
+#include <cstdlib>
 
 namespace {
 
@@ -24,7 +26,10 @@ Game_Event::Game_Event(int map_id, const Map_Event_Data& event_record) {
   erased = 0;
   start_requested = 0;
   pass_through = 1;
-  Set_Position(record.head.x, record.head.y);
+  x = 2 * record.head.x;
+  y = 2 * record.head.y;
+  precise_x = Rest_Precise_X();
+  precise_y = Rest_Precise_Y();
   if (!record.pages.empty()) {
     const Move_Route& first = record.pages[0].route;
     if (first.Option_Bit6()) y = 2 * record.head.y - 1;
@@ -156,7 +161,43 @@ int Game_Event::Contact_Range(int axis) const {
 bool Game_Event::Is_Walkable() const {
   bool has_graphic = graphic_number != -1 || !graphic_file.empty();
   if (has_graphic && !pass_through) return false;
-  return true; // the cell's own passability comes with the movement
+  int whole = The_Game_Settings.Byte(Byte_Whole_Tile_Steps) == 1 ? 2 : 1;
+  return The_Current_Map.Is_Passable(x, y, 0, whole, false);
+}
+
+int Game_Event::Touching_Step(Game_Character& c, int direction, bool turn_first) {
+  // Only map events bump; anything else takes the plain step.
+  if (c.is_player || c.is_follower) return c.Move_In(direction, turn_first);
+  Game_Event& e = static_cast<Game_Event&>(c);
+  int dx = (direction == 1 || direction == 4 || direction == 7) ? -e.step
+           : (direction == 3 || direction == 6 || direction == 9) ? e.step
+                                                                   : 0;
+  int dy = (direction == 1 || direction == 2 || direction == 3) ? e.step
+           : (direction == 7 || direction == 8 || direction == 9) ? -e.step
+                                                                   : 0;
+  if (!e.Can_Move(e.x, e.y, direction) || e.Contact_Range(0) != 0 || e.Contact_Range(1) != 0)
+    e.Check_Event_Touch_At(e.x + dx, e.y + dy);
+  return e.Move_In(direction, turn_first);
+}
+
+void Game_Event::Move_Type_Random() {
+  int r = Game_Random(0) % 6;
+  if (r <= 3) Walk_Random();
+  else if (r == 4) Walk_Forward();
+  else idle_time = 0;
+}
+
+void Game_Event::Move_Type_Approach() {
+  int dx, dy;
+  Deltas_To(The_Game_Player, dx, dy, false);
+  if (std::abs(int64_t(dx)) + std::abs(int64_t(dy)) < 20) {
+    int r = Game_Random(0) % 6;
+    if (r <= 3) Walk_Toward_Player();
+    else if (r == 4) Walk_Random();
+    else Walk_Forward();
+  } else {
+    Walk_Random();
+  }
 }
 
 void Game_Event::Check_Start_After_Refresh() {
@@ -194,15 +235,18 @@ void Game_Event::Update() {
     }
   }
   Game_Character::Update();
-  if (!Main_Interpreter_Running() && idle_time > 20 * move_frequency * move_frequency) {
+  if ((!Main_Interpreter_Running() || The_Screen_State.move_during_events) &&
+      idle_time > 20 * int64_t(move_frequency) * move_frequency) {
     if (move_type == 1) Run_Move_Route();
-    // Random steps and the approach come with the movement.
+    else if (move_type == 2) Move_Type_Random();
+    else if (move_type == 3) Move_Type_Approach();
   }
   if (pixel_move_x != 0 && pixel_move_y != 0) {
     int tx = pixel_move_x > 0 ? x + 1 : x - 1 + (sub_x >= 1 ? 1 : 0);
     int ty = pixel_move_y > 0 ? y + 1 : y - 1 + (sub_y >= 1 ? 1 : 0);
     Check_Event_Touch_At(tx, ty);
   }
+  Wrap_Into_Map();
   Check_Start_After_Refresh();
   if (!interpreter.empty() && erase_total == -1) {
     Event_Interpreter& own = interpreter[0];
@@ -217,6 +261,21 @@ void Game_Event::Update() {
   pixel_moved = pixel_crossed = 0;
   pixel_move_x = pixel_move_y = 0;
   frame_dx = frame_dy = 0;
+}
+
+void Game_Event::Wrap_Into_Map() {
+  const Current_Map& map = The_Current_Map;
+  int w2 = 2 * map.Width(), h2 = 2 * map.Height(), t = Tile_Size();
+  if (map.loop_x && w2 > 0 && (x < 0 || x >= w2) && precise_x == Rest_Precise_X()) {
+    int shift = (x < 0 ? (-x + w2 - 1) / w2 : -(x / w2)) * w2;
+    x += shift;
+    precise_x += 2 * t * shift;
+  }
+  if (map.loop_y && h2 > 0 && (y < 0 || y >= h2) && precise_y == Rest_Precise_Y()) {
+    int shift = (y < 0 ? (-y + h2 - 1) / h2 : -(y / h2)) * h2;
+    y += shift;
+    precise_y += 2 * t * shift;
+  }
 }
 
 void Game_Event::Apply_Input_Colors() {

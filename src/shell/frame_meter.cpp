@@ -178,10 +178,9 @@ void Draw_Debug_Page() {
       y += 12;
     }
   }
-  for (int kind = 0; kind < 2; kind++)
-    for (const std::string& name : The_Sound_Manager.file_names[kind]) {
-      if (name.empty()) continue;
-      Draw_String(0, y, name, white);
+  for (const auto* named : {&named_music, &named_effects})
+    for (const auto& entry : *named) {
+      Draw_String(0, y, entry.first, white);
       y += 12;
     }
   Draw_String(320, 62, Message_Text(u"[読込スプライト]"), heading);

@@ -76,6 +76,7 @@ struct Runtime_State {
   int32_t Command_Counter = 0;       // commands run in this frame
   int32_t old_text_pair[2] = {0, 0}; // (1, -1) for data version 202 or less
   int32_t named_volume = 0; // volume percent of the last sound given by file name
+  bool midi_paused = false; // the MIDI player is paused because the music volume is 0
   int32_t mouse_confine_switch = 1;
   int32_t mouse_confine_enable = 0;
   int32_t download_value = 0;
@@ -98,6 +99,19 @@ struct Runtime_State {
   int32_t two_values_e[2] = {0, 0};
   int32_t message_layout_value = 0;
   std::string choice_text_slots[10]; // the texts of the last shown choices (the clipboard key reads them)
+  // The exchange of the message and choice commands with their windows.
+  int32_t choice_count = 0;         // choices of the pending list, 0..15
+  int32_t cancel_value = -1;        // selection given on cancel; -1 cancelling is not allowed
+  int32_t choice_options = 0;       // bit 0 left key 98, bit 1 right key 99, bit 2 forced close gives 100
+  uint8_t message_forced_close = 0; // the open message ends without waiting for a key
+  uint8_t choice_forced_close = 0;  // the open choice list closes at once
+  uint8_t choices_with_message = 0; // the pending list belongs to the message queued with it
+  uint8_t close_with_choice = 0;    // the choice list that came with the message has closed
+  uint8_t window_active = 0;        // a message or choice window is up
+  uint8_t message_complete = 0;     // the whole message is shown in this frame
+  uint8_t message_open = 0;         // the message window is open
+  int32_t captured_message_delay = 1; // the message start delay when the message was queued
+  std::string last_message_text;      // the expanded text of the latest message
 
   Runtime_State();
   void Set_Defaults();

@@ -1,4 +1,8 @@
-// The message window and the choice window as the runtime shell reaches them.
+// The message window: shows the text the show-message command leaves in the
+// runtime state, reveals it at the message speed, holds at pauses and at the
+// end until the player presses a key (with the animated key-wait cursor of
+// system database type 10, row 0), and on closing releases the waiting
+// interpreter. It draws no frame of its own, only the text and the cursor.
 #pragma once
 
 #include "shell/globals.h"
@@ -6,25 +10,33 @@
 
 #include <string>
 
+#include "text/choice_window.h"
+#include "text/text_box.h"
+
 struct Message_Window {
-  std::string text;
-  int state = 0;
-  bool forced_close = false;
+  Text_Box text_box;
+  uint8_t open = 0;    // from picking up a pending text until Close
+  uint8_t waiting = 0; // waits for a key; the key-wait cursor is shown
+  int32_t cursor_graph = -1;
+  int32_t placed = 0;      // the text has been placed
+  int32_t start_delay = 0; // updates left before the text is placed and shown
+  int32_t cursor_tick = 0; // 0 .. 5 x cursor_frames - 1
+  int32_t cursor_frames = 1;
+  int32_t cursor_width = 0, cursor_height = 0; // the whole cursor image
+  uint8_t cursor_loaded = 0;
 
-  void Close(); // clears the text, the window state and the forced-close flag
-  void Reset(); // releases and reloads the window graphic, resets the state
-  void Update();
-  void Draw();
-};
+  Message_Window();
+  ~Message_Window();
+  Message_Window(const Message_Window&) = delete;
+  Message_Window& operator=(const Message_Window&) = delete;
 
-struct Choice_Window {
-  std::string text;
-  int state = 0;
-  bool forced_close = false;
-
+  // Reloads the cursor and returns to closed without telling the interpreter.
+  void Reset();
+  // Ends the message and releases the waiting interpreter.
   void Close();
-  void Load_Window_Image(); // from system database type 10
-  // Per-frame update; stores the highlighted choice (-1 none) in the runtime state.
+  // Takes the pending text into the box and measures it.
+  void Layout();
+  void Place_Text();
   void Update();
   void Draw();
 };
@@ -35,6 +47,10 @@ struct Choice_Window {
 // the output screen so that the default sits at the same place at every
 // window scale.
 void Message_Text_Position(const int32_t message_position[2], float* x, float* y);
+
+// A key that moves a message on this frame: decision or cancel newly pressed,
+// or (when the screen state lets the mouse act) the left button.
+bool Message_Key_Pressed();
 
 // The scene's message and choice windows, set by the Map_Screen when built.
 struct Window_Link_Pair {

@@ -5,17 +5,18 @@
 #include "../interpreter/interpreter_harness.h"
 #include "driver/game_main.h"
 #include "driver/main_scene.h"
-#include "platform/clock.h"
-#include "platform/graph.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/window.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
+#include "platform/clock.h"
+#include "platform/graph.h"
+#include "platform/input.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "platform/window.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "support/demo_game.h"
 
 namespace {
@@ -50,7 +51,10 @@ TEST(Demo_Transfer_Test, ATransferRequestMovesTheGameToTheHouse) {
   frames_run = 0;
   Frame_Loop_Test_Hook = [] {
     ++frames_run;
-    if (frames_run == 20) {
+    // The opening's greeting waits for Enter: a tap every sixth frame.
+    if (frames_run == 1) Input_Script_Enable(true);
+    Input_Script_Set_Key(Key_Return, frames_run % 6 == 0);
+    if (frames_run == 130) {
       map_before = The_Current_Map.map_id;
       Runtime_State& rs = The_Runtime_State;
       rs.target_map = 1;
@@ -58,7 +62,7 @@ TEST(Demo_Transfer_Test, ATransferRequestMovesTheGameToTheHouse) {
       rs.target_y = 16;
       rs.map_change_request = 1;
     }
-    if (frames_run == 40) {
+    if (frames_run == 170) {
       map_after = The_Current_Map.map_id;
       events_after = The_Current_Map.events.size();
       visited = The_Variable_Store.Get_Number(Demo_House_Visited_Variable);
@@ -75,6 +79,7 @@ TEST(Demo_Transfer_Test, ATransferRequestMovesTheGameToTheHouse) {
     code = ended.code;
   }
   Frame_Loop_Test_Hook = nullptr;
+  Input_Script_Enable(false);
   if (Library_Is_Initialised()) Library_End();
   Process_Set_Exit_Hook(nullptr);
   Message_Box_Record(false);

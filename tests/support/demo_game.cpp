@@ -41,6 +41,42 @@ const char* const Cat_File = "CharaChip/cat.png";
 const char* const Window_File = "SystemFile/window.png";
 const char* const Title_File = "Picture/title.png";
 
+// ---- Message and choice windows -----------------------------------------------
+const char* const Key_Cursor_File = "SystemFile/key_cursor.png";
+const char* const Choice_Cursor_File = "SystemFile/choice_cursor.png";
+constexpr int Key_Cursor_Frames = 4;
+
+// A small down-pointing arrow that bobs over four frames (16 x 12 each).
+Demo_Canvas Draw_Key_Cursor() {
+  Demo_Canvas c(16, 12 * Key_Cursor_Frames);
+  for (int f = 0; f < Key_Cursor_Frames; ++f) {
+    const int top = f * 12 + (f == 1 || f == 2 ? 3 : 1);
+    for (int row = 0; row < 7; ++row) c.Fill_Rect(1 + row, top + row, 14 - 2 * row, 1, 0xFFF0F0F0);
+  }
+  return c;
+}
+
+// The choice cursor: a pale highlight with a light rim, nine 6 x 6 cells.
+Demo_Canvas Draw_Choice_Cursor() {
+  Demo_Canvas c(18, 18, 0x70A0C0FF);
+  c.Frame_Rect(0, 0, 18, 18, 0xFFE0F0FF);
+  return c;
+}
+
+// The greeting when the game starts: a message with a choice, and the
+// answer kept in a variable.
+std::vector<Event_Command> Greeting_Commands() {
+  const int32_t packed = 2 | (0 << 4); // two choices, no cancelling
+  return {Make_Event_Command(101, {}, {"Welcome to the demo village!\nShall I show you around?"}),
+          Make_Event_Command(102, {packed}, {"Yes, please", "I will look myself"}),
+          Make_Event_Command(401, {2}, {}, 0),
+          Make_Event_Command(121, {Demo_Greeting_Answer_Variable, 1, 0, 0}, {}, 1),
+          Make_Event_Command(401, {3}, {}, 0),
+          Make_Event_Command(121, {Demo_Greeting_Answer_Variable, 2, 0, 0}, {}, 1),
+          Make_Event_Command(499, {}, {}, 0)};
+}
+// -------------------------------------------------------------------------------
+
 Event_Command Message(const std::string& text) { return Make_Event_Command(101, {}, {text}); }
 Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
 Event_Command Transfer(int map, int x, int y) { return Make_Event_Command(130, {-1, x, y, map}); }
@@ -97,6 +133,24 @@ Map_Event_Data Map_Event(int id, const std::string& name, int x, int y, std::vec
   e.head.page_count = int32_t(pages.size());
   e.pages = std::move(pages);
   return e;
+}
+
+// ---- Movement: walls that block and a guard on a route ---------------------
+
+// Trees, walls, roofs and water are walls in both passability modes.
+void Add_Movement_Flags(Tile_Set& set) {
+  for (int tile : {Tile_Wall, Tile_Roof, Tile_Tree}) set.flags[size_t(32 + tile)] = 0xF;
+  set.flags[size_t(Autotile_Water - 1)] = 0xF;
+}
+
+// A guard who walks three tiles right and back again, for ever.
+void Add_Route_Walker(Map_Data& map) {
+  Event_Page guard = Page(Elder_File, 6, {Message("I keep watch over the village.")});
+  guard.route.move_type = 1;
+  guard.route.move_frequency = 1;
+  guard.route.route_flags = 1; // repeat; a blocked step waits
+  for (uint8_t code : {2, 2, 2, 1, 1, 1}) guard.route.commands.push_back(Move_Command{code, {}, ""});
+  map.events.push_back(Map_Event(5, "Guard", 12, 3, {guard}));
 }
 
 // ---- Images ----------------------------------------------------------------
@@ -202,7 +256,8 @@ Demo_Canvas Draw_Title() {
 std::vector<std::string> Demo_Map_Files() { return {"MapData/Village.mps", "MapData/House.mps"}; }
 
 std::vector<std::string> Demo_Image_Files() {
-  return {Base_Tile_File, Water_File, Hero_File, Elder_File, Cat_File, Window_File, Title_File};
+  return {Base_Tile_File, Water_File, Hero_File,       Elder_File,        Cat_File,
+          Window_File,    Title_File, Key_Cursor_File, Choice_Cursor_File};
 }
 
 Common_Event_List Demo_Common_Events() {
@@ -213,9 +268,11 @@ Common_Event_List Demo_Common_Events() {
   opening.start = 0x21; // starts by itself while the variable equals 0
   opening.condition_variable = Opening_Seen_Variable;
   opening.condition_value = 0;
-  opening.commands = {Message("Welcome to the demo village!"), Message("Walk around and talk to the elder."),
-                      Set_Variable(Opening_Seen_Variable, 1), Loop_Count(3, 0), Wait(10, 1),
-                      Add_Variable(Demo_Opening_Loop_Variable, 1, 1), Loop_End(0), End()};
+  opening.commands = Greeting_Commands();
+  for (Event_Command c :
+       {Message("Walk around and talk to the elder."), Set_Variable(Opening_Seen_Variable, 1),
+        Loop_Count(3, 0), Wait(10, 1), Add_Variable(Demo_Opening_Loop_Variable, 1, 1), Loop_End(0), End()})
+    opening.commands.push_back(c);
   Common_Event& greeting = list[1];
   greeting.name = "Greeting";
   greeting.start = 0x20; // called only
@@ -239,6 +296,7 @@ Tile_Set_List Demo_Tile_Sets() {
     set.tags.push_back(0);
     set.flags.push_back(0);
   }
+  Add_Movement_Flags(set);
   Tile_Set_List list;
   list.sets = {set};
   return list;
@@ -282,6 +340,7 @@ Map_Data Demo_Map(int number) {
                            2);
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
+    Add_Route_Walker(map);
   } else {
     map.info.name = "House";
     map.info.width = 12, map.info.height = 10;
@@ -343,14 +402,15 @@ Database Demo_Database(int kind) {
       case 14: {
         // The normal variables: one row each.
         std::vector<std::string> names(100);
-        Add_Db_Type(db, "Variables", {number("Value")}, names, std::vector<std::vector<int32_t>>(100, {0}), {});
+        Add_Db_Type(db, "Variables", {number("Value")}, names, std::vector<std::vector<int32_t>>(100, {0}),
+                    {});
         break;
       }
       case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
-                    {"Cursor", "Choice", "Choice cursor"}, {{1}, {1}, {1}},
-                    {{Window_File}, {Window_File}, {Window_File}});
+                    {"Cursor", "Choice", "Choice cursor"}, {{Key_Cursor_Frames}, {1}, {1}},
+                    {{Key_Cursor_File}, {Window_File}, {Choice_Cursor_File}});
         break;
       default: Add_Db_Type(db, "System " + std::to_string(type), {number("Value")}, {}, {}, {});
       }
@@ -396,6 +456,8 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Cat_File, Draw_Character(0xFFE09030, 0xFFA06020, true)},
       {Window_File, Draw_Window()},
       {Title_File, Draw_Title()},
+      {Key_Cursor_File, Draw_Key_Cursor()},
+      {Choice_Cursor_File, Draw_Choice_Cursor()},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;

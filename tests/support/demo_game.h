@@ -19,6 +19,8 @@ constexpr int32_t Demo_Well_Started_Variable = 2000001;
 constexpr int32_t Demo_Well_Count_Variable = 2000002;
 // Set by the house's automatic greeting on the first visit.
 constexpr int32_t Demo_House_Visited_Variable = 2000004;
+// The answer to the greeting's choice at the start: 1 the first, 2 the second.
+constexpr int32_t Demo_Greeting_Answer_Variable = 2000005;
 
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();

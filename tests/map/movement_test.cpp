@@ -1,0 +1,682 @@
+// Movement on the live map: tile passability, scroll, shake and zoom, steps,
+// jumps and pixel moves, move routes, and the player walking under scripted
+// keypad input with its followers.
+#include <string>
+#include <vector>
+
+#include "../interpreter/interpreter_harness.h"
+#include "data/game_settings.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
+#include "shell/game_random.h"
+#include "shell/globals.h"
+#include "shell/input_state.h"
+
+namespace {
+
+constexpr int32_t V = 2000000; // normal variable 0
+
+Move_Command Cmd(int code, std::vector<int32_t> args = {}) {
+  Move_Command c;
+  c.code = uint8_t(code);
+  c.args = std::move(args);
+  return c;
+}
+
+Move_Route Route_Of(std::vector<Move_Command> commands, bool repeat, bool skip) {
+  Move_Route r;
+  r.route_flags = uint8_t((repeat ? 1 : 0) | (skip ? 2 : 0));
+  r.commands = std::move(commands);
+  return r;
+}
+
+// A map held in memory (no file): every cell empty and passable until a
+// test puts tiles on it. Steps are whole tiles unless a test says otherwise.
+struct Movement_Test : Interpreter_Test {
+  void SetUp() override {
+    Interpreter_Test::SetUp();
+    Whole_Tile_Steps(true);
+    Make_Map(20, 15);
+    Game_Random(2, 12345);
+  }
+
+  static void Whole_Tile_Steps(bool whole) {
+    The_Game_Settings.byte_settings[Byte_Whole_Tile_Steps] = int8_t(whole ? 1 : 0);
+    The_Game_Player = Game_Player();
+    The_Game_Player.Set_Graphic_File("Hero.png");
+  }
+
+  static void Make_Map(int w, int h, bool loop_x = false, bool loop_y = false) {
+    Current_Map& m = The_Current_Map;
+    m.map_id = 1;
+    m.map_data.info.width = w;
+    m.map_data.info.height = h;
+    m.map_data.Init_Layers();
+    m.map_data.events.clear();
+    m.events.clear();
+    m.events.reserve(16); // the tests hold references to the events they add
+    m.tile_flags.assign(64, 0);
+    m.tile_tags.assign(64, 0);
+    m.loop_x = uint8_t(loop_x);
+    m.loop_y = uint8_t(loop_y);
+    m.display_x = m.display_y = 0;
+  }
+
+  // Base tile `tile` (index tile + 32) on tile (tx, ty) of a layer, with its flags.
+  static void Put(int layer, int tx, int ty, int tile, int32_t flags) {
+    The_Current_Map.map_data.layers[size_t(layer)][size_t(tx)][size_t(ty)] = tile;
+    The_Current_Map.tile_flags[size_t(tile + 32)] = flags;
+  }
+
+  // A one-page event on tile (tx, ty); its page adds 1 to variable 1.
+  static Game_Event& Add_Event(int id, int tx, int ty, const char* graphic, int trigger = 0) {
+    Map_Event_Data e;
+    e.head.id = id;
+    e.head.x = tx;
+    e.head.y = ty;
+    e.head.page_count = 1;
+    Event_Page page;
+    page.graphic.file = graphic;
+    page.conditions.trigger = uint8_t(trigger);
+    page.route.options = 2; // walking animation
+    page.commands = Script().Add_To(V + 1, 1).End().commands;
+    e.pages = {page};
+    Current_Map& m = The_Current_Map;
+    m.map_data.events.push_back(e);
+    m.events.emplace_back(1, e);
+    return *m.Find_Event(id);
+  }
+
+  // One game step's movement part, with the keypad held on `keypad`.
+  static void Frame(int keypad = 0, bool confirm = false) {
+    Input_State& in = The_Input_State;
+    in.dir8 = keypad;
+    in.dir4 = (keypad == 2 || keypad == 4 || keypad == 6 || keypad == 8) ? keypad : 0;
+    in.decision_new = uint8_t(confirm);
+    The_Current_Map.Update();
+    The_Game_Player.Update_Input(0, 1);
+    The_Game_Player.Update_Input(1, 0);
+  }
+
+  static void Frames(int n, int keypad = 0) {
+    for (int i = 0; i < n; ++i) Frame(keypad);
+  }
+
+  // Holds the key for `steps` steps of 16 frames (speed 3), then lets go
+  // until the last step has arrived. A step asked for at the end of a frame
+  // moves in the next 16.
+  static void Walk(int steps, int keypad) {
+    Frames(16 * (steps - 1) + 1, keypad);
+    Frames(16);
+  }
+
+  // Frames until the character is at rest (at most `limit`); the count.
+  template <typename Step> static int Until_Rest(const Game_Character& c, Step step, int limit = 200) {
+    int n = 0;
+    do {
+      step();
+      ++n;
+    } while (n < limit &&
+             (c.precise_x != c.Rest_Precise_X() || c.precise_y != c.Rest_Precise_Y() || c.Is_Jumping()));
+    return n;
+  }
+};
+
+// --- passability -----------------------------------------------------------
+
+TEST_F(Movement_Test, PassabilityFollowsEdgesQuartersWallsAndLookThrough) {
+  // Each case puts one tile on tile (5, 5) (half tiles 10..11, 10..11) and asks one side of a step.
+  struct Pass_Case {
+    const char* what;
+    int32_t flags;
+    int x, y, dir, step;
+    bool passable;
+  };
+  const Pass_Case cases[] = {
+      {"floor", 0, 10, 9, 2, 2, true},
+      {"wall from any side", 0xF, 10, 9, 0, 2, false},
+      {"lower edge blocks leaving down from the lower half", 0x1, 10, 10, 2, 1, false},
+      {"lower edge lets the upper half step down inside", 0x1, 10, 9, 2, 1, true},
+      {"lower edge blocks a whole-tile step down", 0x1, 10, 9, 2, 2, false},
+      {"upper edge blocks leaving up from the upper half", 0x8, 10, 9, 8, 1, false},
+      {"upper edge lets the lower half step up inside", 0x8, 10, 10, 8, 1, true},
+      {"right edge blocks a half step right from the even column", 0x4, 10, 9, 6, 1, false},
+      {"right edge blocks a step right from the odd column", 0x4, 11, 9, 6, 2, false},
+      {"right edge, odd column, half steps", 0x4, 11, 9, 6, 1, false},
+      {"left edge blocks a half step left from the even column", 0x2, 10, 9, 4, 1, false},
+      {"left edge: the right column of an odd foot", 0x2, 9, 9, 4, 1, false},
+      {"quarter: upper-left quarter blocks a half step into it", 0x20 | 0x8, 10, 9, 2, 1, false},
+      {"quarter: the lower half of the same tile passes", 0x20 | 0x8, 10, 10, 2, 1, true},
+      {"quarter: any quarter blocks a whole-tile step", 0x20 | 0x1, 10, 9, 0, 2, false},
+      {"a wall in quarter mode", 0x20 | 0xF, 10, 10, 0, 1, false},
+  };
+  for (const Pass_Case& c : cases) {
+    Make_Map(20, 15);
+    Put(0, 5, 5, 1, c.flags);
+    EXPECT_EQ(The_Current_Map.Is_Passable(c.x, c.y, c.dir, c.step, false), c.passable) << c.what;
+  }
+}
+
+TEST_F(Movement_Test, LookThroughTilesHandTheTestToTheLayerBelow) {
+  Put(2, 5, 5, 1, 0x200);
+  Put(1, 5, 5, 2, 0xF);
+  EXPECT_FALSE(The_Current_Map.Is_Passable(10, 9, 0, 2, false)) << "a wall under a look-through tile";
+  The_Current_Map.map_data.layers[1][5][5] = Map_Empty_Cell;
+  Put(0, 5, 5, 3, 0);
+  EXPECT_TRUE(The_Current_Map.Is_Passable(10, 9, 0, 2, false)) << "empty layer 1, floor on layer 0";
+  // A drawing flag above the characters hands the single-cell test down too.
+  Put(2, 5, 5, 1, 0x10);
+  Put(1, 5, 5, 3, 0xF);
+  EXPECT_FALSE(The_Current_Map.Is_Cell_Passable(10, 10));
+  Put(2, 5, 5, 1, 0);
+  EXPECT_TRUE(The_Current_Map.Is_Cell_Passable(10, 10)) << "the top tile decides";
+}
+
+TEST_F(Movement_Test, InsideTheMapAndUnknownTilesAreRefused) {
+  const Current_Map& m = The_Current_Map;
+  EXPECT_TRUE(m.Is_Inside(38, 0, false));
+  EXPECT_FALSE(m.Is_Inside(39, 0, false)) << "the footprint's right column would leave the map";
+  EXPECT_FALSE(m.Is_Inside(0, -1, false));
+  EXPECT_TRUE(m.Is_Inside(0, -1, true)) << "a two-row body may stand with y = -1";
+  EXPECT_FALSE(m.Is_Inside(0, 29, false));
+  The_Current_Map.loop_x = 1;
+  EXPECT_TRUE(m.Is_Inside(39, 0, false));
+  EXPECT_EQ(m.Tile_Index_At(-2, 0, 0), m.Tile_Index_At(38, 0, 0)) << "a true modulo on a looping axis";
+  // A negative base value and an index beyond the flag list name no passable tile.
+  The_Current_Map.map_data.layers[0][3][3] = -40;
+  EXPECT_EQ(m.Tile_Index_At(6, 6, 0), -1);
+  EXPECT_FALSE(m.Is_Passable(6, 5, 0, 2, false));
+  The_Current_Map.map_data.layers[0][3][3] = 500;
+  EXPECT_FALSE(m.Is_Passable(6, 5, 0, 2, false));
+  EXPECT_EQ(m.Tile_Tag_At(6, 5), 0) << "a tag list shorter than the index";
+  EXPECT_FALSE(m.Is_Foot_Translucent(6, 5));
+}
+
+TEST_F(Movement_Test, TagsCountersAndTranslucentFeet) {
+  Current_Map& m = The_Current_Map;
+  Put(0, 2, 2, 1, 0x40);
+  Put(1, 2, 2, 2, 0x40);
+  m.tile_tags[33] = 3;
+  m.tile_tags[34] = 5;
+  EXPECT_EQ(m.Tile_Tag_At(4, 3), 5) << "the first layer with a tag, from the top";
+  m.map_data.layers[1][2][2] = Map_Empty_Cell;
+  EXPECT_EQ(m.Tile_Tag_At(4, 3), 3);
+  EXPECT_TRUE(m.Is_Foot_Translucent(4, 3));
+  EXPECT_FALSE(m.Is_Foot_Translucent(3, 3)) << "only one foot on the translucent tile";
+  Put(0, 8, 8, 4, 0x80);
+  EXPECT_TRUE(m.Is_Counter(16, 16));
+  EXPECT_FALSE(m.Is_Counter(14, 16));
+  Whole_Tile_Steps(false);
+  EXPECT_TRUE(m.Is_Counter(15, 15)) << "half-tile steps look at a window of six cells";
+  m.map_id = -1;
+  EXPECT_FALSE(m.Is_Counter(16, 16));
+  EXPECT_EQ(m.Tile_Tag_At(4, 3), 0);
+}
+
+TEST_F(Movement_Test, CellsCoveredBySolidEventsWithAGraphic) {
+  Add_Event(1, 4, 4, "Rock.png");
+  Add_Event(2, 6, 6, "");
+  EXPECT_FALSE(Is_Cell_Free_Of_Events(8, 8));
+  EXPECT_FALSE(Is_Cell_Free_Of_Events(9, 8));
+  EXPECT_TRUE(Is_Cell_Free_Of_Events(10, 8));
+  EXPECT_TRUE(Is_Cell_Free_Of_Events(12, 12)) << "an event without a graphic";
+}
+
+// --- scroll, shake and zoom ---------------------------------------------------
+
+TEST_F(Movement_Test, ScrollSpeedsShareTheDistanceAndEndTogether) {
+  Make_Map(60, 60);
+  struct Scroll_Case {
+    int dx, dy, level;
+    int speed_x, speed_y, frames;
+  };
+  const Scroll_Case cases[] = {
+      {80, 0, 0, 2, 1, 40}, {300, 400, 3, 9, 12, 34}, {1000, 0, 8, 64000, 1, 1}, {-64, 0, 5, 64, 1, 1},
+      {0, 0, 3, 1, 1, 0},   {100, 0, -9, 1, 1, 100},  {100, 100, 99, 70, 70, 2},
+  };
+  for (const Scroll_Case& c : cases) {
+    Current_Map& m = The_Current_Map;
+    m.display_x = m.display_y = 2000;
+    m.Start_Scroll(c.dx, c.dy, c.level);
+    if (c.level != 99) {
+      EXPECT_EQ(m.scroll_speed_x, c.speed_x) << c.dx << "," << c.dy << " level " << c.level;
+      EXPECT_EQ(m.scroll_speed_y, c.speed_y) << c.dx << "," << c.dy << " level " << c.level;
+    }
+    int frames = 0;
+    while (m.Is_Scrolling() && frames < 1000) {
+      m.Update_Scroll();
+      ++frames;
+    }
+    if (c.level != 99) {
+      EXPECT_EQ(frames, c.frames) << c.dx << "," << c.dy << " level " << c.level;
+    }
+    EXPECT_EQ(m.display_x, 2000 + c.dx);
+    EXPECT_EQ(m.display_y, 2000 + c.dy);
+  }
+}
+
+TEST_F(Movement_Test, ScrollStaysOnTheMapUnlessItLoops) {
+  Current_Map& m = The_Current_Map;
+  Make_Map(10, 10); // smaller than the 20 x 15 tile screen
+  m.Scroll_Right(400);
+  m.Scroll_Down(400);
+  EXPECT_EQ(m.display_x, 0);
+  EXPECT_EQ(m.display_y, 0);
+  Make_Map(30, 20);
+  m.Scroll_Right(100000);
+  EXPECT_EQ(m.display_x, 4 * (30 * 32 - 640));
+  m.Scroll_Left(100000);
+  EXPECT_EQ(m.display_x, 0);
+  Make_Map(30, 20, true, true);
+  m.Scroll_Left(4);
+  EXPECT_EQ(m.display_x, 4 * 30 * 32 - 4) << "a looping axis wraps below 0";
+  Center_Scroll_On(0, 0);
+  EXPECT_EQ(m.display_x, 2 * 32 - 2 * 640);
+  Make_Map(30, 20);
+  Center_Scroll_On(20, 36);
+  EXPECT_EQ(m.display_x, (2 * 20 + 2) * 32 - 2 * 640);
+  EXPECT_EQ(m.display_y, 4 * (20 * 32 - 480)) << "clamped to the bottom";
+}
+
+TEST_F(Movement_Test, ShakeStopsAtItsZeroCrossingAndLargeValuesDoNotOverflow) {
+  Current_Map& m = The_Current_Map;
+  m.Start_Shake(3, 3, 1, 100000);
+  bool moved = false;
+  for (int i = 0; i < 5000; ++i) {
+    m.Update_Shake();
+    moved = moved || m.shake_offset_x != 0;
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_GT(m.shake[4], 0) << "an endless shake keeps its duration";
+  m.Stop_Shake();
+  int frames = 0;
+  while ((m.shake[7] != 0 || m.shake[4] != 0) && frames < 5000) {
+    m.Update_Shake();
+    ++frames;
+  }
+  EXPECT_EQ(m.shake[7], 0);
+  EXPECT_EQ(m.shake_offset_x, 0);
+  EXPECT_LT(frames, 200);
+
+  m.Start_Shake(5, 2, 0, 10);
+  for (int i = 0; i < 200; ++i) m.Update_Shake();
+  EXPECT_EQ(m.shake[8], 0) << "a timed vertical shake ends by itself";
+  EXPECT_EQ(m.shake[5], 0);
+
+  m.Start_Shake(60000, 60000, 1, 3); // squared products past 64 bits in the plain formula
+  for (int i = 0; i < 10; ++i) m.Update_Shake();
+  SUCCEED();
+}
+
+TEST_F(Movement_Test, ZoomReachesItsTargetOnTheLastFrameAndStartsFromTheShownValue) {
+  Current_Map& m = The_Current_Map;
+  m.Start_Zoom(320, 240, 200, 30);
+  for (int i = 0; i < 29; ++i) m.Update_Zoom();
+  EXPECT_LT(m.zoom[10], 200);
+  m.Update_Zoom();
+  EXPECT_EQ(m.zoom[10], 200);
+  EXPECT_EQ(m.zoom[8], 320);
+  m.Start_Zoom(0, 0, 100, 10);
+  m.Update_Zoom();
+  EXPECT_EQ(m.zoom[10], 190) << "from 200 toward 100";
+  m.Start_Zoom(100, 100, 150, 0);
+  m.Update_Zoom();
+  EXPECT_EQ(m.zoom[10], 150) << "a zoom of 0 frames is there at once";
+}
+
+// --- steps, jumps and pixel moves ----------------------------------------------
+
+TEST_F(Movement_Test, AJumpLastsByItsDistanceAndSpeed) {
+  Game_Character c;
+  c.Set_Position(5, 5);
+  ASSERT_TRUE(c.Jump(2, 0));
+  EXPECT_EQ(c.x, 14);
+  EXPECT_EQ(c.direction, 6);
+  int frames = Until_Rest(c, [&] { c.Update(); });
+  EXPECT_EQ(frames, 16);
+  Put(0, 9, 5, 1, 0xF);
+  EXPECT_FALSE(c.Jump(2, 0)) << "the landing cell is a wall";
+  EXPECT_EQ(c.x, 14);
+}
+
+TEST_F(Movement_Test, TheWalkingCycleOfFivePatterns) {
+  The_Game_Settings.byte_settings[Byte_Walk_Patterns] = 5;
+  Game_Character c;
+  ASSERT_EQ(c.rest_pattern, 2);
+  c.step_anim = 1; // animate while standing, so the cycle runs on
+  c.anim_speed = 0;
+  std::vector<int> shown;
+  for (int i = 0; i < 8; ++i) {
+    c.anim_clock = 1;
+    c.Update_Animation();
+    shown.push_back(c.pattern);
+  }
+  EXPECT_EQ(shown, (std::vector<int>{3, 4, 3, 2, 1, 0, 1, 2}));
+  EXPECT_EQ(Game_Character::Anim_Interval(5), 40) << "the interval table follows the pattern count";
+  The_Game_Settings.byte_settings[Byte_Walk_Patterns] = 3;
+  EXPECT_EQ(Game_Character::Anim_Interval(5), 60);
+  EXPECT_EQ(Game_Character::Anim_Interval(99), 84) << "levels are clamped";
+}
+
+TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
+  struct Place_Case {
+    int x, y;
+    bool half;
+    int want_x, want_y;
+    bool reported;
+  };
+  const Place_Case cases[] = {
+      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},  {45, 3, true, 38, 3, true},
+      {39, 3, true, 39, 3, false}, {-4, -1, false, 0, 0, true}, {-3, 2, true, 0, 2, true},
+  };
+  for (const Place_Case& c : cases) {
+    errors.reports.clear();
+    Game_Character ch;
+    ch.Set_Position(c.x, c.y, c.half);
+    EXPECT_EQ(ch.x, c.want_x) << c.x << "," << c.y;
+    EXPECT_EQ(ch.y, c.want_y) << c.x << "," << c.y;
+    EXPECT_EQ(ch.precise_x, ch.Rest_Precise_X());
+    EXPECT_EQ(!errors.reports.empty(), c.reported) << c.x << "," << c.y;
+  }
+}
+
+TEST_F(Movement_Test, PixelMovesCrossHalfTilesAndStopAtWalls) {
+  Game_Character c;
+  c.Set_Position(2, 2);
+  c.Move_Pixels(40, 0);
+  EXPECT_EQ(c.x, 6);
+  EXPECT_EQ(c.sub_x, 8);
+  EXPECT_EQ(c.precise_x, c.Rest_Precise_X());
+  EXPECT_EQ(c.frame_dx, 40);
+  EXPECT_TRUE(c.pixel_crossed);
+  c.Move_Pixels(-10, 0);
+  EXPECT_EQ(c.x, 5);
+  EXPECT_EQ(c.sub_x, 14);
+  Put(0, 4, 2, 1, 0xF);
+  c.Move_Pixels(100, 0);
+  EXPECT_EQ(c.x, 6);
+  EXPECT_EQ(c.sub_x, 0) << "a wall ahead takes the offset back";
+  EXPECT_EQ(c.step, 2) << "the step size comes back";
+}
+
+TEST_F(Movement_Test, EventsWithoutAGraphicBlockOnlyOtherEvents) {
+  Add_Event(1, 5, 5, "");
+  Game_Event& walker = Add_Event(2, 4, 5, "Walker.png");
+  The_Game_Player.Set_Position(5, 4);
+  EXPECT_TRUE(The_Game_Player.Can_Move(10, 8, 2)) << "the player walks over it";
+  EXPECT_FALSE(walker.Can_Move(8, 10, 6)) << "another event does not";
+  Add_Event(3, 5, 7, "Rock.png");
+  EXPECT_FALSE(The_Game_Player.Can_Move(10, 12, 2)) << "an event with a graphic blocks the player";
+  The_Game_Player.Set_Position(4, 6);
+  EXPECT_FALSE(walker.Can_Move(8, 10, 2)) << "the player blocks events";
+  The_Game_Player.pass_through = 1;
+  EXPECT_TRUE(walker.Can_Move(8, 10, 2));
+}
+
+TEST_F(Movement_Test, ABlockedDiagonalIsRefusedOrSlidesAlternatingAxes) {
+  Game_Character c;
+  c.Set_Position(5, 5);
+  Put(0, 6, 6, 1, 0xF); // the corner cell down-right
+  EXPECT_EQ(c.Move_Down_Right(true), 0);
+  EXPECT_EQ(c.x, 10);
+  c.slide = 1;
+  EXPECT_EQ(c.Move_Down_Right(true), 1);
+  EXPECT_EQ(c.y, 12) << "the vertical step first";
+  EXPECT_EQ(c.x, 10);
+  c.Set_Position(5, 5);
+  c.last_step_direction = 2;
+  EXPECT_EQ(c.Move_Down_Right(true), 1);
+  EXPECT_EQ(c.x, 12) << "after a vertical step, the horizontal one";
+  EXPECT_EQ(c.y, 10);
+}
+
+// --- turns and routes ------------------------------------------------------------
+
+TEST_F(Movement_Test, TurnsClockwiseReturnAfterAFullCircle) {
+  for (bool diagonal : {false, true}) {
+    Game_Character c;
+    c.eight_way_graphic = uint8_t(diagonal);
+    c.direction = 2;
+    std::vector<int> seen;
+    for (int i = 0; i < (diagonal ? 8 : 4); ++i) {
+      c.Turn_Clockwise();
+      seen.push_back(c.direction);
+    }
+    EXPECT_EQ(seen, diagonal ? (std::vector<int>{1, 4, 7, 8, 9, 6, 3, 2}) : (std::vector<int>{4, 8, 6, 2}));
+    c.Turn_Counterclockwise();
+    EXPECT_EQ(c.direction, diagonal ? 3 : 6);
+    c.direction_fix = 1;
+    c.Turn_Clockwise();
+    EXPECT_EQ(c.direction, diagonal ? 3 : 6) << "a fixed direction";
+  }
+  Game_Character c;
+  c.eight_way_graphic = 0;
+  c.direction = 6;
+  c.Turn_Down_Left();
+  EXPECT_EQ(c.direction, 4) << "four facings: a diagonal falls back";
+  c.eight_way_graphic = 1;
+  c.Turn_Toward_Offset(5, 5);
+  EXPECT_EQ(c.direction, 3);
+  c.Turn_Toward_Offset(0, 0);
+  EXPECT_EQ(c.direction, 3) << "no offset keeps the facing";
+}
+
+TEST_F(Movement_Test, RoutesRepeatSkipWaitAndGiveTheOwnRouteBack) {
+  // Each case runs one forced route on an event at (5, 5) with a wall right of it.
+  struct Route_Case {
+    const char* what;
+    Move_Route route;
+    int frames;
+    int want_x, want_y; // half tiles after the frames
+    bool still_forced;
+  };
+  const Route_Case cases[] = {
+      {"settings only: one call", Route_Of({Cmd(29, {4}), Cmd(45, {100}), Cmd(47, {0})}, false, false), 1, 10,
+       10, false},
+      {"four steps take their frames", Route_Of({Cmd(0), Cmd(0), Cmd(3), Cmd(3)}, false, false), 200, 10, 10,
+       false},
+      {"a blocked step without skip stalls", Route_Of({Cmd(2), Cmd(0)}, false, false), 100, 10, 10, true},
+      {"a blocked step with skip is dropped", Route_Of({Cmd(2), Cmd(0)}, false, true), 100, 10, 12, false},
+      {"a repeating route never ends", Route_Of({Cmd(0), Cmd(3)}, true, false), 150, 10, 10, true},
+      {"a repeating route of settings only", Route_Of({Cmd(29, {3}), Cmd(28, {V + 2, 1})}, true, false), 5,
+       10, 10, true},
+      {"an empty repeating route", Route_Of({}, true, false), 5, 10, 10, true},
+      {"a wait holds the route", Route_Of({Cmd(47, {30}), Cmd(0)}, false, false), 20, 10, 10, true},
+  };
+  for (const Route_Case& c : cases) {
+    Make_Map(20, 15);
+    Put(0, 6, 5, 1, 0xF);
+    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+    e.route = Route_Of({Cmd(0)}, true, true);
+    e.route_index = 0;
+    e.Start_Move_Route(c.route);
+    for (int i = 1; i < c.frames; ++i) e.Update();
+    EXPECT_EQ(e.x, c.want_x) << c.what;
+    EXPECT_EQ(e.y, c.want_y) << c.what;
+    EXPECT_EQ(bool(e.forced_route), c.still_forced) << c.what;
+    if (!c.still_forced) {
+      EXPECT_EQ(e.route.commands.size(), 1u) << c.what << ": the own route is back";
+      EXPECT_TRUE(e.saved_route.commands.empty()) << c.what;
+    }
+  }
+}
+
+TEST_F(Movement_Test, RouteStepsTowardAndAwayFromThePlayer) {
+  The_Game_Player.Set_Position(10, 5);
+  struct Toward_Case {
+    const char* what;
+    int code;
+    int directions;
+    int want_x, want_y;
+  };
+  const Toward_Case cases[] = {
+      {"toward, eight directions", 17, 8, 12, 10}, {"away, eight directions", 18, 8, 8, 10},
+      {"toward, four directions", 17, 4, 12, 10},  {"away, four directions", 18, 4, 8, 10},
+      {"toward a map position", 54, 8, 8, 8},
+  };
+  for (const Toward_Case& c : cases) {
+    The_Game_Settings.byte_settings[Byte_Input_Directions] = int8_t(c.directions);
+    Make_Map(20, 15);
+    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+    std::vector<int32_t> args = c.code == 54 ? std::vector<int32_t>{4, 4} : std::vector<int32_t>{};
+    e.Start_Move_Route(Route_Of({Cmd(c.code, args)}, false, false));
+    EXPECT_EQ(e.x, c.want_x) << c.what;
+    EXPECT_EQ(e.y, c.want_y) << c.what;
+  }
+  The_Game_Settings.byte_settings[Byte_Input_Directions] = 8;
+  Make_Map(20, 15);
+  Game_Event& e = Add_Event(1, 5, 8, "Walker.png");
+  e.eight_way_graphic = 0;
+  e.Start_Move_Route(Route_Of({Cmd(26)}, false, false));
+  EXPECT_EQ(e.direction, 8) << "turned toward the player above";
+  e.Start_Move_Route(Route_Of({Cmd(27)}, false, false));
+  EXPECT_EQ(e.direction, 2);
+}
+
+TEST_F(Movement_Test, APlayerRouteNamingASelfVariableReportsAndUsesZero) {
+  The_Variable_Store.Set_Number(V + 0, 7);
+  The_Game_Player.Start_Move_Route(Route_Of({Cmd(28, {1100003, 5})}, false, false));
+  EXPECT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(The_Variable_Store.Get_Number(V + 0), 7) << "variable 0 gets what the ID 0 gives";
+  Game_Event& e = Add_Event(4, 1, 1, "");
+  e.Start_Move_Route(Route_Of({Cmd(28, {1100003, 9})}, false, false));
+  EXPECT_EQ(The_Variable_Store.Get_Number(1000000 + 4 * 10 + 3), 9) << "the event's own self variable";
+}
+
+// --- the player under the keypad -------------------------------------------------
+
+TEST_F(Movement_Test, ThePlayerWalksBumpsIntoWallsAndFollowersWalkTheTrail) {
+  Make_Map(40, 15);
+  for (int ty = 0; ty < 15; ++ty) Put(0, 30, ty, 1, 0xF);
+  Game_Player& p = The_Game_Player;
+  p.Set_Position(5, 7);
+  p.Gather_Followers();
+  The_Screen_State.follower_spacing = 2;
+  Walk(3, 6);
+  EXPECT_EQ(p.x, 16);
+  EXPECT_EQ(p.precise_x, p.Rest_Precise_X());
+  EXPECT_EQ(p.followers[0].x, 12) << "the first follower stays 2 steps behind";
+  Walk(7, 6);
+  EXPECT_EQ(p.x, 30);
+  EXPECT_EQ(p.followers[0].x, 26);
+  EXPECT_EQ(p.Screen_X(true), 640 / 2) << "the camera keeps the player at the screen centre";
+  EXPECT_EQ(p.followers[4].x, 10) << "the fifth is 10 steps behind; it has not left yet";
+  EXPECT_EQ(p.trail.size(), 100u);
+  Walk(20, 6);
+  EXPECT_EQ(p.x, 58) << "stopped by the wall on tile 30";
+  EXPECT_EQ(p.followers[4].x, 38);
+  EXPECT_EQ(p.direction, 6);
+}
+
+TEST_F(Movement_Test, ADiagonalKeyAlongAWallSlidesAndASwitchedOffDirectionIsDropped) {
+  Game_Player& p = The_Game_Player;
+  p.Set_Position(5, 5);
+  for (int tx = 0; tx < 20; ++tx) Put(0, tx, 6, 1, 0xF); // a wall below
+  Walk(1, 3);
+  EXPECT_EQ(p.x, 12) << "down-right against the wall slides right";
+  EXPECT_EQ(p.y, 10);
+  The_Input_State.player_allow_right = 0;
+  Walk(1, 9);
+  EXPECT_EQ(p.x, 12) << "up-right with right switched off steps up";
+  EXPECT_EQ(p.y, 8);
+  The_Input_State.player_allow_right = 1;
+}
+
+TEST_F(Movement_Test, ALoopingMapWrapsThePlayerWithoutAJumpOfTheView) {
+  Make_Map(20, 15, true, false);
+  Game_Player& p = The_Game_Player;
+  p.Set_Position(19, 7);
+  Center_Scroll_On(p.x, p.y);
+  int before = p.Screen_X(true);
+  Walk(1, 6);
+  EXPECT_EQ(p.x, 0) << "brought back to the left edge";
+  EXPECT_EQ(p.Screen_X(true), before) << "the view moved with the player";
+  Walk(1, 4);
+  EXPECT_EQ(p.x, 38);
+  EXPECT_EQ(p.Screen_X(true), before);
+}
+
+TEST_F(Movement_Test, TheConfirmKeyStartsAnEventAheadAndAcrossACounter) {
+  Game_Player& p = The_Game_Player;
+  p.Set_Position(5, 5);
+  p.direction = 6;
+  Game_Event& shop = Add_Event(1, 7, 5, "Clerk.png");
+  Put(0, 6, 5, 1, 0x80 | 0xF); // a counter between them
+  Frame(0, true);
+  EXPECT_TRUE(shop.start_requested) << "two half tiles beyond the counter";
+  shop.start_requested = 0;
+  The_Current_Map.tile_flags[33] = 0xF;
+  Frame(0, true);
+  EXPECT_FALSE(shop.start_requested) << "without the counter flag";
+  Game_Event& sign = Add_Event(2, 5, 4, "Sign.png");
+  p.direction = 8;
+  Frame(0, true);
+  EXPECT_TRUE(sign.start_requested) << "right ahead";
+  // Touch: walking onto an event without a graphic starts it.
+  Game_Event& plate = Add_Event(3, 4, 5, "", 3);
+  Walk(1, 4);
+  EXPECT_EQ(p.x, 8);
+  EXPECT_TRUE(plate.start_requested);
+}
+
+TEST_F(Movement_Test, EventsMoveByThemselvesWithASeededGenerator) {
+  Game_Event& e = Add_Event(1, 10, 7, "Walker.png");
+  e.move_type = 2;
+  e.move_frequency = 1;
+  Game_Random(2, 777);
+  for (int i = 0; i < 600; ++i) The_Current_Map.Update();
+  int x1 = e.x, y1 = e.y;
+  EXPECT_TRUE(x1 != 20 || y1 != 14) << "it walked";
+  Make_Map(20, 15);
+  Game_Event& again = Add_Event(1, 10, 7, "Walker.png");
+  again.move_type = 2;
+  again.move_frequency = 1;
+  Game_Random(2, 777);
+  for (int i = 0; i < 600; ++i) The_Current_Map.Update();
+  EXPECT_EQ(again.x, x1) << "the same seed, the same walk";
+  EXPECT_EQ(again.y, y1);
+}
+
+// --- commands 201 and 202 --------------------------------------------------------
+
+TEST_F(Movement_Test, TheMoveRouteCommandGivesARouteAndWaitsForIt) {
+  Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+  auto route_command = [](int32_t target, Move_Route route) {
+    Script s;
+    s.Add(201, 0, {target});
+    s.commands.back().route = {std::move(route)};
+    return s;
+  };
+  // Missing target: nothing happens, nothing waits.
+  Script missing = route_command(99, Route_Of({Cmd(0)}, false, false));
+  missing.Set(V + 3, 1).End();
+  Start_Main(missing);
+  Run_Frames(1);
+  EXPECT_EQ(Var(3), 1);
+
+  Move_Route walk = Route_Of({Cmd(0), Cmd(0)}, false, false);
+  walk.route_flags |= 4; // wait for it
+  Script waiting = route_command(1, walk);
+  waiting.Set(V + 4, 1).End();
+  Start_Main(waiting);
+  Run_Frames(2);
+  EXPECT_TRUE(e.forced_route);
+  EXPECT_EQ(Var(4), 0) << "still walking";
+  Run_Frames(40);
+  EXPECT_FALSE(e.forced_route);
+  EXPECT_EQ(e.y, 14);
+  EXPECT_EQ(Var(4), 1);
+
+  Script all = route_command(1, Route_Of({Cmd(3)}, false, false));
+  all.Add(202).Set(V + 5, 1).End();
+  Start_Main(all);
+  Run_Frames(2);
+  EXPECT_EQ(Var(5), 0);
+  Run_Frames(20);
+  EXPECT_EQ(Var(5), 1);
+  EXPECT_EQ(e.y, 12);
+}
+
+} // namespace
