@@ -29,7 +29,9 @@ int Midi_Fade_Out(int R, int T, int old) {
   return Midi_Volume_Curve(Trunc((old - 110) * 1.27 - (T - R) * 127.0 / T));
 }
 
-int Count_Down(int R) { return R <= 0 ? -1 : std::max(R - std::max(1, The_Screen_Metrics.frame_interval), 0); }
+int Count_Down(int R) {
+  return R <= 0 ? -1 : std::max(R - std::max(1, The_Screen_Metrics.frame_interval), 0);
+}
 
 } // namespace
 

@@ -30,14 +30,16 @@ int Read_Int(const std::string& s) {
   bool negative = false;
   if (i < s.size() && (s[i] == '-' || s[i] == '+')) negative = s[i++] == '-';
   int64_t v = 0;
-  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i) v = std::min<int64_t>(v * 10 + (s[i] - '0'), INT32_MAX);
+  for (; i < s.size() && s[i] >= '0' && s[i] <= '9'; ++i)
+    v = std::min<int64_t>(v * 10 + (s[i] - '0'), INT32_MAX);
   return int(negative ? -v : v);
 }
 
 // Digits at `at` as a sample count, saturating at INT32_MAX.
 int64_t Read_Count(const uint8_t* p, size_t at, size_t end) {
   int64_t v = 0;
-  for (; at < end && p[at] >= '0' && p[at] <= '9'; ++at) v = std::min<int64_t>(v * 10 + (p[at] - '0'), INT32_MAX);
+  for (; at < end && p[at] >= '0' && p[at] <= '9'; ++at)
+    v = std::min<int64_t>(v * 10 + (p[at] - '0'), INT32_MAX);
   return v;
 }
 

@@ -131,11 +131,12 @@ bool Sound_Manager::Load_Sound(int kind, int row) {
   std::vector<uint8_t> bytes;
   if (!Read_Sound_File(name, bytes)) {
     std::string line2 =
-        name.empty() ? Fill_Message(Message_Text(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
-                                                 u"ファイル名を設定してください。"),
-                                    {type, row})
-                     : Fill_Message(Message_Text(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"),
-                                    {type, row, The_Game_Paths.data_folder_path + name});
+        name.empty()
+            ? Fill_Message(Message_Text(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
+                                        u"ファイル名を設定してください。"),
+                           {type, row})
+            : Fill_Message(Message_Text(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"),
+                           {type, row, The_Game_Paths.data_folder_path + name});
     Show_Error_Box(true, Message_Text(u"音声ファイル読み込みエラー"), line2, Get_Error_Location_Text());
     return false;
   }
@@ -165,7 +166,8 @@ bool Sound_Manager::Handle_Held(int handle) const {
     if (std::find(rows.begin(), rows.end(), handle) != rows.end()) return true;
   for (const Se_Request& r : se_requests)
     if (r.handle == handle) return true;
-  if (std::find(named_se_playing.begin(), named_se_playing.end(), handle) != named_se_playing.end()) return true;
+  if (std::find(named_se_playing.begin(), named_se_playing.end(), handle) != named_se_playing.end())
+    return true;
   for (const auto* named : {&named_music, &named_effects})
     for (const auto& entry : *named)
       if (entry.second == handle) return true;
@@ -228,9 +230,10 @@ void Sound_Manager::Preload_Midi() {
     if (!Names_Midi(tail)) continue;
     std::vector<uint8_t> bytes;
     if (!Read_Sound_File(name, bytes)) {
-      Show_Error_Box(true, Message_Text(u"MIDI読み込みエラー"),
-                     Fill_Message(Message_Text(u"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), {1, r, name}),
-                     "");
+      Show_Error_Box(
+          true, Message_Text(u"MIDI読み込みエラー"),
+          Fill_Message(Message_Text(u"[初期化]MIDIファイル Type%d-%d:%s が見つかりません\n"), {1, r, name}),
+          "");
       midi_rows[size_t(r)] = -1;
       continue;
     }

@@ -53,10 +53,10 @@ struct Sound_Manager {
   bool bgm_is_midi = false, bgm_old_is_midi = false;
   int32_t loaded_se_count = 0; // effects loaded since the last reset
   bool midi_preloaded = false;
-  int32_t midi_song = 0;              // MIDI list number now playing (row + 1)
-  int32_t midi_key = 0;               // its key shift in semitones
-  std::vector<int> named_se_playing;  // effects given by name still playing when their spare row was reused
-  double volume_factor = 2.5;         // percent -> the 0..255 volume; 1.0 for game data of version 210 or below
+  int32_t midi_song = 0;             // MIDI list number now playing (row + 1)
+  int32_t midi_key = 0;              // its key shift in semitones
+  std::vector<int> named_se_playing; // effects given by name still playing when their spare row was reused
+  double volume_factor = 2.5; // percent -> the 0..255 volume; 1.0 for game data of version 210 or below
   // Per effect row: the play count when it was last played (the cache's age).
   std::map<int, int64_t> se_last_use;
   int64_t se_play_count = 0;
@@ -101,7 +101,8 @@ struct Sound_Manager {
   // in the next spare row and gives that row; -1 for no file name, -10 when
   // nothing is left to play ("INITIALIZE", or only the playing sound's
   // settings changed).
-  int Play_By_Name(int kind, int frames, int item3, int volume, int speed, int position, const std::string& text);
+  int Play_By_Name(int kind, int frames, int item3, int volume, int speed, int position,
+                   const std::string& text);
   // Reads "LOOPSTART=" and "LOOPLENGTH=" from the first 1,000 bytes of a
   // file image into loop_start and loop_end.
   void Read_Loop_Tags(int handle, const uint8_t* image, size_t size);

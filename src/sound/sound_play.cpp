@@ -285,8 +285,8 @@ void Sound_Manager::Play(int kind, int row, int frames, int position, int instan
   int speed = Item(2, row, 2);
   auto base = base_frequency.find(own);
   if (speed != 0)
-    Sound_Set_Frequency(Scaled_Frequency(base != base_frequency.end() ? base->second : Sound_Get_Frequency(own), speed),
-                        h);
+    Sound_Set_Frequency(
+        Scaled_Frequency(base != base_frequency.end() ? base->second : Sound_Get_Frequency(own), speed), h);
   else
     Sound_Set_Frequency(-1, h);
 }

@@ -87,7 +87,7 @@ TEST_F(Variable_Store_Test, EveryRangeReadsWritesAndReportsAsItShould) {
       {Read_N, 9100050, 0, "", 0},
       {Write_N, 9100032, 14, "", 0, 9100032, 14},
       {Write_N, 9100052, 14, "", 0, 9100052, 0},
-      {Read_N, 9180020, -1, "", 0},
+      {Read_N, 9180060, -1, "", 0}, // party member 6: past the five followers
       {Read_N, 9190000, 0, "", 0},
       {Read_N, 9200000, 0, "", 0},
       {Read_N, 9900000, 0, "", 0},
@@ -262,7 +262,7 @@ TEST_F(Variable_Store_Test, TargetCharacterReadsItsOperandFirst) {
   The_Variable_Store.Set_Number(2000000, -2);
   EXPECT_EQ(e.Target_Character(2000000), &The_Game_Player);
   EXPECT_EQ(e.Target_Character(-8), nullptr);
-  EXPECT_EQ(e.Target_Character(-3), nullptr) << "no followers";
+  EXPECT_EQ(e.Target_Character(-3), The_Game_Player.Follower(0)) << "the first of the five followers";
   EXPECT_EQ(e.Target_Character(-1), nullptr) << "no map event";
   EXPECT_EQ(e.Target_Character(3), &The_Current_Map.events[0]);
   EXPECT_EQ(e.Target_Character(4), nullptr);

@@ -5,6 +5,7 @@
 #include "../interpreter/interpreter_harness.h"
 #include "driver/game_main.h"
 #include "driver/main_scene.h"
+#include "pictures/screen_state.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "platform/clock.h"
@@ -48,22 +49,33 @@ TEST(Demo_Walk_Test, ArrowKeysWalkThePlayerTreesStopItAndTheGuardWalksItsRoute) 
   frames_run = 0;
   Frame_Loop_Test_Hook = [] {
     ++frames_run;
+    // The game opens with a greeting and a choice: answer them with Enter,
+    // then count the walk's frames from the first frame without a script.
+    static int base = -1;
+    if (frames_run == 1) base = -1;
+    if (base < 0) {
+      bool running = The_Screen_State.main_interpreter.Is_Running();
+      Input_Script_Set_Key(Key_Return, running && frames_run % 6 == 0);
+      if (running || frames_run < 10) return;
+      base = frames_run;
+    }
+    int frame = frames_run - base + 10;
     const Game_Event* guard = The_Current_Map.Find_Event(5);
-    if (frames_run == 10) {
+    if (frame == 10) {
       guard_start = guard ? guard->x : -1;
       Input_Script_Set_Key(Key_Up, true);
     }
     if (guard && guard_start >= 0 && guard->x != guard_start) guard_moved = true;
-    if (frames_run == 300) {
+    if (frame == 300) {
       top_y = The_Game_Player.y;
       Input_Script_Set_Key(Key_Up, false);
     }
-    if (frames_run == 320) {
+    if (frame == 320) {
       start_x = The_Game_Player.x;
       Input_Script_Set_Key(Key_Right, true);
     }
-    if (frames_run == 360) Input_Script_Set_Key(Key_Right, false);
-    if (frames_run == 400) {
+    if (frame == 360) Input_Script_Set_Key(Key_Right, false);
+    if (frame == 400 || frames_run == 2000) {
       after_right_x = The_Game_Player.x;
       Window_Test_Request_Close();
     }

@@ -212,12 +212,12 @@ TEST_F(Frame_Loop_Run, EndedReplayReturnsToTheTitle) {
   Replay_Playing = 1;
   Replay_Ended = 1;
   Map_Screen map_screen;
-  map_screen.message_window.text = "shown";
+  map_screen.message_window.open = 1;
   The_Runtime_State.scene_index = 1;
   The_Current_Map.map_id = 1;
   The_Runtime_State.target_map = 1;
   map_screen.Run_Frame_Loop();
   EXPECT_EQ(The_Runtime_State.scene_index, 0);
   EXPECT_EQ(Replay_Playing, 0);
-  EXPECT_TRUE(map_screen.message_window.text.empty());
+  EXPECT_EQ(map_screen.message_window.open, 0);
 }

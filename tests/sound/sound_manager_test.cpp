@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "../platform/sound_fixtures.h"
 #include "data/database.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
@@ -22,7 +23,6 @@
 #include "sound/map_music.h"
 #include "sound/sound_manager.h"
 #include "support/database_writer.h"
-#include "../platform/sound_fixtures.h"
 
 using namespace sound_fixture;
 
@@ -89,8 +89,8 @@ protected:
       strings.push_back({"", "", "", ""});
     }
     Add_Db_Type(db, "Maps",
-                {text("File"), number("Music"), number("Sound"), number("Loop"), number("Panorama"), text("Music file"),
-                 text("Sound file"), text("Panorama file")},
+                {text("File"), number("Music"), number("Sound"), number("Loop"), number("Panorama"),
+                 text("Music file"), text("Sound file"), text("Panorama file")},
                 names, numbers, strings);
     for (const auto* rows : {&bgm, &bgs, &se}) {
       std::vector<std::string> row_names;
@@ -106,8 +106,8 @@ protected:
         row_numbers.push_back({0, 0, 0});
         row_strings.push_back({""});
       }
-      Add_Db_Type(db, "Sounds", {text("File"), number("Volume"), number("Speed"), number("Item 3")}, row_names,
-                  row_numbers, row_strings);
+      Add_Db_Type(db, "Sounds", {text("File"), number("Volume"), number("Speed"), number("Item 3")},
+                  row_names, row_numbers, row_strings);
     }
     The_System_Database = db;
     The_Runtime_State.Init_Spare_Sound_Rows();
@@ -334,18 +334,21 @@ TEST_F(Sound_Manager_Test, Instances_Duplicate_And_Stop_Apart) {
 }
 
 TEST_F(Sound_Manager_Test, Midi_Row_Plays_With_Its_Key_Shift) {
-  Midi_Set_Default_Soundfont_Paths({"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2"});
+  Midi_Set_Default_Soundfont_Paths(
+      {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2"});
   if (Midi_Load_Library() != 0) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
   ASSERT_TRUE(Midi_Wait_Ready(20000));
   Midi_Open_Device(-1100);
   The_Run_Settings.midi_enabled = 1;
   // One track, format 0, 480 ticks a quarter: a piano C4 held for two seconds.
   std::vector<uint8_t> smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
-  std::vector<uint8_t> track = {0x00, 0xC0, 0x00, 0x00, 0x90, 60, 100, 0x87, 0x40, 0x80, 60, 0, 0x00, 0xFF, 0x2F, 0x00};
+  std::vector<uint8_t> track = {0x00, 0xC0, 0x00, 0x00, 0x90, 60,   100,  0x87,
+                                0x40, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
   smf.insert(smf.end(), {'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())});
   smf.insert(smf.end(), track.begin(), track.end());
   Write("BGM/tune.mid", smf);
-  Make_Tables({}, {{"BGM/none.ogg"}, {"BGM/tune.mid", 100, 100, 30}, {"BGM/tune.mid", 100, 100, -30}}, {}, {});
+  Make_Tables({}, {{"BGM/none.ogg"}, {"BGM/tune.mid", 100, 100, 30}, {"BGM/tune.mid", 100, 100, -30}}, {},
+              {});
   Sound_Manager& m = The_Sound_Manager;
   m.Play(0, 1, 0, 0, -1);
   EXPECT_EQ(m.midi_rows[1], 1);

@@ -8,6 +8,7 @@
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/demo_png.h"
+#include "support/demo_sound.h"
 #include "support/map_writer.h"
 #include "support/tile_set_writer.h"
 
@@ -390,10 +391,7 @@ Database Demo_Database(int kind) {
                 {text("Map file"), number("Music"), number("Sound"), number("Loop"), number("Panorama"),
                  text("Music file"), text("Sound file"), text("Panorama file")},
                 map_names, std::vector<std::vector<int32_t>>(map_names.size(), {0, 0, 0, 0}), map_strings);
-    for (const char* sounds : {"Music", "Background sound", "Sound effect"})
-      Add_Db_Type(db, sounds,
-                  {text("File"), number("Volume", 100), number("Speed", 100), number("Loop point")}, {}, {},
-                  {});
+    Add_Demo_Sound_Types(db);
     for (int type = 4; type < 24; ++type) {
       switch (type) {
       case 7:
@@ -463,5 +461,6 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
     std::filesystem::path path = data / name;
     if (!canvas.Save_Png(path.string())) return fail(path);
   }
+  if (!Write_Demo_Sounds(data.string(), error)) return false;
   return true;
 }
