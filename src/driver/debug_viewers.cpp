@@ -88,8 +88,8 @@ int Picture_Viewer_Last_Page(int listed, int per_page) { return listed <= 0 ? 0 
 
 std::string Picture_Viewer_Head_Line(int index) {
   const Picture& p = The_Picture_List.pictures[size_t(index)];
-  std::string source = p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text), "\n", "\\n") : p.file_name;
-  std::string kind = Message_Text(p.is_text ? u"文字列:" : p.is_window ? u"ウィンドウ:" : u"ファイル:");
+  std::string source = p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text_box.source), "\n", "\\n") : p.file_name;
+  std::string kind = Message_Text(p.is_text ? u"文字列:" : p.window_mode ? u"ウィンドウ:" : u"ファイル:");
   if (p.free_transform)
     return Fill_Message(Message_Text(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
                         {Num(p.id), Num(int(p.corner_x[0])), Num(int(p.corner_y[0])), Num(int(p.corner_x[1])),

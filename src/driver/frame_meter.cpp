@@ -122,7 +122,7 @@ void Draw_Debug_Page() {
       0, 0,
       Fill_Message(Message_Text(
                u"[デバッグデータ]　　[ピクチャ %d(画像数%d)] ｽﾌﾟﾗｲﾄ数 %d / [音声数 %d]/ 現在マップ %d"),
-           {Num(The_Picture_List.count), Num(int64_t(The_Picture_Image_Cache.names.size())),
+           {Num(The_Picture_List.indexed_count), Num(int64_t(The_Picture_Image_Cache.names.size())),
             Num(Graph_Get_Handle_Count()), Num(Count_Loaded_Sounds()), Num(The_Current_Map.map_id)}),
       white);
   int y = 22, x = 120;

@@ -273,9 +273,9 @@ void Copy_Selection_To_Clipboard() {
     bool found = false;
     auto& pictures = The_Picture_List.pictures;
     for (size_t i = pictures.size(); i-- > 0;) {
-      const Picture& p = pictures[i];
+      Picture& p = pictures[i];
       if (p.Get_Property(8) >= 1 && p.is_text && p.drawn_opacity >= 1) {
-        text = p.text;
+        text = p.text_box.source;
         found = true;
         break;
       }

@@ -11,5 +11,5 @@ struct Mask_Layer {
 
 // Deletes all loaded mask images and fills the mask screen with 0.
 void Clear_Mask_Layer();
-// Drawing through the mask screen on (1) or off (0), only when it exists.
+// Drawing through the mask screen on (1, only when it exists) or off (0 or -1).
 void Set_Mask_Use(int on);

@@ -1,36 +1,238 @@
 #include "pictures/picture_list.h"
 
+#include <algorithm>
+
+#include "catalog/message_catalog.h"
+#include "map/current_map.h"
+#include "pictures/mask_layer.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
 
-int Picture::Get_Property(int) const { return 0; }
-
-void Picture_List::Clear(int flag) {
+void Picture_List::Clear(bool release_images) {
+  if (release_images) {
+    // The filter copies and private reloads belong to the pictures alone.
+    for (Picture& p : pictures) p.Release_Own_Graphs();
+    The_Picture_Image_Cache.Clear();
+  }
   pictures.clear();
-  count = 0;
-  if (flag) The_Picture_Image_Cache.names.clear();
+  indexed_count = 0;
+}
+
+int32_t Picture_List::Find_Position(int32_t id) const {
+  auto it = std::lower_bound(pictures.begin(), pictures.end(), id,
+                             [](const Picture& p, int32_t value) { return p.id < value; });
+  return int32_t(it - pictures.begin());
+}
+
+Picture* Picture_List::Find(int32_t id) {
+  int32_t at = Find_Position(id);
+  return size_t(at) < pictures.size() && pictures[size_t(at)].id == id ? &pictures[size_t(at)] : nullptr;
 }
 
 void Picture_List::Write_Save() {}
 
 void Picture_List::Read_Save(bool) {}
 
-void Update_Pictures() {}
-
-void Draw_Picture_Layer(int) {}
-
-void Release_Cached_Image(const std::string& name) {
-  auto& names = The_Picture_Image_Cache.names;
-  for (size_t i = 0; i < names.size(); i++)
-    if (names[i] == name) {
-      names.erase(names.begin() + long(i));
-      break;
-    }
+std::string Get_Picture_Name(int32_t id) {
+  const Picture* p = The_Picture_List.Find(id);
+  if (!p) return "<<NotFound>>";
+  return p->is_text ? p->text_box.source : p->file_name;
 }
 
-void Reload_Picture_Images(int) {}
+namespace {
 
-std::string Get_Picture_Name(int32_t id) {
-  for (const Picture& p : The_Picture_List.pictures)
-    if (p.id == id) return p.is_text ? p.text : p.file_name;
-  return "<<NotFound>>";
+void Mark_Location(int32_t* where) {
+  where[0] = The_Current_Map.map_id;
+  where[1] = Current_Map_Event_Id;
+  where[2] = Current_Common_Event_Id;
+  where[3] = Current_Line;
+}
+
+// A range wider than the limit is reported and refused: the numbers come from
+// variables, and a range of billions would exhaust memory.
+bool Range_Allowed(int32_t first, int32_t last) {
+  const int64_t span = int64_t(last) - int64_t(first);
+  if (span < 10000) return true;
+  Show_Error_Box(true,
+                 Message_Text(u"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+                 std::to_string(first) + " - " + std::to_string(last), Get_Error_Location_Text());
+  return span < Picture_Range_Limit;
+}
+
+template <typename Setup> void Show_Range(int32_t first, int32_t last, Setup setup) {
+  if (first > last) std::swap(first, last);
+  if (!Range_Allowed(first, last)) return;
+  Picture_List& list = The_Picture_List;
+  size_t p = size_t(list.Find_Position(first));
+  for (int64_t k = 0; k <= int64_t(last) - first; k++) {
+    const int32_t id = int32_t(first + k);
+    const size_t at = p + size_t(k);
+    if (at >= list.pictures.size() || list.pictures[at].id != id) {
+      list.pictures.insert(list.pictures.begin() + long(at), Picture());
+      list.pictures[at].id = id;
+    }
+    setup(list.pictures[at]);
+    Mark_Location(list.pictures[at].shown_by);
+  }
+  list.Rebuild_Picture_Index();
+}
+
+template <typename Operation> void Each_In_Range(int32_t first, int32_t last, Operation operation) {
+  if (first > last) std::swap(first, last);
+  Picture_List& list = The_Picture_List;
+  for (size_t at = size_t(list.Find_Position(first)); at < list.pictures.size(); at++) {
+    Picture& p = list.pictures[at];
+    if (p.id > last) break;
+    operation(p);
+  }
+}
+
+} // namespace
+
+void Show_Pictures(int32_t first, int32_t last, const std::string& name, int dx, int dy, int x, int y, int pattern,
+                   int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle, int anchor, int colour,
+                   int delay, int relative, int window_flag) {
+  Show_Range(first, last, [&](Picture& p) {
+    p.Setup(dx, dy, x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay, relative,
+            window_flag ? 4 : 0, name);
+  });
+}
+
+void Show_Pictures_Free_Transform(int32_t first, int32_t last, const std::string& name, int dx, int dy,
+                                  const int k[8], int pattern, int opacity, int flags, int frames, int zoom_x,
+                                  int zoom_y, int angle, int anchor, int colour, int delay, int relative) {
+  Show_Range(first, last, [&](Picture& p) {
+    p.Setup_Free_Transform(dx, dy, k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], pattern, opacity, flags, frames,
+                           zoom_x, zoom_y, angle, anchor, colour, delay, relative, 5, name);
+  });
+}
+
+void Show_Text_Pictures(int32_t first, int32_t last, const std::string& text, int x, int y, int pattern,
+                        int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle, int anchor,
+                        int colour, int delay, int relative) {
+  Show_Range(first, last, [&](Picture& p) {
+    p.Setup_Text(x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay, relative,
+                 text);
+  });
+}
+
+void Move_Pictures(int32_t first, int32_t last, int x, int y, int pattern, int opacity, int blend, int frames,
+                   int zoom_x, int zoom_y, int angle, int colour, int delay, int relative) {
+  Each_In_Range(first, last, [&](Picture& p) {
+    p.Move(x, y, pattern, opacity, blend, frames, zoom_x, zoom_y, angle, colour, delay, relative);
+    Mark_Location(p.moved_by);
+  });
+}
+
+void Move_Pictures_Free_Transform(int32_t first, int32_t last, const int k[8], int pattern, int opacity,
+                                  int blend, int frames, int zoom_x, int zoom_y, int angle, int colour, int delay,
+                                  int relative) {
+  Each_In_Range(first, last, [&](Picture& p) {
+    p.Move_Free_Transform(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], pattern, opacity, blend, frames, zoom_x,
+                          zoom_y, angle, colour, delay, relative);
+    Mark_Location(p.moved_by);
+  });
+}
+
+void Erase_Pictures(int32_t first, int32_t last, int frames, int delay, int colour) {
+  Each_In_Range(first, last, [&](Picture& p) { p.Erase(frames, delay, colour); });
+}
+
+void Reset_Picture_Delays(int32_t first, int32_t last) {
+  Each_In_Range(first, last, [](Picture& p) {
+    p.delay_queue.clear();
+    p.delay_texts.clear();
+  });
+}
+
+void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int, int, int) {
+  if (code == 15 || code == 16) {
+    Copy_Picture_To_Range(first, last, a, code == 16);
+    return;
+  }
+  if (code == 1001 || code == 1002) {
+    Each_In_Range(first, last, [code](Picture& p) { p.use_mask = code == 1001 ? 1 : 0; });
+    return;
+  }
+}
+
+void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool move) {
+  Picture_List& list = The_Picture_List;
+  if (first > last) std::swap(first, last);
+  const Picture* found = list.Find(source_id);
+  if (!found || (first == last && last == source_id)) return;
+  if (!Range_Allowed(first, last)) return;
+  Picture copy = *found;
+  // The copy starts from the source's own image: a filter copy belongs to
+  // the source alone, and a private reload too.
+  if (copy.filter_graph != -1) {
+    copy.graph = copy.filter_source_graph;
+    copy.cell_graphs = copy.filter_cell_graphs;
+  }
+  copy.filter_graph = copy.filter_source_graph = -1;
+  copy.filter_cell_graphs.clear();
+  copy.private_graph = 0;
+  copy.private_cell_graphs.clear();
+  if (move) list.Find(source_id)->Erase(0, 0, 0);
+  int64_t k = 0, n = int64_t(last) - first + 1;
+  size_t at = size_t(std::max(list.Find_Position(first) - 1, 0));
+  while (n > 0 && at <= list.pictures.size()) {
+    const int32_t id = int32_t(first + k);
+    bool insert = false;
+    size_t step = 1;
+    if (at < list.pictures.size() && list.pictures[at].id == id) {
+      Picture& old = list.pictures[at];
+      old.Erase(0, 0, 0);
+      old.erase_pending = true;
+      // The replaced picture leaves with its queue, so no delayed setup can
+      // bring back a second picture of this number.
+      old.delay_queue.clear();
+      old.delay_texts.clear();
+      insert = true;
+      step = 2;
+    } else if (at >= list.pictures.size() || list.pictures[at].id > last || list.pictures[at].id >= first) {
+      insert = true;
+    }
+    if (insert) {
+      Picture placed = copy;
+      placed.id = id;
+      Mark_Location(placed.shown_by);
+      list.pictures.insert(list.pictures.begin() + long(at), placed);
+      k++, n--;
+    }
+    at += step;
+  }
+}
+
+int Get_Picture_Property(int32_t id, int query) {
+  Picture* p = The_Picture_List.Find(id);
+  if (!p) return query == 9 ? 0 : -1;
+  return p->Get_Property(query);
+}
+
+void Update_Pictures() {
+  Picture_List& list = The_Picture_List;
+  for (Picture& p : list.pictures) p.Update();
+  // An erased picture with no queued operation left is dropped; the others keep their order.
+  std::erase_if(list.pictures, [](const Picture& p) {
+    if (!(p.erase_pending && p.delay_queue.empty())) return false;
+    const_cast<Picture&>(p).Release_Own_Graphs();
+    return true;
+  });
+  list.Rebuild_Picture_Index();
+  Purge_Unused_Images();
+}
+
+void Draw_Picture_Layer(int layer) {
+  int64_t low, high;
+  switch (layer) {
+  case -2: low = INT32_MIN, high = -100000; break;
+  case -1: low = -99999, high = -1; break;
+  case 0: low = 0, high = 99999; break;
+  case 1: low = 100000, high = INT32_MAX; break;
+  default: low = 1, high = 0; break;
+  }
+  for (Picture& p : The_Picture_List.pictures)
+    if (p.id >= low && p.id <= high) p.Draw(1);
+  Set_Mask_Use(-1);
 }

@@ -1,44 +1,34 @@
-// The numbered pictures, their image cache and their per-frame update and
-// drawing, as the runtime shell and the save files reach them.
+// The numbered pictures of the running game, sorted by picture number, with
+// the entries that apply one picture operation to a range of numbers and the
+// list-wide passes of the frame: update, drawing by layer, reload.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-struct Picture {
-  int32_t id = 0;      // picture number
-  double x = 0, y = 0; // position in game pixels
-  int16_t anchor = 0;  // 0..6
-  int32_t width = 0, height = 0;
-  bool is_text = false;
-  bool is_window = false; // drawn as a message-window frame
-  std::string text, file_name;
-  bool free_transform = false;
-  double corner_x[4] = {0, 0, 0, 0}, corner_y[4] = {0, 0, 0, 0};
-  int32_t opacity = 255;
-  int32_t angle = 0;
-  double zoom_x = 100, zoom_y = 100; // percent
-  int32_t countdown = 0, length = 0; // frames left of the motion and its delay
-  int32_t drawn_opacity = 0;
-  int32_t shown_by[4] = {0, 0, 0, 0}; // map, event, common event, line
-  int32_t moved_by[4] = {0, 0, 0, 0};
+#include "pictures/picture.h"
+#include "pictures/picture_image_cache.h"
 
-  // Property 8: 1 when the mouse cursor is over the picture.
-  int Get_Property(int which) const;
-
-  bool operator==(const Picture&) const = default;
-};
+// The widest range of picture numbers one operation may show; a wider one is
+// reported and refused, so numbers from variables cannot exhaust memory.
+constexpr int64_t Picture_Range_Limit = 100000;
 
 struct Picture_List {
-  std::vector<Picture> pictures; // in list order
-  int count = 0;
+  std::vector<Picture> pictures; // sorted by id, no two alike
+  int32_t indexed_count = 0;     // list size when the list was last settled
 
-  // Empties the list; with flag 1 also deletes every cached picture image.
-  void Clear(int flag);
+  // Empties the list; with `release_images` also deletes every cached image
+  // and the graphs the pictures own alone.
+  void Clear(bool release_images);
+  // The first position whose picture number is at least `id`.
+  int32_t Find_Position(int32_t id) const;
+  // The picture numbered `id`, or null.
+  Picture* Find(int32_t id);
+  void Rebuild_Picture_Index() { indexed_count = int32_t(pictures.size()); }
   // Part 5 of a save file at the save cursor.
   void Write_Save();
-  void Read_Save(bool live);
+  void Read_Save(bool load_images);
 
   bool operator==(const Picture_List&) const = default;
 };
@@ -47,19 +37,30 @@ struct Picture_List {
 // other, "<<NotFound>>" when there is no picture n.
 std::string Get_Picture_Name(int32_t id);
 
+// Range entries (first and last are ordered by the caller).
+void Show_Pictures(int32_t first, int32_t last, const std::string& name, int divisions_x, int divisions_y, int x,
+                   int y, int pattern, int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle,
+                   int anchor, int colour, int delay, int relative, int window_flag);
+void Show_Pictures_Free_Transform(int32_t first, int32_t last, const std::string& name, int divisions_x,
+                                  int divisions_y, const int corners[8], int pattern, int opacity, int flags,
+                                  int frames, int zoom_x, int zoom_y, int angle, int anchor, int colour,
+                                  int delay, int relative);
+void Show_Text_Pictures(int32_t first, int32_t last, const std::string& text, int x, int y, int pattern,
+                        int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle, int anchor,
+                        int colour, int delay, int relative);
+void Move_Pictures(int32_t first, int32_t last, int x, int y, int pattern, int opacity, int blend, int frames,
+                   int zoom_x, int zoom_y, int angle, int colour, int delay, int relative);
+void Move_Pictures_Free_Transform(int32_t first, int32_t last, const int corners[8], int pattern, int opacity,
+                                  int blend, int frames, int zoom_x, int zoom_y, int angle, int colour, int delay,
+                                  int relative);
+void Erase_Pictures(int32_t first, int32_t last, int frames, int delay, int colour);
+void Reset_Picture_Delays(int32_t first, int32_t last);
+// Codes 15 (copy) and 16 (move) of one picture onto the range, 1001/1002 mask use.
+void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int b, int c, int d);
+void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool move);
+// -1 for an absent picture (0 for query 9, "shown").
+int Get_Picture_Property(int32_t id, int query);
+
 void Update_Pictures();
-// Layer 0: pictures 0 to 99,999; layer 1: 100,000 and above.
+// Layer -2: numbers to -100,000; -1: -99,999 to -1; 0: 0 to 99,999; 1: 100,000 and above.
 void Draw_Picture_Layer(int layer);
-
-// The loaded picture image file names.
-struct Picture_Image_Cache {
-  std::vector<std::string> names;
-
-  bool operator==(const Picture_Image_Cache&) const = default;
-};
-// The live instance is in shell/globals.h.
-
-void Release_Cached_Image(const std::string& name);
-// After a graphics reset: mode 0 reloads into the existing handles, 1 deletes
-// and loads again.
-void Reload_Picture_Images(int mode);

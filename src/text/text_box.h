@@ -56,6 +56,8 @@ struct Text_Box {
   uint32_t Color_At(int32_t index) const;
   void Record_Line(int32_t height);
   void Capture_Event_Location();
+
+  bool operator==(const Text_Box&) const = default;
 };
 
 // The font thickness of drawn text.

@@ -91,7 +91,7 @@ void Dirty_Every_Live_Object() {
   The_Font_Tables.created_count = 9;
   The_Picture_Image_Cache.names.push_back("p.png");
   The_Mask_Layer.in_use = true;
-  The_Picture_List.count = 2;
+  The_Picture_List.indexed_count = 2;
   Download_Published.status = 1;
   The_Save_Manager.loaded.insert("save01.sav");
   Window_Links.message = &window;

@@ -71,7 +71,7 @@ int Debug_Golden::shot_w = 0, Debug_Golden::shot_h = 0, Debug_Golden::polls = 0;
 
 TEST_F(Debug_Golden, PictureViewer) {
   The_Picture_List.pictures.resize(3);
-  The_Picture_List.count = 3;
+  The_Picture_List.indexed_count = 3;
   for (int i = 0; i < 3; i++) {
     Picture& p = The_Picture_List.pictures[size_t(i)];
     p.file_name = "Picture/p" + std::to_string(i) + ".png";
@@ -108,7 +108,7 @@ TEST_F(Debug_Golden, VariableViewer) {
 
 TEST_F(Debug_Golden, InformationPage) {
   The_Picture_List.pictures.resize(12);
-  The_Picture_List.count = 12;
+  The_Picture_List.indexed_count = 12;
   The_Input_State.f8 = 1;
   // The audio line shows the output as opened: here offline, 44,100 Hz, 512 frames.
   Sound_Shutdown();

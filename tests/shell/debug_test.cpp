@@ -107,7 +107,7 @@ TEST_F(Game_Folder_Test, ViewerTextsComeFromTheCatalogue) {
   The_Picture_List.pictures.assign(1, Picture());
   for (const Kind_Case& c : kinds) {
     The_Picture_List.pictures[0].is_text = c.text;
-    The_Picture_List.pictures[0].is_window = c.window;
+    The_Picture_List.pictures[0].window_mode = c.window;
     Message_Language = 0;
     EXPECT_NE(Picture_Viewer_Head_Line(0).find(c.japanese), std::string::npos) << Picture_Viewer_Head_Line(0);
     Message_Language = 1;

@@ -100,7 +100,7 @@ TEST_F(Frame_Meter, DebugPageWhileF8IsHeldInTestPlay) {
   ASSERT_EQ(Library_Init(), 0);
   The_Run_Settings.test_play = 1;
   The_Picture_List.pictures.resize(12);
-  The_Picture_List.count = 12;
+  The_Picture_List.indexed_count = 12;
   The_Current_Map.runners.emplace_back(4);
   The_Current_Map.runners.back().running = true;
   The_Input_State.f8 = 1;

@@ -98,7 +98,7 @@ TEST_F(Expand_Test, PictureNames) {
   Picture text_picture, image_picture;
   text_picture.id = 4;
   text_picture.is_text = true;
-  text_picture.text = "hello";
+  text_picture.text_box.source = "hello";
   image_picture.id = 9;
   image_picture.file_name = "Picture/a.png";
   The_Picture_List.pictures = {text_picture, image_picture};

@@ -1,0 +1,270 @@
+#include "pictures/picture_image_cache.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
+#include "data/file_layer.h"
+#include "data/graphic_cache.h"
+#include "data/text_convert.h"
+#include "pictures/picture.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "platform/graph.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+
+namespace {
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Cells of a grid over the whole image, row by row. The divisions are at
+// least 1 here, so no size is divided by 0.
+std::vector<int32_t> Derive_Cells(int32_t whole, int32_t across, int32_t down, int32_t width, int32_t height) {
+  std::vector<int32_t> cells;
+  across = std::max(across, 1);
+  down = std::max(down, 1);
+  const int32_t cw = width / across, ch = height / down;
+  cells.reserve(size_t(across) * size_t(down));
+  for (int32_t r = 0; r < down; r++)
+    for (int32_t c = 0; c < across; c++) cells.push_back(Graph_Derive_Region(c * cw, r * ch, cw, ch, whole));
+  return cells;
+}
+
+// The divisions the cells are cut with: each at least 1, 1 x 1 when the grid
+// has more cells than pixels or 10000 cells or more (reported).
+void Usable_Divisions(int32_t& across, int32_t& down, int32_t w, int32_t h, bool report) {
+  across = std::max(across, 1);
+  down = std::max(down, 1);
+  if (across > w || down > h || int64_t(across) * down >= 10000) {
+    if (report)
+      Show_Error_Box(true,
+                     Fill_Message(Message_Text(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
+                                  {across, down, w, h}),
+                     Get_Error_Location_Text(), "");
+    across = down = 1;
+  }
+}
+
+// Loads an image file into a new graph, reporting failures.
+int32_t Load_Image_File(const std::string& name) {
+  const std::string path = Graphic_Path(name);
+  std::vector<uint8_t> bytes;
+  if (!File_Exists(path) || !File_Read_All(path, bytes)) {
+    if (!name.empty() && name != "<<ERROR>>")
+      Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
+                     Fill_Message(Message_Text(u"%s が見つかりません"), {path}), Get_Error_Location_Text());
+    return -1;
+  }
+  int32_t graph = Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+  if (graph == -1)
+    Show_Error_Box(
+        true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
+        Fill_Message(Message_Text(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+                     {path}),
+        Get_Error_Location_Text());
+  return graph;
+}
+
+} // namespace
+
+bool Is_Screenshot_Name(const std::string& name) { return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>"; }
+
+void Picture_Image_Cache::Erase_Entry(size_t i) {
+  if (i >= names.size()) return;
+  if (!Is_Screenshot_Name(names[i])) {
+    for (int32_t cell : cell_graphs[i]) Graph_Delete(cell);
+    Graph_Delete(graphs[i]);
+  } else {
+    // The cells are ours; the screenshot graph is the screen state's.
+    for (int32_t cell : cell_graphs[i]) Graph_Delete(cell);
+  }
+  auto at = [i](auto& table) { table.erase(table.begin() + long(i)); };
+  at(names), at(divisions_x), at(divisions_y), at(graphs), at(cell_graphs), at(kinds);
+  at(image_widths), at(image_heights), at(cell_widths), at(cell_heights);
+}
+
+void Picture_Image_Cache::Clear() {
+  while (!names.empty()) Erase_Entry(names.size() - 1);
+  release_candidates.clear();
+  last_users.clear();
+}
+
+bool Picture::Load_Picture_Image(int across, int down, std::string name) {
+  Picture_Image_Cache& cache = The_Picture_Image_Cache;
+  size_t entry = cache.names.size();
+  for (size_t i = 0; i < cache.names.size(); i++)
+    if (cache.names[i] == name && cache.divisions_x[i] == across && cache.divisions_y[i] == down) {
+      entry = i;
+      break;
+    }
+  if (entry == cache.names.size()) {
+    int32_t whole = -1;
+    if (!name.empty() && name[0] == '<') {
+      if (name == "<SCREENSHOT>")
+        whole = The_Screen_State.full_shot_graph;
+      else if (name == "<MAP_SCREENSHOT>")
+        whole = The_Screen_State.map_shot_graph;
+      if (whole == -1) return false; // an unknown tag or no capture yet: nothing to show
+    } else {
+      whole = Load_Image_File(name);
+      if (whole == -1) return false;
+    }
+    int32_t w = 0, h = 0;
+    Graph_Get_Size(whole, &w, &h);
+    int32_t cut_x = across, cut_y = down;
+    Usable_Divisions(cut_x, cut_y, w, h, true);
+    cache.names.push_back(name);
+    cache.divisions_x.push_back(across);
+    cache.divisions_y.push_back(down);
+    cache.graphs.push_back(whole);
+    cache.cell_graphs.push_back(Derive_Cells(whole, cut_x, cut_y, w, h));
+    cache.kinds.push_back(Is_Movie_File(name) ? 1 : 0);
+    cache.image_widths.push_back(w);
+    cache.image_heights.push_back(h);
+    cache.cell_widths.push_back(w / cut_x);
+    cache.cell_heights.push_back(h / cut_y);
+  }
+  if (private_graph != 0 && graph == private_graph) Release_Own_Graphs();
+  graph = cache.graphs[entry];
+  replaced_cell_graphs = cell_graphs;
+  cell_graphs = cache.cell_graphs[entry];
+  width_start = width;
+  height_start = height;
+  image_width = cache.image_widths[entry];
+  image_height = cache.image_heights[entry];
+  width = cache.cell_widths[entry];
+  height = cache.cell_heights[entry];
+  is_movie = cache.kinds[entry] & 1;
+  movie_loop = (cache.kinds[entry] & 2) ? 1 : 0;
+  shape = -1;
+  shape_filled = 1;
+  divisions_x = across;
+  divisions_y = down;
+  return true;
+}
+
+bool Picture::Reload_Picture_Image(int across, int down, std::string name) {
+  int32_t whole = Load_Image_File(name);
+  if (whole == -1) return false;
+  int32_t w = 0, h = 0;
+  Graph_Get_Size(whole, &w, &h);
+  int32_t cx = across, cy = down;
+  Usable_Divisions(cx, cy, w, h, true);
+  Release_Own_Graphs();
+  private_graph = graph = whole;
+  replaced_cell_graphs = cell_graphs;
+  private_cell_graphs = cell_graphs = Derive_Cells(whole, cx, cy, w, h);
+  width_start = width;
+  height_start = height;
+  image_width = w;
+  image_height = h;
+  width = w / cx;
+  height = h / cy;
+  divisions_x = across;
+  divisions_y = down;
+  is_movie = Is_Movie_File(name) ? 1 : 0;
+  shape = -1;
+  shape_filled = 1;
+  return true;
+}
+
+void Mark_Image_Name(const std::string& name, int mode, int32_t id) {
+  if (name.empty()) return;
+  Picture_Image_Cache& cache = The_Picture_Image_Cache;
+  if (mode == -1) {
+    cache.release_candidates.erase(name);
+    return;
+  }
+  cache.release_candidates[name] = 1;
+  if (mode == 0) cache.last_users[name] = id;
+}
+
+void Purge_Unused_Images() {
+  Picture_Image_Cache& cache = The_Picture_Image_Cache;
+  for (const auto& candidate : cache.release_candidates) {
+    const std::string& name = candidate.first;
+    auto last = cache.last_users.find(name);
+    bool kept = false;
+    for (const Picture& p : The_Picture_List.pictures) {
+      if (last != cache.last_users.end() && last->second == p.id && p.erase_pending) continue;
+      if (p.file_name == name) {
+        kept = true;
+        break;
+      }
+    }
+    if (kept) continue;
+    // Screenshots stay: their graphs are rebuilt by the screen state.
+    if (Is_Screenshot_Name(name)) continue;
+    auto it = std::find(cache.names.begin(), cache.names.end(), name);
+    if (it != cache.names.end()) cache.Erase_Entry(size_t(it - cache.names.begin()));
+  }
+  cache.release_candidates.clear();
+  cache.last_users.clear();
+}
+
+void Release_Cached_Image(const std::string& name) {
+  Picture_Image_Cache& cache = The_Picture_Image_Cache;
+  const std::string key = Upper(name);
+  for (size_t i = 0; i < cache.names.size();) {
+    if (Upper(cache.names[i]) == key)
+      cache.Erase_Entry(i);
+    else
+      i++;
+  }
+  for (Picture& p : The_Picture_List.pictures) {
+    if (Upper(p.file_name) != key || p.is_text) continue;
+    p.Drop_Filter_Copy();
+    if (p.window_mode) {
+      int32_t w = p.divisions_x, h = p.divisions_y;
+      p.Load_Picture_Image(3, 3, p.file_name);
+      p.divisions_x = w;
+      p.divisions_y = h;
+    } else {
+      p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+    }
+  }
+}
+
+void Reload_Picture_Images(int mode) {
+  Picture_Image_Cache& cache = The_Picture_Image_Cache;
+  for (size_t i = 0; i < cache.names.size(); i++) {
+    // Screenshots are not files: the screen state rebuilds their graphs.
+    if (Is_Screenshot_Name(cache.names[i])) continue;
+    std::vector<uint8_t> bytes;
+    if (!File_Read_All(Graphic_Path(cache.names[i]), bytes)) continue;
+    if (mode == 0) {
+      Graph_Recreate_From_Image_Memory(bytes.data(), bytes.size(), cache.graphs[i]);
+      continue;
+    }
+    for (int32_t cell : cache.cell_graphs[i]) Graph_Delete(cell);
+    Graph_Delete(cache.graphs[i]);
+    cache.graphs[i] = Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+    int32_t w = 0, h = 0;
+    Graph_Get_Size(cache.graphs[i], &w, &h);
+    int32_t across = cache.divisions_x[i], down = cache.divisions_y[i];
+    Usable_Divisions(across, down, w, h, false);
+    cache.cell_graphs[i] = Derive_Cells(cache.graphs[i], across, down, w, h);
+  }
+  for (Picture& p : The_Picture_List.pictures)
+    if (p.movie_position >= 0) p.movie_reapply = 1;
+  The_Screen_State.Capture_Screen(99);
+  if (mode != 1) return;
+  for (Picture& p : The_Picture_List.pictures) {
+    if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) {
+      p.Drop_Filter_Copy();
+      if (p.window_mode) {
+        int32_t w = p.divisions_x, h = p.divisions_y;
+        p.Load_Picture_Image(3, 3, p.file_name);
+        p.divisions_x = w;
+        p.divisions_y = h;
+      } else {
+        p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+      }
+    }
+  }
+}

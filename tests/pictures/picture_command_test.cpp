@@ -1,0 +1,107 @@
+// Decoding of the picture command: operations, show kinds, zoom modes,
+// colours, delays and ranges, and commands shorter than their forms.
+#include "picture_fixture.h"
+
+#include "interpreter/event_interpreter.h"
+
+namespace {
+
+using Picture_Command = Picture_Test;
+
+// Runs command 150 with the given arguments after the code.
+void Run_150(std::vector<int32_t> args, std::vector<std::string> strings = {}) {
+  Event_Command command;
+  command.args = {150};
+  command.args.insert(command.args.end(), args.begin(), args.end());
+  command.strings = std::move(strings);
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Current_Command = &command;
+  EXPECT_TRUE(main.Command_Picture());
+  main.Current_Command = nullptr;
+}
+
+// A full show command: flags, id, frames, divisions, pattern, opacity, x, y,
+// zoom, angle, string variable, colour, delay, range end.
+std::vector<int32_t> Show_Args(int32_t flags, int32_t id, int32_t end = 0, int32_t colour = 0x646464,
+                               int32_t zoom = 150) {
+  return {flags, id, 0, 1, 1, 1, 255, 12, 34, zoom, 0, 0, colour, 0, end, 0, 0, 0, 77};
+}
+
+TEST_F(Picture_Command, ShowsMovesAndErases) {
+  Image("a.png", 10, 10, 0xFFFF0000);
+  Run_150(Show_Args(1 << 24, 5, 1), {"a.png"});
+  std::vector<int32_t> ids;
+  for (const Picture& p : The_Picture_List.pictures) ids.push_back(p.id);
+  EXPECT_EQ(ids, (std::vector<int32_t>{1, 2, 3, 4, 5}));
+  Picture& p = *The_Picture_List.Find(3);
+  EXPECT_EQ(p.x, 12);
+  EXPECT_EQ(p.y, 34);
+  EXPECT_EQ(p.zoom_x, 150);
+  // Move 3 to (50, 60), erase it with only four arguments: no delay, colour kept.
+  Run_150({1, 3, 0, 0, 0, Picture_Unchanged, Picture_Unchanged, 50, 60, 100, 0});
+  EXPECT_EQ(The_Picture_List.Find(3)->x, 50);
+  const int32_t tint = The_Picture_List.Find(3)->tint[0];
+  Run_150({2, 3, 0});
+  EXPECT_TRUE(The_Picture_List.Find(3)->erase_pending);
+  EXPECT_EQ(The_Picture_List.Find(3)->tint[0], tint);
+  Update_Pictures();
+  EXPECT_EQ(The_Picture_List.Find(3), nullptr);
+  // Delay reset over a range.
+  Run_150({0, 8, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 30}, {"a.png"});
+  ASSERT_EQ(The_Picture_List.Find(8)->delay_queue.size(), 1u);
+  Run_150({3 | 1 << 24, 9, 6});
+  EXPECT_TRUE(The_Picture_List.Find(8)->delay_queue.empty());
+}
+
+TEST_F(Picture_Command, ZoomModesAndColours) {
+  Image("a.png", 10, 10, 0xFFFF0000);
+  struct Case {
+    int mode;
+    double zoom_x, zoom_y;
+  };
+  for (const Case& c : {Case{0, 150, 150}, Case{1, 100, 150}, Case{2, 150, 100}, Case{3, 150, 77},
+                        Case{4, 120, 120}, Case{7, 100, 100}}) {
+    The_Picture_List.Clear(true);
+    Show(1, "a.png");
+    The_Picture_List.Find(1)->zoom_x = The_Picture_List.Find(1)->zoom_y = 120;
+    Run_150(Show_Args(c.mode << 20, 1), {"a.png"});
+    EXPECT_EQ(The_Picture_List.Find(1)->zoom_x, c.zoom_x) << c.mode;
+    EXPECT_EQ(The_Picture_List.Find(1)->zoom_y, c.zoom_y) << c.mode;
+  }
+  // Red, green and blue from arguments 16-18, each clamped to 0..200.
+  std::vector<int32_t> args = Show_Args(0, 2, 0, 0x2000000);
+  args[15] = 250, args[16] = -5, args[17] = 120;
+  Run_150(args, {"a.png"});
+  const Picture& p = *The_Picture_List.Find(2);
+  EXPECT_EQ(p.tint[0], Tint_Of_Percent(200));
+  EXPECT_EQ(p.tint[1], Tint_Of_Percent(0));
+  EXPECT_EQ(p.tint[2], Tint_Of_Percent(120));
+}
+
+TEST_F(Picture_Command, ShortCommandsReadMissingArgumentsAsZero) {
+  Image("a.png", 10, 10, 0xFFFF0000);
+  // A range bit without its end, a four-corner show and a zoom mode 3 with
+  // only the first arguments: nothing is read past the command.
+  Run_150({1 << 24, 4, 0, 1, 1, 1, 255}, {"a.png"});
+  EXPECT_EQ(The_Picture_List.pictures.size(), 1u);
+  Run_150({1 << 26 | 3 << 20, 6, 0, 1, 1, 1, 255, 5, 5}, {"a.png"});
+  ASSERT_NE(The_Picture_List.Find(6), nullptr);
+  EXPECT_EQ(The_Picture_List.Find(6)->corner_x[1], 0);
+  Run_150({0});
+  Run_150({9, 1});
+  EXPECT_EQ(The_Picture_List.pictures.size(), 3u); // the bare show made picture 0 (no name, nothing drawn)
+}
+
+TEST_F(Picture_Command, TextAndWindowKinds) {
+  Run_150(Show_Args(2 << 4, 1), {"hello"});
+  ASSERT_NE(The_Picture_List.Find(1), nullptr);
+  EXPECT_TRUE(The_Picture_List.Find(1)->is_text);
+  EXPECT_EQ(Get_Picture_Name(1), "hello");
+  std::vector<int32_t> args = Show_Args(3 << 4, 2);
+  args[3] = 80, args[4] = 40; // window and shape size
+  Run_150(args, {"<SQUARE>"});
+  EXPECT_EQ(The_Picture_List.Find(2)->shape, 0);
+  EXPECT_EQ(The_Picture_List.Find(2)->Get_Property(2), 120); // 80 at zoom 150
+}
+
+} // namespace
