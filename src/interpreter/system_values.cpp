@@ -10,6 +10,7 @@
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/frame_skip.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/clock.h"
@@ -18,7 +19,6 @@
 #include "platform/window.h"
 #include "shell/download.h"
 #include "shell/error_display.h"
-#include "shell/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
@@ -114,7 +114,8 @@ void Set_Follower_Graphic(int k, std::string text) {
   const std::string escaped_backslash = "\x01\x02\x01";
   for (size_t at; (at = text.find(escaped_backslash)) != std::string::npos;) text.replace(at, 3, "/");
   for (size_t at; (at = text.find("//")) != std::string::npos;) text.replace(at, 2, "/");
-  Game_Character* c = k == 0 ? static_cast<Game_Character*>(&The_Game_Player) : The_Game_Player.Follower(k - 1);
+  Game_Character* c =
+      k == 0 ? static_cast<Game_Character*>(&The_Game_Player) : The_Game_Player.Follower(k - 1);
   if (c) c->Set_Graphic_File(text);
 }
 
@@ -129,11 +130,11 @@ std::string Read_Clipboard() {
   System_Value_Services& s = The_System_Value_Services();
   if (The_Config_Settings.ClipBoard_Use == 0) return st.game_clipboard_text;
   if (!The_Run_Settings.test_play && st.clipboard_consent == 0) {
-    bool yes = s.ask_yes_no && s.ask_yes_no(
-                                   Message_Text(u"ゲーム側がクリップボード情報を要求しています。\r\n\r\nクリップボー"
-                                                u"ド情報を送信しても問題ありませんか？\r\n「いいえ」にするとこのプ"
-                                                u"レイ中はクリップボード情報を渡しません。"),
-                                   Message_Text(u"確認"));
+    bool yes = s.ask_yes_no &&
+               s.ask_yes_no(Message_Text(u"ゲーム側がクリップボード情報を要求しています。\r\n\r\nクリップボー"
+                                         u"ド情報を送信しても問題ありませんか？\r\n「いいえ」にするとこのプ"
+                                         u"レイ中はクリップボード情報を渡しません。"),
+                            Message_Text(u"確認"));
     st.clipboard_consent = yes ? 1 : -1;
   }
   if (st.clipboard_consent == -1) return "<<AccessDenied>>";
@@ -174,7 +175,9 @@ int32_t Get_System_Variable(int n) {
   case 14: return s.choice_place_flag;
   case 15: return s.input_repeat_values[0];
   case 16: return s.input_repeat_values[1];
-  case 17: case 18: case 19: return s.choice_settings[n - 17];
+  case 17:
+  case 18:
+  case 19: return s.choice_settings[n - 17];
   case 20: return rs.choice_value;
   case 21: return s.text_value;
   case 22: return s.choice_draw_value;
@@ -185,7 +188,8 @@ int32_t Get_System_Variable(int n) {
   case 27: return s.choice_spacing[1];
   case 28: return s.text_option;
   case 29: return s.play_seconds;
-  case 30: return Clamp(Time_Get_Now_Ms() - The_Frame_Meter.second_start, 0, 1999);
+  case 30: // milliseconds into the current play-time second
+    return Clamp(Time_Get_Now_Ms() - The_Runtime_State.fps_value, 0, 1999);
   case 31: return s.measured_fps;
   case 32: return s.drawn_fps;
   case 33: return s.frame_skip;
@@ -205,8 +209,12 @@ int32_t Get_System_Variable(int n) {
   case 49: return s.sprite_option;
   case 50: return s.route_option;
   case 51: return rs.download_value;
-  case 52: case 53: case 54: return Get_Key_Config(n - 52, true, &s);
-  case 55: case 56: case 57: return Get_Key_Config(n - 55, false, &s);
+  case 52:
+  case 53:
+  case 54: return Get_Key_Config(n - 52, true, &s);
+  case 55:
+  case 56:
+  case 57: return Get_Key_Config(n - 55, false, &s);
   case 59: return s.key_input_values[0];
   case 60: return s.key_input_values[1];
   case 61: return s.fog_number;
@@ -235,7 +243,11 @@ int32_t Get_System_Variable(int n) {
   case 84: return Base_Screen_Code();
   // Every frame is composed in software; the setting says which mode the game asked for.
   case 85: return The_Config_Settings.SoftModeFlag != 0 ? 1 : 0;
-  case 87: case 88: case 89: case 90: case 91: {
+  case 87:
+  case 88:
+  case 89:
+  case 90:
+  case 91: {
     size_t k = size_t(n - 87);
     return k < s.follower_shadows.size() ? s.follower_shadows[k] : -1;
   }
@@ -245,7 +257,9 @@ int32_t Get_System_Variable(int n) {
   case 96: return s.bgm_values[1];
   case 97: return s.bgs_values[0];
   case 98: return s.bgs_values[1];
-  case 100: case 101: case 102: return s.volume_percent[n - 100];
+  case 100:
+  case 101:
+  case 102: return s.volume_percent[n - 100];
   case 104: return The_Current_Map.display_x / 4;
   case 105: return The_Current_Map.display_y / 4;
   case 108: return rs.Command_Counter;
@@ -255,7 +269,8 @@ int32_t Get_System_Variable(int n) {
     return active && active() ? 1 : 0;
   }
   case 112: return The_Run_Settings.test_play ? 1 : 0;
-  case 113: case 114: return 0;
+  case 113:
+  case 114: return 0;
   case 115: return The_Run_Settings.version_code;
   case 116: return The_Screen_Metrics.width / Pixel_Scale();
   case 117: return The_Screen_Metrics.height / Pixel_Scale();
@@ -309,12 +324,15 @@ void Set_System_Variable(int n, int32_t value) {
   case 14: s.choice_place_flag = uint8_t(value); break;
   case 15: s.input_repeat_values[0] = std::max(value, 1); break;
   case 16: s.input_repeat_values[1] = std::max(value, 1); break;
-  case 17: case 18: case 19: s.choice_settings[n - 17] = value; break;
+  case 17:
+  case 18:
+  case 19: s.choice_settings[n - 17] = value; break;
   case 21: s.text_value = value; break;
   case 22: s.choice_draw_value = Clamp(value, 0, 3); break;
   case 23: s.text_box_value = std::max(value, 0); break;
   case 25: s.last_save_slot = value; break;
-  case 26: case 27:
+  case 26:
+  case 27:
     if (The_Game_Settings.Word(Word_Data_Version) >= 230) s.choice_spacing[n - 26] = value;
     break;
   case 28: s.text_option = value; break;
@@ -334,8 +352,12 @@ void Set_System_Variable(int n, int32_t value) {
     break;
   case 49: s.sprite_option = value; break;
   case 50: s.route_option = value; break;
-  case 52: case 53: case 54: Set_Key_Config(value, n - 52, true, &s); break;
-  case 55: case 56: case 57: Set_Key_Config(value, n - 55, false, &s); break;
+  case 52:
+  case 53:
+  case 54: Set_Key_Config(value, n - 52, true, &s); break;
+  case 55:
+  case 56:
+  case 57: Set_Key_Config(value, n - 55, false, &s); break;
   case 59: s.key_input_values[0] = value; break;
   case 60: s.key_input_values[1] = value; break;
   case 61:
@@ -360,7 +382,8 @@ void Set_System_Variable(int n, int32_t value) {
     rs.mouse_confine_enable = value;
     rs.Confine_Mouse(-1);
     break;
-  case 71: case 72: {
+  case 71:
+  case 72: {
     int32_t& at = n == 71 ? The_Input_State.mouse_x : The_Input_State.mouse_y;
     at = value;
     if (services.warp_mouse)
@@ -375,7 +398,11 @@ void Set_System_Variable(int n, int32_t value) {
     break;
   case 75: The_System_Value_State.clock_utc = value; break;
   case 83: The_System_Value_State.clock_offset_seconds = value; break;
-  case 87: case 88: case 89: case 90: case 91: {
+  case 87:
+  case 88:
+  case 89:
+  case 90:
+  case 91: {
     size_t k = size_t(n - 87);
     if (s.follower_shadows.size() <= k) s.follower_shadows.resize(k + 1, -1);
     s.follower_shadows[k] = value;
@@ -387,7 +414,9 @@ void Set_System_Variable(int n, int32_t value) {
   case 96: s.bgm_values[1] = value; break;
   case 97: s.bgs_values[0] = value; break;
   case 98: s.bgs_values[1] = value; break;
-  case 100: case 101: case 102: s.volume_percent[n - 100] = value; break;
+  case 100:
+  case 101:
+  case 102: s.volume_percent[n - 100] = value; break;
   case 104: Set_Map_Scroll(true, value); break;
   case 105: Set_Map_Scroll(false, value); break;
   case 110: Game_Random(2, value); break;
@@ -416,8 +445,7 @@ void Set_System_Variable(int n, int32_t value) {
     int dw = 0, dh = 0;
     if (services.desktop_size) services.desktop_size(&dw, &dh);
     int gw = The_Screen_Metrics.width / Pixel_Scale(), gh = The_Screen_Metrics.height / Pixel_Scale();
-    if (dw > 0 && dh > 0 && gw > 0 && gh > 0)
-      scale = std::min({scale, double(dw) / gw, double(dh) / gh});
+    if (dw > 0 && dh > 0 && gw > 0 && gh > 0) scale = std::min({scale, double(dw) / gw, double(dh) / gh});
     scale = std::max(scale, Window_Scale_Min_Percent / 100.0);
     if (services.window_set_scale) services.window_set_scale(scale);
     break;
@@ -435,10 +463,18 @@ std::string Get_System_String(int n) {
   Screen_State& s = Linked();
   Runtime_State& rs = The_Runtime_State;
   switch (n) {
-  case 1: case 2: case 3: return Get_Key_Config_Name(n - 1, true);
-  case 4: case 5: case 6: return Get_Key_Config_Name(n - 4, false);
+  case 1:
+  case 2:
+  case 3: return Get_Key_Config_Name(n - 1, true);
+  case 4:
+  case 5:
+  case 6: return Get_Key_Config_Name(n - 4, false);
   case 10: return The_Game_Player.graphic_file;
-  case 11: case 12: case 13: case 14: case 15: {
+  case 11:
+  case 12:
+  case 13:
+  case 14:
+  case 15: {
     const Game_Character* c = The_Game_Player.Follower(n - 11);
     return c ? c->graphic_file : std::string();
   }
@@ -451,15 +487,27 @@ std::string Get_System_String(int n) {
   case 31: return s.map_image_names[1];
   case 33: return s.bgm_name;
   case 34: return s.bgs_name;
-  case 40: case 41: case 42: case 43: case 44: case 45: case 46: case 47: case 48: case 49:
-    return rs.choice_text_slots[n - 40];
+  case 40:
+  case 41:
+  case 42:
+  case 43:
+  case 44:
+  case 45:
+  case 46:
+  case 47:
+  case 48:
+  case 49: return rs.choice_text_slots[n - 40];
   case 51: return rs.text_a;
   case 52: return The_Game_Paths.data_folder;
   case 54: return rs.Last_Error_Text;
   case 55: return Get_Error_Location_Text();
   case 57: return Read_Clipboard();
   case 60: return s.window_title;
-  case 62: case 63: case 64: case 65: case 67: {
+  case 62:
+  case 63:
+  case 64:
+  case 65:
+  case 67: {
     size_t slot = size_t(n == 67 ? 4 : n - 62);
     if (slot >= s.font_names.size() || s.font_names[slot].empty()) return "<<NotFound>>";
     return s.font_names[slot];
@@ -472,7 +520,12 @@ void Set_System_String(int n, const std::string& text) {
   Screen_State& s = Linked();
   Runtime_State& rs = The_Runtime_State;
   switch (n) {
-  case 10: case 11: case 12: case 13: case 14: case 15: Set_Follower_Graphic(n - 10, text); break;
+  case 10:
+  case 11:
+  case 12:
+  case 13:
+  case 14:
+  case 15: Set_Follower_Graphic(n - 10, text); break;
   case 20: The_Config_Settings.Proxy = text; break;
   case 21: The_Config_Settings.ProxyPort = text; break;
   case 26: s.system_texts[0] = text; break;
@@ -504,9 +557,11 @@ void Set_System_String(int n, const std::string& text) {
     if (set) set(title);
     break;
   }
-  case 62: case 63: case 64: case 65: case 67:
-    The_Font_Tables.Set_Font_Slot(n == 67 ? 4 : n - 62, text);
-    break;
+  case 62:
+  case 63:
+  case 64:
+  case 65:
+  case 67: The_Font_Tables.Set_Font_Slot(n == 67 ? 4 : n - 62, text); break;
   default: break;
   }
 }

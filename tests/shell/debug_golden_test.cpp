@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
 #include "data/database.h"
+#include "driver/debug_viewers.h"
+#include "driver/frame_meter.h"
+#include "driver/system_keys.h"
 #include "pictures/picture_list.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/sound.h"
-#include "driver/debug_viewers.h"
-#include "driver/frame_meter.h"
-#include "shell/input_state.h"
 #include "shell/globals.h"
-#include "driver/system_keys.h"
+#include "shell/input_state.h"
+#include "shell/run_settings.h"
+#include "shell/screen_metrics.h"
 #include "shell_fixture.h"
 #include "shell_golden.h"
-#include "shell/screen_metrics.h"
-#include "shell/run_settings.h"
 
 namespace {
 
@@ -74,6 +74,7 @@ TEST_F(Debug_Golden, PictureViewer) {
   The_Picture_List.indexed_count = 3;
   for (int i = 0; i < 3; i++) {
     Picture& p = The_Picture_List.pictures[size_t(i)];
+    p.id = i + 1;
     p.file_name = "Picture/p" + std::to_string(i) + ".png";
     p.x = 100 + 150 * i;
     p.y = 50 + 100 * i;

@@ -5,11 +5,12 @@
 #include "catalog/message_catalog.h"
 #include "data/database.h"
 #include "driver/debug_viewers.h"
+#include "interpreter/system_values.h"
 #include "pictures/picture_list.h"
 #include "shell/debug_window.h"
 #include "shell/globals.h"
-#include "shell_fixture.h"
 #include "shell/run_settings.h"
+#include "shell_fixture.h"
 #include "support/database_writer.h"
 
 TEST(Debug_Log, TailOfTheLastTwoThousandBytes) {
@@ -91,7 +92,10 @@ TEST_F(Game_Folder_Test, ViewerTextsComeFromTheCatalogue) {
       if (line.text == text) return true;
     return false;
   };
-  for (const char* text : {"■V0-03:    0(hero)", "●S03:(hero)", "★Sys00:    0(v0)", "※SysS03:(hero)"})
+  // System string 3 holds the name of the third configured key.
+  const std::string key_name = Get_System_String(3);
+  for (const std::string& text : {std::string("■V0-03:    0(hero)"), std::string("●S03:(hero)"),
+                                  std::string("★Sys00:    0(v0)"), "※SysS03:" + key_name + "(hero)"})
     EXPECT_TRUE(has(text)) << text;
   EXPECT_EQ(Picture_Viewer_Footer(3, 12), "■■■■  3 / 12 ■■■■");
 
