@@ -18,6 +18,10 @@ constexpr int32_t Map_Frame_Counter_Wrap = 2400000;
 // Shake counts from this on never end; they alternate between two values.
 constexpr int32_t Endless_Shake_Count = 100000;
 
+// True while the main interpreter runs a script (the map holds its starts
+// and the player its keys then).
+bool Main_Interpreter_Running();
+
 struct Game_Character {
   std::string graphic_file; // set only through Set_Graphic_File
   int id = -2;              // -2 the player, -3..-7 followers, 0 and above map events

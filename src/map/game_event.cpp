@@ -13,11 +13,7 @@
 #include "shell/game_random.h"
 #include <cstdlib>
 
-namespace {
-
 bool Main_Interpreter_Running() { return The_Screen_State.main_interpreter.Is_Running(); }
-
-} // namespace
 
 Game_Event::Game_Event(int map_id, const Map_Event_Data& event_record) {
   owner_map_id = map_id;

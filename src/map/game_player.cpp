@@ -12,8 +12,6 @@
 
 namespace {
 
-bool Main_Interpreter_Running() { return The_Screen_State.main_interpreter.Is_Running(); }
-
 bool At_Rest(const Game_Character& c) {
   return c.precise_x == c.Rest_Precise_X() && c.precise_y == c.Rest_Precise_Y();
 }
