@@ -291,6 +291,4 @@ void Event_Interpreter::Close_Text_Entry(bool cancelled) {
   }
 }
 
-void Event_Interpreter::Apply_Input_Colors() {
-  if (!Child.empty()) Child[0].Apply_Input_Colors();
-}
+void Event_Interpreter::Apply_Input_Colors() { Text_Entry_Draw(*this); }

@@ -6,6 +6,7 @@
 
 #include <SDL.h>
 
+#include "platform/text_input.h"
 #include "platform/window.h"
 
 namespace {
@@ -388,7 +389,10 @@ void Input_Script_Enable(bool on) {
 bool Input_Script_Enabled() { return input.script; }
 
 void Input_Script_Set_Key(int key_index, bool down) {
-  if (key_index >= 0 && key_index < 256) input.script_keys[key_index] = down ? 1 : 0;
+  if (key_index < 0 || key_index >= 256) return;
+  // A key going down reaches the text entry line as a real key press does.
+  if (down && !input.script_keys[key_index]) Text_Input_Script_Key(key_index);
+  input.script_keys[key_index] = down ? 1 : 0;
 }
 
 void Input_Script_Clear_Keys() { std::memset(input.script_keys, 0, sizeof input.script_keys); }
@@ -411,6 +415,7 @@ void Input_Script_Set_Print_Screen(bool down) { input.script_print_screen = down
 
 void Input_Handle_Event(const void* sdl_event) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
+  Text_Input_Handle_Event(sdl_event);
   switch (e.type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP: {

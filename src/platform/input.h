@@ -230,6 +230,7 @@ enum Pad_Raw_Button {
 // mouse hold only what the script set. Turning it on or off clears it all.
 void Input_Script_Enable(bool on);
 bool Input_Script_Enabled();
+// A key going down also reaches the active text entry line (text_input.h).
 void Input_Script_Set_Key(int key_index, bool down);
 void Input_Script_Clear_Keys();
 // Pad `pad` (1-based, up to 4) takes these raw values.
