@@ -31,6 +31,7 @@ struct Input_Service {
   Pad_Raw_State script_pads[Max_Pads];
   int script_mouse_x = 0, script_mouse_y = 0, script_mouse_buttons = 0, script_wheel = 0;
   bool script_print_screen = false;
+  std::vector<Touch_Point> script_touches;
 };
 
 Input_Service input;
@@ -357,6 +358,44 @@ int Mouse_Get_Position(int* x, int* y) {
   return 0;
 }
 
+int Touch_Get_Count() {
+  if (input.script) return int(input.script_touches.size());
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return 0;
+  int count = 0;
+  for (int d = 0; d < SDL_GetNumTouchDevices(); ++d)
+    count += std::max(0, SDL_GetNumTouchFingers(SDL_GetTouchDevice(d)));
+  return count;
+}
+
+int Touch_Get_Point(int index, Touch_Point* point) {
+  if (!point || index < 0) return -1;
+  if (input.script) {
+    if (size_t(index) >= input.script_touches.size()) return -1;
+    *point = input.script_touches[size_t(index)];
+    return 0;
+  }
+  if (!SDL_WasInit(SDL_INIT_VIDEO)) return -1;
+  for (int d = 0; d < SDL_GetNumTouchDevices(); ++d) {
+    SDL_TouchID device = SDL_GetTouchDevice(d);
+    int fingers = std::max(0, SDL_GetNumTouchFingers(device));
+    if (index >= fingers) {
+      index -= fingers;
+      continue;
+    }
+    SDL_Finger* finger = SDL_GetTouchFinger(device, index);
+    if (!finger) return -1;
+    // Finger positions are fractions of the window, whose frame is centred.
+    Present_Rect r = Screen_Get_Present_Rect();
+    int ww = 2 * r.x + r.width, wh = 2 * r.y + r.height;
+    Screen_Window_To_Game(int(finger->x * float(ww)), int(finger->y * float(wh)), &point->x, &point->y);
+    point->id = int(finger->id);
+    return 0;
+  }
+  return -1;
+}
+
+void Input_Script_Set_Touches(const std::vector<Touch_Point>& points) { input.script_touches = points; }
+
 int Mouse_Get_Buttons() {
   return input.script ? input.script_mouse_buttons : (input.mouse_buttons | input.buttons_pressed_in_pump);
 }
@@ -384,6 +423,7 @@ void Input_Script_Enable(bool on) {
   for (auto& p : input.script_pads) p = Pad_Raw_State{};
   input.script_mouse_x = input.script_mouse_y = input.script_mouse_buttons = input.script_wheel = 0;
   input.script_print_screen = false;
+  input.script_touches.clear();
 }
 
 bool Input_Script_Enabled() { return input.script; }

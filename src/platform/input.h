@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // Accepted and remembered; it changes nothing here.
 int Input_Set_Option(int option);
@@ -190,6 +191,19 @@ int Mouse_Get_Wheel(int clear);
 int Mouse_Get_Visible();
 int Mouse_Set_Visible(int visible);
 
+// ---- Touch --------------------------------------------------------------
+
+// One finger on a touch screen: screen-mode pixels (as the mouse) and the
+// finger's identifier.
+struct Touch_Point {
+  int x = 0, y = 0;
+  int id = 0;
+};
+// Fingers down now on every touch device.
+int Touch_Get_Count();
+// Finger `index` (0-based over all devices); 0, or -1 when there is none.
+int Touch_Get_Point(int index, Touch_Point* point);
+
 // ---- Scripted input (tests) ---------------------------------------------
 
 // Raw controller values as SDL reports them, before the mapping above.
@@ -239,6 +253,8 @@ void Input_Script_Set_Pad(int pad, const Pad_Raw_State& raw);
 void Input_Script_Set_Mouse(int window_x, int window_y, int buttons);
 void Input_Script_Add_Wheel(int notches);
 void Input_Script_Set_Print_Screen(bool down);
+// The fingers down, in screen-mode pixels.
+void Input_Script_Set_Touches(const std::vector<Touch_Point>& points);
 
 // Maps raw pad values to the two layouts (the dead zone is a fraction).
 void Pad_Map_State(const Pad_Raw_State& raw, double dead_zone, Joypad_State* state);
