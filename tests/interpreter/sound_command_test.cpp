@@ -1,0 +1,162 @@
+// The sound command through the sound manager (mixer offline, no device):
+// rows from the setting word or a variable, file names, preload, release.
+#include "interpreter_harness.h"
+
+#include <filesystem>
+
+#include "../platform/sound_fixtures.h"
+#include "data/database.h"
+#include "data/file_layer.h"
+#include "data/game_settings.h"
+#include "interpreter/variable_store.h"
+#include "pictures/screen_state.h"
+#include "platform/midi.h"
+#include "platform/sound.h"
+#include "shell/game_ini.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+#include "sound/sound_manager.h"
+#include "support/database_writer.h"
+
+using namespace sound_fixture;
+
+namespace {
+
+constexpr int32_t Row_Variable = 2000001;
+
+// Setting words: operation, kind, row, source.
+constexpr int32_t Word(int operation, int kind, int row = 0, int source = 0) {
+  return operation | (kind << 4) | (row << 8) | (source << 24);
+}
+enum { Play = 0, Preload = 1, Release = 2, Release_Unused = 3 };
+enum { Bgm = 0, Bgs = 1, Se = 2 };
+
+struct Sound_Command_Test : Interpreter_Test {
+  Temp_Folder folder;
+
+  void SetUp() override {
+    Interpreter_Test::SetUp();
+    Midi_Unload_Library();
+    Sound_Shutdown();
+    Sound_Config config;
+    config.offline = true;
+    config.rate = 44100;
+    ASSERT_EQ(Sound_Init(config), 0);
+    The_Game_Settings.word_settings.assign(22, 0);
+    The_Game_Settings.word_settings[Word_Data_Version] = 250;
+    The_Config_Settings.SEandBGM = 3;
+    The_Run_Settings.midi_enabled = 0;
+    std::filesystem::create_directories(folder / "Data");
+    File_Set_Game_Folder(folder.path + "/");
+    The_Game_Paths.exe_folder = folder.path + "/";
+    The_Game_Paths.data_folder = "Data/";
+    The_Game_Paths.data_folder_path = folder.path + "/Data/";
+    for (const char* name : {"bgm.wav", "bgs.wav", "se.wav", "other.wav"})
+      Write_File(folder / (std::string("Data/") + name), Wav(Sine(4410, 44100, 440, 0.2), 44100, 1));
+    Database db;
+    db.kind = Db_Kind_System;
+    auto number = [](const char* n) { return Db_Item_Spec{n, 1, 0}; };
+    auto text = [](const char* n) { return Db_Item_Spec{n, 2, 0}; };
+    Add_Db_Type(db, "Maps", {text("File")}, {}, {}, {});
+    for (const char* file : {"bgm.wav", "bgs.wav", "se.wav"}) {
+      std::vector<std::string> names = {file};
+      std::vector<std::vector<int32_t>> numbers = {{100, 100, 0}};
+      std::vector<std::vector<std::string>> strings = {{file}};
+      for (int i = 0; i < 10; ++i) {
+        names.push_back("");
+        numbers.push_back({0, 0, 0});
+        strings.push_back({""});
+      }
+      Add_Db_Type(db, "Sounds", {text("File"), number("Volume"), number("Speed"), number("Item 3")}, names,
+                  numbers, strings);
+    }
+    The_System_Database = db;
+    The_Runtime_State.Init_Spare_Sound_Rows();
+    The_Sound_Manager = Sound_Manager();
+    The_Sound_Manager.Reset_Slots();
+  }
+  void TearDown() override {
+    Interpreter_Test::TearDown();
+    Midi_Unload_Library();
+    Sound_Shutdown();
+    File_Set_Game_Folder("");
+  }
+  void Run(const Script& script) {
+    Start_Main(script);
+    Run_Frames(1);
+    The_Sound_Manager.Update_Fades();
+  }
+  static const Sound_Manager& Manager() { return The_Sound_Manager; }
+};
+
+TEST_F(Sound_Command_Test, RowsFromTheSettingWordOrAVariablePlayAndStop) {
+  Screen_State& ss = The_Screen_State;
+  Run(Script().Add(140, 0, {Word(Play, Bgm, 0), 0, 0, 0}).End());
+  EXPECT_EQ(ss.bgm_number, 0);
+  EXPECT_NE(Manager().bgm_handle, 0);
+  Run(Script().Add(140, 0, {Word(Play, Bgm, 65535), 0, 0, 0}).End());
+  EXPECT_EQ(ss.bgm_number, -1) << "row 65535 stops the music";
+  The_Variable_Store.Set_Number(Row_Variable, 0);
+  Run(Script().Add(140, 0, {Word(Play, Bgs, 0, 1), 0, Row_Variable}).End());
+  EXPECT_EQ(ss.bgs_number, 0);
+  Run(Script().Add(140, 0, {Word(Play, Se, 0), 0, 0, 0}).End());
+  EXPECT_FALSE(Manager().se_requests.empty()) << "the effect was played";
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Sound_Command_Test, PreloadAndReleaseARow) {
+  Run(Script().Add(140, 0, {Word(Preload, Se, 0)}).End());
+  EXPECT_NE(Manager().Row_Handle(Se, 0), 0);
+  EXPECT_TRUE(Manager().se_requests.empty()) << "preloading plays nothing";
+  // Source 1, release, a row read as -1: nothing happens.
+  The_Variable_Store.Set_Number(Row_Variable, -1);
+  Run(Script().Add(140, 0, {Word(Release, Se, 0, 1), 0, Row_Variable}).End());
+  EXPECT_NE(Manager().Row_Handle(Se, 0), 0);
+  Run(Script().Add(140, 0, {Word(Release, Se, 0)}).End());
+  EXPECT_EQ(Manager().Row_Handle(Se, 0), 0);
+  Run(Script().Add(140, 0, {Word(Preload, Se, 0)}).Add(140, 0, {Word(Release_Unused, 0)}).End());
+  EXPECT_EQ(Manager().Row_Handle(Se, 0), 0) << "a loaded row that does not play";
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Sound_Command_Test, ARowReadAsMinusTwoNeitherPlaysNorPreloads) {
+  The_Variable_Store.Set_Number(Row_Variable, -2);
+  Run(Script()
+          .Add(140, 0, {Word(Play, Bgm, 0, 1), 0, Row_Variable})
+          .Add(140, 0, {Word(Preload, Se, 0, 1), 0, Row_Variable})
+          .Add(140, 0, {Word(Release, Se, 0, 1), 0, Row_Variable})
+          .End());
+  EXPECT_EQ(The_Screen_State.bgm_number, -1);
+  EXPECT_EQ(Manager().bgm_handle, 0);
+  EXPECT_EQ(Manager().Row_Handle(Se, 0), 0);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Sound_Command_Test, SoundsByFileName) {
+  Screen_State& ss = The_Screen_State;
+  const int spare_bgm = The_Runtime_State.spare_sound_row[Bgm];
+  Run(Script().Add(140, 0, {Word(Play, Bgm, 0, 2), 0, 0, 0, 0, 0, 0}, {"bgm.wav"}).End());
+  EXPECT_EQ(ss.bgm_number, spare_bgm) << "the named music plays in a spare row";
+  EXPECT_NE(Manager().bgm_handle, 0);
+  Run(Script().Add(140, 0, {Word(Play, Se, 0, 2), 0, 0, 0, 50, 0, 0}, {"se.wav"}).End());
+  EXPECT_FALSE(Manager().se_requests.empty());
+  // An empty name is the stop row.
+  Run(Script().Add(140, 0, {Word(Play, Bgm, 0, 2), 0, 0, 0, 0, 0, 0}, {""}).End());
+  EXPECT_EQ(ss.bgm_number, -1);
+  EXPECT_TRUE(errors.reports.empty());
+  // A missing file is reported by the sound manager; the command finishes.
+  Run(Script().Add(140, 0, {Word(Play, Se, 0, 2)}, {"missing.wav"}).Add(121, 0, {2000002, 1, 0, 0}).End());
+  EXPECT_EQ(Var(2), 1);
+  EXPECT_FALSE(errors.reports.empty());
+}
+
+TEST_F(Sound_Command_Test, KindsBeyondEffectsDoNothing) {
+  Run(Script().Add(140, 0, {Word(Play, 5, 0)}).Add(140, 0, {Word(Preload, 7, 0)}).End());
+  EXPECT_EQ(The_Screen_State.bgm_number, -1);
+  EXPECT_TRUE(Manager().se_requests.empty());
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+} // namespace
