@@ -69,7 +69,17 @@ bool Database::Read_Save() {
     if (!definition.Read(project, file_version)) Report_Damaged_Data_File(path);
 
   if (!types.empty()) {
-    if (definition_count > count) Set_Type_Count(definition_count);
+    if (definition_count > count) {
+      // Types the game gained after the save was made start as the game
+      // ships them: their rows and cells as in its .dat (the names and
+      // defaults come with the definitions above).
+      Database shipped;
+      shipped.kind = Db_Kind_Changeable;
+      shipped.Load_Files(Changeable_Database_Name);
+      Set_Type_Count(definition_count);
+      for (int t = count; t < definition_count && t < shipped.Type_Count(); ++t)
+        types[size_t(t)] = shipped.types[size_t(t)];
+    }
     for (int t = 0; t < definition_count; ++t) {
       if (size_t(t) >= Changeable_Db_Item_Kinds.size() || size_t(t) >= Changeable_Db_Item_Defaults.size())
         break;

@@ -1,4 +1,5 @@
 #include "platform/message_box.h"
+#include "platform/drawn_message_box.h"
 #include "platform/system.h"
 
 #include <SDL.h>
@@ -12,6 +13,7 @@ namespace {
 bool recording = false;
 int recorded_answer = Message_Box_Answer_Ok;
 std::vector<Recorded_Message_Box> recorded;
+bool force_drawn = false;
 
 } // namespace
 
@@ -21,7 +23,7 @@ int Message_Box(const std::string& text, const std::string& caption, int buttons
     return recorded_answer;
   }
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  if (!System_Has_Display()) return Message_Box_Answer_Ok;
+  if (!System_Has_Display() && !force_drawn) return Message_Box_Answer_Ok;
 
   SDL_MessageBoxButtonData choices[2] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, Message_Box_Answer_Ok, "OK"},
@@ -34,8 +36,13 @@ int Message_Box(const std::string& text, const std::string& caption, int buttons
   box.numbuttons = buttons == Message_Box_Ok_Cancel ? 2 : 1;
   box.buttons = choices;
   int answer = Message_Box_Answer_Ok;
-  if (SDL_ShowMessageBox(&box, &answer) != 0 || answer < 0) answer = Message_Box_Answer_Ok;
-  return answer;
+  if (force_drawn || SDL_ShowMessageBox(&box, &answer) != 0) {
+    // The desktop cannot show it: draw it in the game's own window; without
+    // a window the report stays on standard error only.
+    answer = Drawn_Message_Box_Run(text, caption, buttons);
+    return answer != 0 ? answer : Message_Box_Answer_Ok;
+  }
+  return answer < 0 ? Message_Box_Answer_Ok : answer;
 }
 
 void Message_Box_Record(bool on, int answer) {
@@ -46,3 +53,5 @@ void Message_Box_Record(bool on, int answer) {
 const std::vector<Recorded_Message_Box>& Message_Box_Recorded() { return recorded; }
 
 void Message_Box_Clear_Recorded() { recorded.clear(); }
+
+void Message_Box_Test_Force_Drawn(bool on) { force_drawn = on; }

@@ -1,4 +1,5 @@
-// Message boxes. With a display they are SDL message boxes; with none, or
+// Message boxes. With a display they are the desktop's boxes, or drawn in the
+// game's own window when the desktop cannot show one; with no display, or
 // while recording (tests), the text goes to standard error and is kept, and
 // the call never blocks.
 #pragma once
@@ -22,3 +23,7 @@ struct Recorded_Message_Box {
 void Message_Box_Record(bool on, int answer = Message_Box_Answer_Ok);
 const std::vector<Recorded_Message_Box>& Message_Box_Recorded();
 void Message_Box_Clear_Recorded();
+
+// Tests: boxes are drawn in the game's window, as when the desktop cannot
+// show them, even headless.
+void Message_Box_Test_Force_Drawn(bool on);

@@ -512,6 +512,25 @@ TEST_F(Full_Load_Test, ReplayLoadRestartsFromTheTitleAndLeavesTheGame) {
   The_Runtime_State.scene_index = 0;
 }
 
+TEST_F(Save_Test, ATypeTheSaveLacksStartsAsTheGameShipsIt) {
+  // The save holds only the first type; the game's changeable database has two.
+  const std::string path = Save_Full_Path(Save_File_Name(4, "Save/SaveData"));
+  Game_State_Record& entry = The_Save_Manager.Entry(Save_Key(path));
+  entry.changeable_database = Sample_Database(Db_Kind_Changeable);
+  entry.changeable_database.types.resize(1);
+  entry.changeable_database.definitions.resize(1);
+  entry.changeable_database.types[0].rows[0].numbers[0] = 404;
+  ASSERT_TRUE(Write_Save_File(The_Save_Manager, true, path));
+
+  ASSERT_TRUE(Cache_Read(4));
+  ASSERT_EQ(last_read.Type_Count(), 2);
+  EXPECT_EQ(last_read.Read_Number(0, 0, 0), 404);
+  EXPECT_EQ(last_read.Data_Count(1), 2);
+  EXPECT_EQ(last_read.Read_String(1, 0, 0), "S");
+  EXPECT_EQ(last_read.Read_String(1, 1, 0), "T");
+  EXPECT_EQ(last_read.Type_Name(1), "Item");
+}
+
 TEST_F(Save_Test, SaveSlotStoreReadsItsOwnMarks) {
   Game_State_Record record;
   EXPECT_EQ(record.variable_store.Get_Number(9000024), 0);

@@ -1,0 +1,146 @@
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <vector>
+
+#include "draw_golden.h"
+#include "platform/back_buffer.h"
+#include "platform/drawn_message_box.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+#include "platform/message_box.h"
+#include "platform/window.h"
+
+namespace {
+
+// A headless 320 x 240 window whose frame is a colour gradient, with boxes
+// drawn in it as when the desktop cannot show them.
+class Drawn_Box_Test : public ::testing::Test {
+protected:
+  void SetUp() override {
+    Library_End();
+    Screen_Set_Mode(320, 240, 32, 60);
+    Window_Set_Size_Scale(1.0);
+    Screen_Keep_Presented_Frame(true);
+    ASSERT_EQ(Library_Init(), 0);
+    Fresh_Drawing(320, 240);
+    for (int y = 0; y < 240; y += 8)
+      Draw_Box(0, y, 320, y + 8, Color_From_Rgb(40 + y / 2, 90, 160 - y / 2), 1);
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
+    Message_Box_Test_Force_Drawn(true);
+  }
+  void TearDown() override {
+    Message_Box_Test_Force_Drawn(false);
+    Library_End();
+  }
+};
+
+std::vector<uint32_t> Frame_Pixels() {
+  Pixel_View v = Back_Buffer_View();
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < v.height; ++y)
+    pixels.insert(pixels.end(), v.pixels + y * v.pitch, v.pixels + y * v.pitch + v.width);
+  return pixels;
+}
+
+void Push_Key(SDL_Keycode key) {
+  SDL_Event event{};
+  event.type = SDL_KEYDOWN;
+  event.key.keysym.sym = key;
+  SDL_PushEvent(&event);
+}
+
+} // namespace
+
+TEST_F(Drawn_Box_Test, KeysAndClicksAnswerAndTheFrameComesBack) {
+  struct Case {
+    const char* name;
+    int buttons;
+    std::vector<SDL_Keycode> keys;
+    int answer;
+  };
+  const Case cases[] = {
+      {"enter on OK", Message_Box_Ok, {SDLK_RETURN}, Message_Box_Answer_Ok},
+      {"escape on OK only", Message_Box_Ok, {SDLK_ESCAPE}, Message_Box_Answer_Ok},
+      {"enter on OK of two", Message_Box_Ok_Cancel, {SDLK_KP_ENTER}, Message_Box_Answer_Ok},
+      {"escape cancels", Message_Box_Ok_Cancel, {SDLK_ESCAPE}, Message_Box_Answer_Cancel},
+      {"right then space", Message_Box_Ok_Cancel, {SDLK_RIGHT, SDLK_SPACE}, Message_Box_Answer_Cancel},
+      {"tab twice then enter",
+       Message_Box_Ok_Cancel,
+       {SDLK_TAB, SDLK_TAB, SDLK_RETURN},
+       Message_Box_Answer_Ok},
+      {"other keys are ignored", Message_Box_Ok_Cancel, {SDLK_a, SDLK_ESCAPE}, Message_Box_Answer_Cancel},
+  };
+  std::vector<uint32_t> before = Frame_Pixels();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (SDL_Keycode key : c.keys) Push_Key(key);
+    EXPECT_EQ(Message_Box("Something went wrong.", "Error", c.buttons), c.answer);
+    EXPECT_EQ(Frame_Pixels(), before);
+  }
+
+  SDL_Event quit{};
+  quit.type = SDL_QUIT;
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(Message_Box("Closing the window cancels.", "Error", Message_Box_Ok_Cancel),
+            Message_Box_Answer_Cancel);
+}
+
+TEST_F(Drawn_Box_Test, AClickOnAButtonChoosesIt) {
+  int font = Font_Create("", 16, 4, 0);
+  Drawn_Message_Box box = Drawn_Message_Box_Layout("Save the game?", "Question", Message_Box_Ok_Cancel, font);
+  int frame = Graph_Make(320, 240, 1);
+  Draw_Screen_Copy_To_Graph(0, 0, 320, 240, frame);
+  Drawn_Message_Box_Draw(box, frame, font);
+  // Find the Cancel button by its colour on the button row: the right one of two.
+  Pixel_View v = Back_Buffer_View();
+  int cancel_x = -1, cancel_y = -1;
+  for (int y = v.height - 1; y >= 0 && cancel_x < 0; --y)
+    for (int x = v.width - 1; x >= 0; --x)
+      if ((v.pixels[y * v.pitch + x] & 0xFFFFFF) == 0xDDDDDD) {
+        cancel_x = x - 4, cancel_y = y - 4;
+        break;
+      }
+  ASSERT_GE(cancel_x, 0);
+  Graph_Delete(frame);
+  Font_Delete(font);
+  Draw_Set_Screen(Back_Buffer_Screen);
+  for (int y = 0; y < 240; y += 8) Draw_Box(0, y, 320, y + 8, Color_From_Rgb(40 + y / 2, 90, 160 - y / 2), 1);
+
+  int window_x = 0, window_y = 0;
+  Present_Rect r = Screen_Get_Present_Rect();
+  window_x = r.x + cancel_x * r.width / 320;
+  window_y = r.y + cancel_y * r.height / 240;
+  SDL_Event click{};
+  click.type = SDL_MOUSEBUTTONUP;
+  click.button.button = SDL_BUTTON_LEFT;
+  click.button.x = window_x;
+  click.button.y = window_y;
+  SDL_PushEvent(&click);
+  EXPECT_EQ(Message_Box("Save the game?", "Question", Message_Box_Ok_Cancel), Message_Box_Answer_Cancel);
+}
+
+TEST_F(Drawn_Box_Test, LongTextIsWrappedInsideTheScreen) {
+  int font = Font_Create("", 16, 4, 0);
+  std::string text =
+      "The file \"Data/BasicData/Game.dat\" could not be read: it is shorter than its header says.\n"
+      "ゲームデータが読み込めません。";
+  Drawn_Message_Box box = Drawn_Message_Box_Layout(text, "Error", Message_Box_Ok_Cancel, font);
+  ASSERT_GE(box.lines.size(), 3u);
+  std::string joined;
+  for (auto& line : box.lines) {
+    EXPECT_LE(Font_Get_String_Width(line, font), 320 - 2 * 16 - 2 * 12) << line;
+    joined += line;
+  }
+  std::string flat = text;
+  flat.erase(flat.find('\n'), 1);
+  EXPECT_EQ(joined, flat); // nothing lost, no character split
+
+  int frame = Graph_Make(320, 240, 1);
+  Draw_Screen_Copy_To_Graph(0, 0, 320, 240, frame);
+  Drawn_Message_Box_Draw(box, frame, font);
+  EXPECT_TRUE(Matches_Golden("drawn_message_box"));
+  Graph_Delete(frame);
+  Font_Delete(font);
+}

@@ -1,0 +1,85 @@
+#include "support/demo_run.h"
+
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "driver/game_main.h"
+#include "driver/main_scene.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/process.h"
+#include "platform/window.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "support/demo_game.h"
+
+namespace {
+
+struct Process_Ended {
+  int code;
+};
+
+Demo_Run* active = nullptr;
+const std::function<bool(const Demo_Run&)>* active_frame = nullptr;
+
+void Record_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
+  if (active) active->reports.push_back(line1 + "\n" + line2 + "\n" + line3);
+}
+
+void Each_Frame() {
+  if (!active) return;
+  ++active->frames;
+  if (!(*active_frame)(*active)) Window_Test_Request_Close();
+}
+
+} // namespace
+
+Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
+                       const Demo_Run_Options& options) {
+  Demo_Run run;
+  char buffer[4096];
+  const std::string old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / (options.tag + "_" + std::to_string(getpid()))).string() +
+      "/";
+  std::filesystem::remove_all(folder);
+  run.made = Make_Demo_Game(folder);
+  if (!run.made || chdir(folder.c_str()) != 0) return run;
+
+  Reset_World();
+  if (options.virtual_clock) Virtual_Clock_Enable(true, 1000000);
+  Message_Box_Record(true);
+  Message_Box_Clear_Recorded();
+  Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
+  Set_Error_Report_Listener(Record_Report);
+  Input_Script_Enable(true);
+  active = &run;
+  active_frame = &frame;
+  Frame_Loop_Test_Hook = Each_Frame;
+
+  std::string arg0 = "Game";
+  char* argv[] = {arg0.data(), nullptr};
+  try {
+    Game_Main(1, argv);
+    Game_Exit();
+  } catch (const Process_Ended& ended) {
+    run.exit_code = ended.code;
+  }
+
+  Frame_Loop_Test_Hook = nullptr;
+  active = nullptr;
+  active_frame = nullptr;
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
+  if (Library_Is_Initialised()) Library_End();
+  Set_Error_Report_Listener(nullptr);
+  Process_Set_Exit_Hook(nullptr);
+  run.boxes = Message_Box_Recorded();
+  Message_Box_Record(false);
+  if (options.virtual_clock) Virtual_Clock_Enable(false);
+  Reset_World();
+  if (chdir(old_folder.c_str()) != 0) return run;
+  std::filesystem::remove_all(folder);
+  return run;
+}
