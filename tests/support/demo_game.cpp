@@ -80,7 +80,12 @@ std::vector<Event_Command> Greeting_Commands() {
 
 Event_Command Message(const std::string& text) { return Make_Event_Command(101, {}, {text}); }
 Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
-Event_Command Transfer(int map, int x, int y) { return Make_Event_Command(130, {-1, x, y, map}); }
+// A door: its sound effect, then the player's transfer to (x, y) of the map
+// with the door option word (bits 4..7: 1 runs the prepared transition).
+std::vector<Event_Command> Door_Commands(int map, int x, int y) {
+  return {Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}),
+          Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option})};
+}
 Event_Command End() { return Make_Event_Command(0); }
 Event_Command Add_Variable(int32_t id, int32_t value, int indent) {
   return Make_Event_Command(121, {id, value, 0, 0x100}, {}, indent); // kind 1: +=
@@ -370,7 +375,7 @@ Map_Data Demo_Map(int number) {
     Event_Page cat = Page(Cat_File, 2, {Message("Meow.")});
     cat.route.move_type = 2; // random steps
     cat.route.move_frequency = 4;
-    Event_Page door = Page(nullptr, 2, {Transfer(1, 6, 8)}, 3);
+    Event_Page door = Page(nullptr, 2, Door_Commands(1, Demo_House_Entry_X, Demo_House_Entry_Y), 3);
     // A well that counts the time: a parallel page with a variable set and a wait loop.
     Event_Page well = Page(nullptr, 2,
                            {Set_Variable(Demo_Well_Started_Variable, 1), Loop_Start(0), Wait(30, 1),
@@ -389,7 +394,7 @@ Map_Data Demo_Map(int number) {
         map.layers[0][x][y] = edge ? Tile_Wall : Tile_Floor;
       }
     map.layers[0][6][9] = Tile_Door;
-    Event_Page out = Page(nullptr, 2, {Transfer(0, 5, 7)}, 3);
+    Event_Page out = Page(nullptr, 2, Door_Commands(0, Demo_Village_Door_X, Demo_Village_Door_Y + 1), 3);
     Event_Page guest = Page(Hero_File, 4, {Message("This house is cosy."), Message("Come back any time.")});
     guest.route.move_type = 1; // walks its own route: left and right
     guest.route.route_flags = 3;

@@ -22,6 +22,15 @@ constexpr int32_t Demo_House_Visited_Variable = 2000004;
 // The answer to the greeting's choice at the start: 1 the first, 2 the second.
 constexpr int32_t Demo_Greeting_Answer_Variable = 2000005;
 
+// The doors of the village house and of its exit play the cursor sound
+// effect and transfer the player with this option word (bits 4..7: 1 runs
+// the prepared transition; 0 none).
+constexpr int32_t Demo_Door_Transfer_Option = 0;
+// The house door on the village map and the house's entrance, in tiles:
+// the house's exit leads to the tile below the door.
+constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
+constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
+
 // The counting common event: a loop counts up to 5 (then breaks), a branch
 // sorts each pass into even and odd; done becomes 1 at its end.
 constexpr int32_t Demo_Counter_Variable = 2000020;
