@@ -19,6 +19,8 @@
 #include "driver/game_main.h"
 #include "driver/graphics_restore.h"
 #include "driver/main_scene.h"
+#include "driver/system_keys.h"
+#include "interpreter/system_values.h"
 #include "pictures/mask_layer.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
@@ -194,6 +196,7 @@ void Apply_Screen_Settings() {
 
 int Game_Main(int argc, char** argv) {
   Install_Full_Load();
+  The_System_Value_Services().set_screen_mode = Switch_Screen_Mode;
   // 1-3: the command line.
   The_Game_Paths.command_line = Joined_Arguments(argc, argv);
   The_Run_Settings.test_play = 0;

@@ -8,6 +8,7 @@
 #include "data/graphic_cache.h"
 #include "data/image_files.h"
 #include "driver/debug_viewers.h"
+#include "driver/frame_meter.h"
 #include "driver/graphics_restore.h"
 #include "map/current_map.h"
 #include "pictures/picture_list.h"
@@ -20,7 +21,6 @@
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
-#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
@@ -233,6 +233,30 @@ void Full_Screen_And_Reset_Keys(bool f11, bool f12) {
 }
 
 } // namespace
+
+void Switch_Screen_Mode(int mode) {
+  if (mode == 2) {
+    The_Config_Settings.WindowModeFlag = 0;
+    ChangeWindowMode(false);
+  } else {
+    The_Config_Settings.WindowModeFlag = 1;
+    ChangeWindowMode(true);
+    if (mode == 1 && Window_Maximized != 1) {
+      Window_Set_Style_Mode(2);
+      Window_Maximize();
+      Window_Maximized = 1;
+    } else if (mode == 0 && Window_Maximized == 1) {
+      Window_Restore();
+      Window_Maximized = 0;
+      Set_Scale_Twice(1.0);
+      Window_Set_Icon_Id(100);
+      Top_Edge_On_Screen();
+    }
+  }
+  Draw_Set_Screen(Back_Buffer_Screen);
+  Reload_All_Graphics();
+  Show_Cursor_By_Setting();
+}
 
 int Next_Window_Scale(int n, int w, int h, int cx, int cy) {
   if (cx >= w * (n + 1.01) && cy >= h * (n + 1.01)) return n + 1;

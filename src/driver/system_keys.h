@@ -14,6 +14,10 @@
 // frame loop carries them out now. Returns -1.
 int Handle_System_Keys(int mode);
 
+// The screen mode a script sets (system value 138): 0 a window, 1 the
+// maximised borderless window, 2 full screen; the graphics are reloaded.
+void Switch_Screen_Mode(int mode);
+
 // F2: the highlighted choice's text, or the text of the picture under the
 // mouse, to the clipboard.
 void Copy_Selection_To_Clipboard();

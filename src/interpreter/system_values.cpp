@@ -27,6 +27,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "sound/sound_manager.h"
 #include "text/font_tables.h"
 #include "text/message_window.h"
 
@@ -408,15 +409,24 @@ void Set_System_Variable(int n, int32_t value) {
     s.follower_shadows[k] = value;
     break;
   }
-  // The values stand in the record the sound manager plays from; the manager
-  // applies a changed volume or speed to the playing sound.
-  case 95: s.bgm_values[0] = value; break;
-  case 96: s.bgm_values[1] = value; break;
-  case 97: s.bgs_values[0] = value; break;
-  case 98: s.bgs_values[1] = value; break;
+  // The values stand in the record the sound manager plays from; for the
+  // live record the manager applies them to the sound now playing.
+  case 95:
+  case 97:
+    (n == 95 ? s.bgm_values : s.bgs_values)[0] = value;
+    if (&s == &The_Screen_State) The_Sound_Manager.Set_Playing_Volume(n == 95 ? 0 : 1, value);
+    break;
+  case 96:
+  case 98:
+    (n == 96 ? s.bgm_values : s.bgs_values)[1] = value;
+    if (&s == &The_Screen_State) The_Sound_Manager.Set_Playing_Speed(n == 96 ? 0 : 1, value);
+    break;
   case 100:
   case 101:
-  case 102: s.volume_percent[n - 100] = value; break;
+  case 102:
+    s.volume_percent[n - 100] = value;
+    if (n != 102 && &s == &The_Screen_State) The_Sound_Manager.Apply_Master_Volume(n - 100);
+    break;
   case 104: Set_Map_Scroll(true, value); break;
   case 105: Set_Map_Scroll(false, value); break;
   case 110: Game_Random(2, value); break;

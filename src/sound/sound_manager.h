@@ -107,6 +107,15 @@ struct Sound_Manager {
   // file image into loop_start and loop_end.
   void Read_Loop_Tags(int handle, const uint8_t* image, size_t size);
 
+  // Scripts change the music or background sound now playing (kind 0 BGM,
+  // 1 BGS): its volume percent, reached over 3 frames (or the rest of a
+  // fade already running), or its speed percent (the MIDI tempo, else the
+  // frequency). Apply_Master_Volume recomputes the volume after the master
+  // volume of the kind changed.
+  void Set_Playing_Volume(int kind, int percent);
+  void Set_Playing_Speed(int kind, int percent);
+  void Apply_Master_Volume(int kind);
+
   // The handle of a row, 0 for none or a row out of range.
   int Row_Handle(int kind, int row) const;
   void Set_Row_Handle(int kind, int row, int handle);

@@ -11,6 +11,8 @@
 #include "data/database.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
+#include "interpreter/system_values.h"
+#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/decoder.h"
 #include "platform/midi.h"
@@ -161,6 +163,49 @@ TEST_F(Sound_Manager_Test, Map_Music_Starts_At_Its_Rows_Volume_And_Speed) {
   Updates(2);
   EXPECT_EQ(m.bgm_handle, h);
   EXPECT_GT(Sound_Get_Position_Samples(h), 0);
+}
+
+// System values 95-98 and 100-101 change the music and sound now playing.
+TEST_F(Sound_Manager_Test, Scripts_Change_The_Volume_And_Speed_Of_What_Plays) {
+  Write("BGM/field.wav", Tone(RATE * 2, 440));
+  Write("BGS/wind.wav", Tone(RATE * 2, 200));
+  Make_Tables({{0, 0}}, {{"BGM/field.wav", 60, 150}}, {{"BGS/wind.wav", 40, 0}}, {});
+  Play_Map_Music(0);
+  Updates(2);
+  const Sound_Manager& m = The_Sound_Manager;
+  ASSERT_GT(m.bgm_handle, 0);
+  ASSERT_GT(m.bgs_handle, 0);
+
+  Set_System_Variable(95, 80);
+  EXPECT_EQ(m.bgm_fade_left, 3); // reached over three frames
+  EXPECT_EQ(The_Screen_State.bgm_values[0], 80);
+  Updates(4);
+  EXPECT_EQ(Sound_Get_Volume(m.bgm_handle), 200); // 80 % x 2.5
+  Set_System_Variable(97, 20);
+  Updates(4);
+  EXPECT_EQ(Sound_Get_Volume(m.bgs_handle), 50);
+
+  Set_System_Variable(96, 50);
+  EXPECT_EQ(Sound_Get_Frequency(m.bgm_handle), RATE / 2);
+  EXPECT_EQ(Get_System_Variable(96), 50);
+  Set_System_Variable(98, 200);
+  EXPECT_EQ(Sound_Get_Frequency(m.bgs_handle), RATE * 2);
+
+  // The master volume of the music: the playing volume is recomputed.
+  Set_System_Variable(100, 50);
+  Updates(4);
+  EXPECT_EQ(Sound_Get_Volume(m.bgm_handle), 100); // 80 % x 50 % x 2.5
+
+  // A save slot's record only stores the values.
+  Screen_State slot;
+  The_Variable_Store.screen_state = &slot;
+  Set_System_Variable(95, 10);
+  Set_System_Variable(96, 300);
+  The_Variable_Store.screen_state = &The_Screen_State;
+  EXPECT_EQ(slot.bgm_values[0], 10);
+  Updates(4);
+  EXPECT_EQ(Sound_Get_Volume(m.bgm_handle), 100);
+  EXPECT_EQ(Sound_Get_Frequency(m.bgm_handle), RATE / 2);
 }
 
 TEST_F(Sound_Manager_Test, Cross_Fade_Lasts_The_Given_Frames_And_Releases_The_Old_Sound) {
