@@ -159,6 +159,11 @@ struct Event_Interpreter {
   bool Command_Condition_Strings();
   bool Command_Set_Variable();
   bool Command_String_Operation();
+  // The string operation's file and query codes (5 read or query, 6 write,
+  // 7 folder listing, 14 Base64 read). `source` holds S on entry and the text
+  // to expand and store on return; false when nothing is to be stored.
+  bool String_File_Operation(const Event_Command& command, int code, std::string& source,
+                             const std::string& current);
   bool Command_Key_Input();
   bool Command_Set_Variable_Plus();
   bool Command_Simulate_Key_Input();
