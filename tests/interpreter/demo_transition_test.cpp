@@ -1,0 +1,80 @@
+// The demo game's doors change the map through the rule transition and tint
+// the house with a warm tone, played headless.
+#include <gtest/gtest.h>
+
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
+#include "platform/graph.h"
+#include "platform/input.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "support/demo_game.h"
+#include "support/demo_run.h"
+
+namespace {
+
+constexpr int Opening_Frames = 150;
+
+} // namespace
+
+TEST(Demo_Transition_Test, TheHouseDoorBlendsIntoTheHouseThroughTheRuleImageAndTintsIt) {
+  int phase = 0, rule_frames = 0;
+  bool rule_loaded = false;
+  int16_t house_tone[3] = {0, 0, 0}, village_tone[3] = {1, 1, 1};
+  Demo_Run run = Run_Demo_Game([&](const Demo_Run& r) {
+    if (r.frames < Opening_Frames) {
+      Input_Script_Set_Key(Key_Return, r.frames % 6 == 0);
+      return true;
+    }
+    const Runtime_State& rs = The_Runtime_State;
+    const Screen_State& ss = The_Screen_State;
+    if (rs.transition_active && rs.transition_kind == 0) {
+      ++rule_frames;
+      rule_loaded = Graph_Get_Size(rs.transition_rule_graph, nullptr, nullptr) == 0;
+    }
+    switch (phase) {
+    case 0:
+      Input_Script_Clear_Keys();
+      The_Game_Player.Move_To_Centered(Demo_Village_Door_X * 2, (Demo_Village_Door_Y + 1) * 2);
+      Input_Script_Set_Key(Key_Up, true);
+      phase = 1;
+      break;
+    case 1:
+      if (The_Current_Map.map_id == 1) {
+        Input_Script_Set_Key(Key_Up, false);
+        phase = 2;
+      }
+      break;
+    case 2:
+      // The tone has reached the lamplight once the transition is over.
+      if (!rs.transition_active && ss.tone_remaining == -1) {
+        std::copy(ss.tone_current, ss.tone_current + 3, house_tone);
+        Input_Script_Set_Key(Key_Down, true);
+        phase = 3;
+      }
+      break;
+    case 3:
+      if (The_Current_Map.map_id == 0 && !rs.transition_active && ss.tone_remaining == -1) {
+        Input_Script_Set_Key(Key_Down, false);
+        std::copy(ss.tone_current, ss.tone_current + 3, village_tone);
+        return false;
+      }
+      break;
+    }
+    return r.frames < 1500;
+  });
+  ASSERT_TRUE(run.made);
+  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(phase, 3) << "into the house and out again";
+  EXPECT_TRUE(rule_loaded);
+  EXPECT_GE(rule_frames, 2 * 28) << "both doors blend through the rule image";
+  EXPECT_EQ(house_tone[0], 25);
+  EXPECT_EQ(house_tone[1], -12);
+  EXPECT_EQ(house_tone[2], -63);
+  EXPECT_EQ(village_tone[0], 0);
+  EXPECT_EQ(village_tone[1], 0);
+  EXPECT_EQ(village_tone[2], 0);
+  for (const std::string& report : run.reports) ADD_FAILURE() << report;
+  EXPECT_TRUE(run.boxes.empty());
+}
