@@ -125,8 +125,11 @@ void Screen_State::Apply_Screen_Filter(int stage) {
 
 namespace {
 
-// Takes a screenshot into `image` (made when missing) and makes `graph` from it.
-void Take_Screenshot(Owned_Soft_Image& image, int32_t& graph) {
+// Takes a screenshot into `image` (made when missing) and makes `graph` from
+// it, when there is no graph yet or a new one is asked for and none was
+// taken in this frame; 1 when taken.
+int Take_Screenshot(Owned_Soft_Image& image, int32_t& graph, int32_t& stale, int32_t& taken) {
+  if (!(graph == -1 || (stale == 1 && taken == 0))) return 0;
   const int w = The_Screen_Metrics.width, h = The_Screen_Metrics.height;
   // An image deleted under the record (all soft images go at the return
   // to the title) is made again.
@@ -137,28 +140,17 @@ void Take_Screenshot(Owned_Soft_Image& image, int32_t& graph) {
   }
   if (graph != -1) Graph_Delete(graph);
   graph = Graph_Create_From_Soft_Image(image);
+  stale = 0;
+  taken = 1;
+  return 1;
 }
 
 } // namespace
 
 int Screen_State::Capture_Screen(int kind) {
   switch (kind) {
-  case 1:
-    if (map_shot_graph == -1 || (map_shot_stale == 1 && map_shot_taken == 0)) {
-      Take_Screenshot(map_shot_image, map_shot_graph);
-      map_shot_stale = 0;
-      map_shot_taken = 1;
-      return 1;
-    }
-    return 0;
-  case 2:
-    if (full_shot_graph == -1 || (full_shot_stale == 1 && full_shot_taken == 0)) {
-      Take_Screenshot(full_shot_image, full_shot_graph);
-      full_shot_stale = 0;
-      full_shot_taken = 1;
-      return 1;
-    }
-    return 0;
+  case 1: return Take_Screenshot(map_shot_image, map_shot_graph, map_shot_stale, map_shot_taken);
+  case 2: return Take_Screenshot(full_shot_image, full_shot_graph, full_shot_stale, full_shot_taken);
   case 99:
     // After a graphics reset: a graph that no longer exists is made again
     // from its kept image; one that survived is kept, so pictures showing it
