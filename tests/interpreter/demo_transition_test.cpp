@@ -2,6 +2,8 @@
 // the house with a warm tone, played headless.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -77,4 +79,39 @@ TEST(Demo_Transition_Test, TheHouseDoorBlendsIntoTheHouseThroughTheRuleImageAndT
   EXPECT_EQ(village_tone[2], 0);
   for (const std::string& report : run.reports) ADD_FAILURE() << report;
   EXPECT_TRUE(run.boxes.empty());
+}
+
+// A whole-screen filter in the real frame: drawn on the filter screen and put
+// on the back buffer at the end, so the presented frame is grey.
+TEST(Demo_Transition_Test, AWholeScreenFilterReachesThePresentedFrame) {
+  int checked = 0, coloured_before = 0, coloured_after = 0;
+  auto coloured = [] {
+    int n = 0;
+    for (int y = 8; y < 480; y += 16)
+      for (int x = 8; x < 640; x += 16) {
+        uint32_t p = Graph_Get_Pixel(Back_Buffer_Screen, x, y);
+        int r = int(p >> 16 & 255), g = int(p >> 8 & 255), b = int(p & 255);
+        if (std::abs(r - g) > 2 || std::abs(g - b) > 2) n++;
+      }
+    return n;
+  };
+  Demo_Run run = Run_Demo_Game([&](const Demo_Run& r) {
+    if (r.frames < Opening_Frames) {
+      Input_Script_Set_Key(Key_Return, r.frames % 6 == 0);
+      return true;
+    }
+    if (r.frames == Opening_Frames) {
+      coloured_before = coloured();
+      The_Screen_State.Set_Screen_Filter(6, 0, -255, 0, 0); // no saturation over the whole frame
+    } else if (r.frames == Opening_Frames + 3) {
+      coloured_after = coloured();
+      checked = 1;
+      return false;
+    }
+    return true;
+  });
+  ASSERT_TRUE(run.made);
+  EXPECT_EQ(checked, 1);
+  EXPECT_GT(coloured_before, 100);
+  EXPECT_EQ(coloured_after, 0);
 }
