@@ -110,6 +110,17 @@ TEST_F(Screen_Command_Test, FreezeWaitsForAClosingKeyAndRunFreezesFirst) {
   Run_Frames(1);
   EXPECT_EQ(Var(3), 1);
   EXPECT_EQ(rs.transition_active, 1);
+
+  // A run whose freeze a closing key refuses still starts, from the copy held before.
+  rs.End_Transition();
+  Draw_Box(0, 0, 8, 8, Color_From_Rgb(0, 255, 0), 1);
+  rs.window_key_byte = 1;
+  const uint32_t held = Graph_Get_Pixel(rs.frozen_screen, 1, 1);
+  Start_Main(Script().Add(162).End());
+  Run_Frames(1);
+  EXPECT_EQ(rs.transition_active, 1);
+  EXPECT_EQ(Graph_Get_Pixel(rs.frozen_screen, 1, 1), held);
+  EXPECT_NE(held, Graph_Get_Pixel(Back_Buffer_Screen, 1, 1));
 }
 
 TEST_F(Screen_Command_Test, TheInterpreterHoldsOnlyForATransitionWithTheOptionOrWithoutDrawing) {
