@@ -71,12 +71,11 @@ TEST(Demo_Transition_Test, TheHouseDoorBlendsIntoTheHouseThroughTheRuleImageAndT
   EXPECT_EQ(phase, 3) << "into the house and out again";
   EXPECT_TRUE(rule_loaded);
   EXPECT_GE(rule_frames, 2 * 28) << "both doors blend through the rule image";
-  EXPECT_EQ(house_tone[0], 25);
-  EXPECT_EQ(house_tone[1], -12);
-  EXPECT_EQ(house_tone[2], -63);
-  EXPECT_EQ(village_tone[0], 0);
-  EXPECT_EQ(village_tone[1], 0);
-  EXPECT_EQ(village_tone[2], 0);
+  const int16_t lamplight[3] = {25, -12, -63}; // 110, 95 and 75 percent
+  for (int c = 0; c < 3; c++) {
+    EXPECT_EQ(house_tone[c], lamplight[c]) << c;
+    EXPECT_EQ(village_tone[c], 0) << c;
+  }
   for (const std::string& report : run.reports) ADD_FAILURE() << report;
   EXPECT_TRUE(run.boxes.empty());
 }
