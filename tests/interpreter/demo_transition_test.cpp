@@ -114,3 +114,49 @@ TEST(Demo_Transition_Test, AWholeScreenFilterReachesThePresentedFrame) {
   EXPECT_GT(coloured_before, 100);
   EXPECT_EQ(coloured_after, 0);
 }
+
+// A frozen screen stays as it was while the game goes on under it, until the
+// prepared transition starts from it.
+TEST(Demo_Transition_Test, AFrozenScreenStaysUntilTheTransitionRuns) {
+  auto screen_sum = [] {
+    uint64_t sum = 0;
+    for (int y = 0; y < 480; y += 4)
+      for (int x = 0; x < 640; x += 4) sum = sum * 31 + Graph_Get_Pixel(Back_Buffer_Screen, x, y);
+    return sum;
+  };
+  uint64_t frozen = 0, after = 0;
+  int same_frames = 0, moved = 0, running_frames = 0;
+  int start_x = 0;
+  Demo_Run run = Run_Demo_Game([&](const Demo_Run& r) {
+    if (r.frames < Opening_Frames) {
+      Input_Script_Set_Key(Key_Return, r.frames % 6 == 0);
+      return true;
+    }
+    Runtime_State& rs = The_Runtime_State;
+    const int step = r.frames - Opening_Frames;
+    if (step == 0) {
+      Input_Script_Clear_Keys();
+      EXPECT_TRUE(rs.Freeze_Screen());
+      frozen = screen_sum();
+      start_x = The_Game_Player.x;
+      Input_Script_Set_Key(Key_Left, true); // the player walks on under the frozen screen
+    } else if (step < 30) {
+      if (screen_sum() == frozen) same_frames++;
+    } else if (step == 30) {
+      Input_Script_Set_Key(Key_Left, false);
+      moved = start_x - The_Game_Player.x;
+      rs.Start_Prepared_Transition();
+    } else if (rs.transition_active) {
+      running_frames++;
+    } else {
+      after = screen_sum();
+      return false;
+    }
+    return step < 200;
+  });
+  ASSERT_TRUE(run.made);
+  EXPECT_EQ(same_frames, 29);
+  EXPECT_GT(moved, 0);
+  EXPECT_GE(running_frames, 18) << "the default length, 20 frames";
+  EXPECT_NE(after, frozen) << "the game under it shows again";
+}
