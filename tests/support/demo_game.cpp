@@ -1,5 +1,7 @@
 #include "support/demo_game.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "data/database_files.h"
@@ -78,13 +80,33 @@ std::vector<Event_Command> Greeting_Commands() {
 }
 // -------------------------------------------------------------------------------
 
+// ---- Screen effects: the doors' rule transition and the house's tint ----------
+const char* const Rule_File = "SystemFile/rule_iris.png";
+constexpr int32_t Door_Transition_Frames = 30;
+
+// Before a door's transfer: the transition through the rule image (row 0 of
+// the rule images), and a tone: warm lamplight inside the house, daylight
+// outside, changing while the transition runs.
+std::vector<Event_Command> Door_Screen_Effects(int map) {
+  const int32_t percent = map == 1 ? (110 | 95 << 8 | 75 << 16) : (100 | 100 << 8 | 100 << 16);
+  return {Make_Event_Command(160, {0, Door_Transition_Frames}), Make_Event_Command(151, {percent, 40})};
+}
+
+// System-database type 11: the transitions' rule images.
+void Add_Rule_Images(Database& db) {
+  Add_Db_Type(db, "Transitions", {Db_Item_Spec{"File", 2, 0}}, {"Iris"}, {}, {{Rule_File}});
+}
+// -------------------------------------------------------------------------------
+
 Event_Command Message(const std::string& text) { return Make_Event_Command(101, {}, {text}); }
 Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
-// A door: its sound effect, then the player's transfer to (x, y) of the map
+// A door: its transition and tone, its sound effect, then the player's transfer to (x, y) of the map
 // with the door option word (bits 4..7: 1 runs the prepared transition).
 std::vector<Event_Command> Door_Commands(int map, int x, int y) {
-  return {Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}),
-          Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option})};
+  std::vector<Event_Command> commands = Door_Screen_Effects(map);
+  commands.push_back(Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}));
+  commands.push_back(Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option}));
+  return commands;
 }
 Event_Command End() { return Make_Event_Command(0); }
 Event_Command Add_Variable(int32_t id, int32_t value, int indent) {
@@ -288,6 +310,21 @@ void Add_Counting_Event(Common_Event_List& list) {
 
 } // namespace
 
+// An iris with eight petals: dark in the middle, light at the corners, so
+// the new screen opens from the centre outwards.
+Demo_Canvas Demo_Rule_Image(int width, int height) {
+  Demo_Canvas c(width, height, 0xFF000000);
+  const double cx = width / 2.0, cy = height / 2.0, far = std::sqrt(cx * cx + cy * cy);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      double petals = (1 + std::sin(8 * std::atan2(dy, dx))) / 2;
+      int grey = std::clamp(int(std::sqrt(dx * dx + dy * dy) / far * 215 + petals * 40), 0, 255);
+      c.Set(x, y, 0xFF000000u | uint32_t(grey) * 0x010101u);
+    }
+  return c;
+}
+
 int Demo_Counting_Event() {
   Common_Event_List list = Demo_Common_Events();
   for (int i = 0; i < list.Count(); ++i)
@@ -298,8 +335,8 @@ int Demo_Counting_Event() {
 std::vector<std::string> Demo_Map_Files() { return {"MapData/Village.mps", "MapData/House.mps"}; }
 
 std::vector<std::string> Demo_Image_Files() {
-  return {Base_Tile_File, Water_File, Hero_File,       Elder_File,        Cat_File,
-          Window_File,    Title_File, Key_Cursor_File, Choice_Cursor_File};
+  return {Base_Tile_File, Water_File, Hero_File,       Elder_File,         Cat_File,
+          Window_File,    Title_File, Key_Cursor_File, Choice_Cursor_File, Rule_File};
 }
 
 Common_Event_List Demo_Common_Events() {
@@ -455,6 +492,7 @@ Database Demo_Database(int kind) {
         break;
       }
       case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
+      case 11: Add_Rule_Images(db); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
                     {"Cursor", "Choice", "Choice cursor"}, {{Key_Cursor_Frames}, {1}, {1}},
@@ -509,6 +547,7 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Title_File, Draw_Title()},
       {Key_Cursor_File, Draw_Key_Cursor()},
       {Choice_Cursor_File, Draw_Choice_Cursor()},
+      {Rule_File, Demo_Rule_Image(320, 240)},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;
