@@ -81,16 +81,6 @@ int32_t Picture::In_Force(int32_t target, int32_t start) const {
   return int32_t(target + int64_t(start - target) * Countdown_In_Force() / Length_In_Force());
 }
 
-void Picture::Drop_Filter_Copy() {
-  if (filter_graph == -1) return;
-  for (int32_t cell : cell_graphs) Graph_Delete(cell);
-  Graph_Delete(filter_graph);
-  graph = filter_source_graph;
-  cell_graphs = filter_cell_graphs;
-  filter_cell_graphs.clear();
-  filter_graph = filter_source_graph = -1;
-}
-
 void Picture::Release_Own_Graphs() {
   Drop_Filter_Copy();
   if (private_graph != 0) {

@@ -152,8 +152,22 @@ struct Picture {
   bool Load_Picture_Image(int divisions_x, int divisions_y, std::string name);
   bool Reload_Picture_Image(int divisions_x, int divisions_y, std::string name);
 
-  // The filter copy: dropped by every setup and at the end of the picture.
+  // Effects (codes in picture_effects.h): set the effect fields, control a
+  // movie, or filter a private copy of the image.
+  void Apply_Effect(int code, int a, int b, int c, int d);
+  // The filter copy: a private drawable copy of the image that the filters
+  // change, so the shared cached image stays untouched. Made by the first
+  // filter; dropped by every setup, the erase, the removal and effect 27,
+  // which put the unfiltered graph and cells back and empty `filters`.
+  void Make_Filter_Copy();
   void Drop_Filter_Copy();
+  // Applies one record of `filters` to the copy, making the copy first.
+  void Apply_Filter(const std::vector<int32_t>& record);
+  // Applies every record of `filters` again on a new copy (after a graphics
+  // reset or a picture copy, when the copy of `filter_graph` is not ours).
+  void Reapply_Filters();
+  // Screenshot pictures: takes the current screenshot graph and derives the cells again.
+  void Rederive_Cells();
   // Deletes the graphs this picture owns alone (filter copy, private reload).
   void Release_Own_Graphs();
 

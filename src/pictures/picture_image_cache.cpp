@@ -8,6 +8,7 @@
 #include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "data/text_convert.h"
+#include "pictures/mask_layer.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
@@ -253,18 +254,28 @@ void Reload_Picture_Images(int mode) {
   for (Picture& p : The_Picture_List.pictures)
     if (p.movie_position >= 0) p.movie_reapply = 1;
   The_Screen_State.Capture_Screen(99);
-  if (mode != 1) return;
-  for (Picture& p : The_Picture_List.pictures) {
-    if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) {
-      p.Drop_Filter_Copy();
-      if (p.window_mode) {
-        int32_t w = p.divisions_x, h = p.divisions_y;
-        p.Load_Picture_Image(3, 3, p.file_name);
-        p.divisions_x = w;
-        p.divisions_y = h;
-      } else {
-        p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+  if (mode == 1) {
+    for (Picture& p : The_Picture_List.pictures) {
+      // The filters are kept to be applied again on a new copy.
+      const std::vector<std::vector<int32_t>> filters = p.filters;
+      if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) {
+        p.Drop_Filter_Copy();
+        if (p.window_mode) {
+          int32_t w = p.divisions_x, h = p.divisions_y;
+          p.Load_Picture_Image(3, 3, p.file_name);
+          p.divisions_x = w;
+          p.divisions_y = h;
+        } else {
+          p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+        }
       }
+      if (p.screenshot_kind >= 1) {
+        p.Drop_Filter_Copy();
+        p.Rederive_Cells();
+      }
+      p.filters = filters;
+      p.Reapply_Filters();
     }
   }
+  The_Mask_Layer.Replay();
 }

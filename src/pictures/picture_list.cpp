@@ -145,7 +145,7 @@ void Reset_Picture_Delays(int32_t first, int32_t last) {
   });
 }
 
-void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int, int, int) {
+void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int b, int c, int d) {
   if (code == 15 || code == 16) {
     Copy_Picture_To_Range(first, last, a, code == 16);
     return;
@@ -154,6 +154,7 @@ void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int, int
     Each_In_Range(first, last, [code](Picture& p) { p.use_mask = code == 1001 ? 1 : 0; });
     return;
   }
+  Each_In_Range(first, last, [&](Picture& p) { p.Apply_Effect(code, a, b, c, d); });
 }
 
 void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool move) {
@@ -196,6 +197,8 @@ void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool 
     if (insert) {
       Picture placed = copy;
       placed.id = id;
+      // Each copy filters a copy of its own.
+      placed.Reapply_Filters();
       Mark_Location(placed.shown_by);
       list.pictures.insert(list.pictures.begin() + long(at), placed);
       k++, n--;
