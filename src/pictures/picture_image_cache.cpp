@@ -25,7 +25,8 @@ std::string Upper(std::string text) {
 
 // Cells of a grid over the whole image, row by row. The divisions are at
 // least 1 here, so no size is divided by 0.
-std::vector<int32_t> Derive_Cells(int32_t whole, int32_t across, int32_t down, int32_t width, int32_t height) {
+std::vector<int32_t> Derive_Cells(int32_t whole, int32_t across, int32_t down, int32_t width,
+                                  int32_t height) {
   std::vector<int32_t> cells;
   across = std::max(across, 1);
   down = std::max(down, 1);
@@ -43,10 +44,12 @@ void Usable_Divisions(int32_t& across, int32_t& down, int32_t w, int32_t h, bool
   down = std::max(down, 1);
   if (across > w || down > h || int64_t(across) * down >= 10000) {
     if (report)
-      Show_Error_Box(true,
-                     Fill_Message(Message_Text(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
-                                  {across, down, w, h}),
-                     Get_Error_Location_Text(), "");
+      Show_Error_Box(
+          true,
+          Fill_Message(
+              Message_Text(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
+              {across, down, w, h}),
+          Get_Error_Location_Text(), "");
     across = down = 1;
   }
 }
@@ -65,15 +68,18 @@ int32_t Load_Image_File(const std::string& name) {
   if (graph == -1)
     Show_Error_Box(
         true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
-        Fill_Message(Message_Text(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
-                     {path}),
+        Fill_Message(
+            Message_Text(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+            {path}),
         Get_Error_Location_Text());
   return graph;
 }
 
 } // namespace
 
-bool Is_Screenshot_Name(const std::string& name) { return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>"; }
+bool Is_Screenshot_Name(const std::string& name) {
+  return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>";
+}
 
 void Picture_Image_Cache::Erase_Entry(size_t i) {
   if (i >= names.size()) return;
