@@ -328,4 +328,29 @@ TEST_F(Picture_Effects, LevelBlurAndAReloadKeepTheFilters) {
   EXPECT_EQ(Graph_Get_Handle_Count(), before);
 }
 
+TEST_F(Picture_Effects, ScreenshotPictureFollowsANewScreenshotAndFiltersIt) {
+  const int first = Graph_Make_Drawable(32, 16, 0), second = Graph_Make_Drawable(32, 16, 0);
+  The_Screen_State.full_shot_graph = first;
+  Show(1, "<SCREENSHOT>", 0, 0, 0, 0, 255, 2, 1);
+  Show(2, "<SCREENSHOT>", 0, 0, 0, 0, 255, 2, 1);
+  const int handles = Graph_Get_Handle_Count();
+  // A new screenshot graph: the cells are derived from it once, for both pictures.
+  The_Screen_State.full_shot_graph = second;
+  for (int32_t id : {1, 2}) The_Picture_List.Find(id)->Rederive_Cells();
+  const Picture &p = *The_Picture_List.Find(1), &q = *The_Picture_List.Find(2);
+  EXPECT_EQ(p.graph, second);
+  ASSERT_EQ(p.cell_graphs.size(), 2u);
+  EXPECT_EQ(p.cell_graphs, q.cell_graphs);
+  EXPECT_EQ(Graph_Get_Handle_Count(), handles);
+  // The filter copy of a screenshot keeps the cache's cells for its return.
+  Apply_Picture_Effect(1, 1, Effect_Filter_Invert, 0, 0, 0, 0);
+  EXPECT_EQ(Pixel_Of(The_Picture_List.Find(1)->cell_graphs[1], 0, 0).g, 255);
+  Apply_Picture_Effect(1, 1, Effect_Remove_Filters, 0, 0, 0, 0);
+  EXPECT_EQ(The_Picture_List.Find(1)->cell_graphs, q.cell_graphs);
+  EXPECT_EQ(Graph_Get_Handle_Count(), handles);
+  The_Picture_List.Clear(true);
+  Graph_Delete(first);
+  Graph_Delete(second);
+}
+
 } // namespace
