@@ -2,9 +2,9 @@
 // levels) beside the unfiltered picture, of a blinking and flashing picture,
 // and of pictures drawn through the mask layer over a map.
 #include "../map/map_draw_fixture.h"
-#include "../shell/shell_golden.h"
 #include "picture_fixture.h"
 #include "pictures/picture_effects.h"
+#include "support/screen_golden.h"
 
 namespace {
 
