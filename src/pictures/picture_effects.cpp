@@ -30,6 +30,15 @@ int32_t Effect_In_Force(int32_t target, int32_t start, int32_t countdown, int32_
   return int32_t(target - int64_t(target - start) * std::max(countdown, 0) / std::max(length, 1));
 }
 
+// Starts a timed change of one effect value towards `to` over `frames`: the
+// value in force becomes the start.
+void Start_Change(int32_t& value, int32_t& start, int32_t& length, int32_t& countdown, int32_t to,
+                  int32_t frames) {
+  start = Effect_In_Force(value, start, countdown, length);
+  value = to;
+  length = countdown = frames;
+}
+
 bool Is_Filter_Code(int code) {
   return (code >= Effect_Filter_Hsb && code <= Effect_Filter_Invert) || code == Effect_Filter_Level;
 }
@@ -73,13 +82,12 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     colour_factors_length = colour_factors_countdown = d;
     break;
   }
-  case Effect_Offset:
-    offset_x_start = Effect_In_Force(offset_x, offset_x_start, offset_countdown, offset_length);
-    offset_y_start = Effect_In_Force(offset_y, offset_y_start, offset_countdown, offset_length);
-    offset_x = a;
-    offset_y = b;
-    offset_length = offset_countdown = d;
+  case Effect_Offset: {
+    int32_t length_y = offset_length, countdown_y = offset_countdown;
+    Start_Change(offset_y, offset_y_start, length_y, countdown_y, b, d);
+    Start_Change(offset_x, offset_x_start, offset_length, offset_countdown, a, d);
     break;
+  }
   case Effect_Shake:
     shake_x = a;
     shake_y = b;
@@ -125,29 +133,23 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     anim_step_countdown = anim_step_frames = d;
     anim_mode = code - Effect_Animate_Once;
     break;
-  case Effect_Axis_Offset:
-    fx11_a_start = Effect_In_Force(fx11_a, fx11_a_start, fx11_countdown, fx11_length);
-    fx11_b_start = Effect_In_Force(fx11_b, fx11_b_start, fx11_countdown, fx11_length);
-    fx11_a = a;
-    fx11_b = b;
-    fx11_length = fx11_countdown = d;
+  case Effect_Axis_Offset: {
+    int32_t length_b = fx11_length, countdown_b = fx11_countdown;
+    Start_Change(fx11_b, fx11_b_start, length_b, countdown_b, b, d);
+    Start_Change(fx11_a, fx11_a_start, fx11_length, fx11_countdown, a, d);
     break;
-  case Effect_Zoom_Factor:
-    fx12_zoom_x_start = Effect_In_Force(fx12_zoom_x, fx12_zoom_x_start, fx12_countdown, fx12_length);
-    fx12_zoom_y_start = Effect_In_Force(fx12_zoom_y, fx12_zoom_y_start, fx12_countdown, fx12_length);
-    fx12_zoom_x = a;
-    fx12_zoom_y = b;
-    fx12_length = fx12_countdown = d;
+  }
+  case Effect_Zoom_Factor: {
+    int32_t length_y = fx12_length, countdown_y = fx12_countdown;
+    Start_Change(fx12_zoom_y, fx12_zoom_y_start, length_y, countdown_y, b, d);
+    Start_Change(fx12_zoom_x, fx12_zoom_x_start, fx12_length, fx12_countdown, a, d);
     break;
+  }
   case Effect_Angle_Offset:
-    fx13_value_start = Effect_In_Force(fx13_value, fx13_value_start, fx13_countdown, fx13_length);
-    fx13_value = a;
-    fx13_length = fx13_countdown = d;
+    Start_Change(fx13_value, fx13_value_start, fx13_length, fx13_countdown, a, d);
     break;
   case Effect_Opacity_Offset:
-    fx14_value_start = Effect_In_Force(fx14_value, fx14_value_start, fx14_countdown, fx14_length);
-    fx14_value = a;
-    fx14_length = fx14_countdown = d;
+    Start_Change(fx14_value, fx14_value_start, fx14_length, fx14_countdown, a, d);
     break;
   case Effect_Flash_Rise_Fall:
     flash2_colour = Pack_Effect_Colour(a, b, c);
@@ -182,27 +184,7 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     filters.push_back({code - Effect_Filter_Hsb, a, b, c, d});
     Apply_Filter(filters.back());
     break;
-  case Effect_Reset:
-    flash_colour = flash_length = flash_countdown = 0;
-    flash2_colour = flash2_length = flash2_countdown = 0;
-    colour_factors = colour_factors_start = Picture_Neutral_Colour;
-    colour_factors_length = colour_factors_countdown = 0;
-    offset_x = offset_x_start = offset_y = offset_y_start = offset_length = offset_countdown = 0;
-    shake_x = shake_y = shake_reserved[0] = shake_reserved[1] = 0;
-    shake_count = shake_period = shake_phase = 0;
-    fx4_x = fx4_x_start = fx4_y = fx4_y_start = 0;
-    fx4_percent = fx4_percent_start = 100;
-    fx4_length = fx4_countdown = 0;
-    blink_colour = blink_period = blink_phase = blink_mode = 0;
-    wave_a = wave_b = wave_phase = wave_period = wave_c = 0;
-    anim_first = anim_last = anim_step_countdown = anim_step_frames = anim_mode = anim_current = 0;
-    fx11_a = fx11_a_start = fx11_b = fx11_b_start = fx11_length = fx11_countdown = 0;
-    fx12_zoom_x = fx12_zoom_x_start = fx12_zoom_y = fx12_zoom_y_start = 100;
-    fx12_length = fx12_countdown = 0;
-    fx13_value = fx13_value_start = fx13_length = fx13_countdown = 0;
-    fx14_value = fx14_value_start = fx14_length = fx14_countdown = 0;
-    fx_zoom_active = fx_single_active = fx_pair_active = false;
-    break;
+  case Effect_Reset: Reset_Effects(); break;
   case Effect_Remove_Filters:
     Drop_Filter_Copy();
     // Only a plain image gets cells back here: a window frame's divisions are
@@ -212,6 +194,28 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     break;
   default: break;
   }
+}
+
+void Picture::Reset_Effects() {
+  flash_colour = flash_length = flash_countdown = 0;
+  flash2_colour = flash2_length = flash2_countdown = 0;
+  colour_factors = colour_factors_start = Picture_Neutral_Colour;
+  colour_factors_length = colour_factors_countdown = 0;
+  offset_x = offset_x_start = offset_y = offset_y_start = offset_length = offset_countdown = 0;
+  shake_x = shake_y = shake_reserved[0] = shake_reserved[1] = 0;
+  shake_count = shake_period = shake_phase = 0;
+  fx4_x = fx4_x_start = fx4_y = fx4_y_start = 0;
+  fx4_percent = fx4_percent_start = 100;
+  fx4_length = fx4_countdown = 0;
+  blink_colour = blink_period = blink_phase = blink_mode = 0;
+  wave_a = wave_b = wave_phase = wave_period = wave_c = 0;
+  anim_first = anim_last = anim_step_countdown = anim_step_frames = anim_mode = anim_current = 0;
+  fx11_a = fx11_a_start = fx11_b = fx11_b_start = fx11_length = fx11_countdown = 0;
+  fx12_zoom_x = fx12_zoom_x_start = fx12_zoom_y = fx12_zoom_y_start = 100;
+  fx12_length = fx12_countdown = 0;
+  fx13_value = fx13_value_start = fx13_length = fx13_countdown = 0;
+  fx14_value = fx14_value_start = fx14_length = fx14_countdown = 0;
+  fx_zoom_active = fx_single_active = fx_pair_active = false;
 }
 
 void Picture::Make_Filter_Copy() {
