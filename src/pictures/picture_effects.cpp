@@ -39,6 +39,14 @@ void Start_Change(int32_t& value, int32_t& start, int32_t& length, int32_t& coun
   length = countdown = frames;
 }
 
+// The same for a pair of values that share one countdown.
+void Start_Pair_Change(int32_t& x, int32_t& x_start, int32_t& y, int32_t& y_start, int32_t& length,
+                       int32_t& countdown, int32_t to_x, int32_t to_y, int32_t frames) {
+  int32_t length_y = length, countdown_y = countdown;
+  Start_Change(y, y_start, length_y, countdown_y, to_y, frames);
+  Start_Change(x, x_start, length, countdown, to_x, frames);
+}
+
 bool Is_Filter_Code(int code) {
   return (code >= Effect_Filter_Hsb && code <= Effect_Filter_Invert) || code == Effect_Filter_Level;
 }
@@ -82,12 +90,10 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     colour_factors_length = colour_factors_countdown = d;
     break;
   }
-  case Effect_Offset: {
-    int32_t length_y = offset_length, countdown_y = offset_countdown;
-    Start_Change(offset_y, offset_y_start, length_y, countdown_y, b, d);
-    Start_Change(offset_x, offset_x_start, offset_length, offset_countdown, a, d);
+  case Effect_Offset:
+    Start_Pair_Change(offset_x, offset_x_start, offset_y, offset_y_start, offset_length, offset_countdown, a,
+                      b, d);
     break;
-  }
   case Effect_Shake:
     shake_x = a;
     shake_y = b;
@@ -133,18 +139,13 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     anim_step_countdown = anim_step_frames = d;
     anim_mode = code - Effect_Animate_Once;
     break;
-  case Effect_Axis_Offset: {
-    int32_t length_b = fx11_length, countdown_b = fx11_countdown;
-    Start_Change(fx11_b, fx11_b_start, length_b, countdown_b, b, d);
-    Start_Change(fx11_a, fx11_a_start, fx11_length, fx11_countdown, a, d);
+  case Effect_Axis_Offset:
+    Start_Pair_Change(fx11_a, fx11_a_start, fx11_b, fx11_b_start, fx11_length, fx11_countdown, a, b, d);
     break;
-  }
-  case Effect_Zoom_Factor: {
-    int32_t length_y = fx12_length, countdown_y = fx12_countdown;
-    Start_Change(fx12_zoom_y, fx12_zoom_y_start, length_y, countdown_y, b, d);
-    Start_Change(fx12_zoom_x, fx12_zoom_x_start, fx12_length, fx12_countdown, a, d);
+  case Effect_Zoom_Factor:
+    Start_Pair_Change(fx12_zoom_x, fx12_zoom_x_start, fx12_zoom_y, fx12_zoom_y_start, fx12_length,
+                      fx12_countdown, a, b, d);
     break;
-  }
   case Effect_Angle_Offset:
     Start_Change(fx13_value, fx13_value_start, fx13_length, fx13_countdown, a, d);
     break;

@@ -214,6 +214,23 @@ void Purge_Unused_Images() {
   cache.last_users.clear();
 }
 
+namespace {
+
+// Loads a picture's image again with its divisions: a window frame by its
+// 3 x 3 cells, keeping its size in pixels.
+void Load_Image_Again(Picture& p) {
+  if (p.window_mode) {
+    int32_t w = p.divisions_x, h = p.divisions_y;
+    p.Load_Picture_Image(3, 3, p.file_name);
+    p.divisions_x = w;
+    p.divisions_y = h;
+  } else {
+    p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+  }
+}
+
+} // namespace
+
 void Release_Cached_Image(const std::string& name) {
   Picture_Image_Cache& cache = The_Picture_Image_Cache;
   const std::string key = Upper(name);
@@ -226,14 +243,7 @@ void Release_Cached_Image(const std::string& name) {
   for (Picture& p : The_Picture_List.pictures) {
     if (Upper(p.file_name) != key || p.is_text) continue;
     p.Drop_Filter_Copy();
-    if (p.window_mode) {
-      int32_t w = p.divisions_x, h = p.divisions_y;
-      p.Load_Picture_Image(3, 3, p.file_name);
-      p.divisions_x = w;
-      p.divisions_y = h;
-    } else {
-      p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
-    }
+    Load_Image_Again(p);
   }
 }
 
@@ -266,14 +276,7 @@ void Reload_Picture_Images(int mode) {
       const std::vector<std::vector<int32_t>> filters = p.filters;
       if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) {
         p.Drop_Filter_Copy();
-        if (p.window_mode) {
-          int32_t w = p.divisions_x, h = p.divisions_y;
-          p.Load_Picture_Image(3, 3, p.file_name);
-          p.divisions_x = w;
-          p.divisions_y = h;
-        } else {
-          p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
-        }
+        Load_Image_Again(p);
       }
       if (p.screenshot_kind >= 1) {
         p.Drop_Filter_Copy();
