@@ -8,6 +8,7 @@
 #include "data/graphic_cache.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
 
@@ -22,7 +23,8 @@ int32_t Mask_Handle(const std::string& name) {
   if (found != layer.mask_handles.end()) return found->second;
   std::vector<uint8_t> bytes;
   int32_t handle = -1;
-  if (File_Read_All(Graphic_Path(name), bytes))
+  // A name from a script reads only inside the game folder.
+  if (Is_Safe_Path(The_Game_Paths.data_folder + name) && File_Read_All(Graphic_Path(name), bytes))
     handle = Mask_Create_From_Image_Memory(bytes.data(), bytes.size());
   layer.mask_handles[name] = handle;
   if (handle == -1)

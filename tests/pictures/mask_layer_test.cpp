@@ -72,9 +72,12 @@ TEST_F(Mask_Layer_Test, MissingImageIsReportedOnceUntilCleared) {
   EXPECT_TRUE(The_Mask_Layer.mask_handles.empty());
   Draw_Mask_Image("gone.png", 0, 0, 0, 0);
   EXPECT_EQ(Reports_With("gone.png"), 2);
-  // A name leading out of the game folder is not read.
-  Draw_Mask_Image("../../outside.png", 0, 0, 0, 0);
-  EXPECT_EQ(The_Mask_Layer.mask_handles.at("../../outside.png"), -1);
+  // A name leading out of the game folder is not read, though the file is there.
+  const std::string outside = folder.filename().string() + "_outside.png";
+  Mask_Image("../../" + outside, 8, 8);
+  Draw_Mask_Image("../../" + outside, 0, 0, 0, 0);
+  EXPECT_EQ(The_Mask_Layer.mask_handles.at("../../" + outside), -1);
+  std::filesystem::remove(folder.parent_path() / outside);
 }
 
 TEST_F(Mask_Layer_Test, ClearDeletesTheImagesAndEmptiesTheScreen) {
