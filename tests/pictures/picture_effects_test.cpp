@@ -8,6 +8,7 @@
 #include "picture_fixture.h"
 #include "pictures/picture_effects.h"
 #include "pictures/picture_image_cache.h"
+#include "platform/back_buffer.h"
 
 namespace {
 
@@ -351,6 +352,32 @@ TEST_F(Picture_Effects, ScreenshotPictureFollowsANewScreenshotAndFiltersIt) {
   The_Picture_List.Clear(true);
   Graph_Delete(first);
   Graph_Delete(second);
+}
+
+TEST_F(Picture_Effects, FilterCopiesOfWindowFramesAndCutPictures) {
+  Image("frame.png", 48, 48, 0xFFFF0000);
+  Show_Pictures(1, 1, "frame.png", 80, 60, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, Picture_Neutral_Colour, 0, 0,
+                1);
+  Show(2, "<CUT/X16-32/Y0-8>frame.png", 10, 100);
+  const int handles = Graph_Get_Handle_Count();
+  Apply_Picture_Effect(1, 2, Effect_Filter_Invert, 0, 0, 0, 0);
+  // A window frame keeps its nine cells in the copy, and its size in pixels.
+  const Picture& frame = *The_Picture_List.Find(1);
+  ASSERT_EQ(frame.cell_graphs.size(), 9u);
+  EXPECT_EQ(frame.divisions_x, 80);
+  EXPECT_EQ(Pixel_Of(frame.cell_graphs[8], 1, 1).g, 255);
+  // A cut picture's copy is one cell of the whole image; the drawing cuts from it.
+  const Picture& cut = *The_Picture_List.Find(2);
+  ASSERT_EQ(cut.cell_graphs.size(), 1u);
+  int w = 0, h = 0;
+  Graph_Get_Size(cut.cell_graphs[0], &w, &h);
+  EXPECT_EQ(w, 48);
+  Screen_Clear();
+  Draw_Picture_Layer(0);
+  EXPECT_EQ(Graph_Get_Pixel(Back_Buffer_Screen, 12, 102) & 0xFFFFFF, 0x00FFFFu);
+  EXPECT_EQ(Graph_Get_Pixel(Back_Buffer_Screen, 27, 102) & 0xFFFFFF, 0u); // 16 wide: past its edge
+  Apply_Picture_Effect(1, 2, Effect_Remove_Filters, 0, 0, 0, 0);
+  EXPECT_EQ(Graph_Get_Handle_Count(), handles);
 }
 
 } // namespace
