@@ -380,4 +380,26 @@ TEST_F(Picture_Effects, FilterCopiesOfWindowFramesAndCutPictures) {
   EXPECT_EQ(Graph_Get_Handle_Count(), handles);
 }
 
+TEST_F(Picture_Effects, FlashAddsTheOperandTimesTwoPointFiveFiveAtItsStart) {
+  Image("grey.png", 8, 8, 0xFF808080);
+  Show(1, "grey.png");
+  Apply_Picture_Effect(1, 1, Effect_Flash, 100, 0, -100, 10);
+  Screen_Clear();
+  Draw_Picture_Layer(0);
+  // Red +255 (the picture drawn once more, added), green as it was, blue
+  // brought down by 254.99... to a brightness of 1.
+  const Channels start = Pixel_Of(Back_Buffer_Screen, 4, 4);
+  EXPECT_EQ(start.r, 255);
+  EXPECT_EQ(start.g, 128);
+  EXPECT_LE(start.b, 1);
+  // Half-way the flash has faded to half: +127 and -127.
+  for (int i = 0; i < 5; i++) Update_Pictures();
+  Screen_Clear();
+  Draw_Picture_Layer(0);
+  const Channels half = Pixel_Of(Back_Buffer_Screen, 4, 4);
+  EXPECT_NEAR(half.r, 128 + 128 * 127 / 255, 1);
+  EXPECT_EQ(half.g, 128);
+  EXPECT_NEAR(half.b, 128 * 128 / 255, 1);
+}
+
 } // namespace
