@@ -33,6 +33,11 @@ constexpr int32_t Demo_Door_Transfer_Option = 1 << 4;
 constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
 constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 
+// The lantern post on the village map, in tiles: talking to it shows
+// pictures 30 and 31 of its glow with a blink, a hue filter and a pulse.
+constexpr int32_t Demo_Lantern_Post_X = 8, Demo_Lantern_Post_Y = 11;
+constexpr int32_t Demo_Lantern_Warm_Picture = 30, Demo_Lantern_Blue_Picture = 31;
+
 // The counting common event: a loop counts up to 5 (then breaks), a branch
 // sorts each pass into even and odd; done becomes 1 at its end.
 constexpr int32_t Demo_Counter_Variable = 2000020;
