@@ -930,6 +930,9 @@ bool File_Is_Inside_Game_Folder(const std::string& path) {
 }
 
 bool Is_Safe_Path(std::string path, int) {
+  // A zero byte would end the name the system sees early; a name longer than
+  // any the game folder can hold is refused before the system is asked.
+  if (path.find('\0') != std::string::npos || path.size() > Safe_Path_Max_Length) return false;
   for (char& c : path)
     if (c == '\\') c = '/';
   if (!path.empty() && path[0] == '/') return false; // absolute, the drive's root, or "//server"
@@ -965,4 +968,51 @@ bool Is_Safe_Path(std::string path, int) {
     }
   }
   return true;
+}
+
+std::string Safe_Game_Path(const std::string& name) {
+  if (!Is_Safe_Path(name)) return "";
+  std::string path = name;
+  for (char& c : path)
+    if (c == '\\') c = '/';
+  std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
+  if (folder == "/") folder.clear();
+  // The existing part as it is on disk (any letter case), the rest as given.
+  std::string result = folder;
+  size_t start = 0;
+  bool on_disk = true;
+  while (start < path.size()) {
+    size_t end = path.find('/', start);
+    if (end == std::string::npos) end = path.size();
+    const std::string piece = path.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty()) continue;
+    const std::string disk = on_disk ? Find_In_Folder(result.empty() ? "/" : result, Ascii_Upper(piece)) : "";
+    on_disk = !disk.empty();
+    result += "/" + (on_disk ? disk : piece);
+  }
+  if (result.empty()) result = "/";
+  if (!File_Is_Inside_Game_Folder(result)) return "";
+  return result;
+}
+
+std::string Collapse_Parent_Parts(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start <= name.size()) {
+    size_t end = start;
+    while (end < name.size() && !Is_Separator(name[end])) ++end;
+    const std::string piece = name.substr(start, end - start);
+    start = end + 1;
+    if (piece.empty() || piece == ".") continue;
+    if (piece == "..") {
+      if (parts.empty()) return "";
+      parts.pop_back();
+    } else {
+      parts.push_back(piece);
+    }
+  }
+  std::string joined;
+  for (const std::string& piece : parts) joined += (joined.empty() ? "" : "/") + piece;
+  return joined;
 }
