@@ -943,7 +943,7 @@ bool Is_Safe_Path(std::string path, int) {
     size_t end = path.find('/', start);
     if (end == std::string::npos) end = path.size();
     const std::string piece = path.substr(start, end - start);
-    if (piece == "." || piece == "..") return false;
+    if (piece == "." || piece == ".." || piece.size() > Safe_Path_Max_Part_Length) return false;
     start = end + 1;
   }
   if (path.empty()) return true;

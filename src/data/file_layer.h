@@ -154,10 +154,11 @@ int File_Remove_Stale_Temporaries(const std::string& folder);
 // with "\" as "/", is not absolute, has no drive or UNC form ("C:", "//srv"),
 // no "%", no "." or ".." part, and no symbolic link on its existing part that
 // leads out of the game folder. `strict` is kept for callers.
-// A name with a zero byte, or longer than Safe_Path_Max_Length bytes, is
-// refused as well.
+// A name with a zero byte, longer than Safe_Path_Max_Length bytes or with a
+// part longer than Safe_Path_Max_Part_Length bytes is refused as well.
 bool Is_Safe_Path(std::string path, int strict = 0);
 constexpr size_t Safe_Path_Max_Length = 2048;
+constexpr size_t Safe_Path_Max_Part_Length = 255;
 // The resolving form: for a name Is_Safe_Path accepts, the absolute path in
 // the game folder that it names ("\" as "/", its existing part as it is on
 // disk in any letter case, the rest as given), checked once more after links
