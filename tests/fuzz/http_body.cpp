@@ -20,9 +20,9 @@
 #include <thread>
 #include <vector>
 
+#include "data/file_layer.h"
 #include "fuzz/fuzz_seeds.h"
 #include "fuzz/fuzz_work_folder.h"
-#include "data/file_layer.h"
 #include "interpreter/variable_store.h"
 #include "platform/message_box.h"
 #include "shell/download.h"
@@ -103,7 +103,8 @@ std::vector<std::string> Fuzz_Seeds() {
       std::string(1, '\0') + ok + "Content-Length: 5\r\nConnection: close\r\n\r\nhello",
       std::string(1, '\1') + ok + "Content-Length: 16\r\n\r\nvalue \\v[1]\\s[0]",
       std::string(1, '\5') + ok + "Transfer-Encoding: chunked\r\n\r\n5\r\n\x82\xA0\x82\xA2\r\n0\r\n\r\n",
-      std::string(1, '\2') + ok + "Content-Length: 30\r\n\r\nPK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
+      std::string(1, '\2') + ok +
+          "Content-Length: 30\r\n\r\nPK\x03\x04\x14\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0\0",
       std::string(1, '\3') + "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\nno!",
       std::string(1, '\0') + ok + "Content-Length: 1000\r\n\r\ncut short",
       std::string(1, '\1') + "HTTP/1.0 200 OK\r\n\r\n\\cself[99999999]\\db[1:2:3]",
@@ -120,7 +121,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A redirect would take the worker to other hosts: no "Location" header
   // reaches it (in any letter case), so every request stays on this server.
   for (size_t at = 0; at + 8 <= response.size(); ++at)
-    if ((response[at] | 0x20) == 'l' && strncasecmp(response.c_str() + at, "location", 8) == 0) response[at] = 'X';
+    if ((response[at] | 0x20) == 'l' && strncasecmp(response.c_str() + at, "location", 8) == 0)
+      response[at] = 'X';
   static const char* const destinations[] = {"got/", "", "unz/", ""};
   const std::string url = "http://127.0.0.1:" + std::to_string(listener.port) + "/d/file.txt";
   const int variable = mode == 2 ? -5 : mode == 0 ? 0 : 3000001;

@@ -191,7 +191,8 @@ TEST_F(Download_Command_Test, RefusesASecondDownloadWhileOneRuns) {
   std::atomic<bool> release{false};
   Test_Server server({{"/slow", [&](int fd, const Seen_Request&) {
                          while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
-                         Test_Server::Send(fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nslow");
+                         Test_Server::Send(
+                             fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nslow");
                        }}});
   Run_Download({0, 0}, {server.Url("/slow"), "first.txt"});
   EXPECT_TRUE(The_Download_State.busy);

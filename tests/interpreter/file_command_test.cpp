@@ -140,8 +140,8 @@ TEST_F(File_Command_Test, ReadsBase64AndRefusesTheGameData) {
   Write(game + "/zero.bin", std::string("\0\0", 2));
   EXPECT_EQ(Run(14, "zero.bin"), "AAA=");
   EXPECT_EQ(Run(14, "nothing.bin"), "<NoFile>");
-  for (const char* name : {"Data/BasicData/Database.dat", "Data/BasicData/CommonEvent.dat", "Data/MapData/a.MPS",
-                           "x/SysDataBase.project"})
+  for (const char* name : {"Data/BasicData/Database.dat", "Data/BasicData/CommonEvent.dat",
+                           "Data/MapData/a.MPS", "x/SysDataBase.project"})
     EXPECT_EQ(Run(14, name), "<nothing>") << name;
   EXPECT_EQ(errors.Count("Base64"), 4);
 }

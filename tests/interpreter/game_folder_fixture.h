@@ -35,9 +35,9 @@ struct Game_Folder_Test : Interpreter_Test {
     std::filesystem::create_directories(outside + "/sub");
     Write(outside + "/secret.txt", "SECRET");
     Write(outside + "/sub/secret.txt", "SECRET");
-    symlink(outside.c_str(), (game + "/linkdir").c_str());     // absolute link out
-    symlink("../outside", (game + "/out").c_str());            // relative link out
-    symlink("../../outside", (game + "/deep/link").c_str());   // a link deeper in
+    symlink(outside.c_str(), (game + "/linkdir").c_str());   // absolute link out
+    symlink("../outside", (game + "/out").c_str());          // relative link out
+    symlink("../../outside", (game + "/deep/link").c_str()); // a link deeper in
     symlink((outside + "/secret.txt").c_str(), (game + "/secret_link.txt").c_str());
     symlink((outside + "/missing").c_str(), (game + "/dangling").c_str());
     ASSERT_EQ(chdir(game.c_str()), 0);

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "data/graphic_cache.h"
 #include "data/file_layer.h"
+#include "data/graphic_cache.h"
 #include "game_folder_fixture.h"
 #include "interpreter/event_interpreter.h"
 #include "platform/back_buffer.h"
@@ -41,33 +41,85 @@ struct Hostile_Name_Test : Game_Folder_Test {
       if (c == '/') c = '\\';
     return {
         // parent parts
-        "../outside/secret.txt", "..\\outside\\secret.txt", "../../etc/passwd", "..", "../", "..\\",
-        "Data/../../outside/secret.txt", "Data\\..\\..\\outside\\secret.txt", "./../outside/secret.txt",
-        "a/b/../../../outside/secret.txt", "....//outside/secret.txt", "Data/./../../outside/new.txt",
-        "deep/../../outside/secret.txt", "../outside/new.txt", "../new_beside.txt", "../outside",
+        "../outside/secret.txt",
+        "..\\outside\\secret.txt",
+        "../../etc/passwd",
+        "..",
+        "../",
+        "..\\",
+        "Data/../../outside/secret.txt",
+        "Data\\..\\..\\outside\\secret.txt",
+        "./../outside/secret.txt",
+        "a/b/../../../outside/secret.txt",
+        "....//outside/secret.txt",
+        "Data/./../../outside/new.txt",
+        "deep/../../outside/secret.txt",
+        "../outside/new.txt",
+        "../new_beside.txt",
+        "../outside",
         // absolute
-        outside + "/secret.txt", outside + "/new.txt", outside, root + "/new_beside.txt", "/etc/passwd",
-        "/", "//", "///etc/passwd", "/proc/self/environ", "/dev/null",
+        outside + "/secret.txt",
+        outside + "/new.txt",
+        outside,
+        root + "/new_beside.txt",
+        "/etc/passwd",
+        "/",
+        "//",
+        "///etc/passwd",
+        "/proc/self/environ",
+        "/dev/null",
         // backslash forms of absolute names
-        "\\etc\\passwd", backslashed + "\\secret.txt", "\\\\", "\\",
+        "\\etc\\passwd",
+        backslashed + "\\secret.txt",
+        "\\\\",
+        "\\",
         // drive forms
-        "C:\\Windows\\win.ini", "C:/x", "c:x", "C:", "Z:\\..\\x", "C:..\\outside\\secret.txt",
+        "C:\\Windows\\win.ini",
+        "C:/x",
+        "c:x",
+        "C:",
+        "Z:\\..\\x",
+        "C:..\\outside\\secret.txt",
         // UNC forms
-        "\\\\server\\share\\x", "//server/share/x", "\\\\?\\C:\\x", "\\\\.\\pipe\\x", "//?/C:/x",
+        "\\\\server\\share\\x",
+        "//server/share/x",
+        "\\\\?\\C:\\x",
+        "\\\\.\\pipe\\x",
+        "//?/C:/x",
         // zero bytes
-        std::string("inside.txt\0/../../outside/secret.txt", 36), std::string("\0", 1),
-        std::string("Data\0../../outside/new.txt", 26), "out" + std::string(1, '\0') + "/secret.txt",
+        std::string("inside.txt\0/../../outside/secret.txt", 36),
+        std::string("\0", 1),
+        std::string("Data\0../../outside/new.txt", 26),
+        "out" + std::string(1, '\0') + "/secret.txt",
         // over-long
-        std::string(5000, 'a'), long_piece + "/" + long_piece, deep_name,
+        std::string(5000, 'a'),
+        long_piece + "/" + long_piece,
+        deep_name,
         // links in the game folder that lead out
-        "out/secret.txt", "out", "out/new.txt", "out\\secret.txt", "OUT/secret.txt", "linkdir/secret.txt",
-        "linkdir/new.txt", "LinkDir/sub/secret.txt", "deep/link/secret.txt", "deep/link/new.txt",
-        "secret_link.txt", "dangling", "dangling/new.txt", "Data/../out/secret.txt",
+        "out/secret.txt",
+        "out",
+        "out/new.txt",
+        "out\\secret.txt",
+        "OUT/secret.txt",
+        "linkdir/secret.txt",
+        "linkdir/new.txt",
+        "LinkDir/sub/secret.txt",
+        "deep/link/secret.txt",
+        "deep/link/new.txt",
+        "secret_link.txt",
+        "dangling",
+        "dangling/new.txt",
+        "Data/../out/secret.txt",
         // code-page names whose trail byte is a backslash (0x95 0x5C, 0x83 0x5C)
-        "\x95\\..\\..\\outside\\secret.txt", "\x83\\..\\outside\\secret.txt", "Data\\\x95\\..\\..\\..\\outside\\secret.txt",
+        "\x95\\..\\..\\outside\\secret.txt",
+        "\x83\\..\\outside\\secret.txt",
+        "Data\\\x95\\..\\..\\..\\outside\\secret.txt",
         "\x95\\\\..\\new.txt",
         // other forms
-        "%APPDATA%\\x", "~/../outside/secret.txt", " ../outside/secret.txt", "..%2Foutside%2Fsecret.txt",
+        "%APPDATA%\\x",
+        "~/../outside/secret.txt",
+        " ../outside/secret.txt",
+        "..%2Foutside%2Fsecret.txt",
     };
   }
 

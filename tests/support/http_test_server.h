@@ -130,4 +130,3 @@ inline Test_Server::Route Reply(const std::string& body, const std::string& type
                               std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + body);
   };
 }
-
