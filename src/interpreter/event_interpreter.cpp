@@ -102,7 +102,8 @@ Event_Interpreter& Event_Interpreter::operator=(Event_Interpreter&& other) noexc
   long current_at = own_list ? Index_In(other.Own_Commands, other.Current_Command) : -1;
   Copy_From(other);
   // A download that waits on the moved interpreter now waits on this one.
-  if (The_Download_State.wait_flag == &other.Download_Pending) The_Download_State.wait_flag = &Download_Pending;
+  if (The_Download_State.wait_flag == &other.Download_Pending)
+    The_Download_State.wait_flag = &Download_Pending;
   Child = std::move(other.Child);
   Own_Commands = std::move(other.Own_Commands);
   Adopt_Links(own_list, current_at);

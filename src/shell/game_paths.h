@@ -10,7 +10,7 @@ struct Game_Paths {
   std::string data_folder_path;      // exe_folder + data_folder; images, sounds and masks open from here
   std::string exe_folder;            // the game folder, absolute, with a trailing "/"
   std::string command_line;          // the arguments joined by blanks
-  std::vector<std::string> arguments; // the command line as started, the program's name first (restarts use it)
+  std::vector<std::string> arguments; // as started, the program's name first; restarts use it
 
   bool operator==(const Game_Paths&) const = default;
 };

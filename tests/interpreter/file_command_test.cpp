@@ -44,13 +44,6 @@ struct File_Command_Test : Game_Folder_Test {
     std::string source = s;
     EXPECT_FALSE(e.String_File_Operation(command, 6, source, current));
   }
-  void Run_Command(int32_t code, std::vector<int32_t> args, std::vector<std::string> strings) {
-    Script script;
-    script.Add(code, 0, std::move(args), std::move(strings));
-    script.End();
-    Start_Main(script);
-    Run_Frames(2);
-  }
 };
 
 } // namespace

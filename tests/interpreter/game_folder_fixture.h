@@ -12,6 +12,7 @@
 #include <iterator>
 #include <map>
 #include <string>
+#include <vector>
 
 #include "data/file_layer.h"
 #include "interpreter_harness.h"
@@ -55,6 +56,16 @@ struct Game_Folder_Test : Interpreter_Test {
     std::error_code ignored;
     std::filesystem::remove_all(root, ignored);
     Interpreter_Test::TearDown();
+  }
+
+  // Runs one command as the main script for a few frames.
+  void Run_Command(int32_t code, std::vector<int32_t> args, std::vector<std::string> strings,
+                   int frames = 2) {
+    Script script;
+    script.Add(code, 0, std::move(args), std::move(strings));
+    script.End();
+    Start_Main(script);
+    Run_Frames(frames);
   }
 
   static void Write(const std::string& path, const std::string& bytes) {

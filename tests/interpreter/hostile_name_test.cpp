@@ -122,16 +122,6 @@ struct Hostile_Name_Test : Game_Folder_Test {
         "..%2Foutside%2Fsecret.txt",
     };
   }
-
-  // Runs one command of the main interpreter for a few frames.
-  void Run_Command(int32_t code, std::vector<int32_t> args, std::vector<std::string> strings) {
-    Script script;
-    script.Add(code, 0, std::move(args), std::move(strings));
-    script.End();
-    Start_Main(script);
-    Run_Frames(3);
-    Main().Clear();
-  }
 };
 
 bool Leaks_Secret(const std::string& text) {

@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
-#include "support/http_test_server.h"
 #include "shell/download.h"
 #include "text/text_codes.h"
 #include "shell/game_ini.h"
@@ -28,6 +27,7 @@
 #include "shell/run_settings.h"
 #include "interpreter/variable_store.h"
 #include "shell/runtime_state.h"
+#include "support/http_test_server.h"
 
 namespace {
 
