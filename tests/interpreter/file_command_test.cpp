@@ -21,6 +21,9 @@
 #include "platform/system.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "support/archive_writer.h"
+#include "pictures/picture.h"
+#include "pictures/picture_list.h"
 
 namespace {
 
@@ -103,6 +106,19 @@ TEST_F(File_Command_Test, ReadsTextByTheCharacterCodeChoice) {
   The_Game_Settings.text_encoding = 0;
   Choose(1);
   EXPECT_EQ(Run(5, "sjis.txt"), "\xE3\x81\x82"); // a code-page game converts every text
+}
+
+TEST_F(File_Command_Test, ReadsFromAnArchiveWithoutALooseFile) {
+  Archive_Set_Extension("marl");
+  Archive_Set_Key_String("");
+  Archive_Set_Use(1);
+  Archive_Writer w;
+  w.options.key_string = "";
+  w.Add_File("a.txt", "packed text");
+  ASSERT_TRUE(w.Write(game + "/Pack.marl"));
+  EXPECT_EQ(Run(5, "Pack/a.txt"), "packed text");
+  EXPECT_EQ(Run(14, "Pack/a.txt"), Bytes_To_Base64("packed text", 11));
+  EXPECT_EQ(Run(5, "<<GET_FILE_EXIST>>Pack/a.txt"), "1");
 }
 
 TEST_F(File_Command_Test, ListsFoldersWithoutChangingTheWorkingFolder) {
@@ -294,6 +310,24 @@ TEST_F(File_Command_Test, ScreenCapturesDecodeAsTheFramesPixels) {
     EXPECT_TRUE(near(Graph_Get_Pixel(g, 13, 4), 0x0000FF, tolerance)) << name;
     Graph_Delete(g);
   }
+}
+
+TEST_F(File_Command_Test, APictureShowsACaptureOfTheGameFolder) {
+  The_Screen_Metrics.width = 8;
+  The_Screen_Metrics.height = 8;
+  Back_Buffer_Resize(8, 8);
+  Draw_Reset_State();
+  Draw_Box(0, 0, 8, 8, 0x00FF00, 1);
+  Run_Command(1000, {4}, {"Shot.png"});
+  // Show picture 1 from the file "../Shot.png": out of the data folder, into the game folder.
+  Run_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"../Shot.png"});
+  const Picture* p = The_Picture_List.Find(1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_GT(p->graph, 0);
+  EXPECT_TRUE(errors.reports.empty());
+  Run_Command(150, {0, 2, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"../../outside/secret.txt"});
+  const Picture* q = The_Picture_List.Find(2);
+  EXPECT_TRUE(q == nullptr || q->graph <= 0);
 }
 
 TEST_F(File_Command_Test, RestartsItsOwnExecutableThroughTheLauncher) {
