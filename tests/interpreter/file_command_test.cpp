@@ -14,6 +14,8 @@
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/picture.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
 #include "platform/graph.h"
@@ -22,8 +24,6 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
-#include "pictures/picture.h"
-#include "pictures/picture_list.h"
 
 namespace {
 

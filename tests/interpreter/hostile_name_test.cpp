@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "data/common_event.h"
 #include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "game_folder_fixture.h"
@@ -13,6 +14,7 @@
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "shell/screen_metrics.h"
+#include "support/common_event_writer.h"
 
 namespace {
 
@@ -23,6 +25,11 @@ struct Hostile_Name_Test : Game_Folder_Test {
     The_Screen_Metrics.height = 16;
     Back_Buffer_Resize(16, 16);
     Write(game + "/inside.txt", "INSIDE");
+    Common_Event inserted;
+    inserted.name = "evil";
+    inserted.commands = {Script().End().commands[0]};
+    ASSERT_TRUE(Write_Common_Event_File(outside + "/evil.common", {inserted}));
+    Common_Events.Resize(2);
     The_Config_Settings.Proxy = "NO";
   }
   void TearDown() override {
@@ -168,6 +175,12 @@ TEST_F(Hostile_Name_Test, NoCommandReachesOutsideTheGameFolder) {
     for (int sub : {16, 17}) Run_Command(10001, {sub}, {name});
     Run_Command(10001, {18}, {"inside.txt>>" + name});
     Run_Command(10001, {18}, {name + ">>copy2.txt"});
+    // An appended common-event file of that name.
+    std::string common = name;
+    size_t at = common.find("secret.txt");
+    common = at == std::string::npos ? common + ".common" : common.replace(at, 10, "evil.common");
+    Run_Command(300, {0, 0}, {common});
+    EXPECT_EQ(Common_Events.Count(), 2);
     EXPECT_FALSE(Exists(game + "/copy2.txt") && Leaks_Secret(Read(game + "/copy2.txt")));
     EXPECT_EQ(Outside_Snapshot(), before);
     if (Outside_Snapshot() != before) break;
