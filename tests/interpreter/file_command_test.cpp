@@ -38,6 +38,13 @@ struct File_Command_Test : Game_Folder_Test {
   }
 
   void Choose(int choice) { command.args[4] = choice; }
+  // A screen of that size with the drawing state at its start.
+  static void Fresh_Screen(int width, int height) {
+    The_Screen_Metrics.width = width;
+    The_Screen_Metrics.height = height;
+    Back_Buffer_Resize(width, height);
+    Draw_Reset_State();
+  }
   // Code 5, 7 or 14 with S: the text left to store, or "<nothing>".
   std::string Run(int code, const std::string& s) {
     std::string source = s;
@@ -280,10 +287,7 @@ TEST_F(File_Command_Test, SetsThePictureTileTable) {
 }
 
 TEST_F(File_Command_Test, ScreenCapturesDecodeAsTheFramesPixels) {
-  The_Screen_Metrics.width = 16;
-  The_Screen_Metrics.height = 8;
-  Back_Buffer_Resize(16, 8);
-  Draw_Reset_State();
+  Fresh_Screen(16, 8);
   Draw_Box(0, 0, 8, 8, 0xFF0000, 1);
   Draw_Box(8, 0, 16, 8, 0x0000FF, 1);
   Run_Command(1000, {4}, {"Shot.png"});
@@ -313,10 +317,7 @@ TEST_F(File_Command_Test, ScreenCapturesDecodeAsTheFramesPixels) {
 }
 
 TEST_F(File_Command_Test, APictureShowsACaptureOfTheGameFolder) {
-  The_Screen_Metrics.width = 8;
-  The_Screen_Metrics.height = 8;
-  Back_Buffer_Resize(8, 8);
-  Draw_Reset_State();
+  Fresh_Screen(8, 8);
   Draw_Box(0, 0, 8, 8, 0x00FF00, 1);
   Run_Command(1000, {4}, {"Shot.png"});
   // Show picture 1 from the file "../Shot.png": out of the data folder, into the game folder.

@@ -210,6 +210,11 @@ bool Game_Query(Event_Interpreter& e, const std::string& s, std::string& result)
   return false;
 }
 
+void Report_Write_Error(const std::string& path) {
+  Show_Error_Box(true, Message_Text(u"【テキスト出力】 ファイルを出力できませんでした。"),
+                 Message_Text(u"フォルダが存在しないか、アクセス制限されている可能性があります"), path);
+}
+
 // Code 6: the target's text into the file named by S; nothing is stored.
 void Write_Text_File_Of_Script(const std::string& s, const std::string& current, int choice) {
   if (s.empty()) {
@@ -218,6 +223,8 @@ void Write_Text_File_Of_Script(const std::string& s, const std::string& current,
           true,
           Message_Text(u"[文字列操作] テスト専用エラー:書き込み先が空欄です。ファイル出力しませんでした。"),
           Get_Error_Location_Text(), "");
+    else
+      Report_Write_Error(s); // no file opens under an empty name
     return;
   }
   if (s.find(':') != std::string::npos || s.find("..") != std::string::npos) return Report_Path_Error();
@@ -246,9 +253,7 @@ void Write_Text_File_Of_Script(const std::string& s, const std::string& current,
   if (choice == 1 && !Starts_With(text, Byte_Order_Mark)) text.insert(0, Byte_Order_Mark);
   // Text mode: every line feed is written as CR LF (one already there stays one).
   text = Text_With_Crlf(text);
-  if (full.empty() || !File_Write_Whole(full, text))
-    Show_Error_Box(true, Message_Text(u"【テキスト出力】 ファイルを出力できませんでした。"),
-                   Message_Text(u"フォルダが存在しないか、アクセス制限されている可能性があります"), path);
+  if (full.empty() || !File_Write_Whole(full, text)) Report_Write_Error(path);
 }
 
 // Code 7: the names in a folder of the game, one per line (sorted); false
