@@ -33,6 +33,8 @@
 
 namespace {
 
+void Run_One(const std::string& game, int mode, bool convert, std::string response);
+
 struct Listener {
   int fd = -1;
   int port = 0;
@@ -65,6 +67,10 @@ const std::string& Game_Folder() {
     Set_Error_Report_Listener(Ignore_Report);
     Message_Box_Record(true);
     The_Variable_Store.String_Variables.assign(4, std::string());
+    // The first download opens the HTTP library, whose allocations live on:
+    // taken once here, they are not counted against an input.
+    for (int mode = 0; mode < 4; ++mode)
+      Run_One(f, mode, true, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nok");
     return f;
   }();
   return folder;
@@ -111,13 +117,13 @@ std::vector<std::string> Fuzz_Seeds() {
   };
 }
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+namespace {
+
+// One download of the response: started, answered, polled to its end; the
+// game folder emptied after it.
+void Run_One(const std::string& game, int mode, bool convert, std::string response) {
   static Listener listener;
-  const std::string& game = Game_Folder();
-  if (size < 1 || listener.port == 0) return 0;
-  const int mode = data[0] & 3;
-  const bool convert = (data[0] & 4) != 0;
-  std::string response(reinterpret_cast<const char*>(data) + 1, size - 1);
+  if (listener.port == 0) return;
   // A redirect would take the worker to other hosts: no "Location" header
   // reaches it (in any letter case), so every request stays on this server.
   for (size_t at = 0; at + 8 <= response.size(); ++at)
@@ -126,7 +132,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const char* const destinations[] = {"got/", "", "unz/", ""};
   const std::string url = "http://127.0.0.1:" + std::to_string(listener.port) + "/d/file.txt";
   const int variable = mode == 2 ? -5 : mode == 0 ? 0 : 3000001;
-  if (!Start_Download(url, destinations[mode], mode == 3, variable, nullptr, false, "", convert)) return 0;
+  if (!Start_Download(url, destinations[mode], mode == 3, variable, nullptr, false, "", convert)) return;
   if (The_Download_State.busy) Serve(listener, response);
   for (int i = 0; i < 5000 && The_Download_State.busy; ++i) {
     Poll_Download();
@@ -142,5 +148,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (const auto& entry : std::filesystem::directory_iterator(game, ignored))
     std::filesystem::remove_all(entry.path(), ignored);
   The_Variable_Store.String_Variables.assign(4, std::string());
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string& game = Game_Folder();
+  if (size < 1) return 0;
+  Run_One(game, data[0] & 3, (data[0] & 4) != 0,
+          std::string(reinterpret_cast<const char*>(data) + 1, size - 1));
   return 0;
 }

@@ -162,8 +162,18 @@ TEST_F(File_Command_Test, ReadsBase64AndRefusesTheGameData) {
   EXPECT_EQ(errors.Count("Base64"), 4);
 }
 
+// A mono 16-bit WAV of `samples` silent samples at 44,100 a second.
+std::string Silent_Wav(uint32_t samples) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  const uint32_t bytes = samples * 2;
+  return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) + u16(2) +
+         u16(16) + "data" + u32(bytes) + std::string(bytes, '\0');
+}
+
 TEST_F(File_Command_Test, AnswersTheGameQueries) {
   Write(game + "/Data/here.txt", "x");
+  Write(game + "/Data/tone.wav", Silent_Wav(22050));
   Common_Event_Name_Index["Shop"] = 7;
   The_Current_Map.base_tile_file = "base.png";
   The_Current_Map.autotile_files[0] = "auto1.png";
@@ -177,6 +187,7 @@ TEST_F(File_Command_Test, AnswersTheGameQueries) {
       {"<<GET_FILE_EXIST>>data/HERE.TXT", "1"},
       {"<<GET_FILE_EXIST>>Data/none.txt", "0"},
       {"<<GET_SOUNDTIME>>Data/none.ogg", "-1"},
+      {"<<GET_SOUNDTIME>>data/TONE.wav", "500"},
       {"<<GET_COMMONEVENT_ID_FROM_NAME>>Shop", "7"},
       {"<<GET_COMMONEVENT_ID_FROM_NAME>>Nobody", "-1"},
       {"<<GET_MAPEVENT_ID_FROM_NAME>>Nobody", "-1"},
