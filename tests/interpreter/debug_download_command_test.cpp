@@ -1,5 +1,7 @@
 // The debug text commands and the download and address command.
+#include <atomic>
 #include <chrono>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -203,4 +205,41 @@ TEST_F(Download_Command_Test, RefusesASecondDownloadWhileOneRuns) {
   Finish();
   EXPECT_EQ(Read(game + "/first.txt"), "slow");
   EXPECT_FALSE(Exists(game + "/second.txt"));
+}
+
+TEST_F(Download_Command_Test, TheWaitFollowsAMovedInterpreterAndForgetsADestroyedOne) {
+  std::atomic<bool> release{false};
+  Test_Server server({{"/slow", [&](int fd, const Seen_Request&) {
+                         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         Test_Server::Send(
+                             fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                       }}});
+  Event_Command command;
+  command.args = {260, 2, 0};
+  command.strings = {server.Url("/slow"), "moved.txt"};
+  auto start = [&](Event_Interpreter& e) {
+    e.Current_Command = &command;
+    e.Command_Download_Or_Open_Url();
+    e.Current_Command = nullptr;
+  };
+  {
+    Event_Interpreter first;
+    start(first);
+    EXPECT_EQ(first.Download_Pending, 1);
+    Event_Interpreter second = std::move(first);
+    EXPECT_EQ(The_Download_State.wait_flag, &second.Download_Pending);
+    release = true;
+    Finish();
+    EXPECT_EQ(second.Download_Pending, 0);
+  }
+  release = false;
+  command.strings[1] = "gone.txt";
+  auto doomed = std::make_unique<Event_Interpreter>();
+  start(*doomed);
+  EXPECT_EQ(The_Download_State.wait_flag, &doomed->Download_Pending);
+  doomed.reset(); // the poll must not write into it afterwards
+  EXPECT_EQ(The_Download_State.wait_flag, nullptr);
+  release = true;
+  Finish();
+  EXPECT_EQ(Read(game + "/gone.txt"), "ok");
 }
