@@ -56,6 +56,15 @@ struct File_Command_Test : Game_Folder_Test {
   }
 };
 
+// A mono 16-bit WAV of `samples` silent samples at 44,100 a second.
+std::string Silent_Wav(uint32_t samples) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  const uint32_t bytes = samples * 2;
+  return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
+         u16(2) + u16(16) + "data" + u32(bytes) + std::string(bytes, '\0');
+}
+
 } // namespace
 
 TEST_F(File_Command_Test, WritesTextWithCrLfMarksAndCodePages) {
@@ -122,10 +131,12 @@ TEST_F(File_Command_Test, ReadsFromAnArchiveWithoutALooseFile) {
   Archive_Writer w;
   w.options.key_string = "";
   w.Add_File("a.txt", "packed text");
+  w.Add_File("tone.wav", Silent_Wav(4410));
   ASSERT_TRUE(w.Write(game + "/Pack.marl"));
   EXPECT_EQ(Run(5, "Pack/a.txt"), "packed text");
   EXPECT_EQ(Run(14, "Pack/a.txt"), Bytes_To_Base64("packed text", 11));
   EXPECT_EQ(Run(5, "<<GET_FILE_EXIST>>Pack/a.txt"), "1");
+  EXPECT_EQ(Run(5, "<<GET_SOUNDTIME>>Pack/tone.wav"), "100");
 }
 
 TEST_F(File_Command_Test, ListsFoldersWithoutChangingTheWorkingFolder) {
@@ -160,15 +171,6 @@ TEST_F(File_Command_Test, ReadsBase64AndRefusesTheGameData) {
                            "Data/MapData/a.MPS", "x/SysDataBase.project"})
     EXPECT_EQ(Run(14, name), "<nothing>") << name;
   EXPECT_EQ(errors.Count("Base64"), 4);
-}
-
-// A mono 16-bit WAV of `samples` silent samples at 44,100 a second.
-std::string Silent_Wav(uint32_t samples) {
-  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
-  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
-  const uint32_t bytes = samples * 2;
-  return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) + u16(2) +
-         u16(16) + "data" + u32(bytes) + std::string(bytes, '\0');
 }
 
 TEST_F(File_Command_Test, AnswersTheGameQueries) {

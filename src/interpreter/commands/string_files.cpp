@@ -111,7 +111,10 @@ bool Is_Protected_From_Base64(const std::string& path) {
 std::string Sound_Length_Text(const std::string& name) {
   const std::string full = Safe_Game_Path(name);
   if (full.empty()) return "-1";
-  int handle = Sound_Open_Streamed(full);
+  // Read through the file layer, so a sound in an archive has its length too.
+  std::vector<uint8_t> bytes;
+  if (!File_Read_All(full, bytes)) return "-1";
+  int handle = Sound_Open_Streamed_From_Memory(bytes.data(), bytes.size());
   if (handle == -1) return "-1";
   int length = Sound_Get_Total_Time(handle);
   Sound_Delete(handle);
