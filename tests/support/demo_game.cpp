@@ -183,6 +183,24 @@ void Add_Route_Walker(Map_Data& map) {
 
 // ---- Images ----------------------------------------------------------------
 
+// ---- The camera: a screen capture shown as a picture -----------------
+
+// In the house, a camera on the floor at (9, 3) (no graphic: press the
+// action key there) saves the screen as "Photo.png" in the game folder,
+// shows it small in a corner for two seconds (the picture's name climbs out
+// of the data folder) and notes it in the debug log.
+void Add_Camera(Map_Data& map) {
+  const int32_t show_file = 0; // picture command: show, from a file
+  const int32_t erase = 2;     // picture command: erase
+  Event_Page page =
+      Page(nullptr, 2,
+           {Message("A camera. Smile!"), Make_Event_Command(1000, {4}, {"Photo.png"}),
+            Make_Event_Command(150, {show_file, 1, 20, 1, 1, 1, 255, 400, 20, 35, 0, 0}, {"../Photo.png"}),
+            Make_Event_Command(106, {}, {"The camera saved Photo.png"}), Wait(120, 0),
+            Make_Event_Command(150, {erase, 1, 20})});
+  map.events.push_back(Map_Event(int32_t(map.events.size()) + 1, "Camera", 9, 3, {page}));
+}
+
 Demo_Canvas Draw_Base_Tiles() {
   Demo_Canvas c(8 * Chip, 2 * Chip);
   auto cell = [&](int tile, uint32_t fill) {
@@ -511,6 +529,7 @@ Map_Data Demo_Map(int number) {
     visited.conditions.right[0] = 1;
     map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
+    Add_Camera(map);
   }
   map.info.event_count = int32_t(map.events.size());
   return map;
