@@ -26,15 +26,21 @@ constexpr int32_t Compiled_Counted_End = 498001;
 // A loop mark of the label search: indent * 10 + 1 for an endless loop,
 // indent * 10 for a counted one; -1 stands for a pop of both loop stacks.
 struct Label_Search_Result {
-  int32_t target = -1;         // index of the label, -1 when none was found
-  std::vector<int32_t> marks;  // loop operations between the jump and the label, in order
+  int32_t target = -1;        // index of the label, -1 when none was found
+  std::vector<int32_t> marks; // loop operations between the jump and the label, in order
 };
 
 // Searches `list` for the label a jump at `jump_index` goes to: the first
 // label whose name (after `expand`) equals `name`, before or after the jump.
 template <class Expand>
-Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index, const std::string& name,
-                                 Expand expand);
+Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index,
+                                 const std::string& name, Expand expand);
+
+// One assignment of the database commands (0 =, 1 +=, 2 -=, 3 x=, 4 /=,
+// 5 remainder, 6 the larger, 7 the smaller) in 32-bit two's complement:
+// false for kinds 8..15, which store nothing. A division by 0 leaves the
+// target; a remainder by 0 gives 0, or 1 in the compiled form.
+bool Db_Assign(int assignment, int32_t target, int32_t source, bool compiled, int32_t& out);
 
 // Rewrites every common event's commands into their compiled forms (the
 // variable store's operand addresses are taken anew). Returns false when a
@@ -52,8 +58,8 @@ inline bool Is_Loop_End_Code_Of_Any_Form(int32_t code) {
 }
 
 template <class Expand>
-Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index, const std::string& name,
-                                 Expand expand) {
+Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index,
+                                 const std::string& name, Expand expand) {
   Label_Search_Result out;
   std::vector<int32_t> stack;
   enum { Before, Back, After } phase = Before;

@@ -1,6 +1,7 @@
 #include <random>
 
 #include "data/common_event.h"
+#include "data/database.h"
 #include "data/operand_storage.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/system_values.h"
@@ -9,11 +10,13 @@
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "support/database_writer.h"
 
 namespace {
 
 constexpr int32_t Var_Base = 2000000;
 constexpr int32_t Self_Base = 1600000;
+constexpr int32_t User_Cell = 1000000000; // user database type 0, data 0, item 0
 
 struct Compiled_Test : Interpreter_Test {
   void Lists(const std::vector<Script>& scripts) {
@@ -24,6 +27,21 @@ struct Compiled_Test : Interpreter_Test {
     }
     The_Variable_Store.Reset();
     The_Variable_Store.Variable_Sets[0].assign(100, 0);
+    The_Variable_Store.Variable_Sets[0][9] = 1; // a data number held by a variable
+    Make_Databases();
+  }
+  // Changeable and user databases with one type each: items 0 and 2
+  // numbers, item 1 a string, three rows.
+  static void Make_Databases() {
+    for (Database* db : {&The_Changeable_Database, &The_User_Database}) {
+      *db = Database();
+      db->kind = db == &The_User_Database ? Db_Kind_User : Db_Kind_Changeable;
+      db->Set_Type_Count(0);
+      Add_Db_Type(*db, "T", {{"a", 1, 3}, {"s", 2}, {"b", 1, 4}}, {"r0", "r1", "r2"},
+                  {{1, 2}, {3, 4}, {5, 6}}, {{"x"}, {"y"}, {"z"}});
+    }
+    Changeable_Db_Initial_Counts = {3};
+    Build_Database_Name_Maps();
   }
   void Run_Common(int i) {
     Main().Start(&Common_Events[i].commands, -1, i);
@@ -57,9 +75,32 @@ Script Random_Script(std::mt19937& rng) {
   };
   auto target = [&]() -> int32_t { return pick(2) ? Var_Base + pick(8) : Self_Base + pick(5); };
   int depth = 0;
+  // A database command: writes into changeable type 0, reads from it or
+  // from user type 0, by assignments whose compiled and plain forms agree.
+  auto database = [&]() {
+    static constexpr int Kinds[] = {0, 1, 2, 4, 6, 7};
+    const bool read = pick(2) != 0;
+    const int selector = read && pick(2) ? 2 : 0;
+    const int32_t data = read ? pick(3) : (pick(3) ? pick(5) : Var_Base + 9);
+    const int32_t item = pick(2) ? 0 : 2;
+    const int32_t flags = (Kinds[pick(6)] << 4) | (selector << 8) | ((read ? 1 : 0) << 12);
+    s.Add(250, depth, {0, data, item, flags, read ? target() : operand()});
+  };
+  // A number condition on a variable or a user-database cell, with an else case.
+  auto condition = [&]() {
+    const int32_t left = pick(3) ? Var_Base + pick(8) : User_Cell + pick(3) * 100;
+    const int32_t kind = pick(7);
+    const int32_t right = pick(2) ? pick(20) : Var_Base + pick(8);
+    s.Add(111, depth, {1, left, right, kind | (right < 1000000 ? 0x10 : 0)});
+    s.Add(401, depth, {1});
+    Push(s, Op(target(), operand(), operand(), 1, 0, depth + 1));
+    s.Add(420, depth, {0});
+    Push(s, Op(target(), operand(), operand(), 2, 0, depth + 1));
+    s.Add(499, depth);
+  };
   std::vector<bool> counted;
   for (int n = 0; n < 24; ++n) {
-    int what = pick(10);
+    int what = pick(11);
     if (what < 6) {
       int x = pick(3), y = pick(2);
       Push(s, Op(target(), operand(), operand(), x, y, depth));
@@ -71,7 +112,9 @@ Script Random_Script(std::mt19937& rng) {
       --depth;
     } else if (what == 8 && depth > 0) {
       s.Add(pick(2) ? 171 : 176, depth);
-    } else {
+    } else if (what == 8 || what == 9) {
+      pick(2) ? database() : condition();
+    } else if (what == 10) {
       s.Add(103, depth, {}, {"note"});
     }
   }
@@ -176,12 +219,24 @@ TEST_F(Compiled_Test, CompiledAndPlainRunsAgree) {
     Lists(scripts);
     if (compiled) Compile_Common_Events();
     for (int i = 0; i < int(scripts.size()); ++i) Run_Common(i);
-    return std::make_pair(The_Variable_Store.Variable_Sets[0], The_Variable_Store.Common_Self_Numbers);
+    return std::make_tuple(The_Variable_Store.Variable_Sets[0], The_Variable_Store.Common_Self_Numbers,
+                           The_Changeable_Database, The_User_Database);
   };
   auto plain = run_all(false);
   auto compiled = run_all(true);
-  EXPECT_EQ(plain.first, compiled.first);
-  EXPECT_EQ(plain.second, compiled.second);
+  EXPECT_EQ(std::get<0>(plain), std::get<0>(compiled));
+  EXPECT_EQ(std::get<1>(plain), std::get<1>(compiled));
+  EXPECT_TRUE(std::get<2>(plain) == std::get<2>(compiled)) << "changeable database";
+  EXPECT_TRUE(std::get<3>(plain) == std::get<3>(compiled)) << "user database";
+  // The corpus does reach the compiled database and condition forms.
+  int database_forms = 0, condition_forms = 0;
+  for (int i = 0; i < Common_Events.Count(); ++i)
+    for (const Event_Command& c : Common_Events[i].commands) {
+      database_forms += c.Code() == Compiled_Database_To_Cell || c.Code() == Compiled_Database_From_Cell;
+      condition_forms += c.Code() >= Compiled_Condition && c.Code() <= Compiled_Condition + 6;
+    }
+  EXPECT_GT(database_forms, 20);
+  EXPECT_GT(condition_forms, 20);
   EXPECT_TRUE(errors.reports.empty());
 }
 
