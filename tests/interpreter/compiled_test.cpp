@@ -265,3 +265,87 @@ TEST_F(Compiled_Test, CompiledFormsWrapWherePlainFormsClamp) {
     }
   }
 }
+
+TEST_F(Compiled_Test, DatabaseOperationsCompileWithTheirNamesResolved) {
+  Script s;
+  s.Add(250, 0, {0, 1, 2, (1 << 4) | (0 << 12), Var_Base + 3});                       // 0 cell += variable
+  s.Add(250, 0, {0, Var_Base + 9, 0, (0 << 4) | (2 << 8) | (1 << 12), Var_Base + 4}); // 1 user cell read
+  s.Add(250, 0, {0, 0, 0, 0x10000 | 0x20000 | 0x40000 | (1 << 12), Var_Base + 5}, {"", "T", "r2", "b"}); // 2
+  s.Add(250, 0, {0, 0, 1, (1 << 12), 3000000});          // 3 a string item: plain
+  s.Add(250, 0, {0, -1, 0, (1 << 12), Var_Base + 6});    // 4 a count: plain
+  s.Add(250, 0, {0, 0, 0, 1 | (1 << 12), Var_Base + 7}); // 5 indirect: plain
+  s.Add(250, 0, {0, 0, 0, (1 << 12), 5});                // 6 read into a literal: plain
+  Lists({s});
+  The_Variable_Store.Variable_Sets[0][3] = 10;
+  ASSERT_TRUE(Compile_Common_Events());
+  EXPECT_EQ(At(0, 0).Code(), Compiled_Database_To_Cell);
+  EXPECT_EQ(At(0, 0).jump_cache[1], 1) << "item 2 is the second number of the row";
+  EXPECT_EQ(At(0, 1).Code(), Compiled_Database_From_Cell);
+  EXPECT_EQ(At(0, 2).Code(), Compiled_Database_From_Cell);
+  EXPECT_EQ(At(0, 2).args[1], 0);
+  EXPECT_EQ(At(0, 2).args[2], 2) << "the data name is resolved once";
+  EXPECT_EQ(At(0, 2).args[3], 2);
+  EXPECT_EQ(At(0, 2).args[4] & 0x70000, 0);
+  for (int line : {3, 4, 5, 6}) EXPECT_EQ(At(0, line).Code(), 250) << line;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 1, 2), 4 + 10);
+  EXPECT_EQ(Var(4), 3) << "user row 1 item 0";
+  EXPECT_EQ(Var(5), 6);
+  EXPECT_EQ(Var(6), 3) << "the plain count still runs";
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+// Where the compiled database form is defined to differ from the plain one:
+// a remainder by 0 gives 1 (plain: 0), and a write goes into the database the
+// flags name (plain: always the changeable one).
+TEST_F(Compiled_Test, CompiledDatabaseFormsDifferWhereListed) {
+  struct Case {
+    const char* name;
+    int32_t flags;
+    int32_t plain, compiled; // the changeable cell (0, 0, 0) afterwards
+    int32_t user_compiled;   // the user cell (0, 0, 0) afterwards, compiled
+  };
+  const Case cases[] = {
+      {"remainder by 0", 5 << 4, 0, 1, 1},
+      {"write naming the user database", 2 << 8, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool compiled : {false, true}) {
+      Script s;
+      s.Add(250, 0, {0, 0, 0, c.flags, Var_Base + 1});
+      Lists({s});
+      The_Variable_Store.Variable_Sets[0][1] = 0;
+      if (compiled) ASSERT_TRUE(Compile_Common_Events());
+      Run_Common(0);
+      EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), compiled ? c.compiled : c.plain)
+          << c.name << " compiled " << compiled;
+      if (compiled) EXPECT_EQ(The_User_Database.Read_Number(0, 0, 0), c.user_compiled) << c.name;
+    }
+  }
+}
+
+// A negative data number is reported; a write beyond the rows grows the type;
+// after rows are removed the compiled command is compiled again, so its
+// storage never dangles.
+TEST_F(Compiled_Test, CompiledDatabaseRowsGrowAndSurviveRemoval) {
+  Script s;
+  s.Add(250, 0, {0, Var_Base + 9, 2, 1 << 4, 7}); // cell (0, v9, 2) += 7
+  Lists({s});
+  ASSERT_TRUE(Compile_Common_Events());
+  ASSERT_EQ(At(0, 0).Code(), Compiled_Database_To_Cell);
+  The_Variable_Store.Variable_Sets[0][9] = 5;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 6);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 5, 2), 4 + 7) << "the new row starts at the default";
+  The_Variable_Store.Variable_Sets[0][9] = -1;
+  Run_Common(0);
+  EXPECT_EQ(errors.Count("-1"), 1);
+  ASSERT_TRUE(Remove_Variable_Db_Data(0, 0, 5));
+  The_Variable_Store.Variable_Sets[0][9] = 0;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 2), 4 + 14);
+  The_Variable_Store.Variable_Sets[0][9] = 10000;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 1) << "row 10,000 is no row";
+  EXPECT_EQ(errors.reports.size(), 2u);
+}
