@@ -16,7 +16,8 @@ namespace {
 
 constexpr int32_t Var_Base = 2000000;
 constexpr int32_t Self_Base = 1600000;
-constexpr int32_t User_Cell = 1000000000; // user database type 0, data 0, item 0
+constexpr int32_t User_Cell = 1000000000;      // user database type 0, data 0, item 0
+constexpr int32_t Cdb_Cell_0_2_0 = 1100000200; // changeable database type 0, data 2, item 0
 
 struct Compiled_Test : Interpreter_Test {
   void Lists(const std::vector<Script>& scripts) {
@@ -348,4 +349,30 @@ TEST_F(Compiled_Test, CompiledDatabaseRowsGrowAndSurviveRemoval) {
   Run_Common(0);
   EXPECT_EQ(The_Changeable_Database.Data_Count(0), 1) << "row 10,000 is no row";
   EXPECT_EQ(errors.reports.size(), 2u);
+}
+
+// A compiled variable command whose target is a changeable-database cell
+// keeps working after the row command removes rows under it and after a
+// re-initialisation of the type (run under AddressSanitizer).
+TEST_F(Compiled_Test, CellTargetsSurviveRowCommands) {
+  Script add;
+  Push(add, Op(Cdb_Cell_0_2_0, 5, 0, 1, 0)); // cell (0, 2, 0) += 5
+  Script rows;
+  rows.Add(252, 0, {0, 0, 0, 1 << 12, 2}); // remove rows 0 and 1
+  Script reset;
+  reset.Add(250, 0, {0, -2, 0, 0, 0}); // type 0 back to its rows as loaded
+  Lists({add, rows, reset});
+  ASSERT_TRUE(Compile_Common_Events());
+  ASSERT_EQ(At(0, 0).Code(), Compiled_Variable + 10);
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 2, 0), 5 + 5);
+  Run_Common(1);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 1);
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 3) << "the plain store grows the type again";
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 2, 0), 3 + 5);
+  Run_Common(2);
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 2, 0), 3 + 5);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
