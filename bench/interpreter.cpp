@@ -43,15 +43,9 @@ std::vector<Event_Command> Plain_Variable_Loop(int literal_flag = 8) {
 
 void Ignore_Report(const std::string&, const std::string&, const std::string&) {}
 
-void Plain_Variable_Commands(benchmark::State& state) {
-  Reset_World();
-  Set_Error_Report_Listener(Ignore_Report); // the runaway guard reports every frame
-  The_Runtime_State.scene_index = 1;
-  The_Screen_Metrics.frame_interval = 1;
-  The_Variable_Store.Variable_Sets[0].assign(100, 0);
-  Event_Interpreter& main = The_Screen_State.main_interpreter;
-  main.Own_Commands = Plain_Variable_Loop();
-  main.Start(&main.Own_Commands, -1, -1);
+// One frame per iteration: the map update, then the main interpreter up to
+// the frame's command limit; reports the commands a second, then resets.
+void Run_Measured_Frames(benchmark::State& state, Event_Interpreter& main) {
   int64_t commands = 0;
   for (auto _ : state) {
     The_Current_Map.Update();
@@ -62,6 +56,18 @@ void Plain_Variable_Commands(benchmark::State& state) {
   state.counters["commands_per_second"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
   Set_Error_Report_Listener(nullptr);
   Reset_World();
+}
+
+void Plain_Variable_Commands(benchmark::State& state) {
+  Reset_World();
+  Set_Error_Report_Listener(Ignore_Report); // the runaway guard reports every frame
+  The_Runtime_State.scene_index = 1;
+  The_Screen_Metrics.frame_interval = 1;
+  The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Own_Commands = Plain_Variable_Loop();
+  main.Start(&main.Own_Commands, -1, -1);
+  Run_Measured_Frames(state, main);
 }
 BENCHMARK(Plain_Variable_Commands)->Unit(benchmark::kMillisecond);
 
@@ -79,16 +85,7 @@ void Compiled_Variable_Commands(benchmark::State& state) {
   if (Common_Events[0].commands[1].Code() < 210000) state.SkipWithError("the loop did not compile");
   Event_Interpreter& main = The_Screen_State.main_interpreter;
   main.Start(&Common_Events[0].commands, -1, 0);
-  int64_t commands = 0;
-  for (auto _ : state) {
-    The_Current_Map.Update();
-    main.Run();
-    main.Wait_Counter = 0;
-    commands += Interpreter_Command_Limit;
-  }
-  state.counters["commands_per_second"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
-  Set_Error_Report_Listener(nullptr);
-  Reset_World();
+  Run_Measured_Frames(state, main);
 }
 BENCHMARK(Compiled_Variable_Commands)->Unit(benchmark::kMillisecond);
 
@@ -132,16 +129,7 @@ void Database_Commands(benchmark::State& state, bool compiled) {
     main.Own_Commands = Common_Events[0].commands;
     main.Start(&main.Own_Commands, -1, -1);
   }
-  int64_t commands = 0;
-  for (auto _ : state) {
-    The_Current_Map.Update();
-    main.Run();
-    main.Wait_Counter = 0;
-    commands += Interpreter_Command_Limit;
-  }
-  state.counters["commands_per_second"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
-  Set_Error_Report_Listener(nullptr);
-  Reset_World();
+  Run_Measured_Frames(state, main);
 }
 void Plain_Database_Commands(benchmark::State& state) { Database_Commands(state, false); }
 void Compiled_Database_Commands(benchmark::State& state) { Database_Commands(state, true); }

@@ -175,12 +175,6 @@ Database* Database_Of_Selector(int selector) {
   }
 }
 
-// A name of strings 1..3 found in a name map: its number, else -1.
-int32_t Find_Name(const Name_Index& names, const std::string& name) {
-  auto found = names.find(name);
-  return found == names.end() ? -1 : found->second;
-}
-
 // The database operation: names resolved once, then a number cell of a
 // fixed type and item against a variable; the data number may be a
 // variable. Reads of a variable number into a literal are left plain.
@@ -191,22 +185,20 @@ void Compile_Database(Event_Command& c, int common_event_id) {
   if (selector > 2) return;
   const size_t index = size_t(selector);
   if ((flags & 0x10000) && c.strings.size() > 1) {
-    if (int32_t t = Find_Name(Db_Type_Name_Maps[index], c.strings[1]); t >= 0) {
-      c.args[1] = t;
+    if (auto t = Db_Type_Name_Maps[index].find(c.strings[1]); t != Db_Type_Name_Maps[index].end()) {
+      c.args[1] = t->second;
       if (c.args[2] != -3 && c.args[3] != -3) flags &= ~0x10000;
     }
   }
   const int32_t type = c.args[1];
-  if ((flags & 0x20000) && c.strings.size() > 2 && type >= 0 &&
-      size_t(type) < Db_Data_Name_Maps[index].size()) {
-    if (int32_t d = Find_Name(Db_Data_Name_Maps[index][size_t(type)], c.strings[2]); d >= 0) {
+  if ((flags & 0x20000) && c.strings.size() > 2) {
+    if (int32_t d = Find_Db_Name(Db_Data_Name_Maps[index], type, c.strings[2]); d >= 0) {
       c.args[2] = d;
       if (c.args[3] != -3) flags &= ~0x20000;
     }
   }
-  if ((flags & 0x40000) && c.strings.size() > 3 && type >= 0 &&
-      size_t(type) < Db_Item_Name_Maps[index].size()) {
-    if (int32_t i = Find_Name(Db_Item_Name_Maps[index][size_t(type)], c.strings[3]); i >= 0) {
+  if ((flags & 0x40000) && c.strings.size() > 3) {
+    if (int32_t i = Find_Db_Name(Db_Item_Name_Maps[index], type, c.strings[3]); i >= 0) {
       c.args[3] = i;
       if (c.args[2] != -3) flags &= ~0x40000;
     }

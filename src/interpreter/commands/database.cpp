@@ -60,12 +60,8 @@ bool Resolve_Names(const Event_Interpreter& e, const Db_Flags& f, Db_Address& at
   }
   if (f.data_by_name) {
     const std::string& name = e.String_Argument(2);
-    const auto& maps = Db_Data_Name_Maps[index];
-    bool found = false;
-    if (at.type >= 0 && size_t(at.type) < maps.size())
-      if (auto it = maps[size_t(at.type)].find(name); it != maps[size_t(at.type)].end())
-        at.data = it->second, found = true;
-    if (!found) {
+    at.data = Find_Db_Name(Db_Data_Name_Maps[index], at.type, name);
+    if (at.data < 0) {
       Report(Fill_Message(Message_Text(u"【DB操作】 タイプ%d  には以下のデータ名は存在しません"), {at.type}),
              name);
       return false;
@@ -73,12 +69,8 @@ bool Resolve_Names(const Event_Interpreter& e, const Db_Flags& f, Db_Address& at
   }
   if (with_item && f.item_by_name) {
     const std::string& name = e.String_Argument(3);
-    const auto& maps = Db_Item_Name_Maps[index];
-    bool found = false;
-    if (at.type >= 0 && size_t(at.type) < maps.size())
-      if (auto it = maps[size_t(at.type)].find(name); it != maps[size_t(at.type)].end())
-        at.item = it->second, found = true;
-    if (!found) {
+    at.item = Find_Db_Name(Db_Item_Name_Maps[index], at.type, name);
+    if (at.item < 0) {
       Report(Fill_Message(Message_Text(u"【DB操作】 タイプ%d データ%d には以下の項目名は存在しません"),
                           {at.type, at.data}),
              name);
