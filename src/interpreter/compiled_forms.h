@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "data/event_command.h"
+#include "data/operand_storage.h"
+#include "interpreter/compiled_state.h"
 
 // Compiled codes.
 constexpr int32_t Compiled_Comment_Run = 103000;
@@ -49,6 +51,37 @@ bool Compile_Common_Events();
 // The compiled forms of one list, for the common event `common_event_id`.
 // False when the list asks for the value watch in test play.
 bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id);
+
+// The compiled variable command (2100XY) run inline by the dispatcher: a :=
+// a op_X (b op_Y c) in 32-bit two's complement. False, with nothing done,
+// when the command's addresses are not from the current compilation (its
+// handler then decides) or the code is another one.
+inline bool Run_Compiled_Variable(const Event_Command& c) {
+  const int32_t code = c.Code();
+  if (code < Compiled_Variable || code > Compiled_Variable + 42) return false;
+  const std::vector<int32_t>& cache = c.jump_cache;
+  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation() || cache.size() < 8 ||
+      uint32_t(cache[7]) != The_Compiled_Stamp.stamp || c.operands.size() < 3)
+    return false;
+  auto wrap = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+  int32_t& a = *c.operands[0];
+  const int64_t b = *c.operands[1], d = *c.operands[2];
+  const int x = cache[1], y = cache[2];
+  if (x == 4) {
+    // Both sources are literals whose sum or difference is not 0.
+    const int64_t divisor = y == 0 ? b + d : b - d;
+    if (divisor != 0) a = wrap(a / divisor);
+    return true;
+  }
+  const int32_t r = wrap(y == 0 ? b + d : y == 1 ? b - d : b * d);
+  switch (x) {
+  case 0: a = r; break;
+  case 1: a = wrap(int64_t(a) + r); break;
+  case 2: a = wrap(int64_t(a) - r); break;
+  default: a = wrap(int64_t(a) * r); break;
+  }
+  return true;
+}
 
 // ----------------------------------------------------------------------------
 

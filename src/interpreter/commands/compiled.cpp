@@ -17,14 +17,6 @@ namespace {
 
 inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
-inline int32_t Wrapped_Operator(int y, int32_t b, int32_t c) {
-  switch (y) {
-  case 0: return Wrap(int64_t(b) + c);
-  case 1: return Wrap(int64_t(b) - c);
-  default: return Wrap(int64_t(b) * c);
-  }
-}
-
 } // namespace
 
 int Event_Interpreter::Compiled_Addresses_Current(size_t stamp_at) {
@@ -44,8 +36,14 @@ int Event_Interpreter::Compiled_Addresses_Current(size_t stamp_at) {
 
 bool Event_Interpreter::Command_Compiled() {
   const Event_Command& c = *Current_Command;
-  const std::vector<int32_t>& cache = c.jump_cache;
   const int32_t code = c.Code();
+  if (code >= 210000 && code <= 210042) {
+    // The dispatcher runs the current ones inline; here the others.
+    if (Run_Compiled_Variable(c)) return true;
+    if (Compiled_Addresses_Current(7) == Compiled_Run_Plain) Command_Set_Variable();
+    return true;
+  }
+  const std::vector<int32_t>& cache = c.jump_cache;
   auto at = [&cache](size_t i) { return i < cache.size() ? cache[i] : 0; };
   switch (code) {
   case Compiled_Comment_Run:
@@ -103,29 +101,6 @@ bool Event_Interpreter::Command_Compiled() {
     }
     Branch_State(Indent()) = Branch_Taken;
     Line = otherwise ? at(10) : at(6);
-    return true;
-  }
-  if (code >= 210000 && code <= 210042) {
-    if (int state = Compiled_Addresses_Current(7); state != Compiled_Current) {
-      if (state == Compiled_Run_Plain) Command_Set_Variable();
-      return true;
-    }
-    int32_t& a = *c.operands[0];
-    const int x = (code / 10) % 10, y = code % 10;
-    if (x == 4) {
-      // Both sources are literals whose sum or difference is not 0.
-      int64_t divisor =
-          y == 0 ? int64_t(*c.operands[1]) + *c.operands[2] : int64_t(*c.operands[1]) - *c.operands[2];
-      if (divisor != 0) a = Wrap(int64_t(a) / divisor);
-      return true;
-    }
-    const int32_t r = Wrapped_Operator(y, *c.operands[1], *c.operands[2]);
-    switch (x) {
-    case 0: a = r; break;
-    case 1: a = Wrap(int64_t(a) + r); break;
-    case 2: a = Wrap(int64_t(a) - r); break;
-    default: a = Wrap(int64_t(a) * r); break;
-    }
     return true;
   }
   if (code >= 250000 && code <= 250003) {
