@@ -61,7 +61,7 @@ struct Language_Scope {
 TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
   int count = 0;
   const Message_Row* rows = Message_Table(&count);
-  ASSERT_EQ(count, 743);
+  ASSERT_EQ(count, 745);
   std::set<std::u16string> keys;
   for (int i = 0; i < count; ++i) {
     const Message_Row& row = rows[i];
