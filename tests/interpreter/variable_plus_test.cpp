@@ -135,6 +135,48 @@ TEST_F(Variable_Plus_Test, CharacterProperties) {
   EXPECT_EQ(Run_124(Flags(0, 2, 2), 1, 1, 5), 1) << "every cell of such a map blocks";
 }
 
+// Look, animation and movement of a character.
+TEST_F(Variable_Plus_Test, AnimationAndMovementProperties) {
+  Game_Player& player = The_Game_Player;
+  player.height_offset = 6;
+  player.direction = 8;
+  player.pattern = 2;
+  player.page_bytes = {1, 0, 0};
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 4), 6);
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 5), 8);
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 8), 1);
+  player.page_bytes.clear();
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 8), -1) << "no page bytes";
+  struct Cell_Case {
+    int chip_kind;
+    bool busy;
+    int32_t expected;
+  };
+  const Cell_Case cells[] = {{0, false, 2}, {-1, true, 0}, {1, false, 0},
+                             {1, true, 3},  {2, false, 2}, {2, true, 5}};
+  for (const Cell_Case& c : cells) {
+    player.chip_kind = int16_t(c.chip_kind);
+    player.moving = player.moving_before = player.moving_two_ago = c.busy ? 1 : 0;
+    player.pattern = 2;
+    EXPECT_EQ(Run_124(Flags(0, 1), -2, 16), c.expected) << c.chip_kind << " busy " << c.busy;
+  }
+  // Moving: the player while busy or moved by pixels; an event while away from its rest position.
+  player.moving = player.moving_before = player.moving_two_ago = 0;
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 17), 0);
+  player.pixel_move_x = 3;
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 17), 1);
+  // The handler alone: a frame's map update would bring the event to rest first.
+  Game_Event& three = The_Current_Map.events[0];
+  three.precise_x = three.Rest_Precise_X() + 8;
+  const Script moving = Script().Add(124, 0, {V0, Flags(0, 1), 3, 17});
+  Main().Current_Command = &moving.commands[0];
+  Main().Command_Set_Variable_Plus();
+  Main().Current_Command = nullptr;
+  EXPECT_EQ(Var(0), 1);
+  EXPECT_EQ(Run_124(Flags(0, 1), 5, 16), 0) << "no active page";
+  EXPECT_EQ(Run_124(Flags(0, 1), 5, 17), 0) << "no active page";
+}
+
 TEST_F(Variable_Plus_Test, PositionProperties) {
   const Case cases[] = {
       {"tag in tiles", Flags(0, 2, 0), 2, 3, 9},
