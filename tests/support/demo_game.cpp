@@ -181,6 +181,40 @@ void Add_Route_Walker(Map_Data& map) {
   map.events.push_back(Map_Event(5, "Guard", 12, 3, {guard}));
 }
 
+// ---- The shop: a database cell read and written, a name typed -------------
+
+// Flag word of the database command: assignment, database (0 changeable,
+// 2 user), direction (0 write, 1 read), operand kind (0 value).
+int32_t Db_Flags(int assignment, int database, int direction) {
+  return (assignment << 4) | (database << 8) | (direction << 12);
+}
+
+// The changeable database's stock of the shop: one row, the lanterns left
+// and the name of the last buyer.
+void Add_Shop_Type(Database& db) {
+  Add_Db_Type(db, "Shop",
+              {Db_Item_Spec{"Lanterns", 1, Demo_Shop_Start_Stock}, Db_Item_Spec{"Last buyer", 2, 0}},
+              {"Lantern stall"}, {{Demo_Shop_Start_Stock}}, {{"nobody"}});
+}
+
+void Add_Shop_Scene(Map_Data& map) {
+  constexpr int32_t read = 1, write = 0;
+  const int32_t name_entry = 3 | 0x1000 | 0x2000; // text entry, cancel allowed, starts with the old name
+  std::vector<Event_Command> talk = {
+      // Price from the user database's items (row 1, item 1), stock from the shop row.
+      Make_Event_Command(250, {0, 1, 1, Db_Flags(0, 2, read), Demo_Shop_Price_Variable}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
+      Message("Lanterns! \\v[30] gold each, \\v[31] left.\nLast sold to \\cdb[1:0:1].\nYour name, please?"),
+      Make_Event_Command(122, {Demo_Shop_Name_String, name_entry, 8}),
+      // The name into the stock row, one lantern off the stock.
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 1, Db_Flags(0, 0, write), Demo_Shop_Name_String}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(2, 0, write), 1}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
+      Message("Thank you, \\s[1]! \\v[31] lanterns left."),
+  };
+  map.events.push_back(Map_Event(Demo_Shop_Event, "Shopkeeper", 8, 2, {Page(Elder_File, 2, talk)}));
+}
+
 // ---- Images ----------------------------------------------------------------
 
 // ---- The camera: a screen capture shown as a picture -----------------
@@ -529,7 +563,8 @@ Map_Data Demo_Map(int number) {
     visited.conditions.right[0] = 1;
     map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
-    Add_Camera(map);
+    Add_Shop_Scene(map); // event 4
+    Add_Camera(map);     // the next free number
   }
   map.info.event_count = int32_t(map.events.size());
   return map;
@@ -588,6 +623,7 @@ Database Demo_Database(int kind) {
                 {{"Herb"}, {"Lantern"}});
   } else {
     Add_Db_Type(db, "Party", {text("Name"), number("Level", 1)}, {"Hero"}, {{1}}, {{"Hero"}});
+    Add_Shop_Type(db);
   }
   return db;
 }

@@ -51,6 +51,17 @@ int Demo_Counting_Event();
 // grey levels from dark in the middle to light at the corners.
 Demo_Canvas Demo_Rule_Image(int width, int height);
 
+// The shop in the house: the shopkeeper reads the lantern's price (user
+// database) and the stock (changeable database type Demo_Shop_Type), asks
+// the buyer's name with a text entry, writes the name into the stock row
+// and takes one lantern off the stock.
+constexpr int32_t Demo_Shop_Type = 1;
+constexpr int32_t Demo_Shop_Event = 4; // on the house map, in front of the counter
+constexpr int32_t Demo_Shop_Price_Variable = 2000030;
+constexpr int32_t Demo_Shop_Stock_Variable = 2000031;
+constexpr int32_t Demo_Shop_Name_String = 3000001;
+constexpr int32_t Demo_Shop_Start_Stock = 3;
+
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();
 // The images the demo's records name, relative to the data folder.
