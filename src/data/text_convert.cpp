@@ -183,6 +183,9 @@ void Code_Page_Decode(int page, const char* text, size_t size, std::u16string& o
     out.append((const char16_t*)buffer, (sizeof buffer - o_left) / 2);
     if (r != (size_t)-1) break;
     if (error == E2BIG) continue;
+    // A failure with every byte taken (a code page that keeps a state at the
+    // end): nothing is left to step over.
+    if (in_left == 0) break;
     // An invalid or cut-off sequence: one replacement character, then go on
     // after its first byte.
     out += char16_t(0xFFFD);

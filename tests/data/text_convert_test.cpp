@@ -77,6 +77,16 @@ TEST(Text_Convert, Invalid_Sequences_And_Missing_Characters) {
   EXPECT_EQ(length, 0);
 }
 
+TEST(Text_Convert, A_Cut_Off_Sequence_At_The_End_Of_Every_Code_Page_Stays_Inside_The_Text) {
+  // Found by fuzzing: a code page's converter can fail after taking every
+  // byte; the decoder must not step past the end.
+  const std::string text = "\x1A\xA2\xE8\x01\x2B\x0A";
+  for (int i = 0; i < Locale_Name_Count; ++i) {
+    EXPECT_TRUE(Is_Valid_Utf8(Code_Page_To_Utf8(Locale_Names[i], "\x1A\xA2\xE8").c_str())) << Locale_Names[i];
+    Escaped_Text_To_Utf8(text, Locale_Names[i]);
+  }
+}
+
 TEST(Text_Convert, Empty_Locale_Uses_The_Games_Code_Page) {
   int saved = Game_Code_Page_Index;
   Game_Code_Page_Index = 4; // Chinese
