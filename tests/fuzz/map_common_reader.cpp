@@ -11,6 +11,7 @@
 #include "data/map_data.h"
 #include "data/tile_set.h"
 #include "fuzz/fuzz_seeds.h"
+#include "fuzz/fuzz_work_folder.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "support/common_event_writer.h"
@@ -22,9 +23,8 @@ namespace {
 struct Exit_Called {};
 
 std::string Fuzz_File() {
-  static const std::string path =
-      (std::filesystem::temp_directory_path() / ("fuzz_map_common_" + std::to_string(::getpid()) + ".bin"))
-          .string();
+  // In the target's own folder, removed at exit: no file is left behind.
+  static const std::string path = Fuzz_Work_Folder("fuzz_map_common") + "/input.bin";
   return path;
 }
 
