@@ -5,6 +5,10 @@
 
 void Clear_Mask_Layer() {}
 
+void Fill_Mask_Layer(int) {}
+
+void Draw_Mask_Image(const std::string&, int, int, int, int) {}
+
 void Set_Mask_Use(int on) {
   if (on == -1 || on == 0) {
     The_Mask_Layer.in_use = false;
