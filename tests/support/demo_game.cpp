@@ -159,6 +159,28 @@ void Add_Route_Walker(Map_Data& map) {
   map.events.push_back(Map_Event(5, "Guard", 12, 3, {guard}));
 }
 
+// ---- Party and shake: a stray cat that joins the party, a drummer who shakes the ground
+
+// The cat becomes party member 2 (the first follower) and leaves the map; the
+// drummer shakes the screen on both channels, waits for the rumble and speaks.
+void Add_Party_And_Shake(Map_Data& map) {
+  Event_Page stray = Page(Cat_File, 8,
+                          {Message("A stray cat looks up at you.\nIt wants to come along!"),
+                           Make_Event_Command(270, {2, 2, 0}, {Cat_File}), // member 2 := the cat
+                           Set_Variable(Demo_Cat_Joined_Variable, 1)});
+  Event_Page joined = Page(nullptr, 2, {});
+  joined.conditions.ops[0] = 0x21; // once the cat has joined
+  joined.conditions.left[0] = Demo_Cat_Joined_Variable;
+  joined.conditions.right[0] = 1;
+  const int32_t horizontal = 5 | 4 << 4 | 1 << 8, vertical = 3 | 3 << 4 | 0 << 8; // strength, speed, channel
+  Event_Page drummer = Page(Hero_File, 2,
+                            {Message("Listen to my drum!"), Make_Event_Command(280, {horizontal, Demo_Shake_Frames}),
+                             Make_Event_Command(280, {vertical, Demo_Shake_Frames}), Wait(Demo_Shake_Frames, 0),
+                             Message("What a rumble!")});
+  map.events.push_back(Map_Event(6, "Stray cat", Demo_Stray_Cat_X, Demo_Stray_Cat_Y, {stray, joined}));
+  map.events.push_back(Map_Event(7, "Drummer", Demo_Drummer_X, Demo_Drummer_Y, {drummer}));
+}
+
 // ---- Images ----------------------------------------------------------------
 
 Demo_Canvas Draw_Base_Tiles() {
@@ -384,6 +406,7 @@ Map_Data Demo_Map(int number) {
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
     Add_Route_Walker(map);
+    Add_Party_And_Shake(map);
   } else {
     map.info.name = "House";
     map.info.width = 12, map.info.height = 10;
