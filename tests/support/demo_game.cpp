@@ -173,10 +173,11 @@ void Add_Party_And_Shake(Map_Data& map) {
   joined.conditions.left[0] = Demo_Cat_Joined_Variable;
   joined.conditions.right[0] = 1;
   const int32_t horizontal = 5 | 4 << 4 | 1 << 8, vertical = 3 | 3 << 4 | 0 << 8; // strength, speed, channel
-  Event_Page drummer = Page(Hero_File, 2,
-                            {Message("Listen to my drum!"), Make_Event_Command(280, {horizontal, Demo_Shake_Frames}),
-                             Make_Event_Command(280, {vertical, Demo_Shake_Frames}), Wait(Demo_Shake_Frames, 0),
-                             Message("What a rumble!")});
+  Event_Page drummer =
+      Page(Hero_File, 2,
+           {Message("Listen to my drum!"), Make_Event_Command(280, {horizontal, Demo_Shake_Frames}),
+            Make_Event_Command(280, {vertical, Demo_Shake_Frames}), Wait(Demo_Shake_Frames, 0),
+            Message("What a rumble!")});
   map.events.push_back(Map_Event(6, "Stray cat", Demo_Stray_Cat_X, Demo_Stray_Cat_Y, {stray, joined}));
   map.events.push_back(Map_Event(7, "Drummer", Demo_Drummer_X, Demo_Drummer_Y, {drummer}));
 }
