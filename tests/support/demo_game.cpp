@@ -39,6 +39,7 @@ const char* const Water_File = "MapChip/water.png";
 const char* const Hero_File = "CharaChip/hero.png";
 const char* const Elder_File = "CharaChip/elder.png";
 const char* const Cat_File = "CharaChip/cat.png";
+const char* const Drummer_File = "CharaChip/drummer.png";
 const char* const Window_File = "SystemFile/window.png";
 const char* const Title_File = "Picture/title.png";
 
@@ -174,7 +175,7 @@ void Add_Party_And_Shake(Map_Data& map) {
   joined.conditions.right[0] = 1;
   const int32_t horizontal = 5 | 4 << 4 | 1 << 8, vertical = 3 | 3 << 4 | 0 << 8; // strength, speed, channel
   Event_Page drummer =
-      Page(Hero_File, 2,
+      Page(Drummer_File, 2,
            {Message("Listen to my drum!"), Make_Event_Command(280, {horizontal, Demo_Shake_Frames}),
             Make_Event_Command(280, {vertical, Demo_Shake_Frames}), Wait(Demo_Shake_Frames, 0),
             Message("What a rumble!")});
@@ -321,8 +322,8 @@ int Demo_Counting_Event() {
 std::vector<std::string> Demo_Map_Files() { return {"MapData/Village.mps", "MapData/House.mps"}; }
 
 std::vector<std::string> Demo_Image_Files() {
-  return {Base_Tile_File, Water_File, Hero_File,       Elder_File,        Cat_File,
-          Window_File,    Title_File, Key_Cursor_File, Choice_Cursor_File};
+  return {Base_Tile_File, Water_File, Hero_File,       Elder_File,         Cat_File,
+          Window_File,    Title_File, Key_Cursor_File, Choice_Cursor_File, Drummer_File};
 }
 
 Common_Event_List Demo_Common_Events() {
@@ -533,6 +534,7 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Title_File, Draw_Title()},
       {Key_Cursor_File, Draw_Key_Cursor()},
       {Choice_Cursor_File, Draw_Choice_Cursor()},
+      {Drummer_File, Draw_Character(0xFFC03030, 0xFF202020, false)},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;
