@@ -146,6 +146,22 @@ TEST_F(Effect_Test, UnknownCharacterEffectChangesNothing) {
   EXPECT_EQ(The_Current_Map.events, before.events);
 }
 
+TEST_F(Effect_Test, PixelMoveFromAVariableIsKeptWithinOneMapSize) {
+  Current_Map& m = The_Current_Map;
+  m.loop_x = m.loop_y = 1; // nothing stops the move: it must end by itself
+  The_Variable_Store.Set_Number(Var1, INT_MAX);
+  The_Variable_Store.Set_Number(Var1 + 1, INT_MIN);
+  Game_Event& e = Event(7);
+  e.pass_through = 1;
+  Run(Effect(1, 7, 0, 7, 0, Var1, Var1 + 1, 0));
+  const int chip = Game_Character::Tile_Size();
+  EXPECT_EQ(e.pixel_move_x, 20 * chip);
+  EXPECT_EQ(e.pixel_move_y, -15 * chip);
+  EXPECT_NE(e.x, 14) << "the move was taken";
+  EXPECT_LE(std::abs(e.x - 14), 40) << "at most one map width, in half tiles";
+  EXPECT_LE(std::abs(e.y - 4), 30);
+}
+
 TEST_F(Effect_Test, KeepAnimatingTakesTheOperandAsWritten) {
   The_Variable_Store.Set_Number(Var1, 0);
   Run(Effect(1, 8, 0, 4, 0, Var1, 0, 0)); // the ID itself, not the variable's 0

@@ -40,7 +40,15 @@ void Character_Effect(Game_Character& c, int effect, int32_t duration, int32_t x
   case 4: c.Start_Opacity_Change(x, duration); break;
   case 5: c.fixed_cell = x; break;
   case 6: c.height_offset = x; break;
-  case 7: c.Move_Pixels(x, y); break;
+  case 7: {
+    // The move goes half a tile a step: a distance from a script is kept
+    // within one map size, which on a bounded map reaches any edge anyway.
+    const int64_t chip = Game_Character::Tile_Size();
+    const int64_t span_x = chip * std::max(1, The_Current_Map.Width()),
+                  span_y = chip * std::max(1, The_Current_Map.Height());
+    c.Move_Pixels(int(std::clamp<int64_t>(x, -span_x, span_x)), int(std::clamp<int64_t>(y, -span_y, span_y)));
+    break;
+  }
   case 8: c.keep_animating = std::clamp(written_x, 0, 1); break;
   case 50:
     if (Script_Graphic_Name_Allowed(name)) c.Set_Graphic_File(name);
