@@ -175,6 +175,14 @@ TEST_F(Map_Edit_Test, SetMapTileFromVariablesUsesTheDataNumbering) {
   EXPECT_EQ(errors.reports.size(), 1u);
 }
 
+TEST_F(Map_Edit_Test, SetMapTileStaysInsideTheLayersWhateverTheHeaderSays) {
+  The_Current_Map.map_data.info.width = 40; // the layers hold 20 columns
+  The_Current_Map.map_data.info.height = 30;
+  Run(Script().Add(242, 0, {1, 30, 3, 1, 1, 9}).Add(242, 0, {1, 15, 14, 100, 100, 9}));
+  EXPECT_EQ(Changed(0, 0), 5);
+  EXPECT_EQ(Cell(0, 19, 14), 1);
+}
+
 TEST_F(Map_Edit_Test, SetMapTileMarksThePictureTileSpansInPictureTileMode) {
   The_Screen_State.tile_mode = 1;
   Run(Script().Add(242, 0, {1, 1, 1, 1, 1, 9}));
