@@ -2,8 +2,8 @@
 // fixture's autotile row with the outline of the water reshaped, the screen
 // shaken on both channels, and the map zoomed by the effect command. Every
 // pixel must match.
-#include "../shell/shell_golden.h"
 #include "map_draw_fixture.h"
+#include "support/screen_golden.h"
 
 namespace {
 
