@@ -25,12 +25,8 @@ Script Effect(int kind, int effect, int32_t duration, int32_t a, int32_t b, int3
 struct Effect_Test : Interpreter_Test {
   void SetUp() override {
     Interpreter_Test::SetUp();
+    Use_Blank_Map(1, 20, 15);
     Current_Map& m = The_Current_Map;
-    m.map_id = 1;
-    m.map_data.info.width = 20;
-    m.map_data.info.height = 15;
-    m.map_data.Init_Layers();
-    m.events.clear();
     m.events.reserve(8);
     for (int id = 0; id < 8; ++id) {
       Map_Event_Data e;

@@ -22,11 +22,8 @@ constexpr int32_t Auto(int n, int s) { return n * 100000 + s; }
 struct Map_Edit_Test : Interpreter_Test {
   void SetUp() override {
     Interpreter_Test::SetUp();
+    Use_Blank_Map(1, Map_W, Map_H);
     Current_Map& m = The_Current_Map;
-    m.map_id = 1;
-    m.map_data.info.width = Map_W;
-    m.map_data.info.height = Map_H;
-    m.map_data.Init_Layers();
     for (auto& column : m.map_data.layers[0]) std::fill(column.begin(), column.end(), 0); // plain grass
     Tile_Set a, b;
     a.files[0] = "MapChip/a.png";

@@ -23,11 +23,7 @@ struct Party_Test : Interpreter_Test {
     Interpreter_Test::SetUp();
     The_Game_Settings.byte_settings[Byte_Chip_Size] = 16;
     The_Variable_Store.String_Variables.assign(10, std::string());
-    Current_Map& m = The_Current_Map;
-    m.map_id = 1;
-    m.map_data.info.width = 20;
-    m.map_data.info.height = 15;
-    m.map_data.Init_Layers();
+    Use_Blank_Map(1, 20, 15);
     Screen_Metrics& sm = The_Screen_Metrics;
     sm.width = 320, sm.height = 240, sm.scale = 1;
   }
