@@ -42,7 +42,7 @@ TEST(Demo_Party_Test, TheStrayCatJoinsThePartyAndTheDrummerShakesTheScreen) {
       break;
     case 2:
       // Once the page has changed, above the drummer.
-      if (Game_Event* cat = map.Find_Event(6)) cat_event_graphic = cat->graphic_file.empty() ? 0 : 1;
+      if (Game_Event* cat = map.Find_Event(Demo_Stray_Cat_Event)) cat_event_graphic = cat->graphic_file.empty() ? 0 : 1;
       player.Move_To_Centered(Demo_Drummer_X * 2, Demo_Drummer_Y * 2 - 1);
       player.Turn_Down();
       phase = 3;

@@ -179,8 +179,9 @@ void Add_Party_And_Shake(Map_Data& map) {
            {Message("Listen to my drum!"), Make_Event_Command(280, {horizontal, Demo_Shake_Frames}),
             Make_Event_Command(280, {vertical, Demo_Shake_Frames}), Wait(Demo_Shake_Frames, 0),
             Message("What a rumble!")});
-  map.events.push_back(Map_Event(6, "Stray cat", Demo_Stray_Cat_X, Demo_Stray_Cat_Y, {stray, joined}));
-  map.events.push_back(Map_Event(7, "Drummer", Demo_Drummer_X, Demo_Drummer_Y, {drummer}));
+  map.events.push_back(
+      Map_Event(Demo_Stray_Cat_Event, "Stray cat", Demo_Stray_Cat_X, Demo_Stray_Cat_Y, {stray, joined}));
+  map.events.push_back(Map_Event(Demo_Drummer_Event, "Drummer", Demo_Drummer_X, Demo_Drummer_Y, {drummer}));
 }
 
 // ---- Images ----------------------------------------------------------------
@@ -407,8 +408,8 @@ Map_Data Demo_Map(int number) {
                            2);
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
-    Add_Route_Walker(map);
     Add_Party_And_Shake(map);
+    Add_Route_Walker(map);
   } else {
     map.info.name = "House";
     map.info.width = 12, map.info.height = 10;

@@ -40,11 +40,12 @@ constexpr int32_t Demo_Counting_Done_Variable = 2000023;
 // Its index among the common events.
 int Demo_Counting_Event();
 
-// The stray cat on the village map joins the party as member 2 and sets the
-// variable to 1; the drummer shakes the screen for the frames given.
+// The stray cat on the village map (its event and tile) joins the party as
+// member 2 and sets the variable to 1; the drummer shakes the screen for the
+// frames given.
 constexpr int32_t Demo_Cat_Joined_Variable = 2000030;
-constexpr int32_t Demo_Stray_Cat_X = 7, Demo_Stray_Cat_Y = 11;
-constexpr int32_t Demo_Drummer_X = 3, Demo_Drummer_Y = 11;
+constexpr int32_t Demo_Stray_Cat_Event = 36, Demo_Stray_Cat_X = 6, Demo_Stray_Cat_Y = 12;
+constexpr int32_t Demo_Drummer_Event = 37, Demo_Drummer_X = 2, Demo_Drummer_Y = 12;
 constexpr int32_t Demo_Shake_Frames = 60;
 
 // The map files, relative to the data folder, by map number.
