@@ -99,7 +99,12 @@ bool Event_Interpreter::Command_Effect() {
     Character_Effect(*c, effect, duration, x, y, z, Argument(5), effect >= 50 ? file_name() : std::string());
     break;
   }
-  case Effect_Map: Map_Effect(effect, number(2), number(5), number(6), number(7)); break;
+  case Effect_Map: {
+    // One read per declarator keeps the order of reads (random-number IDs advance the generator).
+    const int32_t duration = number(2), x = number(5), y = number(6), z = number(7);
+    Map_Effect(effect, duration, x, y, z);
+    break;
+  }
   case Effect_Mask: {
     const int32_t a = number(3), b = number(4);
     const int32_t low = std::min(a, b), high = std::max(a, b);
