@@ -151,6 +151,3 @@ void Screen_State::Draw_Flash() {}
 
 int Screen_State::Capture_Screen(int) { return 0; }
 
-void Screen_State::Write_Save() {}
-
-void Screen_State::Read_Save() {}
