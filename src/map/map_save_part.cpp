@@ -28,6 +28,11 @@ constexpr int Autotile_Count_Before_115 = 7;
 constexpr int Autotile_Count_Before_138 = 15;
 constexpr int Autotile_Count = 31;
 
+// Half tiles and pixels to quarter pixels, wrapping rather than overflowing
+// on the values of a damaged save.
+int Quarter_Pixels(int32_t value, int32_t factor) { return int32_t(uint32_t(value) * uint32_t(factor)); }
+int Plus(int32_t a, int32_t b) { return int32_t(uint32_t(a) + uint32_t(b)); }
+
 bool Fail(Byte_Cursor& in) {
   in.Fail();
   return false;
@@ -91,8 +96,8 @@ bool Game_Character::Read_Save() {
   x = in.Read_Int32();
   y = in.Read_Int32();
   if (in.Overrun()) return false;
-  precise_x = x * Tile_Size() * 2;
-  precise_y = y * Tile_Size() * 2;
+  precise_x = Quarter_Pixels(x, Tile_Size() * 2);
+  precise_y = Quarter_Pixels(y, Tile_Size() * 2);
   height_offset = in.Read_Int32();
   erased = in.Read_UInt8();
   graphic_number = in.Read_Int32();
@@ -148,8 +153,8 @@ bool Game_Character::Read_Save() {
   sub_x = in.Read_Int32();
   sub_y = in.Read_Int32();
   if (in.Overrun()) return false;
-  precise_x += 4 * sub_x;
-  precise_y += 4 * sub_y;
+  precise_x = Plus(precise_x, Quarter_Pixels(sub_x, 4));
+  precise_y = Plus(precise_y, Quarter_Pixels(sub_y, 4));
   if (version < 139) return true;
   keep_animating = in.Read_Int32();
   if (version < 140) return !in.Overrun();

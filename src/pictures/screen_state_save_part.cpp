@@ -14,7 +14,7 @@ namespace {
 // Music in one of the ten spare rows that loading adds is saved as -3.
 int32_t Saved_Sound_Number(int32_t number, int type) {
   const int32_t rows = The_System_Database.Data_Count(type);
-  return number >= rows - 10 ? -3 : number;
+  return number >= 0 && number >= rows - 10 ? -3 : number;
 }
 
 void Write_I32s(Byte_Cursor& out, const int32_t* values, int n) {
