@@ -159,6 +159,22 @@ void Add_Route_Walker(Map_Data& map) {
   map.events.push_back(Map_Event(5, "Guard", 12, 3, {guard}));
 }
 
+// ---- Saving: a scribe who keeps the journey -----------------------------------
+
+// Talking to the scribe in the house offers to save the game into slot 1, to
+// load it back, or nothing.
+void Add_Save_Scribe(Map_Data& map) {
+  const int32_t packed = 3 | (0 << 4); // three choices, no cancelling
+  Event_Page scribe =
+      Page(Elder_File, 2,
+           {Make_Event_Command(101, {}, {"I keep the journal of your journey."}),
+            Make_Event_Command(102, {packed}, {"Save the journey", "Load the last save", "Nothing today"}),
+            Make_Event_Command(401, {2}, {}, 0), Make_Event_Command(220, {0, Demo_Save_Slot}, {}, 1),
+            Make_Event_Command(101, {}, {"Written down."}, 1), Make_Event_Command(401, {3}, {}, 0),
+            Make_Event_Command(220, {1, Demo_Save_Slot}, {}, 1), Make_Event_Command(499, {}, {}, 0)});
+  map.events.push_back(Map_Event(4, "Scribe", Demo_Scribe_X, Demo_Scribe_Y, {scribe}));
+}
+
 // ---- Images ----------------------------------------------------------------
 
 Demo_Canvas Draw_Base_Tiles() {
@@ -411,6 +427,7 @@ Map_Data Demo_Map(int number) {
     visited.conditions.right[0] = 1;
     map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
+    Add_Save_Scribe(map);
   }
   map.info.event_count = int32_t(map.events.size());
   return map;

@@ -31,6 +31,10 @@ constexpr int32_t Demo_Door_Transfer_Option = 0;
 constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
 constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 
+// The scribe in the house saves into and loads from this slot; where he sits.
+constexpr int32_t Demo_Save_Slot = 1;
+constexpr int32_t Demo_Scribe_X = 9, Demo_Scribe_Y = 2;
+
 // The counting common event: a loop counts up to 5 (then breaks), a branch
 // sorts each pass into even and odd; done becomes 1 at its end.
 constexpr int32_t Demo_Counter_Variable = 2000020;
