@@ -1,7 +1,5 @@
 #include "data/save_file.h"
 
-
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -19,9 +17,9 @@
 #include "data/save_part_fields.h"
 #include "data/text_convert.h"
 #include "shell/error_display.h"
+#include "shell/game_paths.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
-#include "shell/game_paths.h"
 #include "shell/runtime_state.h"
 
 namespace {
@@ -229,10 +227,11 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
   if (bytes.empty()) {
     // The earlier file stays as it was.
     if (report)
-      Show_Error_Box(true,
-                     Fill_Message(Message_Text(u"セーブ処理エラー：保存できない大きさのデータがあります（%s）"),
-                                  {Save_Refused_Field()}),
-                     path, Get_Error_Location_Text());
+      Show_Error_Box(
+          true,
+          Fill_Message(Message_Text(u"セーブ処理エラー：保存できない大きさのデータがあります（%s）"),
+                       {Save_Refused_Field()}),
+          path, Get_Error_Location_Text());
     return false;
   }
 
@@ -293,7 +292,6 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   {
     Save_Cursor_Scope scope;
     Save_Cursor.Attach(std::vector<uint8_t>(bytes));
-    The_Runtime_State.dispatched_interpreter = nullptr;
     result = Parse_Save(manager, scratch, parts_start);
     plain = std::move(Save_Cursor.storage);
   }
@@ -324,6 +322,9 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
       Save_Cursor.escaped_text = 1;
       Save_Cursor.position = parts_start - 2;
       Save_Cursor.version = Save_Cursor.Read_Int16();
+      // The interpreters are replaced by the load: the running one is no
+      // longer dispatched. A cache read leaves it as it is.
+      The_Runtime_State.dispatched_interpreter = nullptr;
       Full_Load_Into_Live_Game();
     }
     The_Screen_State.load_result = 1; // the live game was read from its file

@@ -12,13 +12,16 @@
 #include "data/database_files.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
+#include "data/game_state_record.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "driver/full_load.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
+#include "platform/input.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 
@@ -164,4 +167,52 @@ TEST_F(Save_Command_Test, LoadRestoresTheGameAndIsRefusedInParallelEvents) {
   Run(Script().Add(220, 0, {1, 9}).End());
   EXPECT_FALSE(Game_Loaded_Flag);
   EXPECT_EQ(Var(5), 8);
+}
+
+TEST_F(Save_Command_Test, ReadingASlotForAValueChangesNothingInTheRunningGame) {
+  // A save whose screen state switches the language, hides the cursor, turns
+  // the filters on and leaves the layers to the map file, with a player
+  // graphic that asks for a sprite reload when applied.
+  Game_State_Record record;
+  record.screen_state.language = 1 - Message_Language;
+  record.screen_state.cursor_visible = 0;
+  record.screen_state.filters_on = 1;
+  record.screen_state.map_save_option = 1;
+  record.player.Set_Graphic_File("CharaChip/other.png");
+  record.variable_store.Variable_Sets[0].assign(10, 0);
+  record.variable_store.Set_Number(2000003, 31);
+  record.Link();
+  const std::string path = Save_Full_Path(Save_File_Name(4, "Save/SaveData"));
+  The_Save_Manager.Entry(Save_Key(path)) = record;
+  ASSERT_TRUE(Write_Save_File(The_Save_Manager, true, path));
+  The_Save_Manager = Save_Manager();
+
+  const int language = Message_Language;
+  const int cursor = Mouse_Get_Visible();
+  The_Runtime_State.graphic_reload_request = 0;
+  The_Runtime_State.layer_reload_flag = 0;
+  const int32_t filter_screen = The_Screen_State.filter_screen;
+  Run(Script().Add(221, 0, {2000001, 4, 2000003}).End());
+  EXPECT_EQ(Var(1), 31);
+  EXPECT_EQ(Message_Language, language);
+  EXPECT_EQ(Mouse_Get_Visible(), cursor);
+  EXPECT_EQ(The_Runtime_State.graphic_reload_request, 0);
+  EXPECT_EQ(The_Runtime_State.layer_reload_flag, 0);
+  EXPECT_EQ(The_Screen_State.filter_screen, filter_screen);
+  EXPECT_FALSE(Game_Loaded_Flag);
+}
+
+TEST_F(Save_Command_Test, ADamagedSaveLeavesTheRunningGameAsItWas) {
+  The_Variable_Store.Set_Number(2000005, 7);
+  Run(Script().Add(220, 0, {0, 2}).End());
+  const std::string name = Save_File_Name(2, "Save/SaveData");
+  std::string bytes = Read_Fixture_File((folder / name));
+  ASSERT_GT(bytes.size(), 100u);
+  The_Variable_Store.Set_Number(2000005, 9);
+  for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(40)}) {
+    Write_Fixture_File(folder / name, bytes.substr(0, cut));
+    Run(Script().Add(220, 0, {1, 2}).End());
+    EXPECT_FALSE(Game_Loaded_Flag) << cut;
+    EXPECT_EQ(Var(5), 9) << cut;
+  }
 }
