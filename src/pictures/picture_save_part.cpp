@@ -211,7 +211,14 @@ bool Picture::Read_Save(bool load_images) {
   angle_start = angle;
   std::copy(std::begin(corner_x), std::end(corner_x), corner_x_start);
   std::copy(std::begin(corner_y), std::end(corner_y), corner_y_start);
-  if ((!is_text && file_name.empty()) || screenshot_kind >= 1 || !cells_ok) Remove();
+  // Ended, and so dropped from the list; only a load into the running game
+  // tells the image cache (a record read leaves the running game alone).
+  if ((!is_text && file_name.empty()) || screenshot_kind >= 1 || !cells_ok) {
+    if (load_images)
+      Remove();
+    else
+      erase_pending = true;
+  }
   return true;
 }
 
