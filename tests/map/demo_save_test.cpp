@@ -156,3 +156,65 @@ TEST(Demo_Save_Test, AGameSavedMidPlayLoadsBackEqualAndSavesTheSameBytes) {
   EXPECT_EQ(restarted.text, "a journey");
   EXPECT_EQ(restarted.picture_count, 1);
 }
+
+// The demo's scribe saves the journey when asked, and loads it back when
+// asked the next time.
+TEST(Demo_Save_Test, TheScribeSavesAndLoadsTheJourney) {
+  bool saved_file = false;
+  int32_t after_load = -1;
+  int phase = 0; // 0 arriving, 1 saving, 2 loading, 3 done
+  int frame_of_phase = 0;
+  auto start_scribe = [] {
+    for (Game_Event& e : The_Current_Map.events)
+      if (e.record.head.name == "Scribe") {
+        Event_Interpreter& main = The_Screen_State.main_interpreter;
+        main.Own_Commands = e.commands;
+        main.Start(&main.Own_Commands, e.id, -1);
+        return true;
+      }
+    return false;
+  };
+  Demo_Run run = Run_Demo_Game([&](const Demo_Run& r) {
+    const Runtime_State& rs = The_Runtime_State;
+    Input_Script_Set_Key(Key_Down, false);
+    Input_Script_Set_Key(Key_Return, false);
+    ++frame_of_phase;
+    if (phase == 0) {
+      Input_Script_Set_Key(Key_Return, r.frames <= 170 && r.frames % 6 == 0);
+      if (r.frames == 130) {
+        Runtime_State& change = The_Runtime_State;
+        change.target_map = 1, change.target_x = 6, change.target_y = 6;
+        change.map_change_request = 1;
+      }
+      if (r.frames == 200 && !The_Screen_State.main_interpreter.Is_Running()) {
+        The_Variable_Store.Set_Number(Saved_Number, 1234);
+        EXPECT_TRUE(start_scribe());
+        phase = 1, frame_of_phase = 0;
+      }
+    } else if (phase == 1) {
+      // The first choice is the highlighted one: Enter through it all.
+      Input_Script_Set_Key(Key_Return, frame_of_phase % 6 == 0);
+      if (frame_of_phase > 20 && !The_Screen_State.main_interpreter.Is_Running()) {
+        saved_file = !Read_Fixture_File(Save_File_Name(Demo_Save_Slot, "Save/SaveData")).empty();
+        The_Variable_Store.Set_Number(Saved_Number, 5);
+        EXPECT_TRUE(start_scribe());
+        phase = 2, frame_of_phase = 0;
+      }
+    } else if (phase == 2) {
+      if (rs.choice_link && rs.choice_value == 0)
+        Input_Script_Set_Key(Key_Down, frame_of_phase % 4 == 0);
+      else
+        Input_Script_Set_Key(Key_Return, frame_of_phase % 6 == 0);
+      if (The_Variable_Store.Get_Number(Saved_Number) == 1234 || frame_of_phase > 200) {
+        after_load = The_Variable_Store.Get_Number(Saved_Number);
+        phase = 3;
+      }
+    }
+    return phase < 3 && r.frames < 800;
+  });
+  ASSERT_TRUE(run.made);
+  EXPECT_EQ(run.exit_code, 0);
+  for (const std::string& report : run.reports) ADD_FAILURE() << report;
+  EXPECT_TRUE(saved_file);
+  EXPECT_EQ(after_load, 1234);
+}
