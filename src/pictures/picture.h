@@ -142,6 +142,9 @@ struct Picture {
   // cursor overrun) when the data ends inside it.
   void Write_Save();
   bool Read_Save(bool load_images);
+  // A string picture's text box placed at the picture with the default text
+  // speed and laid out; its size becomes the picture's size.
+  void Lay_Out_Text();
 
   // Properties and erase.
   int Get_Property(int kind);

@@ -14,7 +14,6 @@
 #include "data/save_part_fields.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "text/text_codes.h"
 
@@ -114,14 +113,7 @@ bool Picture::Read_Save(bool load_images) {
   if (load_images && cells_ok) {
     if (is_text) {
       unset = false;
-      text_box.x = float(x);
-      text_box.y = float(y);
-      text_box.speed = The_Screen_State.text_limit_value;
-      text_box.Set_Text();
-      int32_t w = 0, h = 0;
-      text_box.Measure(&w, &h);
-      width = width_start = w;
-      height = height_start = h;
+      Lay_Out_Text();
     } else if (!file_name.empty()) {
       if (!window_mode) {
         Load_Picture_Image(divisions_x, divisions_y, file_name);
