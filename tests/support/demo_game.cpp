@@ -1,5 +1,7 @@
 #include "support/demo_game.h"
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "data/database_files.h"
@@ -78,13 +80,33 @@ std::vector<Event_Command> Greeting_Commands() {
 }
 // -------------------------------------------------------------------------------
 
+// ---- Screen effects: the doors' rule transition and the house's tint ----------
+const char* const Rule_File = "SystemFile/rule_iris.png";
+constexpr int32_t Door_Transition_Frames = 30;
+
+// Before a door's transfer: the transition through the rule image (row 0 of
+// the rule images), and a tone: warm lamplight inside the house, daylight
+// outside, changing while the transition runs.
+std::vector<Event_Command> Door_Screen_Effects(int map) {
+  const int32_t percent = map == 1 ? (110 | 95 << 8 | 75 << 16) : (100 | 100 << 8 | 100 << 16);
+  return {Make_Event_Command(160, {0, Door_Transition_Frames}), Make_Event_Command(151, {percent, 40})};
+}
+
+// System-database type 11: the transitions' rule images.
+void Add_Rule_Images(Database& db) {
+  Add_Db_Type(db, "Transitions", {Db_Item_Spec{"File", 2, 0}}, {"Iris"}, {}, {{Rule_File}});
+}
+// -------------------------------------------------------------------------------
+
 Event_Command Message(const std::string& text) { return Make_Event_Command(101, {}, {text}); }
 Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
-// A door: its sound effect, then the player's transfer to (x, y) of the map
+// A door: its transition and tone, its sound effect, then the player's transfer to (x, y) of the map
 // with the door option word (bits 4..7: 1 runs the prepared transition).
 std::vector<Event_Command> Door_Commands(int map, int x, int y) {
-  return {Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}),
-          Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option})};
+  std::vector<Event_Command> commands = Door_Screen_Effects(map);
+  commands.push_back(Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}));
+  commands.push_back(Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option}));
+  return commands;
 }
 Event_Command End() { return Make_Event_Command(0); }
 Event_Command Add_Variable(int32_t id, int32_t value, int indent) {
@@ -159,6 +181,40 @@ void Add_Route_Walker(Map_Data& map) {
   map.events.push_back(Map_Event(5, "Guard", 12, 3, {guard}));
 }
 
+// ---- The shop: a database cell read and written, a name typed -------------
+
+// Flag word of the database command: assignment, database (0 changeable,
+// 2 user), direction (0 write, 1 read), operand kind (0 value).
+int32_t Db_Flags(int assignment, int database, int direction) {
+  return (assignment << 4) | (database << 8) | (direction << 12);
+}
+
+// The changeable database's stock of the shop: one row, the lanterns left
+// and the name of the last buyer.
+void Add_Shop_Type(Database& db) {
+  Add_Db_Type(db, "Shop",
+              {Db_Item_Spec{"Lanterns", 1, Demo_Shop_Start_Stock}, Db_Item_Spec{"Last buyer", 2, 0}},
+              {"Lantern stall"}, {{Demo_Shop_Start_Stock}}, {{"nobody"}});
+}
+
+void Add_Shop_Scene(Map_Data& map) {
+  constexpr int32_t read = 1, write = 0;
+  const int32_t name_entry = 3 | 0x1000 | 0x2000; // text entry, cancel allowed, starts with the old name
+  std::vector<Event_Command> talk = {
+      // Price from the user database's items (row 1, item 1), stock from the shop row.
+      Make_Event_Command(250, {0, 1, 1, Db_Flags(0, 2, read), Demo_Shop_Price_Variable}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
+      Message("Lanterns! \\v[30] gold each, \\v[31] left.\nLast sold to \\cdb[1:0:1].\nYour name, please?"),
+      Make_Event_Command(122, {Demo_Shop_Name_String, name_entry, 8}),
+      // The name into the stock row, one lantern off the stock.
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 1, Db_Flags(0, 0, write), Demo_Shop_Name_String}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(2, 0, write), 1}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
+      Message("Thank you, \\s[1]! \\v[31] lanterns left."),
+  };
+  map.events.push_back(Map_Event(Demo_Shop_Event, "Shopkeeper", 8, 2, {Page(Elder_File, 2, talk)}));
+}
+
 // ---- Saving: a scribe who keeps the journey -----------------------------------
 
 // Talking to the scribe in the house offers to save the game into slot 1, to
@@ -172,10 +228,29 @@ void Add_Save_Scribe(Map_Data& map) {
             Make_Event_Command(401, {2}, {}, 0), Make_Event_Command(220, {0, Demo_Save_Slot}, {}, 1),
             Make_Event_Command(101, {}, {"Written down."}, 1), Make_Event_Command(401, {3}, {}, 0),
             Make_Event_Command(220, {1, Demo_Save_Slot}, {}, 1), Make_Event_Command(499, {}, {}, 0)});
-  map.events.push_back(Map_Event(4, "Scribe", Demo_Scribe_X, Demo_Scribe_Y, {scribe}));
+  map.events.push_back(
+      Map_Event(int32_t(map.events.size()) + 1, "Scribe", Demo_Scribe_X, Demo_Scribe_Y, {scribe}));
 }
 
 // ---- Images ----------------------------------------------------------------
+
+// ---- The camera: a screen capture shown as a picture -----------------
+
+// In the house, a camera on the floor at (9, 3) (no graphic: press the
+// action key there) saves the screen as "Photo.png" in the game folder,
+// shows it small in a corner for two seconds (the picture's name climbs out
+// of the data folder) and notes it in the debug log.
+void Add_Camera(Map_Data& map) {
+  const int32_t show_file = 0; // picture command: show, from a file
+  const int32_t erase = 2;     // picture command: erase
+  Event_Page page =
+      Page(nullptr, 2,
+           {Message("A camera. Smile!"), Make_Event_Command(1000, {4}, {"Photo.png"}),
+            Make_Event_Command(150, {show_file, 1, 20, 1, 1, 1, 255, 400, 20, 35, 0, 0}, {"../Photo.png"}),
+            Make_Event_Command(106, {}, {"The camera saved Photo.png"}), Wait(120, 0),
+            Make_Event_Command(150, {erase, 1, 20})});
+  map.events.push_back(Map_Event(int32_t(map.events.size()) + 1, "Camera", 9, 3, {page}));
+}
 
 Demo_Canvas Draw_Base_Tiles() {
   Demo_Canvas c(8 * Chip, 2 * Chip);
@@ -302,7 +377,77 @@ void Add_Counting_Event(Common_Event_List& list) {
       End()};
 }
 
+// ---- Picture effects: a lantern post whose pictures blink and turn blue -----
+
+const char* const Lantern_Post_File = "CharaChip/lantern_post.png";
+const char* const Lantern_Picture_File = "Picture/lantern_glow.png";
+
+// A post with a lantern on top, the same in every direction and pattern.
+Demo_Canvas Draw_Lantern_Post() {
+  const int w = 32, h = 48;
+  Demo_Canvas c(3 * w, 4 * h);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const int x0 = col * w, y0 = row * h;
+      c.Fill_Rect(x0 + 14, y0 + 18, 4, 28, 0xFF5A3A1A);
+      c.Fill_Rect(x0 + 9, y0 + 6, 14, 14, 0xFF303030);
+      c.Fill_Rect(x0 + 11, y0 + 8, 10, 10, 0xFFFFD070);
+    }
+  return c;
+}
+
+// A lantern's glow: a warm disc with a bright core and a dark frame.
+Demo_Canvas Draw_Lantern_Glow() {
+  Demo_Canvas c(96, 96, 0x00000000);
+  c.Fill_Circle(48, 48, 46, 0x80FF9030);
+  c.Fill_Circle(48, 48, 30, 0xD0FFC060);
+  c.Fill_Circle(48, 48, 14, 0xFFFFF0C0);
+  c.Fill_Rect(40, 4, 16, 8, 0xFF303030);
+  return c;
+}
+
+// Talking to the post shows two glows: the left one blinks warmly, the right
+// one is hue-turned to blue and pulses; after the message the left fades out
+// at once and the right one after a short delay.
+std::vector<Event_Command> Lantern_Commands() {
+  auto show = [](int32_t id, int32_t x) {
+    const int32_t flags = 1 << 12; // show an image file, anchored at its centre
+    return Make_Event_Command(150, {flags, id, 20, 1, 1, 1, 255, x, 200, 100, 0, 0, 0x646464, 0},
+                              {Lantern_Picture_File});
+  };
+  auto effect = [](int32_t code, int32_t id, int32_t frames, int32_t x, int32_t y, int32_t z) {
+    return Make_Event_Command(290, {code << 4, frames, id, id, x, y, z});
+  };
+  return {show(Demo_Lantern_Warm_Picture, 240),
+          show(Demo_Lantern_Blue_Picture, 400),
+          effect(6, Demo_Lantern_Warm_Picture, 40, 100, 60, -100), // blink over one period of 40 frames
+          effect(21, Demo_Lantern_Blue_Picture, 0, 180, 0, 0),     // the hue turned half a circle
+          effect(7, Demo_Lantern_Blue_Picture, 15, 10, 10, 20),    // a zoom pulse every 50 frames
+          Message("The lanterns glow: one warm and blinking, one blue."),
+          Make_Event_Command(150, {2, Demo_Lantern_Warm_Picture, 30, 0}),
+          Make_Event_Command(150, {2, Demo_Lantern_Blue_Picture, 30, 20})};
+}
+
+void Add_Lantern_Post(Map_Data& map) {
+  map.events.push_back(Map_Event(6, "Lantern post", Demo_Lantern_Post_X, Demo_Lantern_Post_Y,
+                                 {Page(Lantern_Post_File, 2, Lantern_Commands())}));
+}
 } // namespace
+
+// An iris with eight petals: dark in the middle, light at the corners, so
+// the new screen opens from the centre outwards.
+Demo_Canvas Demo_Rule_Image(int width, int height) {
+  Demo_Canvas c(width, height, 0xFF000000);
+  const double cx = width / 2.0, cy = height / 2.0, far = std::sqrt(cx * cx + cy * cy);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      double petals = (1 + std::sin(8 * std::atan2(dy, dx))) / 2;
+      int grey = std::clamp(int(std::sqrt(dx * dx + dy * dy) / far * 215 + petals * 40), 0, 255);
+      c.Set(x, y, 0xFF000000u | uint32_t(grey) * 0x010101u);
+    }
+  return c;
+}
 
 int Demo_Counting_Event() {
   Common_Event_List list = Demo_Common_Events();
@@ -314,8 +459,15 @@ int Demo_Counting_Event() {
 std::vector<std::string> Demo_Map_Files() { return {"MapData/Village.mps", "MapData/House.mps"}; }
 
 std::vector<std::string> Demo_Image_Files() {
-  return {Base_Tile_File, Water_File, Hero_File,       Elder_File,        Cat_File,
-          Window_File,    Title_File, Key_Cursor_File, Choice_Cursor_File};
+  // clang-format off
+  return {
+      Base_Tile_File, Water_File, Hero_File, Elder_File, Cat_File, Window_File, Title_File, Key_Cursor_File,
+      Choice_Cursor_File,
+      Rule_File,
+      Lantern_Post_File,
+      Lantern_Picture_File,
+  };
+  // clang-format on
 }
 
 Common_Event_List Demo_Common_Events() {
@@ -400,6 +552,7 @@ Map_Data Demo_Map(int number) {
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
     Add_Route_Walker(map);
+    Add_Lantern_Post(map);
   } else {
     map.info.name = "House";
     map.info.width = 12, map.info.height = 10;
@@ -427,7 +580,9 @@ Map_Data Demo_Map(int number) {
     visited.conditions.right[0] = 1;
     map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
-    Add_Save_Scribe(map);
+    Add_Shop_Scene(map);  // event 4
+    Add_Camera(map);      // the next free number
+    Add_Save_Scribe(map); // the next free number
   }
   map.info.event_count = int32_t(map.events.size());
   return map;
@@ -472,6 +627,7 @@ Database Demo_Database(int kind) {
         break;
       }
       case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
+      case 11: Add_Rule_Images(db); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
                     {"Cursor", "Choice", "Choice cursor"}, {{Key_Cursor_Frames}, {1}, {1}},
@@ -485,6 +641,7 @@ Database Demo_Database(int kind) {
                 {{"Herb"}, {"Lantern"}});
   } else {
     Add_Db_Type(db, "Party", {text("Name"), number("Level", 1)}, {"Hero"}, {{1}}, {{"Hero"}});
+    Add_Shop_Type(db);
   }
   return db;
 }
@@ -526,6 +683,9 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Title_File, Draw_Title()},
       {Key_Cursor_File, Draw_Key_Cursor()},
       {Choice_Cursor_File, Draw_Choice_Cursor()},
+      {Rule_File, Demo_Rule_Image(320, 240)},
+      {Lantern_Post_File, Draw_Lantern_Post()},
+      {Lantern_Picture_File, Draw_Lantern_Glow()},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;
