@@ -113,9 +113,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
 }
 
 bool Script_Graphic_Name_Allowed(const std::string& name) {
-  // The name alone must be relative and stay below the data folder; joined
-  // to it, no link on the way may lead out of the game folder.
-  if (name.empty() || (Is_Safe_Path(name) && Is_Safe_Path(The_Game_Paths.data_folder + name))) return true;
+  if (name.empty() || !Graphic_Path(name).empty()) return true;
   Show_Error_Box(
       false, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
       name, Get_Error_Location_Text());

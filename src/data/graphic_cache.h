@@ -35,10 +35,10 @@ struct Graphic_Cache {
 // cells (a count of 0, or an image smaller than one cell) is one cell.
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name);
 
-// Whether an image name that a script gives stays inside the game folder
-// (the data folder's name joined to it passes Is_Safe_Path); an empty name,
-// which clears a graphic, always passes. A name that leaves the folder is
-// reported with the running command's place.
+// Whether an image name that a script gives is read from inside the game
+// folder (Graphic_Path has a path for it); an empty name, which clears a
+// graphic, always passes. A name that leaves the folder is reported with the
+// running command's place.
 bool Script_Graphic_Name_Allowed(const std::string& name);
 
 // Rebuilds every cached image from its file after the graphics were lost.

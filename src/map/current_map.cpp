@@ -39,6 +39,7 @@ void Current_Map::Setup(int id) {
     return;
   }
   map_data = std::move(loaded);
+  layers_unsaved = 0;
   Guard_Map_Size(map_data, id);
 
   int number = map_data.info.tileset;
@@ -98,6 +99,7 @@ void Current_Map::Load_Layers(int id) {
   map_data.layers = std::move(loaded.layers);
   map_data.info.width = loaded.info.width;
   map_data.info.height = loaded.info.height;
+  layers_unsaved = 0;
 }
 
 void Current_Map::Play_Music() { Play_Map_Music(map_id); }
@@ -127,6 +129,7 @@ void Current_Map::Reset() {
   events.clear();
   runners.clear();
   kept_values.clear();
+  layers_unsaved = 0;
 }
 
 Game_Event* Current_Map::Find_Event(int id) {
@@ -156,9 +159,5 @@ void Current_Map::Refresh_Events() {
   }
   page_refresh_request = 0;
 }
-
-void Current_Map::Save_Write() {}
-
-void Current_Map::Save_Read(bool) {}
 
 void Reload_Game_Data() {}

@@ -165,6 +165,3 @@ void Game_Character::Restore_Facing() {
   if (!direction_fix && remembered_direction != 0) direction = remembered_direction;
 }
 
-void Game_Player::Save_Write() {}
-
-void Game_Player::Save_Read() {}

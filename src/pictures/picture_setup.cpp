@@ -443,6 +443,11 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   x = x_start = fx;
   y = y_start = fy;
   countdown = length = frames;
+  Lay_Out_Text();
+  shake_offset_x = shake_offset_y = 0;
+}
+
+void Picture::Lay_Out_Text() {
   text_box.x = float(x);
   text_box.y = float(y);
   text_box.speed = The_Screen_State.text_limit_value;
@@ -451,7 +456,6 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   text_box.Measure(&w, &h);
   width = width_start = w;
   height = height_start = h;
-  shake_offset_x = shake_offset_y = 0;
 }
 
 void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_blend, int frames, int new_zoom_x,

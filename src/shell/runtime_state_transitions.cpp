@@ -21,11 +21,13 @@ constexpr int Rule_Image_Type = 11;
 // Loads a rule image; a file that is missing, unreadable or outside the game
 // folder is reported and gives -1, so the transition is drawn as a fade.
 int32_t Load_Rule_Image(const std::string& name, const std::string& path) {
-  int32_t graph = Is_Safe_Path(The_Game_Paths.data_folder + name) ? Graph_Load_Blend(path) : -1;
+  // `path` is empty for a name that leads out of the game folder.
+  int32_t graph = path.empty() ? -1 : Graph_Load_Blend(path);
   if (graph <= 0)
     Show_Error_Box(true,
                    Message_Text(u"【トランジション】ルール画像を読み込めませんでした。フェードで表示します"),
-                   Fill_Message(Message_Text(u"%s が見つかりません"), {path}), Get_Error_Location_Text());
+                   Fill_Message(Message_Text(u"%s が見つかりません"), {path.empty() ? name : path}),
+                   Get_Error_Location_Text());
   return graph;
 }
 

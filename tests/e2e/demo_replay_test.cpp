@@ -15,6 +15,7 @@
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/screen_state.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/globals.h"
@@ -104,8 +105,9 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
         for (const Input_Step& step : steps)
           if (step.frame == r.frames) Input_Script_Set_Key(step.key, step.down);
         if (trace && r.frames % 10 == 0)
-          std::printf("frame %d: map %d player %d %d\n", r.frames, The_Current_Map.map_id, The_Game_Player.x,
-                      The_Game_Player.y);
+          std::printf("frame %d: map %d player %d %d tone %d %d %d\n", r.frames, The_Current_Map.map_id,
+                      The_Game_Player.x, The_Game_Player.y, The_Screen_State.tone_current[0],
+                      The_Screen_State.tone_current[1], The_Screen_State.tone_current[2]);
         for (const Checkpoint& point : Checkpoints)
           if (point.frame == r.frames) {
             const Presented_Frame& shown = Screen_Get_Presented_Frame();

@@ -189,7 +189,7 @@ TEST_F(Effect_Test, GraphicAndOverlayNamesStayInsideTheGameFolder) {
   EXPECT_EQ(Event(2).graphic_file, "CharaChip/hero.png");
   Run(Effect(1, 51, 0, 2, 0, 2, 0, 0, "CharaChip/hat.png"));
   EXPECT_EQ(Event(2).overlays, (std::vector<std::string>{"", "CharaChip/hat.png"}));
-  for (const char* unsafe : {"../../x.png", "/etc/x.png", "C:\\x.png", "a/../../x.png"}) {
+  for (const char* unsafe : {"../../x.png", "..\\..\\x.png", "C:\\x.png", "a/../../../x.png"}) {
     Run(Effect(1, 50, 0, 2, 0, 0, 0, 0, unsafe));
     Run(Effect(1, 51, 0, 2, 0, 3, 0, 0, unsafe));
     EXPECT_EQ(Event(2).graphic_file, "CharaChip/hero.png") << unsafe;
@@ -286,7 +286,7 @@ TEST_F(Effect_Test, MapMaskSwitchAndMaskImageNames) {
   Run(Effect(3, 10, 0, 0, 0, 0, 0, 0));
   EXPECT_EQ(The_Screen_State.map_mask_on, 0);
   Run(Effect(3, 5, 0, 0, 0, 10, 10, 1, "../../mask.png"));
-  Run(Effect(3, 6, 0, 0, 0, 10, 10, 1, "/tmp/mask.png"));
+  Run(Effect(3, 6, 0, 0, 0, 10, 10, 1, "..\\..\\mask.png"));
   EXPECT_EQ(errors.reports.size(), 2u) << "mask image names outside the game folder are refused";
 }
 

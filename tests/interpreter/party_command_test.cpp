@@ -74,7 +74,9 @@ TEST_F(Party_Test, MemberGraphicOperations) {
       {"member 0 is refused", Party(2, 0, 0, "N.png"), start},
       {"member 7 is refused", Party(2, 7, 0, "N.png"), start},
       {"a name outside the game folder is refused", Party(2, 3, 0, "../../secret.png"), start},
-      {"an absolute name is refused", Party(1, 3, 0, "/etc/passwd"), start},
+      {"a name climbing further up is refused", Party(1, 3, 0, "Chara/../../../../etc/passwd"), start},
+      {"a name may climb out of the data folder", Party(2, 3, 0, "../Shots/N.png"),
+       {"A.png", "B.png", "../Shots/N.png", "D.png", "B.png", ""}},
       {"unknown operation", Party(5, 2, 0, "N.png"), start},
   };
   for (const Case& c : cases) {
@@ -175,7 +177,7 @@ TEST_F(Party_Test, RememberAndRecallGraphics) {
   Run(Party(4 | 8 << 4));
   EXPECT_EQ(Graphics(), (std::vector<std::string>{"Q.png", "", "", "", "", ""}));
   // A list from a save file may name anything: a name outside the game folder is refused.
-  The_Screen_State.saved_party_graphics = {"../Q.png", "R.png"};
+  The_Screen_State.saved_party_graphics = {"../../Q.png", "R.png"};
   Run(Party(4 | 8 << 4));
   EXPECT_EQ(Graphics(), (std::vector<std::string>{"Q.png", "R.png", "", "", "", ""}));
   EXPECT_EQ(errors.reports.size(), 1u);

@@ -16,7 +16,7 @@ struct Transition_Test : Picture_Test {
     Database& db = The_System_Database;
     for (int type = 0; type < 11; type++) Add_Db_Type(db, "Type", {Db_Item_Spec{"Value", 1, 0}}, {}, {}, {});
     Add_Db_Type(db, "Transitions", {Db_Item_Spec{"File", 2, 0}}, {"Iris", "Missing", "Outside"}, {},
-                {{"rule.png"}, {"missing.png"}, {"../rule.png"}});
+                {{"rule.png"}, {"missing.png"}, {"../../rule.png"}});
     ASSERT_TRUE(Demo_Rule_Image(32, 24).Save_Png((folder / "Data" / "rule.png").string()));
     The_Runtime_State.Create_Work_Graphs();
   }
@@ -137,7 +137,7 @@ TEST_F(Transition_Test, ARuleImageThatCannotBeLoadedIsReportedAndFadesInstead) {
     rs.Load_Transition_Image(row, 4, 0);
     EXPECT_LE(rs.rule_image, 0) << row;
     EXPECT_EQ(Picture_Reports().size(), 1u) << row;
-    EXPECT_EQ(Reports_With(row == 1 ? "missing.png" : "../rule.png"), 1) << row;
+    EXPECT_EQ(Reports_With(row == 1 ? "missing.png" : "../../rule.png"), 1) << row;
   }
   Draw_Box(0, 0, 320, 240, Color_From_Rgb(0, 0, 255), 1);
   rs.Freeze_Screen();

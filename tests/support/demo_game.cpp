@@ -216,6 +216,23 @@ void Add_Shop_Scene(Map_Data& map) {
   map.events.push_back(Map_Event(Demo_Shop_Event, "Shopkeeper", 8, 2, {Page(Elder_File, 2, talk)}));
 }
 
+// ---- Saving: a scribe who keeps the journey -----------------------------------
+
+// Talking to the scribe in the house offers to save the game into slot 1, to
+// load it back, or nothing.
+void Add_Save_Scribe(Map_Data& map) {
+  const int32_t packed = 3 | (0 << 4); // three choices, no cancelling
+  Event_Page scribe =
+      Page(Elder_File, 2,
+           {Make_Event_Command(101, {}, {"I keep the journal of your journey."}),
+            Make_Event_Command(102, {packed}, {"Save the journey", "Load the last save", "Nothing today"}),
+            Make_Event_Command(401, {2}, {}, 0), Make_Event_Command(220, {0, Demo_Save_Slot}, {}, 1),
+            Make_Event_Command(101, {}, {"Written down."}, 1), Make_Event_Command(401, {3}, {}, 0),
+            Make_Event_Command(220, {1, Demo_Save_Slot}, {}, 1), Make_Event_Command(499, {}, {}, 0)});
+  map.events.push_back(
+      Map_Event(int32_t(map.events.size()) + 1, "Scribe", Demo_Scribe_X, Demo_Scribe_Y, {scribe}));
+}
+
 // ---- Party and shake: a stray cat that joins the party, a drummer who shakes the ground
 
 // The cat becomes party member 2 (the first follower) and leaves the map; the
@@ -590,8 +607,9 @@ Map_Data Demo_Map(int number) {
     visited.conditions.right[0] = 1;
     map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
-    Add_Shop_Scene(map); // event 4
-    Add_Camera(map);     // the next free number
+    Add_Shop_Scene(map);  // event 4
+    Add_Camera(map);      // the next free number
+    Add_Save_Scribe(map); // the next free number
   }
   map.info.event_count = int32_t(map.events.size());
   return map;

@@ -38,6 +38,10 @@ constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 constexpr int32_t Demo_Lantern_Post_X = 8, Demo_Lantern_Post_Y = 11;
 constexpr int32_t Demo_Lantern_Warm_Picture = 30, Demo_Lantern_Blue_Picture = 31;
 
+// The scribe in the house saves into and loads from this slot; where he sits.
+constexpr int32_t Demo_Save_Slot = 1;
+constexpr int32_t Demo_Scribe_X = 2, Demo_Scribe_Y = 7;
+
 // The counting common event: a loop counts up to 5 (then breaks), a branch
 // sorts each pass into even and odd; done becomes 1 at its end.
 constexpr int32_t Demo_Counter_Variable = 2000020;
