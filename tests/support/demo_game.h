@@ -31,6 +31,11 @@ constexpr int32_t Demo_Door_Transfer_Option = 0;
 constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
 constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 
+// The easel in the house: talked to, it shows pictures 1 to 4 (the title
+// picture, its name, a bird that flies across and a looping movie) until the
+// message it shows is closed.
+constexpr int32_t Demo_Easel_X = 9, Demo_Easel_Y = 2;
+
 // The counting common event: a loop counts up to 5 (then breaks), a branch
 // sorts each pass into even and odd; done becomes 1 at its end.
 constexpr int32_t Demo_Counter_Variable = 2000020;

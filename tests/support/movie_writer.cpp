@@ -159,8 +159,10 @@ std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
     const int n = int(until - samples_done);
     float** pcm = vorbis_analysis_buffer(&dsp, n);
     for (int i = 0; i < n; ++i) {
-      float v =
-          f.tone_level * float(std::sin(2.0 * pi * f.tone_hz * double(samples_done + i) / f.sound_rate));
+      const int64_t at = samples_done + i;
+      const float v = f.sound
+                          ? f.sound(at)
+                          : f.tone_level * float(std::sin(2.0 * pi * f.tone_hz * double(at) / f.sound_rate));
       for (int c = 0; c < f.sound_channels; ++c) pcm[c][i] = v;
     }
     vorbis_analysis_wrote(&dsp, n);

@@ -16,11 +16,13 @@ struct Movie_Fixture {
   // The colour (0xRRGGBB) of pixel (x, y) of frame `frame`. Unset: frame n is
   // one solid colour of Movie_Fixture_Colour(n).
   std::function<uint32_t(int frame, int x, int y)> pixel;
-  // The sound track: none when `sound_channels` is 0; else a sine tone.
+  // The sound track: none when `sound_channels` is 0; else `sound` of each
+  // sample number, or a sine tone when that is unset.
   int sound_channels = 2;
   int sound_rate = 44100;
   double tone_hz = 440.0;
   float tone_level = 0.5f;
+  std::function<float(int64_t sample)> sound;
 };
 
 // The solid colour of frame n in a fixture without its own pixels: red,
