@@ -43,10 +43,8 @@ struct Picture_Movie : Picture_Test {
   static ::testing::AssertionResult Screen_Shows(int x, int y, uint32_t rgb) {
     Pixel_View v = Back_Buffer_View();
     uint32_t got = v.pixels[size_t(y) * size_t(v.pitch) + size_t(x)] & 0xFFFFFF;
-    for (int shift : {16, 8, 0})
-      if (std::abs(int(got >> shift & 255) - int(rgb >> shift & 255)) > 24)
-        return ::testing::AssertionFailure() << std::hex << "pixel " << got << ", expected about " << rgb;
-    return ::testing::AssertionSuccess();
+    if (Movie_Colour_Near(got, rgb)) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << std::hex << "pixel " << got << ", expected about " << rgb;
   }
 };
 

@@ -18,12 +18,8 @@ constexpr int64_t Frame_Us = 33333; // 30 frames a second
 // Within a little of the colour the frame was made with (the codec is lossy).
 ::testing::AssertionResult Shows(int graph, uint32_t rgb) {
   uint32_t got = Graph_Get_Pixel(graph, 20, 20) & 0xFFFFFF;
-  for (int shift : {16, 8, 0}) {
-    int a = int(got >> shift & 255), b = int(rgb >> shift & 255);
-    if (std::abs(a - b) > 24)
-      return ::testing::AssertionFailure() << std::hex << "pixel " << got << ", expected about " << rgb;
-  }
-  return ::testing::AssertionSuccess();
+  if (Movie_Colour_Near(got, rgb)) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << std::hex << "pixel " << got << ", expected about " << rgb;
 }
 
 struct Movie_Test : ::testing::Test {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 
 #include <ogg/ogg.h>
 #include <theora/theoraenc.h>
@@ -64,6 +65,12 @@ void Fill_Planes(const Movie_Fixture& f, int frame, Planes& p) {
 uint32_t Movie_Fixture_Colour(int frame) {
   static const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
   return colours[((frame % 4) + 4) % 4];
+}
+
+bool Movie_Colour_Near(uint32_t got, uint32_t expected, int tolerance) {
+  for (int shift : {16, 8, 0})
+    if (std::abs(int(got >> shift & 255) - int(expected >> shift & 255)) > tolerance) return false;
+  return true;
 }
 
 std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {

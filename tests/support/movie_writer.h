@@ -29,6 +29,10 @@ struct Movie_Fixture {
 // green, blue, white, repeating.
 uint32_t Movie_Fixture_Colour(int frame);
 
+// True when two 0x..RRGGBB colours differ by at most `tolerance` in each
+// channel (a decoded frame is close to, not equal to, what was encoded).
+bool Movie_Colour_Near(uint32_t got, uint32_t expected, int tolerance = 24);
+
 // The file's bytes; empty when an encoder refuses the settings.
 std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& fixture);
 // Writes the movie to `path`, creating its folders; false on failure.
