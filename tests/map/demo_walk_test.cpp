@@ -1,97 +1,46 @@
-#include <unistd.h>
-
-#include <filesystem>
-
-#include "../interpreter/interpreter_harness.h"
-#include "driver/game_main.h"
-#include "driver/main_scene.h"
-#include "map/current_map.h"
-#include "map/game_character.h"
-#include "platform/clock.h"
-#include "platform/graph.h"
-#include "platform/input.h"
-#include "platform/message_box.h"
-#include "platform/process.h"
-#include "platform/window.h"
-#include "shell/globals.h"
-#include "support/demo_game.h"
-
-namespace {
-
-struct Process_Ended {
-  int code;
-};
-
-int frames_run = 0;
-constexpr int Greeting_Frames = 150;
-int start_x = -1, after_right_x = -1, top_y = -1, guard_start = -1;
-bool guard_moved = false;
-
-} // namespace
-
 // In the demo village the arrow keys walk the player, the trees on the edge
 // stop it, and the guard walks its route.
+#include <gtest/gtest.h>
+
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "platform/input.h"
+#include "shell/globals.h"
+#include "support/demo_run.h"
+
 TEST(Demo_Walk_Test, ArrowKeysWalkThePlayerTreesStopItAndTheGuardWalksItsRoute) {
-  Error_Sink errors;
-  char buffer[4096];
-  std::string old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
-  std::string folder =
-      (std::filesystem::temp_directory_path() / ("demo_walk_" + std::to_string(getpid()))).string() + "/";
-  std::filesystem::remove_all(folder);
-  ASSERT_TRUE(Make_Demo_Game(folder));
-  ASSERT_EQ(chdir(folder.c_str()), 0);
-  Reset_World();
-  Virtual_Clock_Enable(true, 1000000);
-  Message_Box_Record(true);
-  Message_Box_Clear_Recorded();
-  Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
-  Input_Script_Enable(true);
-  frames_run = 0;
-  Frame_Loop_Test_Hook = [] {
-    ++frames_run;
-    // First the opening's greeting: Enter tapped every sixth frame until it has run.
-    if (frames_run <= Greeting_Frames) Input_Script_Set_Key(Key_Return, frames_run % 6 == 0);
-    const Game_Event* guard = The_Current_Map.Find_Event(5);
-    if (frames_run == Greeting_Frames + 10) {
-      guard_start = guard ? guard->x : -1;
-      Input_Script_Set_Key(Key_Up, true);
-    }
-    if (guard && guard_start >= 0 && guard->x != guard_start) guard_moved = true;
-    if (frames_run == Greeting_Frames + 300) {
-      top_y = The_Game_Player.y;
-      Input_Script_Set_Key(Key_Up, false);
-    }
-    if (frames_run == Greeting_Frames + 320) {
-      start_x = The_Game_Player.x;
-      Input_Script_Set_Key(Key_Right, true);
-    }
-    if (frames_run == Greeting_Frames + 360) Input_Script_Set_Key(Key_Right, false);
-    if (frames_run == Greeting_Frames + 400) {
-      after_right_x = The_Game_Player.x;
-      Window_Test_Request_Close();
-    }
-  };
-  int code = -100;
-  std::string arg0 = "Game";
-  char* argv[] = {arg0.data(), nullptr};
-  try {
-    Game_Main(1, argv);
-    Game_Exit();
-  } catch (const Process_Ended& ended) {
-    code = ended.code;
-  }
-  Frame_Loop_Test_Hook = nullptr;
-  Input_Script_Enable(false);
-  if (Library_Is_Initialised()) Library_End();
-  Process_Set_Exit_Hook(nullptr);
-  Message_Box_Record(false);
-  Virtual_Clock_Enable(false);
-  EXPECT_EQ(code, 0);
+  constexpr int Greeting_Frames = 150;
+  int start_x = -1, after_right_x = -1, top_y = -1, guard_start = -1;
+  bool guard_moved = false;
+  Demo_Run run = Run_Demo_Game(
+      [&](const Demo_Run& r) {
+        const int frame = r.frames;
+        // First the opening's greeting: Enter tapped every sixth frame until it has run.
+        if (frame <= Greeting_Frames) Input_Script_Set_Key(Key_Return, frame % 6 == 0);
+        const Game_Event* guard = The_Current_Map.Find_Event(5);
+        if (frame == Greeting_Frames + 10) {
+          guard_start = guard ? guard->x : -1;
+          Input_Script_Set_Key(Key_Up, true);
+        }
+        if (guard && guard_start >= 0 && guard->x != guard_start) guard_moved = true;
+        if (frame == Greeting_Frames + 300) {
+          top_y = The_Game_Player.y;
+          Input_Script_Set_Key(Key_Up, false);
+        }
+        if (frame == Greeting_Frames + 320) {
+          start_x = The_Game_Player.x;
+          Input_Script_Set_Key(Key_Right, true);
+        }
+        if (frame == Greeting_Frames + 360) Input_Script_Set_Key(Key_Right, false);
+        if (frame < Greeting_Frames + 400) return true;
+        after_right_x = The_Game_Player.x;
+        return false;
+      },
+      {.tag = "demo_walk"});
+  ASSERT_TRUE(run.made);
+  EXPECT_EQ(run.exit_code, 0);
   EXPECT_GT(after_right_x, start_x) << "the right arrow walked the player";
   EXPECT_EQ(top_y, 1) << "the feet stop just below the row of trees at the top";
   EXPECT_TRUE(guard_moved);
-  for (const Error_Report& r : errors.reports) ADD_FAILURE() << r.All();
-  Reset_World();
-  ASSERT_EQ(chdir(old_folder.c_str()), 0);
-  std::filesystem::remove_all(folder);
+  for (const std::string& report : run.reports) ADD_FAILURE() << report;
 }

@@ -2,9 +2,9 @@
 // shape, characters in front of and behind the upper tiles, a looping map, a
 // zoom, the panorama and the fog, the picture-tile mode, and sprites with
 // blend kinds, opacity, a shadow and a translucent foot. Every pixel must match.
-#include "../shell/shell_golden.h"
 #include "data/graphic_cache.h"
 #include "map_draw_fixture.h"
+#include "support/screen_golden.h"
 
 namespace {
 

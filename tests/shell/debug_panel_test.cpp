@@ -7,8 +7,8 @@
 #include "platform/graph.h"
 #include "shell/debug_window.h"
 #include "shell/globals.h"
-#include "shell_fixture.h"
-#include "shell_golden.h"
+#include "support/game_fixture.h"
+#include "support/screen_golden.h"
 
 namespace {
 

@@ -3,19 +3,19 @@
 #include <filesystem>
 
 #include "data/game_settings.h"
+#include "driver/frame_meter.h"
+#include "driver/system_keys.h"
+#include "pictures/screen_state.h"
 #include "platform/clipboard.h"
 #include "platform/graph.h"
 #include "platform/input.h"
-#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
-#include "shell/input_state.h"
 #include "shell/globals.h"
-#include "driver/system_keys.h"
-#include "shell_fixture.h"
-#include "shell/screen_metrics.h"
+#include "shell/input_state.h"
 #include "shell/run_settings.h"
-#include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
+#include "support/game_fixture.h"
 
 namespace {
 

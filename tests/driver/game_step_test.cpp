@@ -9,13 +9,13 @@
 #include "data/database.h"
 #include "data/game_settings.h"
 #include "data/map_data.h"
-#include "map/map_screen.h"
 #include "driver/frame_meter.h"
 #include "driver/game_step.h"
-#include "shell/globals.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "map/map_screen.h"
 #include "pictures/screen_state.h"
+#include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/database_writer.h"
 #include "support/map_writer.h"
@@ -137,7 +137,8 @@ TEST_F(Game_Step_Calls, StepCounterWrapsAndTheMapIsEnteredFirst) {
   ASSERT_TRUE(Write_Map_File(folder + "MapData/Five.mps", map));
   The_Game_Paths.data_folder_path = folder;
   Add_Db_Type(The_System_Database, "maps", {{"file", 2, 0}}, std::vector<std::string>(6),
-              std::vector<std::vector<int32_t>>(6), std::vector<std::vector<std::string>>(6, {"MapData/Five.mps"}));
+              std::vector<std::vector<int32_t>>(6),
+              std::vector<std::vector<std::string>>(6, {"MapData/Five.mps"}));
   The_Current_Map.map_id = -1;
   The_Runtime_State.target_map = 5;
   The_Runtime_State.target_x = 8;

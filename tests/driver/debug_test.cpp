@@ -10,8 +10,8 @@
 #include "shell/debug_window.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
-#include "shell_fixture.h"
 #include "support/database_writer.h"
+#include "support/game_fixture.h"
 
 TEST(Debug_Log, TailOfTheLastTwoThousandBytes) {
   std::string log(5000, 'a');

@@ -1,16 +1,16 @@
 #include <gtest/gtest.h>
 
 #include "catalog/message_catalog.h"
+#include "driver/frame_meter.h"
+#include "map/current_map.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/window.h"
-#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
 #include "shell/run_settings.h"
-#include "map/current_map.h"
-#include "pictures/picture_list.h"
-#include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
 
 namespace {

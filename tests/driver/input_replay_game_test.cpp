@@ -5,20 +5,20 @@
 
 #include <vector>
 
-#include "map/map_screen.h"
-#include "platform/clock.h"
-#include "platform/input.h"
-#include "platform/window.h"
 #include "driver/frame_loop.h"
 #include "driver/frame_meter.h"
-#include "shell/game_random.h"
+#include "driver/main_scene.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "map/map_screen.h"
 #include "pictures/screen_state.h"
+#include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/window.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
-#include "driver/main_scene.h"
 #include "shell/replay_record.h"
 #include "shell/runtime_state.h"
 

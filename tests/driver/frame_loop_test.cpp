@@ -2,19 +2,19 @@
 
 #include <vector>
 
+#include "driver/frame_loop.h"
+#include "driver/frame_meter.h"
+#include "driver/main_scene.h"
+#include "map/current_map.h"
 #include "map/map_screen.h"
+#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/window.h"
-#include "driver/frame_loop.h"
-#include "driver/frame_meter.h"
 #include "shell/globals.h"
-#include "driver/main_scene.h"
 #include "shell/replay_record.h"
-#include "shell/screen_metrics.h"
-#include "map/current_map.h"
-#include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 
 namespace {
 

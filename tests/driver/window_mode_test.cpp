@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include "data/game_settings.h"
+#include "map/current_map.h"
 #include "platform/input.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
-#include "shell_fixture.h"
-#include "map/current_map.h"
 #include "shell/runtime_state.h"
+#include "support/game_fixture.h"
 
 namespace {
 

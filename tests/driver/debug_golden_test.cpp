@@ -12,8 +12,8 @@
 #include "shell/input_state.h"
 #include "shell/run_settings.h"
 #include "shell/screen_metrics.h"
-#include "shell_fixture.h"
-#include "shell_golden.h"
+#include "support/game_fixture.h"
+#include "support/screen_golden.h"
 
 namespace {
 

@@ -1,5 +1,5 @@
-// Golden pictures of shell screens: pixels compared with a PNG in
-// tests/shell/golden/. With PLAYER_UPDATE_GOLDEN=1 in the environment the PNG
+// Golden pictures of whole screens: pixels compared with a PNG in the
+// calling test folder's golden/. With PLAYER_UPDATE_GOLDEN=1 in the environment the PNG
 // is written instead (only then); a missing picture otherwise fails.
 #pragma once
 

@@ -4,13 +4,13 @@
 
 #include "data/archive_keys.h"
 #include "shell/game_ini.h"
-#include "shell/globals.h"
-#include "shell_fixture.h"
-#include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
+#include "support/game_fixture.h"
 
 namespace {
 
