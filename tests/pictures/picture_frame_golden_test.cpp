@@ -3,11 +3,11 @@
 // picture and a backdrop below the message's text, shapes above both.
 #include <gtest/gtest.h>
 
-#include "../shell/shell_golden.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "platform/window.h"
 #include "support/demo_run.h"
+#include "support/screen_golden.h"
 
 namespace {
 
