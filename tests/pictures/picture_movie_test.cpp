@@ -105,6 +105,29 @@ TEST_F(Picture_Movie, AMovieThatDoesNotLoopStaysAtItsEndAndASetupStartsItAgain) 
   EXPECT_EQ(Movie_Graph_Tell(The_Picture_List.Find(1)->graph), 0);
 }
 
+TEST_F(Picture_Movie, AGraphicsReloadKeepsOrReopensTheMovieWhereItWas) {
+  Movie("Picture/clip_loop.ogv");
+  Show(1, "Picture/clip_loop.ogv");
+  for (int i = 0; i < 6; ++i) Frame();
+  const int32_t before = The_Picture_List.Find(1)->graph;
+  // Mode 0 keeps the graph; the next update puts the movie back at the
+  // position the last update read (199 ms after six frames).
+  Reload_Picture_Images(0);
+  Frame();
+  EXPECT_EQ(The_Picture_List.Find(1)->graph, before);
+  EXPECT_EQ(Movie_Graph_Tell(before), 199);
+  // Mode 1 opens the file again, and the next update seeks it there too.
+  Reload_Picture_Images(1);
+  const int32_t after = The_Picture_List.Find(1)->graph;
+  EXPECT_NE(after, before);
+  EXPECT_EQ(Movie_Graph_Get_State(before), -1);
+  Update_Pictures();
+  EXPECT_EQ(Movie_Graph_Get_State(after), 1);
+  EXPECT_EQ(Movie_Graph_Tell(after), 199);
+  Frame();
+  EXPECT_TRUE(Screen_Shows(20, 20, Movie_Fixture_Colour(6)));
+}
+
 TEST_F(Picture_Movie, ItsSoundReachesTheMixerAtThePictureVolume) {
   Movie("Picture/tune.ogv", 60);
   Picture& p = Show(1, "Picture/tune.ogv");
