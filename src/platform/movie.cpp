@@ -26,6 +26,9 @@ constexpr double Sound_Drift_Seconds = 0.2;
 // A frame interval longer than this (a stalled game) moves the movie on by
 // this much only, so that it goes on where it was instead of jumping.
 constexpr int64_t Longest_Step_Us = 250000;
+// The largest coded frame side: a file claiming more is refused before its
+// decoder allocates the frame.
+constexpr unsigned Movie_Max_Side = 4096;
 
 // One packet of a track, kept from the file.
 struct Stored_Packet {
@@ -211,13 +214,15 @@ bool Demux(Movie& m, const void* bytes, std::size_t size) {
 // Frame sizes, timing and keyframes; the sound packets' sample positions.
 bool Prepare(Movie& m) {
   const th_info& ti = m.info;
-  if (ti.pic_width < 1 || ti.pic_height < 1 || ti.pic_width > unsigned(Graph_Max_Side) ||
-      ti.pic_height > unsigned(Graph_Max_Side) || ti.pic_x + ti.pic_width > ti.frame_width ||
+  if (ti.pic_width < 1 || ti.pic_height < 1 || ti.frame_width > Movie_Max_Side ||
+      ti.frame_height > Movie_Max_Side || ti.pic_x + ti.pic_width > ti.frame_width ||
       ti.pic_y + ti.pic_height > ti.frame_height || ti.pixel_fmt == TH_PF_RSVD)
     return false;
-  // A track without a frame rate plays at 30 frames a second.
+  // A track without a frame rate plays at 30 frames a second; others at
+  // 0.1 to 1,000 frames a second.
   if (ti.fps_numerator > 0 && ti.fps_denominator > 0)
-    m.frame_us = std::max<int64_t>(1, std::llround(1e6 * ti.fps_denominator / ti.fps_numerator));
+    m.frame_us =
+        std::clamp<int64_t>(std::llround(1e6 * ti.fps_denominator / ti.fps_numerator), 1000, 10000000);
   else
     m.frame_us = 33333;
   m.length_us = int64_t(m.frames.size()) * m.frame_us;

@@ -9,8 +9,9 @@
 // ahead into a pushed stream of the mixer, started at the clock's time on
 // play and seek, and started again when it drifts from the picture. Sizes:
 // the picture region of the track; frame time: its frame rate (30 frames a
-// second when the track gives none). Tracks of more than two channels play
-// their front left and right.
+// second when the track gives none; 0.1 to 1,000 otherwise). Coded frames
+// of more than 4,096 pixels a side are refused. Tracks of more than two
+// channels play their front left and right.
 #pragma once
 
 #include <cstddef>
