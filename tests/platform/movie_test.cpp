@@ -239,4 +239,23 @@ TEST_F(Movie_Test, AMovieWithoutSoundPlaysSilently) {
   EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(2)));
 }
 
+TEST_F(Movie_Test, EveryChromaLayoutGivesTheColoursOfItsQuarters) {
+  const uint32_t quarters[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFF00};
+  for (int chroma : {420, 422, 444}) {
+    Movie_Fixture fixture;
+    fixture.chroma = chroma;
+    fixture.width = 40, fixture.height = 28;
+    fixture.frame_count = 2;
+    fixture.sound_channels = 0;
+    fixture.pixel = [&](int, int x, int y) { return quarters[(x >= 20 ? 1 : 0) + (y >= 14 ? 2 : 0)]; };
+    int m = Open(fixture);
+    ASSERT_GT(m, 0) << chroma;
+    for (int q = 0; q < 4; ++q) {
+      const int x = q % 2 ? 30 : 10, y = q / 2 ? 21 : 7;
+      EXPECT_TRUE(Movie_Colour_Near(Graph_Get_Pixel(m, x, y) & 0xFFFFFF, quarters[q]))
+          << chroma << " quarter " << q << std::hex << " " << Graph_Get_Pixel(m, x, y);
+    }
+  }
+}
+
 } // namespace

@@ -25,9 +25,13 @@ int Luma(int r, int g, int b) { return 16 + ((66 * r + 129 * g + 25 * b + 128) >
 int Blue_Difference(int r, int g, int b) { return 128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8); }
 int Red_Difference(int r, int g, int b) { return 128 + ((112 * r - 94 * g - 18 * b + 128) >> 8); }
 
+// The padded frame's planes; chroma divided by 2 across (`xdec`) and down (`ydec`) or not.
 struct Planes {
-  int width, height; // padded frame
+  int width, height;
+  int xdec, ydec;
   std::vector<unsigned char> y, cb, cr;
+  int Chroma_Width() const { return width >> xdec; }
+  int Chroma_Height() const { return height >> ydec; }
 };
 
 void Fill_Planes(const Movie_Fixture& f, int frame, Planes& p) {
@@ -41,13 +45,13 @@ void Fill_Planes(const Movie_Fixture& f, int frame, Planes& p) {
       int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
       p.y[size_t(y) * p.width + x] = (unsigned char)std::clamp(Luma(r, g, b), 0, 255);
     }
-  const int cw = p.width / 2;
-  for (int y = 0; y < (f.height + 1) / 2; ++y)
-    for (int x = 0; x < (f.width + 1) / 2; ++x) {
+  const int cw = p.Chroma_Width(), sx = 1 << p.xdec, sy = 1 << p.ydec;
+  for (int y = 0; y < (f.height + sy - 1) / sy; ++y)
+    for (int x = 0; x < (f.width + sx - 1) / sx; ++x) {
       int sum_b = 0, sum_r = 0, n = 0;
-      for (int dy = 0; dy < 2; ++dy)
-        for (int dx = 0; dx < 2; ++dx) {
-          int px = 2 * x + dx, py = 2 * y + dy;
+      for (int dy = 0; dy < sy; ++dy)
+        for (int dx = 0; dx < sx; ++dx) {
+          int px = sx * x + dx, py = sy * y + dy;
           if (px >= f.width || py >= f.height) continue;
           uint32_t c = colour(px, py);
           int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
@@ -75,7 +79,9 @@ bool Movie_Colour_Near(uint32_t got, uint32_t expected, int tolerance) {
 
 std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
   std::vector<uint8_t> out;
-  if (f.width < 1 || f.height < 1 || f.frames_per_second < 1 || f.frame_count < 1) return out;
+  if (f.width < 1 || f.height < 1 || f.frames_per_second < 1 || f.frame_count < 1 ||
+      (f.chroma != 420 && f.chroma != 422 && f.chroma != 444))
+    return out;
   th_info info;
   th_info_init(&info);
   info.frame_width = unsigned(f.width + 15) & ~15u;
@@ -87,7 +93,7 @@ std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
   info.fps_denominator = 1;
   info.aspect_numerator = info.aspect_denominator = 1;
   info.colorspace = TH_CS_ITU_REC_470BG;
-  info.pixel_fmt = TH_PF_420;
+  info.pixel_fmt = f.chroma == 444 ? TH_PF_444 : f.chroma == 422 ? TH_PF_422 : TH_PF_420;
   info.quality = 63;
   info.target_bitrate = 0;
   info.keyframe_granule_shift = 6;
@@ -145,18 +151,20 @@ std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
   Append_Pages(video, out, true);
   if (sound_ready) Append_Pages(audio, out, true);
 
-  Planes planes{int(unsigned(f.width + 15) & ~15u), int(unsigned(f.height + 15) & ~15u), {}, {}, {}};
+  const int padded_w = int(unsigned(f.width + 15) & ~15u), padded_h = int(unsigned(f.height + 15) & ~15u);
+  Planes planes{padded_w, padded_h, f.chroma == 444 ? 0 : 1, f.chroma == 420 ? 1 : 0, {}, {}, {}};
   planes.y.resize(size_t(planes.width) * planes.height);
-  planes.cb.resize(size_t(planes.width / 2) * (planes.height / 2));
+  planes.cb.resize(size_t(planes.Chroma_Width()) * planes.Chroma_Height());
   planes.cr.resize(planes.cb.size());
   int64_t samples_done = 0;
   const double pi = std::acos(-1.0);
   for (int frame = 0; frame < f.frame_count; ++frame) {
     Fill_Planes(f, frame, planes);
     th_ycbcr_buffer buffer;
+    const int cw = planes.Chroma_Width(), ch = planes.Chroma_Height();
     buffer[0] = {planes.width, planes.height, planes.width, planes.y.data()};
-    buffer[1] = {planes.width / 2, planes.height / 2, planes.width / 2, planes.cb.data()};
-    buffer[2] = {planes.width / 2, planes.height / 2, planes.width / 2, planes.cr.data()};
+    buffer[1] = {cw, ch, cw, planes.cb.data()};
+    buffer[2] = {cw, ch, cw, planes.cr.data()};
     th_encode_ycbcr_in(encoder, buffer);
     const bool last = frame + 1 == f.frame_count;
     while (th_encode_packetout(encoder, last ? 1 : 0, &packet) > 0) ogg_stream_packetin(&video, &packet);

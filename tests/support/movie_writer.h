@@ -1,5 +1,5 @@
 // Writes short Ogg movies for tests and the demo game: a Theora picture
-// track (4:2:0, 16-pixel padded frames, the picture region at the top left)
+// track (16-pixel padded frames, the picture region at the top left)
 // with an optional Vorbis sound track, made with the two codecs' encoders.
 #pragma once
 
@@ -13,6 +13,7 @@ struct Movie_Fixture {
   int frames_per_second = 30;
   int frame_count = 30;
   int keyframe_every = 8; // frames between forced keyframes
+  int chroma = 420;       // chroma layout: 420, 422 or 444
   // The colour (0xRRGGBB) of pixel (x, y) of frame `frame`. Unset: frame n is
   // one solid colour of Movie_Fixture_Colour(n).
   std::function<uint32_t(int frame, int x, int y)> pixel;
