@@ -32,24 +32,7 @@ void Picture::Reset() {
     fading_out = erase_pending = false;
     unset = true;
     drawn_left = drawn_right = drawn_top = drawn_bottom = -100.0;
-    flash_colour = flash_length = flash_countdown = 0;
-    flash2_colour = flash2_length = flash2_countdown = 0;
-    colour_factors = colour_factors_start = Picture_Neutral_Colour;
-    colour_factors_length = colour_factors_countdown = 0;
-    offset_x = offset_x_start = offset_y = offset_y_start = offset_length = offset_countdown = 0;
-    shake_x = shake_y = shake_reserved[0] = shake_reserved[1] = 0;
-    shake_count = shake_period = shake_phase = 0;
-    fx4_x = fx4_x_start = fx4_y = fx4_y_start = 0;
-    fx4_percent = fx4_percent_start = 100;
-    fx4_length = fx4_countdown = 0;
-    blink_colour = blink_period = blink_phase = blink_mode = 0;
-    wave_a = wave_b = wave_phase = wave_period = wave_c = 0;
-    anim_first = anim_last = anim_step_countdown = anim_step_frames = anim_mode = anim_current = 0;
-    fx11_a = fx11_a_start = fx11_b = fx11_b_start = fx11_length = fx11_countdown = 0;
-    fx12_zoom_x = fx12_zoom_x_start = fx12_zoom_y = fx12_zoom_y_start = 100;
-    fx12_length = fx12_countdown = 0;
-    fx13_value = fx13_value_start = fx13_length = fx13_countdown = 0;
-    fx14_value = fx14_value_start = fx14_length = fx14_countdown = 0;
+    Reset_Effects();
     std::fill(std::begin(shown_by), std::end(shown_by), -1);
     std::fill(std::begin(moved_by), std::end(moved_by), -1);
     shape = shape_param = -1;
@@ -57,7 +40,6 @@ void Picture::Reset() {
     nearest_sampling = 0;
     movie_position = movie_playing = -1;
     movie_loop = movie_reapply = 0;
-    fx_zoom_active = fx_single_active = fx_pair_active = false;
     filter_graph = filter_source_graph = -1;
     use_mask = 0;
     screenshot_kind = 0;
@@ -79,16 +61,6 @@ double Picture::In_Force(double target, double start) const {
 
 int32_t Picture::In_Force(int32_t target, int32_t start) const {
   return int32_t(target + int64_t(start - target) * Countdown_In_Force() / Length_In_Force());
-}
-
-void Picture::Drop_Filter_Copy() {
-  if (filter_graph == -1) return;
-  for (int32_t cell : cell_graphs) Graph_Delete(cell);
-  Graph_Delete(filter_graph);
-  graph = filter_source_graph;
-  cell_graphs = filter_cell_graphs;
-  filter_cell_graphs.clear();
-  filter_graph = filter_source_graph = -1;
 }
 
 void Picture::Release_Own_Graphs() {

@@ -59,8 +59,9 @@ struct Picture {
   bool is_text = false;
   bool window_mode = false; // shape tag, or an image drawn as a 3 x 3 frame
   bool map_linked = false;
-  bool window_option = false; // frame edges and centre tiled instead of stretched
-  int16_t anchor = 0, anchor_start = 0; // 0 top-left, 1 centre, 2 bottom-left, 3 top-right, 4 bottom-right, 5 top-centre, 6 bottom-centre
+  bool window_option = false;           // frame edges and centre tiled instead of stretched
+  int16_t anchor = 0, anchor_start = 0; // 0 top-left, 1 centre, 2 bottom-left, 3 top-right, 4 bottom-right, 5
+                                        // top-centre, 6 bottom-centre
   int32_t id = -1;
   int32_t divisions_x = 1, divisions_y = 1; // cells across and down; window mode: size in pixels
   bool fading_out = false;
@@ -152,8 +153,25 @@ struct Picture {
   bool Load_Picture_Image(int divisions_x, int divisions_y, std::string name);
   bool Reload_Picture_Image(int divisions_x, int divisions_y, std::string name);
 
-  // The filter copy: dropped by every setup and at the end of the picture.
+  // Effects (codes in picture_effects.h): set the effect fields, control a
+  // movie, or filter a private copy of the image.
+  void Apply_Effect(int code, int a, int b, int c, int d);
+  // Every timed effect at rest, the activity marks cleared (effect 25);
+  // filters and movie state stay.
+  void Reset_Effects();
+  // The filter copy: a private drawable copy of the image that the filters
+  // change, so the shared cached image stays untouched. Made by the first
+  // filter; dropped by every setup, the erase, the removal and effect 27,
+  // which put the unfiltered graph and cells back and empty `filters`.
+  void Make_Filter_Copy();
   void Drop_Filter_Copy();
+  // Applies one record of `filters` to the copy, making the copy first.
+  void Apply_Filter(const std::vector<int32_t>& record);
+  // Applies every record of `filters` again on a new copy (after a graphics
+  // reset or a picture copy, when the copy of `filter_graph` is not ours).
+  void Reapply_Filters();
+  // Screenshot pictures: takes the current screenshot graph and derives the cells again.
+  void Rederive_Cells();
   // Deletes the graphs this picture owns alone (filter copy, private reload).
   void Release_Own_Graphs();
 
@@ -165,7 +183,7 @@ struct Picture {
 
   bool operator==(const Picture&) const = default;
 
- private:
+private:
   void Rebase(bool is_move);
   void Set_Targets(int pattern, int opacity, int blend, int zoom_x, int zoom_y, int angle, int colour,
                    bool zoom_needs_both);

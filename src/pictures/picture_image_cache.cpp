@@ -8,6 +8,7 @@
 #include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "data/text_convert.h"
+#include "pictures/mask_layer.h"
 #include "pictures/picture.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
@@ -25,7 +26,8 @@ std::string Upper(std::string text) {
 
 // Cells of a grid over the whole image, row by row. The divisions are at
 // least 1 here, so no size is divided by 0.
-std::vector<int32_t> Derive_Cells(int32_t whole, int32_t across, int32_t down, int32_t width, int32_t height) {
+std::vector<int32_t> Derive_Cells(int32_t whole, int32_t across, int32_t down, int32_t width,
+                                  int32_t height) {
   std::vector<int32_t> cells;
   across = std::max(across, 1);
   down = std::max(down, 1);
@@ -43,10 +45,12 @@ void Usable_Divisions(int32_t& across, int32_t& down, int32_t w, int32_t h, bool
   down = std::max(down, 1);
   if (across > w || down > h || int64_t(across) * down >= 10000) {
     if (report)
-      Show_Error_Box(true,
-                     Fill_Message(Message_Text(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
-                                  {across, down, w, h}),
-                     Get_Error_Location_Text(), "");
+      Show_Error_Box(
+          true,
+          Fill_Message(
+              Message_Text(u"分割数が画像サイズより大きすぎます！ 横%d分割 縦%d分割  サイズX=%d Y=%d"),
+              {across, down, w, h}),
+          Get_Error_Location_Text(), "");
     across = down = 1;
   }
 }
@@ -83,7 +87,9 @@ int32_t Load_Image_File(const std::string& name) {
 
 } // namespace
 
-bool Is_Screenshot_Name(const std::string& name) { return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>"; }
+bool Is_Screenshot_Name(const std::string& name) {
+  return name == "<SCREENSHOT>" || name == "<MAP_SCREENSHOT>";
+}
 
 void Picture_Image_Cache::Erase_Entry(size_t i) {
   if (i >= names.size()) return;
@@ -228,6 +234,23 @@ void Purge_Unused_Images() {
   cache.last_users.clear();
 }
 
+namespace {
+
+// Loads a picture's image again with its divisions: a window frame by its
+// 3 x 3 cells, keeping its size in pixels.
+void Load_Image_Again(Picture& p) {
+  if (p.window_mode) {
+    int32_t w = p.divisions_x, h = p.divisions_y;
+    p.Load_Picture_Image(3, 3, p.file_name);
+    p.divisions_x = w;
+    p.divisions_y = h;
+  } else {
+    p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+  }
+}
+
+} // namespace
+
 void Release_Cached_Image(const std::string& name) {
   Picture_Image_Cache& cache = The_Picture_Image_Cache;
   const std::string key = Upper(name);
@@ -240,14 +263,7 @@ void Release_Cached_Image(const std::string& name) {
   for (Picture& p : The_Picture_List.pictures) {
     if (Upper(p.file_name) != key || p.is_text) continue;
     p.Drop_Filter_Copy();
-    if (p.window_mode) {
-      int32_t w = p.divisions_x, h = p.divisions_y;
-      p.Load_Picture_Image(3, 3, p.file_name);
-      p.divisions_x = w;
-      p.divisions_y = h;
-    } else {
-      p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
-    }
+    Load_Image_Again(p);
   }
 }
 
@@ -276,18 +292,21 @@ void Reload_Picture_Images(int mode) {
   for (Picture& p : The_Picture_List.pictures)
     if (p.movie_position >= 0) p.movie_reapply = 1;
   The_Screen_State.Capture_Screen(99);
-  if (mode != 1) return;
-  for (Picture& p : The_Picture_List.pictures) {
-    if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) {
-      p.Drop_Filter_Copy();
-      if (p.window_mode) {
-        int32_t w = p.divisions_x, h = p.divisions_y;
-        p.Load_Picture_Image(3, 3, p.file_name);
-        p.divisions_x = w;
-        p.divisions_y = h;
-      } else {
-        p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+  if (mode == 1) {
+    for (Picture& p : The_Picture_List.pictures) {
+      // The filters are kept to be applied again on a new copy.
+      const std::vector<std::vector<int32_t>> filters = p.filters;
+      if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) {
+        p.Drop_Filter_Copy();
+        Load_Image_Again(p);
       }
+      if (p.screenshot_kind >= 1) {
+        p.Drop_Filter_Copy();
+        p.Rederive_Cells();
+      }
+      p.filters = filters;
+      p.Reapply_Filters();
     }
   }
+  The_Mask_Layer.Replay();
 }

@@ -53,9 +53,11 @@ void Mark_Location(int32_t* where) {
 bool Range_Allowed(int32_t first, int32_t last) {
   const int64_t span = int64_t(last) - int64_t(first);
   if (span < 10000) return true;
-  Show_Error_Box(true,
-                 Message_Text(u"[ピクチャ表示] 10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
-                 std::to_string(first) + " - " + std::to_string(last), Get_Error_Location_Text());
+  Show_Error_Box(
+      true,
+      Message_Text(u"[ピクチャ表示] "
+                   u"10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+      std::to_string(first) + " - " + std::to_string(last), Get_Error_Location_Text());
   return span < Picture_Range_Limit;
 }
 
@@ -89,12 +91,12 @@ template <typename Operation> void Each_In_Range(int32_t first, int32_t last, Op
 
 } // namespace
 
-void Show_Pictures(int32_t first, int32_t last, const std::string& name, int dx, int dy, int x, int y, int pattern,
-                   int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle, int anchor, int colour,
-                   int delay, int relative, int window_flag) {
+void Show_Pictures(int32_t first, int32_t last, const std::string& name, int dx, int dy, int x, int y,
+                   int pattern, int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle,
+                   int anchor, int colour, int delay, int relative, int window_flag) {
   Show_Range(first, last, [&](Picture& p) {
-    p.Setup(dx, dy, x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay, relative,
-            window_flag ? 4 : 0, name);
+    p.Setup(dx, dy, x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay,
+            relative, window_flag ? 4 : 0, name);
   });
 }
 
@@ -102,8 +104,8 @@ void Show_Pictures_Free_Transform(int32_t first, int32_t last, const std::string
                                   const int k[8], int pattern, int opacity, int flags, int frames, int zoom_x,
                                   int zoom_y, int angle, int anchor, int colour, int delay, int relative) {
   Show_Range(first, last, [&](Picture& p) {
-    p.Setup_Free_Transform(dx, dy, k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], pattern, opacity, flags, frames,
-                           zoom_x, zoom_y, angle, anchor, colour, delay, relative, 5, name);
+    p.Setup_Free_Transform(dx, dy, k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], pattern, opacity, flags,
+                           frames, zoom_x, zoom_y, angle, anchor, colour, delay, relative, 5, name);
   });
 }
 
@@ -111,8 +113,8 @@ void Show_Text_Pictures(int32_t first, int32_t last, const std::string& text, in
                         int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle, int anchor,
                         int colour, int delay, int relative) {
   Show_Range(first, last, [&](Picture& p) {
-    p.Setup_Text(x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay, relative,
-                 text);
+    p.Setup_Text(x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay,
+                 relative, text);
   });
 }
 
@@ -125,11 +127,11 @@ void Move_Pictures(int32_t first, int32_t last, int x, int y, int pattern, int o
 }
 
 void Move_Pictures_Free_Transform(int32_t first, int32_t last, const int k[8], int pattern, int opacity,
-                                  int blend, int frames, int zoom_x, int zoom_y, int angle, int colour, int delay,
-                                  int relative) {
+                                  int blend, int frames, int zoom_x, int zoom_y, int angle, int colour,
+                                  int delay, int relative) {
   Each_In_Range(first, last, [&](Picture& p) {
-    p.Move_Free_Transform(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], pattern, opacity, blend, frames, zoom_x,
-                          zoom_y, angle, colour, delay, relative);
+    p.Move_Free_Transform(k[0], k[1], k[2], k[3], k[4], k[5], k[6], k[7], pattern, opacity, blend, frames,
+                          zoom_x, zoom_y, angle, colour, delay, relative);
     Mark_Location(p.moved_by);
   });
 }
@@ -145,7 +147,7 @@ void Reset_Picture_Delays(int32_t first, int32_t last) {
   });
 }
 
-void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int, int, int) {
+void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int b, int c, int d) {
   if (code == 15 || code == 16) {
     Copy_Picture_To_Range(first, last, a, code == 16);
     return;
@@ -154,6 +156,7 @@ void Apply_Picture_Effect(int32_t first, int32_t last, int code, int a, int, int
     Each_In_Range(first, last, [code](Picture& p) { p.use_mask = code == 1001 ? 1 : 0; });
     return;
   }
+  Each_In_Range(first, last, [&](Picture& p) { p.Apply_Effect(code, a, b, c, d); });
 }
 
 void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool move) {
@@ -196,6 +199,8 @@ void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool 
     if (insert) {
       Picture placed = copy;
       placed.id = id;
+      // Each copy filters a copy of its own.
+      placed.Reapply_Filters();
       Mark_Location(placed.shown_by);
       list.pictures.insert(list.pictures.begin() + long(at), placed);
       k++, n--;

@@ -47,7 +47,8 @@ void Picture::Update() {
       continue;
     }
     const std::vector<int32_t> e = delay_queue[i];
-    const std::string name = i < delay_texts.size() && !delay_texts[i].empty() ? delay_texts[i][0] : std::string();
+    const std::string name =
+        i < delay_texts.size() && !delay_texts[i].empty() ? delay_texts[i][0] : std::string();
     delay_queue.erase(delay_queue.begin() + long(i));
     if (i < delay_texts.size()) delay_texts.erase(delay_texts.begin() + long(i));
     auto q = [&e](size_t n) { return Queued(e, n); };
@@ -138,7 +139,8 @@ void Picture::Update() {
   fx_single_active = true;
   if (fx13_countdown > 0 && --fx13_countdown == 0) fx13_value_start = fx13_value;
   if (fx14_countdown > 0 && --fx14_countdown == 0) fx14_value_start = fx14_value;
-  if (fx13_countdown == 0 && fx14_countdown == 0 && fx13_value == 0 && fx14_value == 0) fx_single_active = false;
+  if (fx13_countdown == 0 && fx14_countdown == 0 && fx13_value == 0 && fx14_value == 0)
+    fx_single_active = false;
   if (movie_reapply == 1) {
     movie_reapply = 0;
     Movie_Graph_Seek(graph, movie_position);
@@ -175,6 +177,10 @@ void Picture::Erase(int frames, int delay, int colour) {
     return;
   }
   if (fading_out) return;
+  // The fade starts from the opacity in force. A picture shown without a
+  // change still has its fade-in start of 0, which would make the fade-out
+  // begin invisible and then come back.
+  opacity_start = opacity = In_Force(opacity, opacity_start);
   countdown = length = frames;
   std::copy(std::begin(tint), std::end(tint), tint_start);
   if (!(colour & Picture_Keep_Tint)) {
@@ -214,7 +220,7 @@ int Picture::Get_Property(int kind) {
       int32_t s = 0;
       for (int k = 0; k < 4; k++)
         s = int32_t(std::trunc(s + (is_y ? In_Force(corner_y[k], corner_y_start[k])
-                                          : In_Force(corner_x[k], corner_x_start[k]))));
+                                         : In_Force(corner_x[k], corner_x_start[k]))));
       return s / 4 + shake - map;
     }
     return int(std::trunc((is_y ? In_Force(y, y_start) : In_Force(x, x_start)) - map + shake));
@@ -232,9 +238,10 @@ int Picture::Get_Property(int kind) {
     if (erase_pending) return 0;
     Draw(0);
     const double mx = The_Input_State.mouse_x, my = The_Input_State.mouse_y;
-    const double r = (In_Force(angle, angle_start) +
-                      (fx13_value - (fx13_value - fx13_value_start) * fx13_countdown / std::max(fx13_length, 1))) *
-                     3.1415926535 / 1800;
+    const double r =
+        (In_Force(angle, angle_start) +
+         (fx13_value - (fx13_value - fx13_value_start) * fx13_countdown / std::max(fx13_length, 1))) *
+        3.1415926535 / 1800;
     if (The_Game_Settings.Word(Word_Data_Version) >= 230 && !window_mode && (free_transform || r != 0)) {
       bool on_corner = false;
       if (free_transform) {
@@ -246,7 +253,8 @@ int Picture::Get_Property(int kind) {
         }
         return 0;
       }
-      const double cx = std::trunc((drawn_left + drawn_right) * 0.5), cy = std::trunc((drawn_top + drawn_bottom) * 0.5);
+      const double cx = std::trunc((drawn_left + drawn_right) * 0.5),
+                   cy = std::trunc((drawn_top + drawn_bottom) * 0.5);
       const double ux[4] = {drawn_left, drawn_right, drawn_right, drawn_left};
       const double uy[4] = {drawn_top, drawn_top, drawn_bottom, drawn_bottom};
       double px[4], py[4];
@@ -276,8 +284,14 @@ int Picture::Get_Property(int kind) {
   case 10: return is_text ? (text_box.Is_Shown_Up_To() ? 1 : 0) : -1;
   case 11: return int(std::trunc(In_Force(zoom_x, zoom_x_start)));
   case 12: return int(std::trunc(In_Force(zoom_y, zoom_y_start)));
-  case 13: case 14: case 15: case 16: case 17: case 18: case 19: case 20:
-    return corner((kind - 13) / 2, (kind - 13) % 2 == 1);
+  case 13:
+  case 14:
+  case 15:
+  case 16:
+  case 17:
+  case 18:
+  case 19:
+  case 20: return corner((kind - 13) / 2, (kind - 13) % 2 == 1);
   case 21: {
     int32_t position = Movie_Graph_Tell(graph);
     int32_t length_ms = Get_Property(22);

@@ -54,7 +54,8 @@ void Screen_State::Init() {
 
 void Set_Tone_Target(int16_t red, int16_t green, int16_t blue, int32_t frames) {
   Screen_State& s = The_Screen_State;
-  int32_t length = std::clamp(frames + 1, 0, 32767);
+  // Frames below 0 give no length: the next update takes the target.
+  int64_t length = std::clamp<int64_t>(int64_t(frames) + 1, 0, 32767);
   s.tone_remaining = s.tone_total = int16_t(length);
   std::copy(std::begin(s.tone_current), std::end(s.tone_current), s.tone_start);
   s.tone_target[0] = red;
@@ -64,7 +65,7 @@ void Set_Tone_Target(int16_t red, int16_t green, int16_t blue, int32_t frames) {
 
 void Start_Flash(int16_t red, int16_t green, int16_t blue, int32_t frames) {
   Screen_State& s = The_Screen_State;
-  int32_t length = std::clamp(frames + 1, -32768, 32767);
+  int64_t length = std::clamp<int64_t>(int64_t(frames) + 1, -32768, 32767);
   s.flash_remaining = s.flash_total = int16_t(length);
   s.flash_colour[0] = int16_t(red + 255);
   s.flash_colour[1] = int16_t(green + 255);
@@ -89,7 +90,7 @@ void Screen_State::Update_Effects() {
     }
   }
   if (flash_remaining > 0) flash_remaining = int16_t(std::max(flash_remaining - step, -32768));
-  if (filters_on == 1) {
+  if (filters_on != 0) { // a saved switch of any nonzero value counts as on
     for (Screen_Filter_Stage& stage : filter_stages) {
       stage.hsb_remaining = std::max(stage.hsb_remaining - 1, 0);
       stage.gauss_remaining = std::max(stage.gauss_remaining - 1, 0);
@@ -142,14 +143,6 @@ void Screen_State::Create_Filter_Screen() {
   if (filter_screen == -1)
     filter_screen = Graph_Make_Drawable(The_Screen_Metrics.width, The_Screen_Metrics.height, 0);
 }
-
-void Screen_State::Apply_Screen_Filter(int) {}
-
-void Screen_State::Draw_Tone(int, int, int) {}
-
-void Screen_State::Draw_Flash() {}
-
-int Screen_State::Capture_Screen(int) { return 0; }
 
 void Screen_State::Write_Save() {}
 

@@ -158,11 +158,19 @@ struct Screen_State {
   // stage 2; -1 clears every filter.
   void Set_Screen_Filter(int type, int value_1, int value_2, int value_3, int frames);
   void Create_Filter_Screen();
-  // 0 selects the draw target; 1 and 2 apply the stage-1 and stage-2 filters.
+  // Stage 0 selects the draw target (the filter screen while the filters
+  // are on); 1 and 2 apply the stage-1 and stage-2 filters, and 2 puts the
+  // filtered frame on the back buffer.
   void Apply_Screen_Filter(int stage);
-  void Draw_Tone(int a, int b, int c);
+  // One tone pass: reset (brightness back to 255), additive (a box of the
+  // positive channels, left in add mode) or else the multiply pass (the
+  // brightness of the negative channels, also written to brightness_out).
+  void Draw_Tone(bool additive, bool reset, int* brightness_out = nullptr);
+  // The flash over the whole screen while its countdown is above 0.
   void Draw_Flash();
-  // Kind 1: takes the map screenshot when missing or stale; 1 when taken.
+  // Kind 1 map screenshot, 2 full screenshot (each when missing or asked
+  // for, at most once a frame; 1 when taken), 99 remakes lost graphs from
+  // the kept images.
   int Capture_Screen(int kind);
   // Part 2 of a save file at the save cursor.
   void Write_Save();

@@ -196,6 +196,8 @@ int Mask_Screen_Get(int x, int y);
 // A mask image: a pixel whose grey level is 128 or more masks (white masks,
 // black lets through). Handle or -1.
 int Mask_Load(const std::string& path);
+// The same from an image file held in memory. Handle or -1.
+int Mask_Create_From_Image_Memory(const void* bytes, std::size_t size);
 int Mask_Get_Size(int mask, int* width, int* height);
 // Combine type 0 writes the image's values over the mask screen; type 1 only
 // adds its masking pixels (the others keep the screen's values).

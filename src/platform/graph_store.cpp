@@ -491,7 +491,11 @@ const uint8_t* Mask_Row(int y, int x, int n, uint8_t* scratch) {
 int Mask_Load(const std::string& path) {
   std::vector<uint8_t> bytes;
   if (!Read_Whole_File(path, &bytes)) return -1;
-  auto store = Decode_Image(bytes.data(), bytes.size());
+  return Mask_Create_From_Image_Memory(bytes.data(), bytes.size());
+}
+
+int Mask_Create_From_Image_Memory(const void* bytes, std::size_t size) {
+  auto store = Decode_Image(static_cast<const uint8_t*>(bytes), size);
   if (!store) return -1;
   int handle = Next_Handle();
   Mask_Image& mask = mask_images[handle];

@@ -45,6 +45,7 @@ struct Runtime_State {
   int32_t transition_wait_count = 20; // countdown started with the transition, in sixtieths
   int32_t prepared_frames = 20;       // length of the prepared transition
   int32_t rule_image = 0;             // graph of the kept rule image, 0 or below none
+  std::string rule_image_name;        // its file (data folder + name), kept to load it again
   int32_t frozen_screen = -1;         // screen-sized copy of the screen taken by a freeze
   uint8_t no_draw = 0;     // 1: the frame draws only the transition
   uint8_t reload_flag = 0; // a data reload is pending; error reports are dropped
@@ -127,11 +128,26 @@ struct Runtime_State {
   void Init_Spare_Sound_Rows();
   // The work graphs, the transitions and the frozen screen.
   void Create_Work_Graphs();
+  // Draws the running transition over the frame (after the flash); ends it
+  // when its countdown has run out, or starts it again from the screen
+  // drawn meanwhile when the frame was not drawn (no_draw).
   void Draw_Transition();
+  // The kept map copy, drawn in place of the map while the map display is off.
   void Draw_Frozen_Screen();
-  void Load_Transition_Image(int row, int second, uint8_t flag);
+  // Prepares the next transition: rule image `number` of the system
+  // database (0 or above), -2 loads the kept rule image again, any other
+  // negative number a plain fade; `frames` long, with the option flag.
+  void Load_Transition_Image(int number, int frames, uint8_t option);
   void End_Transition();
-  // A transition is under way (it holds the interpreters).
+  // Copies the screen as it is into the frozen copy and stops the frame's
+  // drawing; refused (false) while a window handles its closing key or a
+  // transition runs.
+  bool Freeze_Screen();
+  // Starts the prepared transition from the frozen copy. The one start of
+  // the transfer, the transition and the load commands.
+  void Start_Prepared_Transition();
+  // A transition is under way that holds the interpreters: one drawn
+  // without the frame, or one prepared with the option flag.
   bool Transition_Running() const;
 
   bool operator==(const Runtime_State&) const = default;

@@ -90,7 +90,7 @@ void Dirty_Every_Live_Object() {
   The_Sound_Manager.row_handles[0].push_back(3);
   The_Font_Tables.created_count = 9;
   The_Picture_Image_Cache.names.push_back("p.png");
-  The_Mask_Layer.in_use = true;
+  The_Mask_Layer.created = 1;
   The_Picture_List.indexed_count = 2;
   Download_Published.status = 1;
   The_Save_Manager.loaded.insert("save01.sav");

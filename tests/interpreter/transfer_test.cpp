@@ -139,6 +139,10 @@ TEST_F(Transfer_Test, ThePreparedTransitionStartsUnlessAWindowOrATransitionHolds
       {"another value", 0x30, 0, 0, false, 0},
       {"a window holds its closing key", 0x10, 1, 0, false, 0},
       {"a transition runs", 0x10, 0, 1, false, 0},
+      // The undrawn frame waits for the running transition to end it...
+      {"without drawing while a transition runs", 0x20, 0, 1, false, 1},
+      // ...but with no transition at all it would stay blank.
+      {"without drawing while a window holds its closing key", 0x20, 1, 0, false, 0},
   };
   for (const Transition_Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -6,6 +6,9 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -13,6 +16,7 @@
 #include "data/file_layer.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "platform/back_buffer.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
 #include "shell/game_paths.h"
@@ -82,3 +86,33 @@ struct Picture_Test : ::testing::Test {
     return *The_Picture_List.Find(id);
   }
 };
+
+// The back buffer against tests/pictures/golden/<name>.png (opaque colour
+// compared); PLAYER_UPDATE_GOLDEN=1 writes the PNG instead.
+inline ::testing::AssertionResult Matches_Picture_Golden(const std::string& name) {
+  std::string path = std::string(TEST_SOURCE_DIR) + "/golden/" + name + ".png";
+  Pixel_View screen = Back_Buffer_View();
+  const char* update = std::getenv("PLAYER_UPDATE_GOLDEN");
+  if (update && std::string(update) == "1") {
+    std::vector<uint8_t> bytes;
+    Graph_Encode_Png(Back_Buffer_Screen, 0, 0, screen.width, screen.height, bytes, 9);
+    FILE* f = std::fopen(path.c_str(), "wb");
+    if (!f) return ::testing::AssertionFailure() << "cannot write " << path;
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+    return ::testing::AssertionSuccess();
+  }
+  int golden = Graph_Load(path);
+  if (golden <= 0) return ::testing::AssertionFailure() << "no golden picture " << path;
+  int w = 0, h = 0, differing = 0;
+  Graph_Get_Size(golden, &w, &h);
+  if (w != screen.width || h != screen.height) return ::testing::AssertionFailure() << "size differs";
+  for (int y = 0; y < h; ++y)
+    for (int x = 0; x < w; ++x) {
+      uint32_t s = screen.pixels[size_t(y) * size_t(screen.pitch) + size_t(x)] | 0xFF000000u;
+      if ((Graph_Get_Pixel(golden, x, y) | 0xFF000000u) != s) ++differing;
+    }
+  Graph_Delete(golden);
+  if (differing) return ::testing::AssertionFailure() << name << ": " << differing << " pixels differ";
+  return ::testing::AssertionSuccess();
+}

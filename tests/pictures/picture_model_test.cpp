@@ -267,9 +267,9 @@ TEST_F(Picture_Model, ReleaseIgnoresCaseAndReloads) {
 }
 
 TEST_F(Picture_Model, ScreenshotGraphsStayWithTheScreenState) {
-  const int shot = Graph_Make_Drawable(32, 32, 0);
-  The_Screen_State.full_shot_graph = shot;
-  Show(1, "<SCREENSHOT>");
+  Show(1, "<SCREENSHOT>"); // takes the full screenshot
+  const int shot = The_Screen_State.full_shot_graph;
+  ASSERT_GT(shot, 0);
   Erase_Pictures(1, 1, 0, 0, Picture_Keep_Tint);
   Update_Pictures();
   Release_Cached_Image("<SCREENSHOT>");

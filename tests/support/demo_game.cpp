@@ -1,5 +1,6 @@
 #include "support/demo_game.h"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -80,13 +81,33 @@ std::vector<Event_Command> Greeting_Commands() {
 }
 // -------------------------------------------------------------------------------
 
+// ---- Screen effects: the doors' rule transition and the house's tint ----------
+const char* const Rule_File = "SystemFile/rule_iris.png";
+constexpr int32_t Door_Transition_Frames = 30;
+
+// Before a door's transfer: the transition through the rule image (row 0 of
+// the rule images), and a tone: warm lamplight inside the house, daylight
+// outside, changing while the transition runs.
+std::vector<Event_Command> Door_Screen_Effects(int map) {
+  const int32_t percent = map == 1 ? (110 | 95 << 8 | 75 << 16) : (100 | 100 << 8 | 100 << 16);
+  return {Make_Event_Command(160, {0, Door_Transition_Frames}), Make_Event_Command(151, {percent, 40})};
+}
+
+// System-database type 11: the transitions' rule images.
+void Add_Rule_Images(Database& db) {
+  Add_Db_Type(db, "Transitions", {Db_Item_Spec{"File", 2, 0}}, {"Iris"}, {}, {{Rule_File}});
+}
+// -------------------------------------------------------------------------------
+
 Event_Command Message(const std::string& text) { return Make_Event_Command(101, {}, {text}); }
 Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
-// A door: its sound effect, then the player's transfer to (x, y) of the map
+// A door: its transition and tone, its sound effect, then the player's transfer to (x, y) of the map
 // with the door option word (bits 4..7: 1 runs the prepared transition).
 std::vector<Event_Command> Door_Commands(int map, int x, int y) {
-  return {Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}),
-          Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option})};
+  std::vector<Event_Command> commands = Door_Screen_Effects(map);
+  commands.push_back(Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}));
+  commands.push_back(Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option}));
+  return commands;
 }
 Event_Command End() { return Make_Event_Command(0); }
 Event_Command Add_Variable(int32_t id, int32_t value, int indent) {
@@ -288,6 +309,62 @@ void Add_Counting_Event(Common_Event_List& list) {
       End()};
 }
 
+// ---- Picture effects: a lantern post whose pictures blink and turn blue -----
+
+const char* const Lantern_Post_File = "CharaChip/lantern_post.png";
+const char* const Lantern_Picture_File = "Picture/lantern_glow.png";
+
+// A post with a lantern on top, the same in every direction and pattern.
+Demo_Canvas Draw_Lantern_Post() {
+  const int w = 32, h = 48;
+  Demo_Canvas c(3 * w, 4 * h);
+  for (int row = 0; row < 4; ++row)
+    for (int col = 0; col < 3; ++col) {
+      const int x0 = col * w, y0 = row * h;
+      c.Fill_Rect(x0 + 14, y0 + 18, 4, 28, 0xFF5A3A1A);
+      c.Fill_Rect(x0 + 9, y0 + 6, 14, 14, 0xFF303030);
+      c.Fill_Rect(x0 + 11, y0 + 8, 10, 10, 0xFFFFD070);
+    }
+  return c;
+}
+
+// A lantern's glow: a warm disc with a bright core and a dark frame.
+Demo_Canvas Draw_Lantern_Glow() {
+  Demo_Canvas c(96, 96, 0x00000000);
+  c.Fill_Circle(48, 48, 46, 0x80FF9030);
+  c.Fill_Circle(48, 48, 30, 0xD0FFC060);
+  c.Fill_Circle(48, 48, 14, 0xFFFFF0C0);
+  c.Fill_Rect(40, 4, 16, 8, 0xFF303030);
+  return c;
+}
+
+// Talking to the post shows two glows: the left one blinks warmly, the right
+// one is hue-turned to blue and pulses; after the message the left fades out
+// at once and the right one after a short delay.
+std::vector<Event_Command> Lantern_Commands() {
+  auto show = [](int32_t id, int32_t x) {
+    const int32_t flags = 1 << 12; // show an image file, anchored at its centre
+    return Make_Event_Command(150, {flags, id, 20, 1, 1, 1, 255, x, 200, 100, 0, 0, 0x646464, 0},
+                              {Lantern_Picture_File});
+  };
+  auto effect = [](int32_t code, int32_t id, int32_t frames, int32_t x, int32_t y, int32_t z) {
+    return Make_Event_Command(290, {code << 4, frames, id, id, x, y, z});
+  };
+  return {show(Demo_Lantern_Warm_Picture, 240),
+          show(Demo_Lantern_Blue_Picture, 400),
+          effect(6, Demo_Lantern_Warm_Picture, 40, 100, 60, -100), // blink over one period of 40 frames
+          effect(21, Demo_Lantern_Blue_Picture, 0, 180, 0, 0),     // the hue turned half a circle
+          effect(7, Demo_Lantern_Blue_Picture, 15, 10, 10, 20),    // a zoom pulse every 50 frames
+          Message("The lanterns glow: one warm and blinking, one blue."),
+          Make_Event_Command(150, {2, Demo_Lantern_Warm_Picture, 30, 0}),
+          Make_Event_Command(150, {2, Demo_Lantern_Blue_Picture, 30, 20})};
+}
+
+void Add_Lantern_Post(Map_Data& map) {
+  map.events.push_back(Map_Event(6, "Lantern post", Demo_Lantern_Post_X, Demo_Lantern_Post_Y,
+                                 {Page(Lantern_Post_File, 2, Lantern_Commands())}));
+}
+
 // ---- The picture show: the easel in the house shows the title picture, a
 // bird that flies across it and a short movie with its chime -------------------
 
@@ -396,6 +473,21 @@ bool Write_Picture_Show_Files(const std::filesystem::path& data, std::string* er
 
 } // namespace
 
+// An iris with eight petals: dark in the middle, light at the corners, so
+// the new screen opens from the centre outwards.
+Demo_Canvas Demo_Rule_Image(int width, int height) {
+  Demo_Canvas c(width, height, 0xFF000000);
+  const double cx = width / 2.0, cy = height / 2.0, far = std::sqrt(cx * cx + cy * cy);
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      double dx = x + 0.5 - cx, dy = y + 0.5 - cy;
+      double petals = (1 + std::sin(8 * std::atan2(dy, dx))) / 2;
+      int grey = std::clamp(int(std::sqrt(dx * dx + dy * dy) / far * 215 + petals * 40), 0, 255);
+      c.Set(x, y, 0xFF000000u | uint32_t(grey) * 0x010101u);
+    }
+  return c;
+}
+
 int Demo_Counting_Event() {
   Common_Event_List list = Demo_Common_Events();
   for (int i = 0; i < list.Count(); ++i)
@@ -406,8 +498,16 @@ int Demo_Counting_Event() {
 std::vector<std::string> Demo_Map_Files() { return {"MapData/Village.mps", "MapData/House.mps"}; }
 
 std::vector<std::string> Demo_Image_Files() {
-  return {Base_Tile_File, Water_File,      Hero_File,          Elder_File, Cat_File, Window_File,
-          Title_File,     Key_Cursor_File, Choice_Cursor_File, Easel_File, Bird_File};
+  // clang-format off
+  return {
+      Base_Tile_File, Water_File, Hero_File, Elder_File, Cat_File, Window_File, Title_File, Key_Cursor_File,
+      Choice_Cursor_File,
+      Rule_File,
+      Lantern_Post_File,
+      Lantern_Picture_File,
+      Easel_File, Bird_File,
+  };
+  // clang-format on
 }
 
 Common_Event_List Demo_Common_Events() {
@@ -492,6 +592,7 @@ Map_Data Demo_Map(int number) {
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
     Add_Route_Walker(map);
+    Add_Lantern_Post(map);
   } else {
     map.info.name = "House";
     map.info.width = 12, map.info.height = 10;
@@ -564,6 +665,7 @@ Database Demo_Database(int kind) {
         break;
       }
       case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
+      case 11: Add_Rule_Images(db); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
                     {"Cursor", "Choice", "Choice cursor"}, {{Key_Cursor_Frames}, {1}, {1}},
@@ -618,6 +720,9 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Title_File, Draw_Title()},
       {Key_Cursor_File, Draw_Key_Cursor()},
       {Choice_Cursor_File, Draw_Choice_Cursor()},
+      {Rule_File, Demo_Rule_Image(320, 240)},
+      {Lantern_Post_File, Draw_Lantern_Post()},
+      {Lantern_Picture_File, Draw_Lantern_Glow()},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;

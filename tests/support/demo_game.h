@@ -11,6 +11,7 @@
 #include "data/database.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
+#include "support/demo_png.h"
 
 // Variables the demo's scripts count in: the opening's wait loop (3 when it
 // has run), and the well's parallel page on the start map.
@@ -22,10 +23,11 @@ constexpr int32_t Demo_House_Visited_Variable = 2000004;
 // The answer to the greeting's choice at the start: 1 the first, 2 the second.
 constexpr int32_t Demo_Greeting_Answer_Variable = 2000005;
 
-// The doors of the village house and of its exit play the cursor sound
-// effect and transfer the player with this option word (bits 4..7: 1 runs
-// the prepared transition; 0 none).
-constexpr int32_t Demo_Door_Transfer_Option = 0;
+// The doors of the village house and of its exit prepare the rule
+// transition, change the tone, play the cursor sound effect and transfer the
+// player with this option word (bits 4..7: 1 runs the prepared transition
+// from the screen as it is; 0 none).
+constexpr int32_t Demo_Door_Transfer_Option = 1 << 4;
 // The house door on the village map and the house's entrance, in tiles:
 // the house's exit leads to the tile below the door.
 constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
@@ -36,6 +38,11 @@ constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 // message it shows is closed.
 constexpr int32_t Demo_Easel_X = 9, Demo_Easel_Y = 2;
 
+// The lantern post on the village map, in tiles: talking to it shows
+// pictures 30 and 31 of its glow with a blink, a hue filter and a pulse.
+constexpr int32_t Demo_Lantern_Post_X = 8, Demo_Lantern_Post_Y = 11;
+constexpr int32_t Demo_Lantern_Warm_Picture = 30, Demo_Lantern_Blue_Picture = 31;
+
 // The counting common event: a loop counts up to 5 (then breaks), a branch
 // sorts each pass into even and odd; done becomes 1 at its end.
 constexpr int32_t Demo_Counter_Variable = 2000020;
@@ -44,6 +51,10 @@ constexpr int32_t Demo_Odd_Count_Variable = 2000022;
 constexpr int32_t Demo_Counting_Done_Variable = 2000023;
 // Its index among the common events.
 int Demo_Counting_Event();
+
+// The rule image of the doors' transition (row 0 of system-database type 11):
+// grey levels from dark in the middle to light at the corners.
+Demo_Canvas Demo_Rule_Image(int width, int height);
 
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();

@@ -5,11 +5,9 @@
 #include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
-#include "platform/graph.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
-#include "shell/screen_metrics.h"
 #include "sound/sound_manager.h"
 #include "text/text_codes.h"
 
@@ -21,21 +19,6 @@ constexpr int32_t Transfer_This_Event = -2;
 constexpr int32_t Transfer_Registered_Position = -10001;
 // A read target of this value or less names nothing.
 constexpr int32_t Transfer_No_Target = -1000;
-
-// Starts the prepared transition from a copy of the screen as it is now,
-// unless a window holds its closing key or a transition already runs.
-void Start_Prepared_Transition() {
-  Runtime_State& rs = The_Runtime_State;
-  if (rs.window_key_byte || rs.transition_active) return;
-  Draw_Screen_Copy_To_Graph(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, rs.frozen_screen);
-  rs.screen_frozen = 0;
-  rs.transition_active = 1;
-  rs.transition_wait_count = rs.prepared_frames;
-  if (rs.transition_rule_graph != rs.rule_image) Graph_Delete(rs.transition_rule_graph);
-  rs.transition_kind = rs.rule_image_cleared;
-  rs.transition_rule_graph = rs.rule_image;
-  rs.transition_total = rs.transition_remaining = rs.prepared_frames;
-}
 
 } // namespace
 
@@ -94,7 +77,15 @@ bool Event_Interpreter::Command_Transfer() {
       rs.no_draw = 1;
       transition = 1;
     }
-    if (transition == 1) Start_Prepared_Transition();
+    // From a copy of the screen as it is now, unless a window holds its
+    // closing key or a transition already runs. A frame left undrawn with
+    // no transition to end it would stay blank: no_draw goes with the refusal.
+    if (transition == 1) {
+      if (rs.Freeze_Screen())
+        rs.Start_Prepared_Transition();
+      else if (!rs.transition_active)
+        rs.no_draw = 0;
+    }
   }
   return true;
 }
