@@ -158,6 +158,10 @@ void Build_Database_Name_Maps();
 // Moves the data numbers of one type's data-name map after rows were
 // inserted (count > 0) or removed (count < 0) at position.
 void Shift_Data_Name_Map(int database_index, int type, int position, int count);
+// The number that `name` has in one type's entry of a data or item name map
+// (Db_Data_Name_Maps[i], Db_Item_Name_Maps[i]); -1 when the type has no
+// entry or the name is not in it.
+int Find_Db_Name(const std::vector<Name_Index>& maps, int type, const std::string& name);
 
 // Row operations on the changeable database.
 void Init_Variable_Db_Data(int type, int data);

@@ -230,3 +230,9 @@ void Shift_Data_Name_Map(int database_index, int type, int position, int count) 
     }
   }
 }
+
+int Find_Db_Name(const std::vector<Name_Index>& maps, int type, const std::string& name) {
+  if (type < 0 || size_t(type) >= maps.size()) return -1;
+  auto found = maps[size_t(type)].find(name);
+  return found == maps[size_t(type)].end() ? -1 : found->second;
+}

@@ -892,6 +892,19 @@ int File_Remove_Stale_Temporaries(const std::string& folder_path) {
 
 namespace {
 
+// The parts of a name between its separators ("/" or "\"), empty ones left out.
+std::vector<std::string> Name_Parts(const std::string& name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  while (start < name.size()) {
+    size_t end = start;
+    while (end < name.size() && !Is_Separator(name[end])) ++end;
+    if (end > start) parts.push_back(name.substr(start, end - start));
+    start = end + 1;
+  }
+  return parts;
+}
+
 // The real path of the longest existing part of an absolute path, the rest
 // appended as written.
 std::string Resolve_Existing_Part(const std::string& full) {
@@ -930,31 +943,22 @@ bool File_Is_Inside_Game_Folder(const std::string& path) {
 }
 
 bool Is_Safe_Path(std::string path, int) {
+  // A zero byte would end the name the system sees early; a name longer than
+  // any the game folder can hold is refused before the system is asked.
+  if (path.find('\0') != std::string::npos || path.size() > Safe_Path_Max_Length) return false;
   for (char& c : path)
     if (c == '\\') c = '/';
   if (!path.empty() && path[0] == '/') return false; // absolute, the drive's root, or "//server"
   if (path.find_first_of(":%") != std::string::npos) return false; // "C:", "%APPDATA%"
   if (path == ".." || (path.size() >= 2 && path.find("..", 1) != std::string::npos)) return false;
-  size_t start = 0;
-  while (start <= path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string piece = path.substr(start, end - start);
-    if (piece == "." || piece == "..") return false;
-    start = end + 1;
-  }
+  for (const std::string& piece : Name_Parts(path))
+    if (piece == "." || piece == ".." || piece.size() > Safe_Path_Max_Part_Length) return false;
   if (path.empty()) return true;
   const std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
   // Each existing part of the name, links resolved, must stay in the folder;
   // a link that leads nowhere may be made to lead anywhere.
   std::string prefix = folder == "/" ? "" : folder;
-  start = 0;
-  while (start < path.size()) {
-    size_t end = path.find('/', start);
-    if (end == std::string::npos) end = path.size();
-    const std::string piece = path.substr(start, end - start);
-    start = end + 1;
-    if (piece.empty()) continue;
+  for (const std::string& piece : Name_Parts(path)) {
     const std::string disk = Find_In_Folder(prefix, Ascii_Upper(piece));
     prefix += "/" + (disk.empty() ? piece : disk);
     struct stat st;
@@ -965,4 +969,38 @@ bool Is_Safe_Path(std::string path, int) {
     }
   }
   return true;
+}
+
+std::string Safe_Game_Path(const std::string& name) {
+  if (!Is_Safe_Path(name)) return "";
+  std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
+  if (folder == "/") folder.clear();
+  // The existing part as it is on disk (any letter case), the rest as given.
+  std::string result = folder;
+  bool on_disk = true;
+  for (const std::string& piece : Name_Parts(name)) {
+    const std::string disk = on_disk ? Find_In_Folder(result.empty() ? "/" : result, Ascii_Upper(piece)) : "";
+    on_disk = !disk.empty();
+    result += "/" + (on_disk ? disk : piece);
+  }
+  if (result.empty()) result = "/";
+  if (!File_Is_Inside_Game_Folder(result)) return "";
+  return result;
+}
+
+std::string Collapse_Parent_Parts(const std::string& name) {
+  std::vector<std::string> parts;
+  for (const std::string& piece : Name_Parts(name)) {
+    if (piece == ".") continue;
+    if (piece != "..") {
+      parts.push_back(piece);
+    } else if (parts.empty()) {
+      return "";
+    } else {
+      parts.pop_back();
+    }
+  }
+  std::string joined;
+  for (const std::string& piece : parts) joined += (joined.empty() ? "" : "/") + piece;
+  return joined;
 }

@@ -154,7 +154,23 @@ int File_Remove_Stale_Temporaries(const std::string& folder);
 // with "\" as "/", is not absolute, has no drive or UNC form ("C:", "//srv"),
 // no "%", no "." or ".." part, and no symbolic link on its existing part that
 // leads out of the game folder. `strict` is kept for callers.
+// A name with a zero byte, longer than Safe_Path_Max_Length bytes or with a
+// part longer than Safe_Path_Max_Part_Length bytes is refused as well.
 bool Is_Safe_Path(std::string path, int strict = 0);
+constexpr size_t Safe_Path_Max_Length = 2048;
+constexpr size_t Safe_Path_Max_Part_Length = 255;
+// The resolving form: for a name Is_Safe_Path accepts, the absolute path in
+// the game folder that it names ("\" as "/", its existing part as it is on
+// disk in any letter case, the rest as given), checked once more after links
+// are resolved; "" for a refused name. An empty name names the game folder. Every command that turns a
+// script's name into a file it reads, writes, lists, creates or removes goes
+// through here.
+std::string Safe_Game_Path(const std::string& name);
+// A name with its "." and ".." parts applied as text ("Data/../Shot.png"
+// gives "Shot.png"; "\" counts as "/"); "" when it climbs above its start.
+// For names that game data writes relative to a folder of the game; the
+// result still goes through Is_Safe_Path.
+std::string Collapse_Parent_Parts(const std::string& name);
 // True when `path` (absolute or relative to the working folder), with every
 // link of its existing part resolved, names `folder` or lies below it (links
 // of the folder resolved too); a missing file is judged by its existing

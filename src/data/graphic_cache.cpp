@@ -65,7 +65,12 @@ int Graphic_Cache::Handle(int slot, int index) const {
   return slots[size_t(slot)][size_t(index)];
 }
 
-std::string Graphic_Path(const std::string& name) { return The_Game_Paths.exe_folder + The_Game_Paths.data_folder + name; }
+std::string Graphic_Path(const std::string& name) {
+  // Names may climb out of the data folder ("../Shot.png"), never out of the game folder.
+  const std::string relative = Collapse_Parent_Parts(The_Game_Paths.data_folder + name);
+  if (relative.empty() || !Is_Safe_Path(relative)) return "";
+  return The_Game_Paths.exe_folder + relative;
+}
 
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   Graphic_Cache& cache = The_Graphic_Cache;

@@ -48,5 +48,7 @@ bool Release_All_Graphics();
 // whole image's handle, or -1 (reported unless quiet).
 int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool quiet, const std::string& name);
 
-// The path an image name is read from: the game's data path and the name.
+// The path an image name is read from: the game folder, the data folder and
+// the name with its parent parts applied; "" when it would leave the game
+// folder (Is_Safe_Path).
 std::string Graphic_Path(const std::string& name);

@@ -6,5 +6,8 @@
 
 #include <cstdint>
 
-uint32_t Operand_Storage_Generation();
+// Read by every compiled command, so kept inline; only Operand_Storage_Changed
+// writes it. Not game state: it is only ever raised.
+extern uint32_t Operand_Storage_Generation_Count;
+inline uint32_t Operand_Storage_Generation() { return Operand_Storage_Generation_Count; }
 void Operand_Storage_Changed();

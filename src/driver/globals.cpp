@@ -125,6 +125,7 @@ using Handle = void*;
   X(int, Current_Line, {0})                                                                                    \
   X(int32_t, Abort_Request, {0})                                                                               \
   X(std::set<int32_t>, Value_Watch_Ids, {})                                                                    \
+  X(std::set<int32_t>, Picture_Watch_Ids, {})                                                                  \
   X(bool, Map_After_Reload_Mark, {false})                                                                      \
   X(int, Debug_Window_Visible, {0})                                                                            \
   X(int, Debug_Window_Dirty, {0})                                                                              \

@@ -199,6 +199,7 @@ int Game_Main(int argc, char** argv) {
   The_System_Value_Services().set_screen_mode = Switch_Screen_Mode;
   // 1-3: the command line.
   The_Game_Paths.command_line = Joined_Arguments(argc, argv);
+  The_Game_Paths.arguments.assign(argv, argv + (argc > 0 ? argc : 0));
   The_Run_Settings.test_play = 0;
   int major = 0, minor = 0;
   if (System_Get_Exe_Version(&major, &minor)) The_Run_Settings.version_code = major * 100 + minor / 10;

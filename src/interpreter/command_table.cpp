@@ -116,6 +116,9 @@ constexpr bool Is_Compiled_Code(int32_t code) {
 
 const Command_Slot& Find_Command(int32_t code) {
   if (code >= Lowest_Code && code <= Highest_Direct_Code) return Direct[size_t(code - Lowest_Code)];
+  // The compiled variable command first: it is the most frequent of all.
+  if (code >= 210000 && code <= 210042)
+    return (code % 10) <= 2 && (code / 10) % 10 <= 4 ? Compiled : No_Handler;
   if (code == 10001) return Extended;
   if (Is_Compiled_Code(code)) return Compiled;
   return No_Handler;

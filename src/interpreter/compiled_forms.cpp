@@ -4,6 +4,7 @@
 
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
+#include "data/database.h"
 #include "data/operand_storage.h"
 #include "interpreter/compiled_state.h"
 #include "interpreter/system_values.h"
@@ -31,15 +32,24 @@ int32_t Arg(const Event_Command& c, size_t n) { return n < c.args.size() ? c.arg
 void Decompile(Event_Command& c) {
   int32_t code = c.Code();
   int32_t plain = code;
-  if (code == Compiled_Comment_Run) plain = 103;
-  else if (code >= 111000 && code <= 111015) plain = 111;
-  else if (code == Compiled_Break) plain = 171;
-  else if (code == Compiled_Continue) plain = 176;
-  else if (code == Compiled_Skip_Loop) plain = 179;
-  else if (code >= 210000 && code <= 210042) plain = 121;
-  else if ((code >= 250000 && code <= 250003) || code == 250100 || code == 250101) plain = 250;
-  else if (code == Compiled_Else_Case) plain = 420;
-  else if (code == Compiled_Endless_End || code == Compiled_Counted_End) plain = 498;
+  if (code == Compiled_Comment_Run)
+    plain = 103;
+  else if (code >= 111000 && code <= 111015)
+    plain = 111;
+  else if (code == Compiled_Break)
+    plain = 171;
+  else if (code == Compiled_Continue)
+    plain = 176;
+  else if (code == Compiled_Skip_Loop)
+    plain = 179;
+  else if (code >= 210000 && code <= 210042)
+    plain = 121;
+  else if ((code >= 250000 && code <= 250003) || code == 250100 || code == 250101)
+    plain = 250;
+  else if (code == Compiled_Else_Case)
+    plain = 420;
+  else if (code == Compiled_Endless_End || code == Compiled_Counted_End)
+    plain = 498;
   if (plain != code) Set_Code(c, plain);
   c.jump_cache.clear();
   c.operands.clear();
@@ -60,7 +70,8 @@ int32_t Next_Same_Indent(const std::vector<Event_Command>& list, size_t at) {
 void Compile_Label_Jump(std::vector<Event_Command>& list, size_t at) {
   Event_Command& c = list[at];
   if (c.strings.empty() || c.strings[0].find('\\') != std::string::npos) return;
-  Label_Search_Result found = Search_Label(list, long(at), c.strings[0], [](const std::string& t) { return t; });
+  Label_Search_Result found =
+      Search_Label(list, long(at), c.strings[0], [](const std::string& t) { return t; });
   if (found.target < 0) return;
   std::vector<int32_t> cache = {1, found.target, int32_t(found.marks.size())};
   for (int32_t mark : found.marks) {
@@ -86,7 +97,8 @@ void Compile_Condition(std::vector<Event_Command>& list, size_t at, int common_e
     int32_t left = Arg(c, left_at), right = Arg(c, right_at), flags = Arg(c, size_t(4 + 3 * i));
     if (right_at >= c.args.size() || left >= 1100000000) return;
     int32_t* l = store.Pointer_To(left, common_event_id);
-    int32_t* r = (flags & 0x10) || right < 1000000 ? &c.args[right_at] : store.Pointer_To(right, common_event_id);
+    int32_t* r =
+        (flags & 0x10) || right < 1000000 ? &c.args[right_at] : store.Pointer_To(right, common_event_id);
     if (!l || !r) return;
     operands.push_back(l), operands.push_back(r);
     kinds.push_back(flags % 16);
@@ -152,6 +164,70 @@ void Compile_Variable(Event_Command& c, int common_event_id) {
     int64_t divisor = y == 0 ? int64_t(b) + cc : int64_t(b) - cc;
     if (divisor != 0) Set_Code(c, Compiled_Variable + 40 + y);
   }
+}
+
+Database* Database_Of_Selector(int selector) {
+  switch (selector) {
+  case 0: return &The_Changeable_Database;
+  case 1: return &The_System_Database;
+  case 2: return &The_User_Database;
+  default: return nullptr;
+  }
+}
+
+// The database operation: names resolved once, then a number cell of a
+// fixed type and item against a variable; the data number may be a
+// variable. Reads of a variable number into a literal are left plain.
+void Compile_Database(Event_Command& c, int common_event_id) {
+  if (c.args.size() < 6) return;
+  int32_t& flags = c.args[4];
+  const int selector = (flags >> 8) % 16;
+  if (selector > 2) return;
+  const size_t index = size_t(selector);
+  if ((flags & 0x10000) && c.strings.size() > 1) {
+    if (auto t = Db_Type_Name_Maps[index].find(c.strings[1]); t != Db_Type_Name_Maps[index].end()) {
+      c.args[1] = t->second;
+      if (c.args[2] != -3 && c.args[3] != -3) flags &= ~0x10000;
+    }
+  }
+  const int32_t type = c.args[1];
+  if ((flags & 0x20000) && c.strings.size() > 2) {
+    if (int32_t d = Find_Db_Name(Db_Data_Name_Maps[index], type, c.strings[2]); d >= 0) {
+      c.args[2] = d;
+      if (c.args[3] != -3) flags &= ~0x20000;
+    }
+  }
+  if ((flags & 0x40000) && c.strings.size() > 3) {
+    if (int32_t i = Find_Db_Name(Db_Item_Name_Maps[index], type, c.strings[3]); i >= 0) {
+      c.args[3] = i;
+      if (c.args[2] != -3) flags &= ~0x40000;
+    }
+  }
+  Variable_Store& store = The_Variable_Store;
+  const int32_t data = c.args[2], item = c.args[3], variable = c.args[5];
+  const int direction = (flags >> 12) % 16, assignment = (flags >> 4) % 16;
+  if (direction > 1 || flags % 16 != 0 || (flags & 0x20000) || (flags & 0x10000) || (flags & 0x40000)) return;
+  if (type < 0 || type >= 1000000 || item < 0 || item >= 1000000 || data < 0) return;
+  if (variable >= 1000000000 || !store.Classify_Id(variable)) return;
+  if (direction == 1 && variable < 1000000) return;
+  Database* db = Database_Of_Selector(selector);
+  if (!db->Type_Exists(type) || item >= int32_t(db->types[size_t(type)].item_codes.size())) return;
+  const int32_t code = db->types[size_t(type)].item_codes[size_t(item)];
+  if (code < 1000 || code > 1999) return;
+  int32_t* d = data >= 1000000 ? store.Pointer_To(data, common_event_id) : &c.args[2];
+  int32_t* v = variable >= 1000000 ? store.Pointer_To(variable, common_event_id) : &c.args[5];
+  if (!d || !v) return;
+  std::vector<int32_t> cache(7, 0);
+  cache[0] = 1;
+  cache[1] = code - 1000;
+  cache[2] = assignment;
+  cache[3] = direction;
+  cache[4] = data < 1000000 && data < db->Data_Count(type) && selector != 0 ? 1 : 0;
+  cache[5] = selector;
+  cache[6] = int32_t(The_Compiled_Stamp.stamp);
+  c.jump_cache = std::move(cache);
+  c.operands = {d, v};
+  Set_Code(c, Compiled_Database_To_Cell + direction);
 }
 
 // False when the list asks for the value watch in test play.
@@ -238,6 +314,7 @@ bool Compile_List(std::vector<Event_Command>& list, int common_event_id) {
       break;
     case 111: Compile_Condition(list, i, common_event_id); break;
     case 121: Compile_Variable(c, common_event_id); break;
+    case 250: Compile_Database(c, common_event_id); break;
     default: break;
     }
   }

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "data/event_command.h"
+#include "data/operand_storage.h"
+#include "interpreter/compiled_state.h"
 
 // Compiled codes.
 constexpr int32_t Compiled_Comment_Run = 103000;
@@ -26,15 +28,21 @@ constexpr int32_t Compiled_Counted_End = 498001;
 // A loop mark of the label search: indent * 10 + 1 for an endless loop,
 // indent * 10 for a counted one; -1 stands for a pop of both loop stacks.
 struct Label_Search_Result {
-  int32_t target = -1;         // index of the label, -1 when none was found
-  std::vector<int32_t> marks;  // loop operations between the jump and the label, in order
+  int32_t target = -1;        // index of the label, -1 when none was found
+  std::vector<int32_t> marks; // loop operations between the jump and the label, in order
 };
 
 // Searches `list` for the label a jump at `jump_index` goes to: the first
 // label whose name (after `expand`) equals `name`, before or after the jump.
 template <class Expand>
-Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index, const std::string& name,
-                                 Expand expand);
+Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index,
+                                 const std::string& name, Expand expand);
+
+// One assignment of the database commands (0 =, 1 +=, 2 -=, 3 x=, 4 /=,
+// 5 remainder, 6 the larger, 7 the smaller) in 32-bit two's complement:
+// false for kinds 8..15, which store nothing. A division by 0 leaves the
+// target; a remainder by 0 gives 0, or 1 in the compiled form.
+bool Db_Assign(int assignment, int32_t target, int32_t source, bool compiled, int32_t& out);
 
 // Rewrites every common event's commands into their compiled forms (the
 // variable store's operand addresses are taken anew). Returns false when a
@@ -44,6 +52,37 @@ bool Compile_Common_Events();
 // False when the list asks for the value watch in test play.
 bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id);
 
+// The compiled variable command (2100XY) run inline by the dispatcher: a :=
+// a op_X (b op_Y c) in 32-bit two's complement. False, with nothing done,
+// when the command's addresses are not from the current compilation (its
+// handler then decides) or the code is another one.
+inline bool Run_Compiled_Variable(const Event_Command& c) {
+  const int32_t code = c.Code();
+  if (code < Compiled_Variable || code > Compiled_Variable + 42) return false;
+  const std::vector<int32_t>& cache = c.jump_cache;
+  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation() || cache.size() < 8 ||
+      uint32_t(cache[7]) != The_Compiled_Stamp.stamp || c.operands.size() < 3)
+    return false;
+  auto wrap = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
+  int32_t& a = *c.operands[0];
+  const int64_t b = *c.operands[1], d = *c.operands[2];
+  const int x = cache[1], y = cache[2];
+  if (x == 4) {
+    // Both sources are literals whose sum or difference is not 0.
+    const int64_t divisor = y == 0 ? b + d : b - d;
+    if (divisor != 0) a = wrap(a / divisor);
+    return true;
+  }
+  const int32_t r = wrap(y == 0 ? b + d : y == 1 ? b - d : b * d);
+  switch (x) {
+  case 0: a = r; break;
+  case 1: a = wrap(int64_t(a) + r); break;
+  case 2: a = wrap(int64_t(a) - r); break;
+  default: a = wrap(int64_t(a) * r); break;
+  }
+  return true;
+}
+
 // ----------------------------------------------------------------------------
 
 inline bool Is_Loop_Start_Code(int32_t code) { return code == 170 || code == 179 || code == 179000; }
@@ -52,8 +91,8 @@ inline bool Is_Loop_End_Code_Of_Any_Form(int32_t code) {
 }
 
 template <class Expand>
-Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index, const std::string& name,
-                                 Expand expand) {
+Label_Search_Result Search_Label(const std::vector<Event_Command>& list, long jump_index,
+                                 const std::string& name, Expand expand) {
   Label_Search_Result out;
   std::vector<int32_t> stack;
   enum { Before, Back, After } phase = Before;

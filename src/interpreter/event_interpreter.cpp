@@ -12,6 +12,7 @@
 #include "pictures/screen_state.h"
 #include "shell/runtime_state.h"
 #include "interpreter/variable_store.h"
+#include "shell/download.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 
@@ -100,6 +101,9 @@ Event_Interpreter& Event_Interpreter::operator=(Event_Interpreter&& other) noexc
   bool own_list = other.Commands == &other.Own_Commands;
   long current_at = own_list ? Index_In(other.Own_Commands, other.Current_Command) : -1;
   Copy_From(other);
+  // A download that waits on the moved interpreter now waits on this one.
+  if (The_Download_State.wait_flag == &other.Download_Pending)
+    The_Download_State.wait_flag = &Download_Pending;
   Child = std::move(other.Child);
   Own_Commands = std::move(other.Own_Commands);
   Adopt_Links(own_list, current_at);
@@ -124,6 +128,8 @@ void Event_Interpreter::Forget_Links() {
   if (rs.message_link == this) rs.Link_Message_Window(-1, nullptr);
   if (rs.choice_link == this) rs.Link_Choice_Window(-1, nullptr);
   if (rs.dispatched_interpreter == this) rs.dispatched_interpreter = nullptr;
+  // The download worker's end must not write into a destroyed interpreter.
+  if (The_Download_State.wait_flag == &Download_Pending) The_Download_State.wait_flag = nullptr;
 }
 
 // Lifecycle.

@@ -225,6 +225,9 @@ struct Event_Interpreter {
   // anew (Compiled_Refetch).
   enum { Compiled_Current, Compiled_Refetch, Compiled_Run_Plain };
   int Compiled_Addresses_Current(size_t stamp_at);
+  // The compiled database operation: cell := cell op variable, or (read)
+  // variable := variable op cell.
+  void Compiled_Database_Operation(bool read);
 
   // Loop helpers shared by the loop commands and their compiled forms.
   void Loop_Jump_Out();

@@ -9,6 +9,7 @@
 #include "data/event_command.h"
 #include "data/game_settings.h"
 #include "interpreter/command_table.h"
+#include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/text_entry.h"
 #include "interpreter/variable_store.h"
@@ -195,6 +196,11 @@ bool Event_Interpreter::Dispatch() {
     if (!Commands) return true;
     Current_Command =
         Line >= 0 && size_t(Line) < Commands->size() ? &(*Commands)[size_t(Line)] : &End_Command();
+    // The compiled variable command, the most frequent one, runs right here.
+    if (Run_Compiled_Variable(*Current_Command)) {
+      if (++rs.Command_Counter >= Interpreter_Command_Limit) return true;
+      continue;
+    }
     const Command_Slot& slot = Find_Command(Current_Command->Code());
     if (slot.kind == Command_Kind::Returns) return (this->*slot.handler)();
     if (slot.handler) (this->*slot.handler)();

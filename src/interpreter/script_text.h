@@ -16,3 +16,7 @@ int32_t Leading_Number(const std::string& text);
 // interpreter's event: its map event, its common event and the map on which
 // the script started.
 std::string Expand_Script_Text(const Event_Interpreter& interpreter, const std::string& text);
+
+// Where the last command ran, as the debug log writes it after a text:
+// " -->[MapEv3/ｺﾓﾝ5/12行]" (the parts of no event left out).
+std::string Debug_Location_Tail();

@@ -7,6 +7,7 @@
 #include "data/game_settings.h"
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/script_text.h"
 #include "shell/debug_window.h"
 #include "shell/error_display.h"
 #include "interpreter/variable_store.h"
@@ -42,11 +43,7 @@ void Select_Map(const Event_Interpreter& e) {
 
 // One trace entry for a watched ID, with the place of the last command run.
 void Trace_Entry(const std::string& head) {
-  std::string entry = head + "\r\n    " + " -->[";
-  if (Current_Map_Event_Id != -1) entry += "MapEv" + Number_Text(Current_Map_Event_Id) + "/";
-  if (Current_Common_Event_Id != -1)
-    entry += Fill_Message(Message_Text(u"ｺﾓﾝ%d/"), {Number_Text(Current_Common_Event_Id)});
-  entry += Fill_Message(Message_Text(u"%d行]"), {Number_Text(Current_Line)});
+  std::string entry = head + "\r\n    " + Debug_Location_Tail();
   Debug_Log += Utf8_To_Code_Page(Game_Locale_Name(), entry.c_str());
   Debug_Log += "\r\n";
   Debug_Window_Dirty = 1;

@@ -403,6 +403,11 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
   no_string_here();
 }
 
+int32_t Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item) {
+  if (type < 0 || type > 99 || data < 0 || data > Db_Max_Rows - 1 || item < 0 || item > Db_Max_Items - 1) return -1;
+  return int32_t(base + type * 1000000 + data * 100 + item);
+}
+
 bool Variable_Store::Classify_Id(int32_t id) const {
   if (In(id, 1600005, 1600009) || In(id, 3000000, 3999999) || In(id, 9900000, 9999999)) return false;
   if (In(id, 15000000, 15999999) && Is_String_Slot(id % 100)) return false;

@@ -63,5 +63,15 @@ struct Variable_Store {
   bool operator==(const Variable_Store&) const = default;
 };
 
+// Bases of the database cell IDs.
+constexpr int32_t Cell_Base_User = 1000000000;
+constexpr int32_t Cell_Base_Changeable = 1100000000;
+constexpr int32_t Cell_Base_System = 1300000000;
+
+// The ID of cell (type, data, item) of the database whose cell IDs start at
+// `base`; -1 unless the type and the item are 0..99 and the data 0..9,999,
+// so that no number a script computes can address another cell.
+int32_t Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item);
+
 
 // ".common" file name -> common-event index it was inserted under.

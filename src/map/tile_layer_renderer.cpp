@@ -34,13 +34,23 @@ double Zoomed(double p, double c, int zoom) { return p + (p - c) * (zoom - 100) 
 
 } // namespace
 
+// Not game state: the renderer object the map screen holds.
+static const Tile_Layer_Renderer* Live_Renderer = nullptr;
+
 Tile_Layer_Renderer::Tile_Layer_Renderer()
     : layer_progress(size_t(Tile_Table_Side) * Tile_Table_Side, -1),
       picture_layer_progress(size_t(Tile_Table_Side) * Tile_Table_Side, -1),
       span_table(size_t(Tile_Table_Side) * Tile_Table_Side, 0) {
   priority_table.assign(The_Current_Map.tile_flags.size(), 0);
   Load_Tile_Flags();
+  Live_Renderer = this;
 }
+
+Tile_Layer_Renderer::~Tile_Layer_Renderer() {
+  if (Live_Renderer == this) Live_Renderer = nullptr;
+}
+
+const Tile_Layer_Renderer* Live_Tile_Layer_Renderer() { return Live_Renderer; }
 
 void Tile_Layer_Renderer::Load_Tile_Flags() {
   Check_Tileset_Images();

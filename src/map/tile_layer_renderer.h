@@ -32,8 +32,12 @@ struct Tile_Layer_Renderer {
   int scroll_x = 0, scroll_y = 0;                   // the map scroll in pixels
   uint8_t negative_cell_reported = 0;
 
-  // Links the current map and loads its images.
+  // Links the current map and loads its images; the newest renderer alive
+  // is the one the script queries reach.
   Tile_Layer_Renderer();
+  ~Tile_Layer_Renderer();
+  Tile_Layer_Renderer(const Tile_Layer_Renderer&) = default;
+  Tile_Layer_Renderer& operator=(const Tile_Layer_Renderer&) = default;
 
   // Reloads the images and rebuilds the priority table.
   void Load_Tile_Flags();
@@ -56,3 +60,6 @@ private:
   void Place(int handle, int x, int y, int size) const;
   void Report_Negative_Cell(int value, int layer, int map_x, int map_y);
 };
+
+// The renderer of the map screen now alive, or null while there is none.
+const Tile_Layer_Renderer* Live_Tile_Layer_Renderer();

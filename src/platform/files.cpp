@@ -166,3 +166,15 @@ uint64_t Memory_Total_Bytes() {
   if (sysinfo(&info) != 0) return 0;
   return uint64_t(info.totalram) * info.mem_unit;
 }
+
+uint64_t Memory_Process_Resident_Bytes() {
+  // The second field of statm: resident pages.
+  unsigned long long size = 0, resident = 0;
+  FILE* f = std::fopen("/proc/self/statm", "r");
+  if (!f) return 0;
+  int read = std::fscanf(f, "%llu %llu", &size, &resident);
+  std::fclose(f);
+  if (read != 2) return 0;
+  long page = sysconf(_SC_PAGESIZE);
+  return page > 0 ? uint64_t(resident) * uint64_t(page) : 0;
+}

@@ -47,3 +47,5 @@ int64_t Disk_Free_Bytes(const std::string& path);
 // Physical memory available to new work, and installed, in bytes (0 when unknown).
 uint64_t Memory_Available_Bytes();
 uint64_t Memory_Total_Bytes();
+// Physical memory this process holds now (its resident set), in bytes (0 when unknown).
+uint64_t Memory_Process_Resident_Bytes();

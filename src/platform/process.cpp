@@ -1,11 +1,27 @@
 #include "platform/process.h"
 
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 
+extern char** environ;
+
 namespace {
+
 std::function<void(int)> exit_hook;
+Process_Launcher launcher;
+
+std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
+  std::vector<char*> argv;
+  for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
+  return argv;
 }
+
+} // namespace
 
 void Process_Exit(int code) {
   if (exit_hook) exit_hook(code);
@@ -14,3 +30,27 @@ void Process_Exit(int code) {
 }
 
 void Process_Set_Exit_Hook(std::function<void(int)> hook) { exit_hook = std::move(hook); }
+
+void Process_Set_Launcher(Process_Launcher replacement) { launcher = std::move(replacement); }
+
+bool Process_Launcher_Replaced() { return launcher.spawn || launcher.replace; }
+
+bool Process_Spawn(const std::vector<std::string>& arguments) {
+  if (arguments.empty()) return false;
+  if (launcher.spawn) return launcher.spawn(arguments);
+  std::vector<char*> argv = Argument_Vector(arguments);
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  int status = 0;
+  if (waitpid(pid, &status, 0) != pid) return false;
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
+bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments) {
+  if (program.empty() || arguments.empty()) return false;
+  if (launcher.replace) return launcher.replace(program, arguments);
+  std::fflush(nullptr);
+  std::vector<char*> argv = Argument_Vector(arguments);
+  execv(program.c_str(), argv.data());
+  return false;
+}

@@ -1,11 +1,30 @@
-// Ending the process. Tests replace the exit by a hook (which may throw) so
-// that a reader's "exit with code 1" can be observed in-process.
+// Ending the process, and starting programs. Tests replace the exit by a hook
+// (which may throw) so that a reader's "exit with code 1" can be observed
+// in-process, and the starting of programs by a launcher.
 #pragma once
 
 #include <functional>
+#include <string>
+#include <vector>
 
 [[noreturn]] void Process_Exit(int code);
 
 // While set, Process_Exit calls the hook; a hook that returns is followed by
 // a real exit.
 void Process_Set_Exit_Hook(std::function<void(int)> hook);
+
+// How programs are started: always with an argument vector (the program's
+// name first), never through a shell, so no text of a game can change what
+// runs. `spawn` starts a program found on the search path and waits for it
+// (true when it ended with status 0); `replace` puts a program file in place
+// of this process (it returns only when that failed).
+struct Process_Launcher {
+  std::function<bool(const std::vector<std::string>& arguments)> spawn;
+  std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> replace;
+};
+// Sets the launcher; one with empty functions puts the real ones back.
+void Process_Set_Launcher(Process_Launcher launcher);
+// True while a launcher set by Process_Set_Launcher is in place.
+bool Process_Launcher_Replaced();
+bool Process_Spawn(const std::vector<std::string>& arguments);
+bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments);

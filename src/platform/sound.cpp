@@ -152,9 +152,13 @@ int Sound_Open_Streamed(const std::string& path) {
   std::ifstream in(path, std::ios::binary);
   if (!in) return -1;
   std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return Sound_Open_Streamed_From_Memory(bytes.data(), bytes.size());
+}
+
+int Sound_Open_Streamed_From_Memory(const void* data, size_t size) {
   int saved = registry.load_type;
   registry.load_type = SOUND_LOAD_STREAM;
-  int h = Sound_Load_From_Memory(bytes.data(), bytes.size());
+  int h = Sound_Load_From_Memory(data, size);
   registry.load_type = saved;
   return h;
 }

@@ -118,6 +118,8 @@ int Sound_Load_From_Memory(const void* data, size_t size, int buffer_count = 3, 
 // The path is used as given: a caller with a name from game data checks it
 // (Is_Safe_Path) and reads archived files itself (Sound_Load_From_Memory).
 int Sound_Open_Streamed(const std::string& path);
+// The same over a file image (read by the caller, e.g. from an archive).
+int Sound_Open_Streamed_From_Memory(const void* data, size_t size);
 // A new handle over the same decoded samples, at the loaded state
 // (position 0, its own rate, full volume, centre, the loop points of h).
 int Sound_Duplicate(int handle, int buffer_count = 1);

@@ -1,7 +1,7 @@
 #include "platform/system.h"
 
-#include <spawn.h>
-#include <sys/wait.h>
+#include "platform/process.h"
+
 #include <unistd.h>
 
 #include <cstdio>
@@ -9,8 +9,6 @@
 #include <cstring>
 
 #include <SDL.h>
-
-extern char** environ;
 
 namespace {
 
@@ -86,15 +84,14 @@ bool System_Has_Display() {
 }
 
 bool System_Open_With_Default_Program(const std::string& path) {
-  if (path.empty() || !System_Has_Display()) return false;
-  pid_t pid = 0;
-  std::string program = "xdg-open";
-  char* argv[] = {program.data(), const_cast<char*>(path.c_str()), nullptr};
-  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, argv, environ) != 0) return false;
+  if (path.empty() || (!Process_Launcher_Replaced() && !System_Has_Display())) return false;
   // xdg-open hands the file over and returns at once.
-  int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  return Process_Spawn({"xdg-open", path});
+}
+
+bool System_Open_Url(const std::string& url) {
+  if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
+  return System_Open_With_Default_Program(url);
 }
 
 int Log_Set_Output(int on) {

@@ -24,6 +24,10 @@ int System_Get_Platform_Id();
 bool System_Has_Display();
 
 bool System_Open_With_Default_Program(const std::string& path);
+// Opens an http:// or https:// address in the desktop's browser (xdg-open
+// with the address as its one argument); false for any other address, when
+// headless, or when it cannot be started.
+bool System_Open_Url(const std::string& url);
 
 // The library log ("Log.txt" in the working folder): written only while on
 // (Log_Append of the file utilities writes it).

@@ -125,6 +125,9 @@ extern bool Map_After_Reload_Mark;     // the map update after a test-play reloa
 // Variable IDs whose every store by a script is written to the log (the
 // value watch), in ascending order; never saved.
 extern std::set<int32_t> Value_Watch_Ids;
+// Picture numbers whose show, move and erase operations are traced (the
+// picture watch of test play), in ascending order; never saved.
+extern std::set<int32_t> Picture_Watch_Ids;
 // 1 asks the main interpreter to abandon its script (the abort command).
 extern int32_t Abort_Request;
 extern int Debug_Window_Visible;       // the debug window exists; writers append only then

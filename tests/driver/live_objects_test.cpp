@@ -103,6 +103,7 @@ void Dirty_Every_Live_Object() {
   Current_Line = 7;
   Abort_Request = 1;
   Value_Watch_Ids.insert(5);
+  Picture_Watch_Ids.insert(5);
   Map_After_Reload_Mark = true;
   Debug_Window_Visible = 1;
   Debug_Window_Dirty = 1;

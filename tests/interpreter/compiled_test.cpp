@@ -1,6 +1,7 @@
 #include <random>
 
 #include "data/common_event.h"
+#include "data/database.h"
 #include "data/operand_storage.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/system_values.h"
@@ -9,11 +10,14 @@
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "support/database_writer.h"
 
 namespace {
 
 constexpr int32_t Var_Base = 2000000;
 constexpr int32_t Self_Base = 1600000;
+constexpr int32_t User_Cell = 1000000000;      // user database type 0, data 0, item 0
+constexpr int32_t Cdb_Cell_0_2_0 = 1100000200; // changeable database type 0, data 2, item 0
 
 struct Compiled_Test : Interpreter_Test {
   void Lists(const std::vector<Script>& scripts) {
@@ -24,6 +28,21 @@ struct Compiled_Test : Interpreter_Test {
     }
     The_Variable_Store.Reset();
     The_Variable_Store.Variable_Sets[0].assign(100, 0);
+    The_Variable_Store.Variable_Sets[0][9] = 1; // a data number held by a variable
+    Make_Databases();
+  }
+  // Changeable and user databases with one type each: items 0 and 2
+  // numbers, item 1 a string, three rows.
+  static void Make_Databases() {
+    for (Database* db : {&The_Changeable_Database, &The_User_Database}) {
+      *db = Database();
+      db->kind = db == &The_User_Database ? Db_Kind_User : Db_Kind_Changeable;
+      db->Set_Type_Count(0);
+      Add_Db_Type(*db, "T", {{"a", 1, 3}, {"s", 2}, {"b", 1, 4}}, {"r0", "r1", "r2"},
+                  {{1, 2}, {3, 4}, {5, 6}}, {{"x"}, {"y"}, {"z"}});
+    }
+    Changeable_Db_Initial_Counts = {3};
+    Build_Database_Name_Maps();
   }
   void Run_Common(int i) {
     Main().Start(&Common_Events[i].commands, -1, i);
@@ -57,9 +76,32 @@ Script Random_Script(std::mt19937& rng) {
   };
   auto target = [&]() -> int32_t { return pick(2) ? Var_Base + pick(8) : Self_Base + pick(5); };
   int depth = 0;
+  // A database command: writes into changeable type 0, reads from it or
+  // from user type 0, by assignments whose compiled and plain forms agree.
+  auto database = [&]() {
+    static constexpr int Kinds[] = {0, 1, 2, 4, 6, 7};
+    const bool read = pick(2) != 0;
+    const int selector = read && pick(2) ? 2 : 0;
+    const int32_t data = read ? pick(3) : (pick(3) ? pick(5) : Var_Base + 9);
+    const int32_t item = pick(2) ? 0 : 2;
+    const int32_t flags = (Kinds[pick(6)] << 4) | (selector << 8) | ((read ? 1 : 0) << 12);
+    s.Add(250, depth, {0, data, item, flags, read ? target() : operand()});
+  };
+  // A number condition on a variable or a user-database cell, with an else case.
+  auto condition = [&]() {
+    const int32_t left = pick(3) ? Var_Base + pick(8) : User_Cell + pick(3) * 100;
+    const int32_t kind = pick(7);
+    const int32_t right = pick(2) ? pick(20) : Var_Base + pick(8);
+    s.Add(111, depth, {1, left, right, kind | (right < 1000000 ? 0x10 : 0)});
+    s.Add(401, depth, {1});
+    Push(s, Op(target(), operand(), operand(), 1, 0, depth + 1));
+    s.Add(420, depth, {0});
+    Push(s, Op(target(), operand(), operand(), 2, 0, depth + 1));
+    s.Add(499, depth);
+  };
   std::vector<bool> counted;
   for (int n = 0; n < 24; ++n) {
-    int what = pick(10);
+    int what = pick(11);
     if (what < 6) {
       int x = pick(3), y = pick(2);
       Push(s, Op(target(), operand(), operand(), x, y, depth));
@@ -71,7 +113,9 @@ Script Random_Script(std::mt19937& rng) {
       --depth;
     } else if (what == 8 && depth > 0) {
       s.Add(pick(2) ? 171 : 176, depth);
-    } else {
+    } else if (what == 8 || what == 9) {
+      pick(2) ? database() : condition();
+    } else if (what == 10) {
       s.Add(103, depth, {}, {"note"});
     }
   }
@@ -176,12 +220,24 @@ TEST_F(Compiled_Test, CompiledAndPlainRunsAgree) {
     Lists(scripts);
     if (compiled) Compile_Common_Events();
     for (int i = 0; i < int(scripts.size()); ++i) Run_Common(i);
-    return std::make_pair(The_Variable_Store.Variable_Sets[0], The_Variable_Store.Common_Self_Numbers);
+    return std::make_tuple(The_Variable_Store.Variable_Sets[0], The_Variable_Store.Common_Self_Numbers,
+                           The_Changeable_Database, The_User_Database);
   };
   auto plain = run_all(false);
   auto compiled = run_all(true);
-  EXPECT_EQ(plain.first, compiled.first);
-  EXPECT_EQ(plain.second, compiled.second);
+  EXPECT_EQ(std::get<0>(plain), std::get<0>(compiled));
+  EXPECT_EQ(std::get<1>(plain), std::get<1>(compiled));
+  EXPECT_TRUE(std::get<2>(plain) == std::get<2>(compiled)) << "changeable database";
+  EXPECT_TRUE(std::get<3>(plain) == std::get<3>(compiled)) << "user database";
+  // The corpus does reach the compiled database and condition forms.
+  int database_forms = 0, condition_forms = 0;
+  for (int i = 0; i < Common_Events.Count(); ++i)
+    for (const Event_Command& c : Common_Events[i].commands) {
+      database_forms += c.Code() == Compiled_Database_To_Cell || c.Code() == Compiled_Database_From_Cell;
+      condition_forms += c.Code() >= Compiled_Condition && c.Code() <= Compiled_Condition + 6;
+    }
+  EXPECT_GT(database_forms, 20);
+  EXPECT_GT(condition_forms, 20);
   EXPECT_TRUE(errors.reports.empty());
 }
 
@@ -209,4 +265,114 @@ TEST_F(Compiled_Test, CompiledFormsWrapWherePlainFormsClamp) {
       EXPECT_EQ(Var(2), compiled ? c.compiled : c.plain) << c.x << c.y << " compiled " << compiled;
     }
   }
+}
+
+TEST_F(Compiled_Test, DatabaseOperationsCompileWithTheirNamesResolved) {
+  Script s;
+  s.Add(250, 0, {0, 1, 2, (1 << 4) | (0 << 12), Var_Base + 3});                       // 0 cell += variable
+  s.Add(250, 0, {0, Var_Base + 9, 0, (0 << 4) | (2 << 8) | (1 << 12), Var_Base + 4}); // 1 user cell read
+  s.Add(250, 0, {0, 0, 0, 0x10000 | 0x20000 | 0x40000 | (1 << 12), Var_Base + 5}, {"", "T", "r2", "b"}); // 2
+  s.Add(250, 0, {0, 0, 1, (1 << 12), 3000000});          // 3 a string item: plain
+  s.Add(250, 0, {0, -1, 0, (1 << 12), Var_Base + 6});    // 4 a count: plain
+  s.Add(250, 0, {0, 0, 0, 1 | (1 << 12), Var_Base + 7}); // 5 indirect: plain
+  s.Add(250, 0, {0, 0, 0, (1 << 12), 5});                // 6 read into a literal: plain
+  Lists({s});
+  The_Variable_Store.Variable_Sets[0][3] = 10;
+  ASSERT_TRUE(Compile_Common_Events());
+  EXPECT_EQ(At(0, 0).Code(), Compiled_Database_To_Cell);
+  EXPECT_EQ(At(0, 0).jump_cache[1], 1) << "item 2 is the second number of the row";
+  EXPECT_EQ(At(0, 1).Code(), Compiled_Database_From_Cell);
+  EXPECT_EQ(At(0, 2).Code(), Compiled_Database_From_Cell);
+  EXPECT_EQ(At(0, 2).args[1], 0);
+  EXPECT_EQ(At(0, 2).args[2], 2) << "the data name is resolved once";
+  EXPECT_EQ(At(0, 2).args[3], 2);
+  EXPECT_EQ(At(0, 2).args[4] & 0x70000, 0);
+  for (int line : {3, 4, 5, 6}) EXPECT_EQ(At(0, line).Code(), 250) << line;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 1, 2), 4 + 10);
+  EXPECT_EQ(Var(4), 3) << "user row 1 item 0";
+  EXPECT_EQ(Var(5), 6);
+  EXPECT_EQ(Var(6), 3) << "the plain count still runs";
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+// Where the compiled database form is defined to differ from the plain one:
+// a remainder by 0 gives 1 (plain: 0), and a write goes into the database the
+// flags name (plain: always the changeable one).
+TEST_F(Compiled_Test, CompiledDatabaseFormsDifferWhereListed) {
+  struct Case {
+    const char* name;
+    int32_t flags;
+    int32_t plain, compiled; // the changeable cell (0, 0, 0) afterwards
+    int32_t user_compiled;   // the user cell (0, 0, 0) afterwards, compiled
+  };
+  const Case cases[] = {
+      {"remainder by 0", 5 << 4, 0, 1, 1},
+      {"write naming the user database", 2 << 8, 0, 1, 0},
+  };
+  for (const Case& c : cases) {
+    for (bool compiled : {false, true}) {
+      Script s;
+      s.Add(250, 0, {0, 0, 0, c.flags, Var_Base + 1});
+      Lists({s});
+      The_Variable_Store.Variable_Sets[0][1] = 0;
+      if (compiled) ASSERT_TRUE(Compile_Common_Events());
+      Run_Common(0);
+      EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), compiled ? c.compiled : c.plain)
+          << c.name << " compiled " << compiled;
+      if (compiled) EXPECT_EQ(The_User_Database.Read_Number(0, 0, 0), c.user_compiled) << c.name;
+    }
+  }
+}
+
+// A negative data number is reported; a write beyond the rows grows the type;
+// after rows are removed the compiled command is compiled again, so its
+// storage never dangles.
+TEST_F(Compiled_Test, CompiledDatabaseRowsGrowAndSurviveRemoval) {
+  Script s;
+  s.Add(250, 0, {0, Var_Base + 9, 2, 1 << 4, 7}); // cell (0, v9, 2) += 7
+  Lists({s});
+  ASSERT_TRUE(Compile_Common_Events());
+  ASSERT_EQ(At(0, 0).Code(), Compiled_Database_To_Cell);
+  The_Variable_Store.Variable_Sets[0][9] = 5;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 6);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 5, 2), 4 + 7) << "the new row starts at the default";
+  The_Variable_Store.Variable_Sets[0][9] = -1;
+  Run_Common(0);
+  EXPECT_EQ(errors.Count("-1"), 1);
+  ASSERT_TRUE(Remove_Variable_Db_Data(0, 0, 5));
+  The_Variable_Store.Variable_Sets[0][9] = 0;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 2), 4 + 14);
+  The_Variable_Store.Variable_Sets[0][9] = 10000;
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 1) << "row 10,000 is no row";
+  EXPECT_EQ(errors.reports.size(), 2u);
+}
+
+// A compiled variable command whose target is a changeable-database cell
+// keeps working after the row command removes rows under it and after a
+// re-initialisation of the type (run under AddressSanitizer).
+TEST_F(Compiled_Test, CellTargetsSurviveRowCommands) {
+  Script add;
+  Push(add, Op(Cdb_Cell_0_2_0, 5, 0, 1, 0)); // cell (0, 2, 0) += 5
+  Script rows;
+  rows.Add(252, 0, {0, 0, 0, 1 << 12, 2}); // remove rows 0 and 1
+  Script reset;
+  reset.Add(250, 0, {0, -2, 0, 0, 0}); // type 0 back to its rows as loaded
+  Lists({add, rows, reset});
+  ASSERT_TRUE(Compile_Common_Events());
+  ASSERT_EQ(At(0, 0).Code(), Compiled_Variable + 10);
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 2, 0), 5 + 5);
+  Run_Common(1);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 1);
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 3) << "the plain store grows the type again";
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 2, 0), 3 + 5);
+  Run_Common(2);
+  Run_Common(0);
+  EXPECT_EQ(The_Changeable_Database.Read_Number(0, 2, 0), 3 + 5);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }

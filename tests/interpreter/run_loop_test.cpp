@@ -217,6 +217,7 @@ TEST_F(Run_Loop_Test, AbortEndsTheMainScriptWithItsWaitsAndChildren) {
 }
 
 TEST_F(Run_Loop_Test, AbortIsLeftToTheMainInterpreter) {
+  Start_Main(Script().Wait(100).End()); // the request needs a running main script
   Event_Interpreter runner;
   runner.Setup(0);
   Script script = Script().Add(1002).Set(2000000, 9).End();

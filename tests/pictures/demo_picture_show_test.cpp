@@ -31,8 +31,8 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
         }
         Runtime_State& rs = The_Runtime_State;
         Game_Player& player = The_Game_Player;
-        Picture* bird = The_Picture_List.Find(3);
-        Picture* movie = The_Picture_List.Find(4);
+        Picture* bird = The_Picture_List.Find(Demo_Show_First_Picture + 2);
+        Picture* movie = The_Picture_List.Find(Demo_Show_First_Picture + 3);
         switch (phase) {
         case 0:
           // Into the house, two tiles below the easel.
@@ -50,7 +50,7 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
           Input_Script_Set_Key(Key_Up, r.frames < phase_frame + 60);
           if (r.frames < phase_frame + 70) break;
           Input_Script_Set_Key(Key_Return, r.frames % 6 == 0);
-          if (The_Picture_List.Find(1) == nullptr) break;
+          if (The_Picture_List.Find(Demo_Show_First_Picture) == nullptr) break;
           phase = 2;
           phase_frame = r.frames;
           break;
@@ -61,8 +61,8 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
             bird_first_x = bird->Get_Property(0);
           }
           if (r.frames == phase_frame + 30) {
-            Picture* t = The_Picture_List.Find(1);
-            Picture* n = The_Picture_List.Find(2);
+            Picture* t = The_Picture_List.Find(Demo_Show_First_Picture);
+            Picture* n = The_Picture_List.Find(Demo_Show_First_Picture + 1);
             title = t && t->file_name == "Picture/title.png" && t->Get_Property(5) > 0;
             name = n && n->is_text;
             bird_later_x = bird ? bird->Get_Property(0) : 0;
@@ -78,7 +78,7 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
         case 3:
           Input_Script_Set_Key(Key_Return, false);
           if (r.frames > phase_frame + 60) {
-            erased = The_Picture_List.Find(1) == nullptr && movie == nullptr;
+            erased = The_Picture_List.Find(Demo_Show_First_Picture) == nullptr && movie == nullptr;
             return false;
           }
           break;

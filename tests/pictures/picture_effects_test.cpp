@@ -330,10 +330,13 @@ TEST_F(Picture_Effects, LevelBlurAndAReloadKeepTheFilters) {
 }
 
 TEST_F(Picture_Effects, ScreenshotPictureFollowsANewScreenshotAndFiltersIt) {
-  const int first = Graph_Make_Drawable(32, 16, 0), second = Graph_Make_Drawable(32, 16, 0);
-  The_Screen_State.full_shot_graph = first;
-  Show(1, "<SCREENSHOT>", 0, 0, 0, 0, 255, 2, 1);
+  Show(1, "<SCREENSHOT>", 0, 0, 0, 0, 255, 2, 1); // takes the full screenshot
   Show(2, "<SCREENSHOT>", 0, 0, 0, 0, 255, 2, 1);
+  const int first = The_Screen_State.full_shot_graph;
+  ASSERT_GT(first, 0);
+  int32_t width = 0, height = 0;
+  Graph_Get_Size(first, &width, &height);
+  const int second = Graph_Make_Drawable(width, height, 0);
   const int handles = Graph_Get_Handle_Count();
   // A new screenshot graph: the cells are derived from it once, for both pictures.
   The_Screen_State.full_shot_graph = second;
@@ -350,7 +353,7 @@ TEST_F(Picture_Effects, ScreenshotPictureFollowsANewScreenshotAndFiltersIt) {
   EXPECT_EQ(The_Picture_List.Find(1)->cell_graphs, q.cell_graphs);
   EXPECT_EQ(Graph_Get_Handle_Count(), handles);
   The_Picture_List.Clear(true);
-  Graph_Delete(first);
+  The_Screen_State.full_shot_graph = first; // the screen state keeps its own capture
   Graph_Delete(second);
 }
 

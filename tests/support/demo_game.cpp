@@ -182,7 +182,59 @@ void Add_Route_Walker(Map_Data& map) {
   map.events.push_back(Map_Event(5, "Guard", 12, 3, {guard}));
 }
 
+// ---- The shop: a database cell read and written, a name typed -------------
+
+// Flag word of the database command: assignment, database (0 changeable,
+// 2 user), direction (0 write, 1 read), operand kind (0 value).
+int32_t Db_Flags(int assignment, int database, int direction) {
+  return (assignment << 4) | (database << 8) | (direction << 12);
+}
+
+// The changeable database's stock of the shop: one row, the lanterns left
+// and the name of the last buyer.
+void Add_Shop_Type(Database& db) {
+  Add_Db_Type(db, "Shop",
+              {Db_Item_Spec{"Lanterns", 1, Demo_Shop_Start_Stock}, Db_Item_Spec{"Last buyer", 2, 0}},
+              {"Lantern stall"}, {{Demo_Shop_Start_Stock}}, {{"nobody"}});
+}
+
+void Add_Shop_Scene(Map_Data& map) {
+  constexpr int32_t read = 1, write = 0;
+  const int32_t name_entry = 3 | 0x1000 | 0x2000; // text entry, cancel allowed, starts with the old name
+  std::vector<Event_Command> talk = {
+      // Price from the user database's items (row 1, item 1), stock from the shop row.
+      Make_Event_Command(250, {0, 1, 1, Db_Flags(0, 2, read), Demo_Shop_Price_Variable}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
+      Message("Lanterns! \\v[30] gold each, \\v[31] left.\nLast sold to \\cdb[1:0:1].\nYour name, please?"),
+      Make_Event_Command(122, {Demo_Shop_Name_String, name_entry, 8}),
+      // The name into the stock row, one lantern off the stock.
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 1, Db_Flags(0, 0, write), Demo_Shop_Name_String}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(2, 0, write), 1}),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
+      Message("Thank you, \\s[1]! \\v[31] lanterns left."),
+  };
+  map.events.push_back(Map_Event(Demo_Shop_Event, "Shopkeeper", 8, 2, {Page(Elder_File, 2, talk)}));
+}
+
 // ---- Images ----------------------------------------------------------------
+
+// ---- The camera: a screen capture shown as a picture -----------------
+
+// In the house, a camera on the floor at (9, 3) (no graphic: press the
+// action key there) saves the screen as "Photo.png" in the game folder,
+// shows it small in a corner for two seconds (the picture's name climbs out
+// of the data folder) and notes it in the debug log.
+void Add_Camera(Map_Data& map) {
+  const int32_t show_file = 0; // picture command: show, from a file
+  const int32_t erase = 2;     // picture command: erase
+  Event_Page page =
+      Page(nullptr, 2,
+           {Message("A camera. Smile!"), Make_Event_Command(1000, {4}, {"Photo.png"}),
+            Make_Event_Command(150, {show_file, 1, 20, 1, 1, 1, 255, 400, 20, 35, 0, 0}, {"../Photo.png"}),
+            Make_Event_Command(106, {}, {"The camera saved Photo.png"}), Wait(120, 0),
+            Make_Event_Command(150, {erase, 1, 20})});
+  map.events.push_back(Map_Event(int32_t(map.events.size()) + 1, "Camera", 9, 3, {page}));
+}
 
 Demo_Canvas Draw_Base_Tiles() {
   Demo_Canvas c(8 * Chip, 2 * Chip);
@@ -436,19 +488,20 @@ Event_Command Picture_Command(std::vector<int32_t> args, const std::string& text
 std::vector<Event_Command> Picture_Show_Commands() {
   const int32_t neutral = 0x646464;
   const int32_t text_kind = 2 << 4, centred = 1 << 12, range = 1 << 24;
+  const int32_t title = Demo_Show_First_Picture, name = title + 1, bird = title + 2, movie = title + 3;
   return {
       // The title fades in over half a second, its name on it.
-      Picture_Command({0, 1, 30, 1, 1, 1, 255, 0, 0, 100, 0, 0, neutral, 0}, Title_File),
-      Picture_Command({text_kind | centred, 2, 30, 1, 1, 1, 255, 320, 100, 250, 0, 0, neutral, 0},
+      Picture_Command({0, title, 30, 1, 1, 1, 255, 0, 0, 100, 0, 0, neutral, 0}, Title_File),
+      Picture_Command({text_kind | centred, name, 30, 1, 1, 1, 255, 320, 100, 250, 0, 0, neutral, 0},
                       "Demo Village"),
       // The bird enters at the left and flies to the upper right in four seconds.
-      Picture_Command({0, 3, 0, 1, 1, 1, 255, -60, 260, 100, 0, 0, neutral, 0}, Bird_File),
-      Picture_Command({1, 3, 240, 0, 0, 1, 255, 700, 90, 100, 0, 0, neutral, 0}),
+      Picture_Command({0, bird, 0, 1, 1, 1, 255, -60, 260, 100, 0, 0, neutral, 0}, Bird_File),
+      Picture_Command({1, bird, 240, 0, 0, 1, 255, 700, 90, 100, 0, 0, neutral, 0}),
       // The movie in the lower right corner.
-      Picture_Command({0, 4, 0, 1, 1, 1, 255, 456, 340, 100, 0, 0, neutral, 0}, Show_Movie_File),
+      Picture_Command({0, movie, 0, 1, 1, 1, 255, 456, 340, 100, 0, 0, neutral, 0}, Show_Movie_File),
       Wait(40, 0),
       Message("A title picture, a bird in flight and a little movie."),
-      Picture_Command({2 | range, 1, 20, 0, 0, 4}),
+      Picture_Command({2 | range, title, 20, 0, 0, movie}),
   };
 }
 
@@ -620,6 +673,8 @@ Map_Data Demo_Map(int number) {
     visited.conditions.right[0] = 1;
     map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
+    Add_Shop_Scene(map); // event 4
+    Add_Camera(map);     // the next free number
     Add_Picture_Show(map);
   }
   map.info.event_count = int32_t(map.events.size());
@@ -679,6 +734,7 @@ Database Demo_Database(int kind) {
                 {{"Herb"}, {"Lantern"}});
   } else {
     Add_Db_Type(db, "Party", {text("Name"), number("Level", 1)}, {"Hero"}, {{1}}, {{"Hero"}});
+    Add_Shop_Type(db);
   }
   return db;
 }

@@ -33,10 +33,11 @@ constexpr int32_t Demo_Door_Transfer_Option = 1 << 4;
 constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
 constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 
-// The easel in the house: talked to, it shows pictures 1 to 4 (the title
+// The easel in the house: talked to, it shows pictures 40 to 43 (the title
 // picture, its name, a bird that flies across and a looping movie) until the
 // message it shows is closed.
-constexpr int32_t Demo_Easel_X = 9, Demo_Easel_Y = 2;
+constexpr int32_t Demo_Easel_X = 10, Demo_Easel_Y = 5;
+constexpr int32_t Demo_Show_First_Picture = 40;
 
 // The lantern post on the village map, in tiles: talking to it shows
 // pictures 30 and 31 of its glow with a blink, a hue filter and a pulse.
@@ -55,6 +56,17 @@ int Demo_Counting_Event();
 // The rule image of the doors' transition (row 0 of system-database type 11):
 // grey levels from dark in the middle to light at the corners.
 Demo_Canvas Demo_Rule_Image(int width, int height);
+
+// The shop in the house: the shopkeeper reads the lantern's price (user
+// database) and the stock (changeable database type Demo_Shop_Type), asks
+// the buyer's name with a text entry, writes the name into the stock row
+// and takes one lantern off the stock.
+constexpr int32_t Demo_Shop_Type = 1;
+constexpr int32_t Demo_Shop_Event = 4; // on the house map, in front of the counter
+constexpr int32_t Demo_Shop_Price_Variable = 2000030;
+constexpr int32_t Demo_Shop_Stock_Variable = 2000031;
+constexpr int32_t Demo_Shop_Name_String = 3000001;
+constexpr int32_t Demo_Shop_Start_Stock = 3;
 
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();

@@ -3,22 +3,19 @@
 // clamp. A compiled command whose addresses are not from the current
 // compilation (a copy of a list made before it, or storage that has moved
 // since) runs its plain form instead.
+#include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
+#include "data/database.h"
 #include "data/operand_storage.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/compiled_state.h"
 #include "interpreter/event_interpreter.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
 
 namespace {
 
 inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
-
-inline int32_t Wrapped_Operator(int y, int32_t b, int32_t c) {
-  switch (y) {
-  case 0: return Wrap(int64_t(b) + c);
-  case 1: return Wrap(int64_t(b) - c);
-  default: return Wrap(int64_t(b) * c);
-  }
-}
 
 } // namespace
 
@@ -39,8 +36,14 @@ int Event_Interpreter::Compiled_Addresses_Current(size_t stamp_at) {
 
 bool Event_Interpreter::Command_Compiled() {
   const Event_Command& c = *Current_Command;
-  const std::vector<int32_t>& cache = c.jump_cache;
   const int32_t code = c.Code();
+  if (code >= 210000 && code <= 210042) {
+    // The dispatcher runs the current ones inline; here the others.
+    if (Run_Compiled_Variable(c)) return true;
+    if (Compiled_Addresses_Current(7) == Compiled_Run_Plain) Command_Set_Variable();
+    return true;
+  }
+  const std::vector<int32_t>& cache = c.jump_cache;
   auto at = [&cache](size_t i) { return i < cache.size() ? cache[i] : 0; };
   switch (code) {
   case Compiled_Comment_Run:
@@ -100,28 +103,6 @@ bool Event_Interpreter::Command_Compiled() {
     Line = otherwise ? at(10) : at(6);
     return true;
   }
-  if (code >= 210000 && code <= 210042) {
-    if (int state = Compiled_Addresses_Current(7); state != Compiled_Current) {
-      if (state == Compiled_Run_Plain) Command_Set_Variable();
-      return true;
-    }
-    int32_t& a = *c.operands[0];
-    const int x = (code / 10) % 10, y = code % 10;
-    if (x == 4) {
-      // Both sources are literals whose sum or difference is not 0.
-      int64_t divisor = y == 0 ? int64_t(*c.operands[1]) + *c.operands[2] : int64_t(*c.operands[1]) - *c.operands[2];
-      if (divisor != 0) a = Wrap(int64_t(a) / divisor);
-      return true;
-    }
-    const int32_t r = Wrapped_Operator(y, *c.operands[1], *c.operands[2]);
-    switch (x) {
-    case 0: a = r; break;
-    case 1: a = Wrap(int64_t(a) + r); break;
-    case 2: a = Wrap(int64_t(a) - r); break;
-    default: a = Wrap(int64_t(a) * r); break;
-    }
-    return true;
-  }
   if (code >= 250000 && code <= 250003) {
     if (c.operands.size() < 2 || !c.operands[0] || !c.operands[1]) return true;
     int32_t& a = *c.operands[0];
@@ -134,7 +115,60 @@ bool Event_Interpreter::Command_Compiled() {
     }
     return true;
   }
-  // 250100 and 250101 are not produced by this compiler; their plain form runs.
-  if (code == Compiled_Database_To_Cell || code == Compiled_Database_From_Cell) return Command_Database();
+  if (code == Compiled_Database_To_Cell || code == Compiled_Database_From_Cell) {
+    if (int state = Compiled_Addresses_Current(6); state != Compiled_Current) {
+      if (state == Compiled_Run_Plain) Command_Database();
+      return true;
+    }
+    Compiled_Database_Operation(code == Compiled_Database_From_Cell);
+    return true;
+  }
   return true;
+}
+
+void Event_Interpreter::Compiled_Database_Operation(bool read) {
+  const Event_Command& c = *Current_Command;
+  const std::vector<int32_t>& cache = c.jump_cache;
+  Database& db = cache[5] == 1   ? The_System_Database
+                 : cache[5] == 2 ? The_User_Database
+                                 : The_Changeable_Database;
+  const int type = Argument(1);
+  const int32_t d = *c.operands[0];
+  int32_t& v = *c.operands[1];
+  if (d < 0) {
+    Show_Error_Box(true, Fill_Message(Message_Text(u"DB操作：データ番号がマイナスです！ => データ %d"), {d}),
+                   Get_Error_Location_Text(), "");
+    return;
+  }
+  if (!db.Type_Exists(type)) return;
+  Db_Type_Data& rows = db.types[size_t(type)];
+  const size_t k = size_t(cache[1]);
+  if (size_t(d) >= rows.rows.size()) {
+    if (read) {
+      // A row beyond the type reads as the item's default.
+      const Db_Type_Definition* definition = db.Definition(type);
+      int32_t out;
+      if (Db_Assign(cache[2], v, definition ? definition->Default_Of(Argument(3)) : 0, true, out)) v = out;
+      return;
+    }
+    if (cache[4] != 0) return;
+    if (d >= Db_Max_Rows) {
+      Show_Error_Box(true,
+                     Fill_Message(Message_Text(u"DB操作：タイプ%d データ%d 項目%d のセルはありません "
+                                               u"(タイプと項目は0～99、データは0～9999)"),
+                                  {type, d, Argument(3)}),
+                     Get_Error_Location_Text(), "");
+      return;
+    }
+    db.Set_Data_Count(type, d + 1);
+  }
+  std::vector<int32_t>& numbers = rows.rows[size_t(d)].numbers;
+  if (k >= numbers.size()) return;
+  int32_t& cell = numbers[k];
+  int32_t out;
+  if (read) {
+    if (Db_Assign(cache[2], v, cell, true, out)) v = out;
+  } else {
+    if (Db_Assign(cache[2], cell, v, true, out)) cell = out;
+  }
 }

@@ -1,14 +1,275 @@
 // File operations, the restart of the game, the abort of the main script and
-// the extended command.
+// the extended command. Every name a script gives is confined to the game
+// folder (Safe_Game_Path); copies go through the file layer's write path, so
+// a target is replaced only by a complete new file.
+// Each handler returns true when its command is done.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "catalog/message_catalog.h"
+#include "data/file_layer.h"
+#include "data/image_files.h"
+#include "data/save_manager.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/script_text.h"
+#include "pictures/picture_image_cache.h"
+#include "pictures/screen_state.h"
+#include "platform/files.h"
+#include "platform/font.h"
+#include "platform/graph.h"
+#include "platform/process.h"
+#include "platform/sound.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "shell/debug_window.h"
+#include "shell/error_display.h"
+#include "shell/game_ini.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 
-bool Event_Interpreter::Command_File_Operation() { return true; }
+namespace {
 
-bool Event_Interpreter::Command_Restart_Game() { return true; }
+// The most picture-tile slots a script may set: numbers from variables
+// cannot exhaust memory.
+constexpr int64_t Picture_Tile_Max_Slot = 10000;
 
-bool Event_Interpreter::Command_Abort_Main_Event() {
-  Abort_Request = 1;
+// The game-folder path of a script's name, or "" after the report.
+std::string Confined(const std::string& name) {
+  std::string full = Safe_Game_Path(name);
+  if (full.empty() || name.empty()) {
+    Show_Error_Box(
+        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+        name, Get_Error_Location_Text());
+    return "";
+  }
+  return full;
+}
+
+std::string Slashed(std::string name) {
+  for (char& c : name)
+    if (c == '\\') c = '/';
+  return name;
+}
+
+bool Starts_With_No_Case(const std::string& text, const std::string& prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char a = text[i], b = prefix[i];
+    if (a >= 'A' && a <= 'Z') a = char(a - 'A' + 'a');
+    if (b >= 'A' && b <= 'Z') b = char(b - 'A' + 'a');
+    if (a != b) return false;
+  }
   return true;
 }
 
-bool Event_Interpreter::Command_Extended() { return true; }
+// A screen capture of the draw screen into a file of the game folder; true
+// when it was written.
+bool Save_Screen_Capture(const std::string& full, bool png, int quality) {
+  const int w = The_Screen_Metrics.width, h = The_Screen_Metrics.height;
+  if (!png) return Draw_Screen_Save_Jpeg(0, 0, w, h, full, quality, 1) == 0;
+  int graph = Graph_Make_Drawable(w, h, 1);
+  if (graph <= 0) return false;
+  bool saved =
+      Draw_Screen_Copy_To_Graph(0, 0, w, h, graph) == 0 && Graph_Save_Png(graph, 0, 0, w, h, full) == 0;
+  Graph_Delete(graph);
+  return saved;
+}
+
+// Kinds 0 and 4 of the file operation: the capture, its report, and the
+// cached picture image of that file made to load again.
+void Screen_Capture_Command(const std::string& name, bool png) {
+  const std::string full = Confined(name);
+  if (full.empty()) return;
+  if (!Save_Screen_Capture(full, png, 85)) {
+    Show_Error_Box(true, Message_Text(u"スクリーンショットの保存に失敗しました."), name,
+                   Get_Error_Location_Text());
+    return;
+  }
+  std::string entry = Slashed(name);
+  if (entry.rfind(The_Game_Paths.data_folder, 0) != 0) entry = "../" + entry;
+  Release_Cached_Image(entry);
+}
+
+// A copy onto a target of the game folder: the target stays as it was until
+// the new file is complete, and stays whole when the source is missing.
+// False after a failed copy; a refused name is reported and counts as done.
+bool Copy_Confined(const std::string& from, const std::string& to) {
+  const std::string source = Confined(from);
+  if (source.empty()) return true;
+  const std::string target = Confined(to);
+  if (target.empty()) return true;
+  return File_Copy(source, target, true);
+}
+
+void Create_Folder_Confined(const std::string& name) {
+  const std::string full = Confined(name);
+  if (!full.empty()) mkdir(full.c_str(), 0777); // an existing folder is no error
+}
+
+// Sub-code 20: the picture-tile table of the screen state.
+void Map_Setting(const std::string& text) {
+  Screen_State& ss = The_Screen_State;
+  if (text == "RESET") {
+    ss.tile_files.clear();
+    ss.tile_offsets_x.clear();
+    ss.tile_offsets_y.clear();
+    ss.tile_frame_counts.clear();
+    ss.tile_frame_intervals.clear();
+    return;
+  }
+  size_t arrow = text.find("=>");
+  if (arrow == std::string::npos) {
+    Show_Error_Box(true, "[MapSetting Error] Not found \"=>\"", Get_Error_Location_Text(), "");
+    return;
+  }
+  const std::string name = text.substr(0, arrow);
+  std::string rest = text.substr(arrow + 2);
+  // Each field ends at its separator; a missing one leaves the fields after it empty.
+  bool missing = false;
+  auto field = [&](char separator) {
+    if (missing) return std::string();
+    size_t at = rest.find(separator);
+    if (at == std::string::npos) {
+      missing = true;
+      return rest;
+    }
+    std::string piece = rest.substr(0, at);
+    rest.erase(0, at + 1);
+    return piece;
+  };
+  const int n = std::atoi(field(',').c_str());
+  const int a = std::atoi(field(',').c_str());
+  const int b = std::atoi(field('/').c_str());
+  const int c = std::atoi(field(',').c_str());
+  const int d = missing ? 0 : std::atoi(rest.c_str());
+  const int64_t slot = int64_t(n) + 1;
+  if (slot <= 1 || slot > int64_t(Picture_Tile_Max_Slot)) return;
+  const size_t s = size_t(slot);
+  auto grow = [s](auto& vector) {
+    if (s >= vector.size()) vector.resize(s + 1);
+  };
+  grow(ss.tile_files);
+  grow(ss.tile_offsets_x);
+  grow(ss.tile_offsets_y);
+  grow(ss.tile_frame_counts);
+  grow(ss.tile_frame_intervals);
+  ss.tile_files[s] = name;
+  ss.tile_offsets_x[s] = a;
+  ss.tile_offsets_y[s] = b;
+  ss.tile_frame_counts[s] = c <= 0 ? 1 : c;
+  ss.tile_frame_intervals[s] = d <= 0 ? 1 : d;
+  The_Runtime_State.tile_refresh_request = 1;
+}
+
+// The restart: saves written (unless not asked), the library's resources and
+// Game.ini given back, then this process replaced by its own executable with
+// the command line it was started with.
+[[noreturn]] void Restart_Game(bool flush_saves, bool library_first) {
+  if (flush_saves) Flush_Save_Slots();
+  Debug_Window_Close();
+  Graph_Delete_All();
+  Sound_Delete_All();
+  Font_Delete_All();
+  if (library_first) Library_End();
+  Write_Config_File(0, The_Screen_State.frame_skip);
+  if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
+  for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);
+  if (!library_first) Library_End();
+  const std::string program = System_Get_Exe_Path();
+  std::vector<std::string> arguments = The_Game_Paths.arguments;
+  if (arguments.empty()) arguments.push_back(program);
+  Process_Replace(program, arguments);
+  Process_Exit(0);
+}
+
+} // namespace
+
+bool Event_Interpreter::Command_File_Operation() {
+  const std::string name = Expand_Script_Text(*this, String_Argument(0));
+  switch (Argument(1)) {
+  case 0: Screen_Capture_Command(name, false); break;
+  case 1: {
+    const std::string full = Confined(name);
+    if (full.empty()) break;
+    if (Slashed(name).find("../") != std::string::npos)
+      Show_Error_Box(true, Message_Text(u"上位フォルダ(../)のファイルは操作できません。"), name,
+                     Get_Error_Location_Text());
+    else
+      mkdir(full.c_str(), 0777); // an existing folder is no error
+    break;
+  }
+  case 2: {
+    const std::string target = Expand_Script_Text(*this, String_Argument(1));
+    if (!Copy_Confined(name, target))
+      Show_Error_Box(true, Message_Text(u"ファイルのコピーに失敗しました。"), name + " => " + target,
+                     Get_Error_Location_Text());
+    break;
+  }
+  case 3: {
+    const std::string full = Confined(name);
+    if (full.empty()) break;
+    const std::string slashed = Slashed(name);
+    if (Starts_With_No_Case(slashed, Slashed(The_Game_Paths.data_folder)) ||
+        slashed.find("../") != std::string::npos || slashed.find("./") != std::string::npos) {
+      Show_Error_Box(true,
+                     Message_Text(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"),
+                     name, Get_Error_Location_Text());
+      break;
+    }
+    struct stat st;
+    if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
+    Forget_Save_File(name);
+    break;
+  }
+  case 4: Screen_Capture_Command(name, true); break;
+  case 5: {
+    int64_t wait = int64_t(The_Runtime_State.extra_wait_ms) + Read_Number(Argument(2));
+    The_Runtime_State.extra_wait_ms = wait < 0 ? 0 : int32_t(wait > INT32_MAX ? INT32_MAX : wait);
+    break;
+  }
+  default: break;
+  }
+  return true;
+}
+
+bool Event_Interpreter::Command_Restart_Game() {
+  Restart_Game(true, false);
+  return true;
+}
+
+bool Event_Interpreter::Command_Abort_Main_Event() {
+  if (The_Screen_State.main_interpreter.Is_Running()) Abort_Request = 1;
+  return true;
+}
+
+bool Event_Interpreter::Command_Extended() {
+  switch (Argument(1)) {
+  case 14: Restart_Game(false, true); break;
+  case 16: Create_Folder_Confined(String_Argument(0)); break;
+  case 17: {
+    const std::string full = Confined(Expand_Script_Text(*this, String_Argument(0)));
+    if (!full.empty()) Save_Screen_Capture(full, false, 95);
+    break;
+  }
+  case 18: {
+    const std::string text = Expand_Script_Text(*this, String_Argument(0));
+    size_t mark = text.find(">>");
+    if (mark == std::string::npos) {
+      Show_Error_Box(true, "[Copy Error] Not found \">>\"", Get_Error_Location_Text(), "");
+      break;
+    }
+    Copy_Confined(text.substr(0, mark), text.substr(mark + 2));
+    break;
+  }
+  case 20: Map_Setting(Expand_Script_Text(*this, String_Argument(0))); break;
+  default: break;
+  }
+  return true;
+}

@@ -197,8 +197,8 @@ bool Event_Interpreter::Command_Set_Variable() {
   if (Argument(1) == Database_Cell_Target) {
     int64_t type = Read_Number(Argument(5)), data = Read_Number(Argument(6)), item = Read_Number(Argument(7));
     // A cell outside the table's address ranges would name another cell: nothing is stored.
-    if (type < 0 || type > 99 || data < 0 || data > 9999 || item < 0 || item > 99) return true;
-    database_cell = int32_t(Database_Cell_Target + type * 1000000 + data * 100 + item);
+    database_cell = Database_Cell_Id(Cell_Base_Changeable, type, data, item);
+    if (database_cell < 0) return true;
   }
   for (int32_t k = 0; k <= extent; ++k) {
     int64_t target64 = database_cell != 0 ? database_cell : int64_t(Argument(1)) + k;
@@ -253,4 +253,3 @@ bool Event_Interpreter::Command_Set_Variable() {
   return true;
 }
 
-bool Event_Interpreter::Command_Set_Variable_Plus() { return true; }

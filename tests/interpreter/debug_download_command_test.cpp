@@ -1,0 +1,245 @@
+// The debug text commands and the download and address command.
+#include <atomic>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "data/game_settings.h"
+#include "data/text_convert.h"
+#include "game_folder_fixture.h"
+#include "interpreter/variable_store.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "shell/download.h"
+#include "shell/game_ini.h"
+#include "support/http_test_server.h"
+
+namespace {
+
+struct Debug_Text_Test : Interpreter_Test {
+  void SetUp() override {
+    Interpreter_Test::SetUp();
+    Message_Language = 1;
+    Debug_Window_Visible = 1;
+    Current_Map_Event_Id = -1;
+    Current_Common_Event_Id = -1;
+    Message_Box_Record(true);
+    Message_Box_Clear_Recorded();
+  }
+  void TearDown() override {
+    Message_Box_Record(false);
+    Interpreter_Test::TearDown();
+  }
+  void Run_Text(const std::string& text, int map_event = -1, int common_event = -1) {
+    Script script;
+    script.Add(106, 0, {}, {text}).End();
+    Start_Main(script, map_event, common_event);
+    Run_Frames(1);
+  }
+};
+
+} // namespace
+
+TEST_F(Debug_Text_Test, SwitchesTheWatchesAndLogsTheSwitch) {
+  Picture_Watch_Ids = {5, 9};
+  Run_Text("PictureWatch:5");
+  EXPECT_EQ(Picture_Watch_Ids, (std::set<int32_t>{9}));
+  Run_Text("PictureWatch:ON=\\v[1]");
+  EXPECT_EQ(Picture_Watch_Ids, (std::set<int32_t>{0, 9}));
+  Run_Text("ValWatch:ON=1600003", -1, 12);
+  EXPECT_EQ(Value_Watch_Ids, (std::set<int32_t>{15001203}));
+  Run_Text("ValWatch:ON=1100004", 7);
+  Run_Text("ValWatch:ON=9190002", 7);
+  EXPECT_EQ(Value_Watch_Ids, (std::set<int32_t>{1000074, 9100072, 15001203}));
+  Run_Text("ValWatch:OFF=15001203");
+  EXPECT_EQ(Value_Watch_Ids, (std::set<int32_t>{1000074, 9100072}));
+  EXPECT_EQ(Debug_Log, "# End picture number watch 5\r\n# Start picture number watch 0\r\n"
+                       "# Start variable watch=> 15001203\r\n# Start variable watch=> 1000074\r\n"
+                       "# Start variable watch=> 9100072\r\n# Stop variable watch=> 15001203\r\n");
+  EXPECT_TRUE(errors.reports.empty());
+  // A self variable of the map event in a script without one.
+  Run_Text("ValWatch:ON=1100001");
+  EXPECT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(Value_Watch_Ids.size(), 2u);
+}
+
+TEST_F(Debug_Text_Test, WritesPlainTextWithItsPlaceAndShowsBoxes) {
+  The_Variable_Store.Set_Number(2000001, 42);
+  Debug_Window_Dirty = 0;
+  Run_Text("v=\\v[1]\nnext", 3, 5);
+  EXPECT_EQ(Debug_Log, "v=42\r\nnext -->[MapEv3/Cmn5/Line0]\r\n");
+  EXPECT_EQ(Debug_Window_Dirty, 1);
+  Debug_Log.clear();
+  Run_Text("MessageBox:hello \\v[1]", 3, 5);
+  ASSERT_EQ(Message_Box_Recorded().size(), 1u);
+  EXPECT_EQ(Message_Box_Recorded()[0].text, "hello 42");
+  EXPECT_EQ(Message_Box_Recorded()[0].caption, "Message");
+  EXPECT_EQ(Debug_Log, "MessageBox:hello 42 -->[MapEv3/Cmn5/Line0]\r\n");
+  Debug_Log.clear();
+  Run_Text(" MessageBox:x", 3, 5); // not at the very start: plain text
+  EXPECT_EQ(Message_Box_Recorded().size(), 1u);
+  EXPECT_EQ(Debug_Log, " MessageBox:x -->[MapEv3/Cmn5/Line0]\r\n");
+  Script clear;
+  clear.Add(107).End();
+  Start_Main(clear);
+  Run_Frames(1);
+  EXPECT_EQ(Debug_Log, "");
+
+  // With the window closed only the watches change.
+  Debug_Window_Visible = 0;
+  Debug_Log = "kept";
+  Run_Text("plain");
+  Run_Text("PictureWatch:ON=4");
+  Start_Main(clear);
+  Run_Frames(1);
+  EXPECT_EQ(Debug_Log, "kept");
+  EXPECT_EQ(Picture_Watch_Ids, (std::set<int32_t>{4}));
+}
+
+namespace {
+
+struct Download_Command_Test : Game_Folder_Test {
+  void SetUp() override {
+    Game_Folder_Test::SetUp();
+    Message_Language = 1;
+    The_Config_Settings.Proxy = "NO";
+    The_Game_Settings.text_encoding = 1;
+    The_Variable_Store.String_Variables.assign(10, std::string());
+    Common_Events.Resize(13);
+    The_Variable_Store.Reset();
+    The_Variable_Store.Variable_Sets[0].assign(10, 0);
+    The_Variable_Store.String_Variables.assign(10, std::string());
+  }
+  void TearDown() override {
+    Stop_Download();
+    Poll_Download();
+    The_Config_Settings.Proxy.clear();
+    Game_Folder_Test::TearDown();
+  }
+  void Run_Download(std::vector<int32_t> args, std::vector<std::string> strings) {
+    Script script;
+    script.Add(260, 0, std::move(args), std::move(strings)).End();
+    Start_Main(script, -1, 12);
+    Run_Frames(1);
+  }
+  // Polls the download until it has ended (at most a few seconds).
+  static void Finish() {
+    for (int i = 0; i < 500 && The_Download_State.busy; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      Poll_Download();
+    }
+  }
+};
+
+} // namespace
+
+TEST_F(Download_Command_Test, OpensOnlyWebAddressesThroughTheLauncher) {
+  std::vector<std::vector<std::string>> spawned;
+  Process_Launcher launcher;
+  launcher.spawn = [&](const std::vector<std::string>& arguments) {
+    spawned.push_back(arguments);
+    return true;
+  };
+  Process_Set_Launcher(launcher);
+  Run_Download({0, -4}, {"https://example.org/a?b=\"1\";rm -rf ~"});
+  Run_Download({0, -1}, {"http://example.org/"});
+  Run_Download({0, -4}, {"ftp://example.org/"});
+  Run_Download({0, -1}, {"file:///etc/passwd"});
+  Run_Download({0, -4, 4}, {"http://h/p?a=1"});
+  Process_Set_Launcher(Process_Launcher{});
+  ASSERT_EQ(spawned.size(), 3u);
+  EXPECT_EQ(spawned[0], (std::vector<std::string>{"xdg-open", "https://example.org/a?b=\"1\";rm -rf ~"}));
+  EXPECT_EQ(spawned[1], (std::vector<std::string>{"xdg-open", "http://example.org/"}));
+  EXPECT_EQ(spawned[2], (std::vector<std::string>{"xdg-open", "http://h/p?613D31"}));
+  EXPECT_EQ(errors.reports.size(), 2u);
+  EXPECT_EQ(errors.reports[0].line2, "ftp://example.org/");
+}
+
+TEST_F(Download_Command_Test, DownloadsIntoTheGameFolderAndExpandsTheTextOnTheMainThread) {
+  The_Variable_Store.Set_Number(2000001, 7);
+  Test_Server server({{"/files/a.txt", Reply("value \\v[1]")}, {"/q", Reply("q")}});
+  // Into a file of the game folder.
+  Run_Download({2, 0}, {server.Url("/files/a.txt"), "Save/"});
+  EXPECT_EQ(Main().Download_Pending, 1);
+  Finish();
+  EXPECT_EQ(Read(game + "/Save/a.txt"), "value \\v[1]");
+  EXPECT_EQ(Main().Download_Pending, 0);
+  // Into a string variable: the codes are expanded when polled.
+  Run_Download({1, 3000002}, {server.Url("/files/a.txt"), ""});
+  Finish();
+  EXPECT_EQ(The_Variable_Store.Get_String(3000002), "value 7");
+  // The query hex-encoded; a status ID of the common event's slots.
+  Run_Download({1, 1600007, 4}, {server.Url("/q?a=1"), ""});
+  EXPECT_EQ(The_Download_State.string_variable, 15001207);
+  Finish();
+  EXPECT_EQ(The_Variable_Store.Get_String(15001207), "q");
+  auto seen = server.Seen();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[2].path, "/q?613D31");
+  EXPECT_TRUE(errors.reports.empty());
+  // A target outside the game folder starts nothing.
+  for (const char* target : {"../x.txt", "linkdir/x.txt", "/tmp/x.txt"})
+    Run_Download({0, 0}, {server.Url("/files/a.txt"), target});
+  EXPECT_FALSE(The_Download_State.busy);
+  EXPECT_EQ(server.Seen().size(), 3u);
+  EXPECT_EQ(errors.reports.size(), 3u);
+}
+
+TEST_F(Download_Command_Test, RefusesASecondDownloadWhileOneRuns) {
+  std::atomic<bool> release{false};
+  Test_Server server({{"/slow", [&](int fd, const Seen_Request&) {
+                         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         Test_Server::Send(
+                             fd, "HTTP/1.1 200 OK\r\nContent-Length: 4\r\nConnection: close\r\n\r\nslow");
+                       }}});
+  Run_Download({0, 0}, {server.Url("/slow"), "first.txt"});
+  EXPECT_TRUE(The_Download_State.busy);
+  Run_Download({0, 0}, {server.Url("/slow"), "second.txt"});
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].line2, server.Url("/slow"));
+  release = true;
+  Finish();
+  EXPECT_EQ(Read(game + "/first.txt"), "slow");
+  EXPECT_FALSE(Exists(game + "/second.txt"));
+}
+
+TEST_F(Download_Command_Test, TheWaitFollowsAMovedInterpreterAndForgetsADestroyedOne) {
+  std::atomic<bool> release{false};
+  Test_Server server({{"/slow", [&](int fd, const Seen_Request&) {
+                         while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+                         Test_Server::Send(
+                             fd, "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok");
+                       }}});
+  Event_Command command;
+  command.args = {260, 2, 0};
+  command.strings = {server.Url("/slow"), "moved.txt"};
+  auto start = [&](Event_Interpreter& e) {
+    e.Current_Command = &command;
+    e.Command_Download_Or_Open_Url();
+    e.Current_Command = nullptr;
+  };
+  {
+    Event_Interpreter first;
+    start(first);
+    EXPECT_EQ(first.Download_Pending, 1);
+    Event_Interpreter second = std::move(first);
+    EXPECT_EQ(The_Download_State.wait_flag, &second.Download_Pending);
+    release = true;
+    Finish();
+    EXPECT_EQ(second.Download_Pending, 0);
+  }
+  release = false;
+  command.strings[1] = "gone.txt";
+  auto doomed = std::make_unique<Event_Interpreter>();
+  start(*doomed);
+  EXPECT_EQ(The_Download_State.wait_flag, &doomed->Download_Pending);
+  doomed.reset(); // the poll must not write into it afterwards
+  EXPECT_EQ(The_Download_State.wait_flag, nullptr);
+  release = true;
+  Finish();
+  EXPECT_EQ(Read(game + "/gone.txt"), "ok");
+}

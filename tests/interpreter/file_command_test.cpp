@@ -1,0 +1,384 @@
+// The commands that read and write the game folder's files: the string
+// operation's file, folder and query codes, screen captures, copies, folder
+// creation, deletes, the pause, the map setting, the restart and the abort.
+#include <string>
+#include <vector>
+
+#include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "data/file_utils.h"
+#include "data/game_settings.h"
+#include "data/text_convert.h"
+#include "game_folder_fixture.h"
+#include "interpreter/event_interpreter.h"
+#include "interpreter/variable_store.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/picture.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "platform/back_buffer.h"
+#include "platform/graph.h"
+#include "platform/process.h"
+#include "platform/system.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
+#include "support/archive_writer.h"
+
+namespace {
+
+struct File_Command_Test : Game_Folder_Test {
+  Event_Command command;
+  Event_Interpreter e;
+
+  void SetUp() override {
+    Game_Folder_Test::SetUp();
+    command.args = {122, 3000001, 0, 0, 0};
+    The_Game_Settings.text_encoding = 1;
+  }
+
+  void Choose(int choice) { command.args[4] = choice; }
+  // A screen of that size with the drawing state at its start.
+  static void Fresh_Screen(int width, int height) {
+    The_Screen_Metrics.width = width;
+    The_Screen_Metrics.height = height;
+    Back_Buffer_Resize(width, height);
+    Draw_Reset_State();
+  }
+  // Code 5, 7 or 14 with S: the text left to store, or "<nothing>".
+  std::string Run(int code, const std::string& s) {
+    std::string source = s;
+    return e.String_File_Operation(command, code, source, "") ? source : "<nothing>";
+  }
+  void Write_Text(const std::string& s, const std::string& current) {
+    std::string source = s;
+    EXPECT_FALSE(e.String_File_Operation(command, 6, source, current));
+  }
+};
+
+// A mono 16-bit WAV of `samples` silent samples at 44,100 a second.
+std::string Silent_Wav(uint32_t samples) {
+  auto u32 = [](uint32_t v) { return std::string{char(v), char(v >> 8), char(v >> 16), char(v >> 24)}; };
+  auto u16 = [](uint32_t v) { return std::string{char(v), char(v >> 8)}; };
+  const uint32_t bytes = samples * 2;
+  return "RIFF" + u32(36 + bytes) + "WAVEfmt " + u32(16) + u16(1) + u16(1) + u32(44100) + u32(88200) +
+         u16(2) + u16(16) + "data" + u32(bytes) + std::string(bytes, '\0');
+}
+
+} // namespace
+
+TEST_F(File_Command_Test, WritesTextWithCrLfMarksAndCodePages) {
+  Write_Text("Data/t.txt", "a\nb");
+  EXPECT_EQ(Read(game + "/Data/t.txt"), "a\r\nb");
+  Choose(1);
+  Write_Text("Data/t.txt", "x\r\ny");
+  EXPECT_EQ(Read(game + "/Data/t.txt"), "\xEF\xBB\xBFx\r\ny");
+  Write_Text("Data/t.txt", "\xEF\xBB\xBFz");
+  EXPECT_EQ(Read(game + "/Data/t.txt"), "\xEF\xBB\xBFz");
+  Choose(0);
+  Write_Text("new/sub/f.txt", "made");
+  EXPECT_EQ(Read(game + "/new/sub/f.txt"), "made");
+  Write_Text("basicdata/x.txt", "allowed");
+  EXPECT_EQ(Read(game + "/basicdata/x.txt"), "allowed");
+  EXPECT_TRUE(errors.reports.empty());
+
+  Write_Text("Data/BasicData/x.dat", "no");
+  Write_Text("BasicData\\y.project", "no");
+  EXPECT_FALSE(Exists(game + "/Data/BasicData/x.dat"));
+  EXPECT_FALSE(Exists(game + "/BasicData"));
+  EXPECT_EQ(errors.Count("Basicdata"), 2);
+  Write_Text("", "x");
+  Write_Text("../x.txt", "x");
+  EXPECT_EQ(errors.reports.size(), 4u);
+  EXPECT_FALSE(Exists(root + "/x.txt"));
+
+  // A game whose texts are in a code page writes them in it.
+  The_Game_Settings.text_encoding = 0;
+  Write_Text("sjis.txt", "\xE3\x81\x82");
+  EXPECT_EQ(Read(game + "/sjis.txt"), "\x82\xA0");
+}
+
+TEST_F(File_Command_Test, ReadsTextByTheCharacterCodeChoice) {
+  Write(game + "/Data/a.txt", std::string("line1\r\nline2\0rest", 17));
+  EXPECT_EQ(Run(5, "Data/a.txt"), "line1\r\nline2");
+  EXPECT_EQ(Run(5, "data\\A.TXT"), "line1\r\nline2");
+  EXPECT_EQ(Run(5, "Data/missing.txt"), "<NoFile>");
+  EXPECT_EQ(Run(5, "../a.txt"), "<nothing>");
+  EXPECT_EQ(Run(5, "C:a.txt"), "<nothing>");
+  EXPECT_EQ(errors.reports.size(), 2u);
+
+  Write(game + "/sjis.txt", "\x82\xA0");
+  Choose(0);
+  EXPECT_EQ(Run(5, "sjis.txt"), "\xE3\x81\x82"); // not valid UTF-8: converted
+  Choose(1);
+  EXPECT_EQ(Run(5, "sjis.txt"), "\x82\xA0");
+  Choose(2);
+  EXPECT_EQ(Run(5, "sjis.txt"), "\xE3\x81\x82");
+  Write(game + "/bom.txt", "\xEF\xBB\xBF\xE3\x81\x82");
+  EXPECT_EQ(Run(5, "bom.txt"), "\xE3\x81\x82"); // the mark keeps it and goes
+  Write(game + "/utf8.txt", "\xE3\x81\x82");
+  Choose(0);
+  EXPECT_EQ(Run(5, "utf8.txt"), "\xE3\x81\x82");
+  The_Game_Settings.text_encoding = 0;
+  Choose(1);
+  EXPECT_EQ(Run(5, "sjis.txt"), "\xE3\x81\x82"); // a code-page game converts every text
+}
+
+TEST_F(File_Command_Test, ReadsFromAnArchiveWithoutALooseFile) {
+  Archive_Set_Extension("marl");
+  Archive_Set_Key_String("");
+  Archive_Set_Use(1);
+  Archive_Writer w;
+  w.options.key_string = "";
+  w.Add_File("a.txt", "packed text");
+  w.Add_File("tone.wav", Silent_Wav(4410));
+  ASSERT_TRUE(w.Write(game + "/Pack.marl"));
+  EXPECT_EQ(Run(5, "Pack/a.txt"), "packed text");
+  EXPECT_EQ(Run(14, "Pack/a.txt"), Bytes_To_Base64("packed text", 11));
+  EXPECT_EQ(Run(5, "<<GET_FILE_EXIST>>Pack/a.txt"), "1");
+  EXPECT_EQ(Run(5, "<<GET_SOUNDTIME>>Pack/tone.wav"), "100");
+}
+
+TEST_F(File_Command_Test, ListsFoldersWithoutChangingTheWorkingFolder) {
+  std::filesystem::create_directories(game + "/List/c");
+  Write(game + "/List/b.txt", "");
+  Write(game + "/List/a.txt", "");
+  EXPECT_EQ(Run(7, "List"), "a.txt\nb.txt\nc");
+  EXPECT_EQ(Run(7, "list\\"), "a.txt\nb.txt\nc");
+  EXPECT_EQ(std::filesystem::current_path().string(), game);
+  EXPECT_EQ(Run(7, "List/a.txt"), "<<ERROR>>");
+  EXPECT_NE(Run(7, "").find("List"), std::string::npos);
+  EXPECT_TRUE(errors.reports.empty());
+  EXPECT_EQ(Run(7, "Missing"), "<nothing>");
+  ASSERT_EQ(errors.reports.size(), 1u); // the missing-folder error, shown in every mode
+  EXPECT_EQ(errors.reports[0].line2, "Missing");
+  EXPECT_EQ(Run(7, "/List"), "<nothing>");
+  EXPECT_EQ(Run(7, "../outside"), "<nothing>");
+  EXPECT_EQ(Run(7, "linkdir"), "<nothing>");
+  EXPECT_EQ(errors.reports.size(), 4u);
+  The_Run_Settings.test_play = 0; // outside test play the refusals are silent
+  EXPECT_EQ(Run(7, "/List"), "<nothing>");
+  EXPECT_EQ(errors.reports.size(), 4u);
+}
+
+TEST_F(File_Command_Test, ReadsBase64AndRefusesTheGameData) {
+  Write(game + "/abc.bin", "abc");
+  EXPECT_EQ(Run(14, "abc.bin"), "YWJj");
+  Write(game + "/zero.bin", std::string("\0\0", 2));
+  EXPECT_EQ(Run(14, "zero.bin"), "AAA=");
+  EXPECT_EQ(Run(14, "nothing.bin"), "<NoFile>");
+  for (const char* name : {"Data/BasicData/Database.dat", "Data/BasicData/CommonEvent.dat",
+                           "Data/MapData/a.MPS", "x/SysDataBase.project"})
+    EXPECT_EQ(Run(14, name), "<nothing>") << name;
+  EXPECT_EQ(errors.Count("Base64"), 4);
+}
+
+TEST_F(File_Command_Test, AnswersTheGameQueries) {
+  Write(game + "/Data/here.txt", "x");
+  Write(game + "/Data/tone.wav", Silent_Wav(22050));
+  Common_Event_Name_Index["Shop"] = 7;
+  The_Current_Map.base_tile_file = "base.png";
+  The_Current_Map.autotile_files[0] = "auto1.png";
+  The_Current_Map.autotile_files[30] = "auto31.png";
+  The_Game_Player.Set_Graphic_File("hero.png");
+  struct Case {
+    std::string s, result;
+  };
+  const Case cases[] = {
+      {"<<GET_FILE_EXIST>>Data/here.txt", "1"},
+      {"<<GET_FILE_EXIST>>data/HERE.TXT", "1"},
+      {"<<GET_FILE_EXIST>>Data/none.txt", "0"},
+      {"<<GET_SOUNDTIME>>Data/none.ogg", "-1"},
+      {"<<GET_SOUNDTIME>>data/TONE.wav", "500"},
+      {"<<GET_COMMONEVENT_ID_FROM_NAME>>Shop", "7"},
+      {"<<GET_COMMONEVENT_ID_FROM_NAME>>Nobody", "-1"},
+      {"<<GET_MAPEVENT_ID_FROM_NAME>>Nobody", "-1"},
+      {"<<GET_MAPEVENT_NAME_FROM_ID>>3", "<<NotFound>>"},
+      {"<<GET_FILENAME_FROM_PICTURE>>1", "<<NotFound>>"},
+      {"<<GET_TILE_FILENAME>>0", "base.png"},
+      {"<<GET_TILE_FILENAME>>1", "auto1.png"},
+      {"<<GET_TILE_FILENAME>>31", "auto31.png"},
+      {"<<GET_TILE_FILENAME>>32", "<<NotFound>>"},
+      {"<<GET_TILE_FILENAME>>-1", "<<NotFound>>"},
+      {"<<GET_MAPEV_FILENAME>>-1", "<<NotFound>>"},
+      {"<<GET_MAPEV_FILENAME>>-2", "hero.png"},
+      {"<<GET_MAPEV_FILENAME>>5", "<<NotFound>>"},
+      {"<<GET_STRING_WIDTH_COUNT>>ab\\c", "4"},
+      {"<<GET_STRING_WIDTH_COUNT>>a\nb\r\nc", "3"},
+      {"<<GET_STRING_WIDTH_COUNT>>\xE3\x81\x82", "2"},
+      {"<<GET_UNKNOWN>>x", "<NoFile>"}, // no query: a file name
+  };
+  for (const Case& c : cases) EXPECT_EQ(Run(5, c.s), c.result) << c.s;
+}
+
+TEST_F(File_Command_Test, CopiesThroughATemporaryAndKeepsTheTargetWhenTheSourceIsMissing) {
+  Write(game + "/target.txt", "OLD");
+  Run_Command(1000, {2}, {"missing.txt", "target.txt"});
+  EXPECT_EQ(Read(game + "/target.txt"), "OLD");
+  EXPECT_EQ(errors.Count(Message_Text(u"ファイルのコピーに失敗しました。")), 1);
+  Run_Command(10001, {18}, {"missing.txt>>target.txt"});
+  EXPECT_EQ(Read(game + "/target.txt"), "OLD");
+  Run_Command(1000, {2}, {"target.txt", "target.txt"});
+  EXPECT_EQ(Read(game + "/target.txt"), "OLD");
+  Write(game + "/source.txt", "NEW");
+  Run_Command(1000, {2}, {"source.txt", "target.txt"});
+  EXPECT_EQ(Read(game + "/target.txt"), "NEW");
+  Write(game + "/source.txt", "NEWER");
+  Run_Command(10001, {18}, {"source.txt>>TARGET.TXT"});
+  EXPECT_EQ(Read(game + "/target.txt"), "NEWER");
+  Run_Command(10001, {18}, {"source.txt=>target.txt"});
+  EXPECT_EQ(errors.Count("[Copy Error] Not found \">>\""), 1);
+  for (const auto& entry : std::filesystem::directory_iterator(game))
+    EXPECT_EQ(entry.path().filename().string().find(File_Temporary_Mark), std::string::npos);
+}
+
+TEST_F(File_Command_Test, CreatesFoldersAndDeletesOutsideTheDataFolder) {
+  Run_Command(1000, {1}, {"Made"});
+  Run_Command(10001, {16}, {"Made/Inner"});
+  EXPECT_TRUE(std::filesystem::is_directory(game + "/Made/Inner"));
+  Write(game + "/gone.txt", "x");
+  Run_Command(1000, {3}, {"gone.txt"});
+  EXPECT_FALSE(Exists(game + "/gone.txt"));
+  Write(game + "/Data/keep.txt", "x");
+  for (const char* name : {"Data/keep.txt", "DATA/keep.txt", "dAtA/keep.txt"}) {
+    Run_Command(1000, {3}, {name});
+    EXPECT_TRUE(Exists(game + "/Data/keep.txt")) << name;
+  }
+  EXPECT_EQ(errors.Count("Data"), 3);
+}
+
+TEST_F(File_Command_Test, PausesTheFrameLoopAndAbortsTheMainScript) {
+  The_Runtime_State.extra_wait_ms = 30;
+  Run_Command(1000, {5, -100}, {});
+  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 0);
+  Run_Command(1000, {5, 40}, {});
+  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 40);
+
+  Script script;
+  script.Add(1002).Set(2000001, 5).End();
+  Start_Main(script);
+  Run_Frames(3);
+  EXPECT_EQ(Var(1), 0);
+  EXPECT_FALSE(Main().Is_Running());
+  Abort_Request = 0;
+  Event_Interpreter idle;
+  The_Screen_State.main_interpreter.Clear();
+  Event_Command abort;
+  abort.args = {1002};
+  idle.Current_Command = &abort;
+  idle.Command_Abort_Main_Event();
+  EXPECT_EQ(Abort_Request, 0); // no main script runs: nothing to abort
+}
+
+TEST_F(File_Command_Test, SetsThePictureTileTable) {
+  Screen_State& ss = The_Screen_State;
+  ss.tile_sizes = {320032};
+  Run_Command(10001, {20}, {"a.png=>0,1,2/3,4"});
+  EXPECT_TRUE(ss.tile_files.empty()); // slot 1 is not above 1
+  Run_Command(10001, {20}, {"tiles.png=>1,5,6/0,7"});
+  ASSERT_EQ(ss.tile_files.size(), 3u);
+  EXPECT_EQ(ss.tile_files[2], "tiles.png");
+  EXPECT_EQ(ss.tile_offsets_x[2], 5);
+  EXPECT_EQ(ss.tile_offsets_y[2], 6);
+  EXPECT_EQ(ss.tile_frame_counts[2], 1);
+  EXPECT_EQ(ss.tile_frame_intervals[2], 7);
+  EXPECT_EQ(The_Runtime_State.tile_refresh_request, 1);
+  Run_Command(10001, {20}, {"more.png=>3,9"}); // missing separators: the rest empty
+  ASSERT_EQ(ss.tile_files.size(), 5u);
+  EXPECT_EQ(ss.tile_offsets_x[4], 9);
+  EXPECT_EQ(ss.tile_offsets_y[4], 0);
+  EXPECT_EQ(ss.tile_frame_counts[4], 1);
+  Run_Command(10001, {20}, {"huge.png=>2000000000,1,1/1,1"});
+  EXPECT_EQ(ss.tile_files.size(), 5u);
+  Run_Command(10001, {20}, {"no arrow"});
+  EXPECT_EQ(errors.Count("[MapSetting Error]"), 1);
+  Run_Command(10001, {20}, {"RESET"});
+  EXPECT_TRUE(ss.tile_files.empty());
+  EXPECT_TRUE(ss.tile_offsets_x.empty());
+  EXPECT_TRUE(ss.tile_frame_intervals.empty());
+  EXPECT_EQ(ss.tile_sizes, std::vector<int32_t>{320032});
+}
+
+TEST_F(File_Command_Test, ScreenCapturesDecodeAsTheFramesPixels) {
+  Fresh_Screen(16, 8);
+  Draw_Box(0, 0, 8, 8, 0xFF0000, 1);
+  Draw_Box(8, 0, 16, 8, 0x0000FF, 1);
+  Run_Command(1000, {4}, {"Shot.png"});
+  Run_Command(1000, {0}, {"Shot.jpg"});
+  Run_Command(10001, {17}, {"Shot95.jpg"});
+  EXPECT_TRUE(errors.reports.empty());
+  auto near = [](uint32_t got, uint32_t want, int tolerance) {
+    for (int c = 0; c < 24; c += 8)
+      if (std::abs(int((got >> c) & 255) - int((want >> c) & 255)) > tolerance) return false;
+    return true;
+  };
+  for (const char* name : {"Shot.png", "Shot.jpg", "Shot95.jpg"}) {
+    const std::string bytes = Read(game + "/" + name);
+    ASSERT_FALSE(bytes.empty()) << name;
+    EXPECT_EQ(bytes.substr(0, 4) == "\x89PNG", std::string(name) == "Shot.png") << name;
+    int g = Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+    ASSERT_GT(g, 0) << name;
+    int w = 0, h = 0;
+    Graph_Get_Size(g, &w, &h);
+    EXPECT_EQ(w, 16);
+    EXPECT_EQ(h, 8);
+    const int tolerance = std::string(name) == "Shot.png" ? 0 : 16;
+    EXPECT_TRUE(near(Graph_Get_Pixel(g, 2, 4), 0xFF0000, tolerance)) << name;
+    EXPECT_TRUE(near(Graph_Get_Pixel(g, 13, 4), 0x0000FF, tolerance)) << name;
+    Graph_Delete(g);
+  }
+}
+
+TEST_F(File_Command_Test, APictureShowsACaptureOfTheGameFolder) {
+  Fresh_Screen(8, 8);
+  Draw_Box(0, 0, 8, 8, 0x00FF00, 1);
+  Run_Command(1000, {4}, {"Shot.png"});
+  // Show picture 1 from the file "../Shot.png": out of the data folder, into the game folder.
+  Run_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"../Shot.png"});
+  const Picture* p = The_Picture_List.Find(1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_GT(p->graph, 0);
+  EXPECT_TRUE(errors.reports.empty());
+  Run_Command(150, {0, 2, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"../../outside/secret.txt"});
+  const Picture* q = The_Picture_List.Find(2);
+  EXPECT_TRUE(q == nullptr || q->graph <= 0);
+}
+
+TEST_F(File_Command_Test, RestartsItsOwnExecutableThroughTheLauncher) {
+  struct Exited {
+    int code;
+  };
+  std::vector<std::pair<std::string, std::vector<std::string>>> replaced;
+  Process_Launcher launcher;
+  launcher.replace = [&](const std::string& program, const std::vector<std::string>& arguments) {
+    replaced.push_back({program, arguments});
+    return false;
+  };
+  Process_Set_Launcher(launcher);
+  Process_Set_Exit_Hook([](int code) { throw Exited{code}; });
+  The_Game_Paths.arguments = {"/opt/game/player", "-f", "My Data", "a;b $(x)"};
+  for (int32_t code : {1001, 10001}) {
+    Script script;
+    if (code == 1001)
+      script.Add(1001);
+    else
+      script.Add(10001, 0, {14});
+    script.End();
+    Start_Main(script);
+    try {
+      Run_Frames(1);
+      ADD_FAILURE() << "no exit after the restart " << code;
+    } catch (const Exited& exited) {
+      EXPECT_EQ(exited.code, 0);
+    }
+    Main().Clear();
+  }
+  Process_Set_Exit_Hook(nullptr);
+  Process_Set_Launcher(Process_Launcher{});
+  ASSERT_EQ(replaced.size(), 2u);
+  for (const auto& [program, arguments] : replaced) {
+    EXPECT_EQ(program, System_Get_Exe_Path());
+    EXPECT_EQ(arguments, The_Game_Paths.arguments);
+  }
+  EXPECT_TRUE(Exists(game + "/Game.ini"));
+}

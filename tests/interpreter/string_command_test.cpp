@@ -1,0 +1,163 @@
+// The string operation command: every operation on a table of sources,
+// with cuts outside the text, multibyte and escape characters, text of
+// another code page, number targets, indirection and the waiting text entry.
+#include "catalog/message_catalog.h"
+#include "interpreter/variable_store.h"
+#include "interpreter_harness.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "text/text_expand.h"
+
+namespace {
+
+constexpr int32_t V0 = 2000000;
+constexpr int32_t S0 = 3000000; // the target
+constexpr int32_t S1 = 3000001; // the source variable
+
+int32_t Flags(int source_kind, int code, int32_t extra = 0) { return source_kind | (code << 8) | extra; }
+constexpr int32_t Second_Table = 0x40000;
+constexpr int32_t Indirect_Target = 0x10;
+
+struct String_Command_Test : Interpreter_Test {
+  void SetUp() override {
+    Interpreter_Test::SetUp();
+    The_Variable_Store.String_Variables.assign(5, "");
+  }
+  void Run_122(int32_t target, int32_t flags, int32_t arg3, std::vector<std::string> strings = {}) {
+    Start_Main(Script().Add(122, 0, {target, flags, arg3}, std::move(strings)).End());
+    Run_Frames(1);
+  }
+  static std::string Str(int32_t id) { return The_Variable_Store.Get_String(id); }
+  static void Put(int32_t id, const std::string& text) { The_Variable_Store.Set_String(id, 0, text); }
+};
+
+struct Operation_Case {
+  const char* name;
+  int32_t flags;
+  std::string target_before, source, string0, string1;
+  std::string target_after, source_after;
+};
+
+} // namespace
+
+TEST_F(String_Command_Test, OperationsOnTheirSources) {
+  const std::string a = "\xE3\x81\x82"; // a three-byte character
+  const std::string escape = "\x01\x03"
+                             "AB"; // an escape sequence of four bytes
+  const Operation_Case cases[] = {
+      {"set from the command's text, expanded", Flags(0, 0), "old", "", "n=\\v[0]", "", "n=7", ""},
+      {"set from a variable", Flags(1, 0), "old", "abc", "", "", "abc", "abc"},
+      {"append", Flags(1, 1), "x", "y", "", "", "xy", "y"},
+      {"code 15 appends", Flags(1, 15), "x", "y", "", "", "xy", "y"},
+      {"code 12 sets", Flags(1, 12), "x", "y", "", "", "y", "y"},
+      {"first line", Flags(1, 2), "", "ab\r\ncd", "", "", "ab", "ab\r\ncd"},
+      {"take first line", Flags(1, 3), "", "ab\r\ncd", "", "", "ab", "cd"},
+      {"take first line without a line feed", Flags(1, 3), "", "abc", "", "", "abc", ""},
+      {"take first line of an empty text", Flags(1, 3), "t", "", "", "", "", ""},
+      {"take a line feed only", Flags(1, 3), "t", "\n", "", "", "", ""},
+      {"take first character", Flags(1, 4), "", a + "x", "", "", a, "x"},
+      {"take the only character", Flags(1, 4), "", "x", "", "", "x", ""},
+      {"take first character of an empty text", Flags(1, 4), "t", "", "", "", "", ""},
+      {"a character cut short at the end", Flags(1, 4), "", "\xE3\x81", "", "", "\xE3\x81", ""},
+      {"take last character", Flags(1, 1, Second_Table), "t", "xy" + a, "", "", a, "xy"},
+      {"take the last of one character", Flags(1, 1, Second_Table), "t", "z", "", "", "z", ""},
+      {"take last character of an empty text", Flags(1, 1, Second_Table), "t", "", "", "", "", ""},
+      {"second table, other codes set", Flags(1, 5, Second_Table), "t", "s", "", "", "s", "s"},
+      {"remove", Flags(0, 8), "a-b--c", "", "-", "", "abc", ""},
+      {"remove an empty text leaves the target", Flags(0, 8), "a-b", "", "", "", "a-b", ""},
+      {"remove what is not there", Flags(0, 8), "abc", "", "zz", "", "abc", ""},
+      {"replace, the replacement holding the search", Flags(0, 9), "banana", "", "a", "aa", "baanaanaa", ""},
+      {"replace with nothing", Flags(0, 9), "a.b.c", "", ".", "", "abc", ""},
+      {"before", Flags(0, 10), "key=value", "", "=", "", "key", ""},
+      {"before, not found", Flags(0, 10), "key", "", "=", "", "<<NotFound>>", ""},
+      {"before, search longer than the text", Flags(0, 10), "k", "", "kk", "", "<<NotFound>>", ""},
+      {"before, at the start", Flags(0, 10), "=v", "", "=", "", "", ""},
+      {"after", Flags(0, 11), "key=value", "", "=", "", "value", ""},
+      {"after, at the end", Flags(0, 11), "key=", "", "=", "", "", ""},
+      {"after, carriage returns of the search dropped", Flags(0, 11), "a\nb", "", "\r\n", "", "b", ""},
+      {"after, not found", Flags(0, 11), "abc", "", "x", "", "<<NotFound>>", ""},
+      {"no source", Flags(4, 1), "x", "", "", "", "x", ""},
+  };
+  for (const Operation_Case& c : cases) {
+    The_Variable_Store.Set_Number(V0, 7);
+    Put(S0, c.target_before);
+    Put(S1, c.source);
+    Run_122(S0, c.flags, S1, {c.string0, c.string1});
+    EXPECT_EQ(Str(S0), c.target_after) << c.name;
+    EXPECT_EQ(Str(S1), c.source_after) << c.name;
+  }
+  // An escape sequence is one character.
+  Put(S1, escape + "rest");
+  Run_122(S0, Flags(1, 4), S1);
+  EXPECT_EQ(Str(S1), "rest");
+  Put(S1, "re" + escape);
+  Run_122(S0, Flags(1, 1, Second_Table), S1);
+  EXPECT_EQ(Str(S1), "re");
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+TEST_F(String_Command_Test, TextOfAnotherCodePageIsReportedOnce) {
+  // A Shift-JIS character in a UTF-8 game: its lead byte starts no character.
+  Put(S1, "\x82\xA0x");
+  Run_122(S0, Flags(1, 4), S1);
+  EXPECT_EQ(errors.Count(Message_Text(
+                u"【文字列操作】処理に失敗しました。ファイル読み込み時の文字コードが違う可能性があります("
+                u"内部処理はUTF-8)")),
+            1);
+  EXPECT_EQ(Str(S1), "\xA0x") << "one byte is taken";
+  // The last character of such a text is its last byte.
+  errors.reports.clear();
+  Put(S1, "x\x82\xA0");
+  Run_122(S0, Flags(1, 1, Second_Table), S1);
+  EXPECT_EQ(Str(S1), "x\x82");
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(String_Command_Test, EscapedTextAndBackslashes) {
+  // Plain text of expanded text: the colour code goes.
+  Put(S1, Expand_Text_Codes(-1, -1, -1, false, false, nullptr, nullptr, false, "\\c[2]red"));
+  ASSERT_NE(Str(S1), "red");
+  Run_122(S0, Flags(1, 0, Second_Table), S1);
+  EXPECT_EQ(Str(S0), "red");
+  // A backslash of the target matches the expanded one of the search.
+  Put(S0, "dir\\file");
+  Run_122(S0, Flags(0, 11), 0, {"\\\\"});
+  EXPECT_EQ(Str(S0), "file");
+}
+
+TEST_F(String_Command_Test, TargetsAndSourcesByIndirection) {
+  // A number target receives the leading number of the result.
+  Run_122(V0, Flags(0, 0), 0, {"12abc"});
+  EXPECT_EQ(Var(0), 12);
+  Run_122(V0, Flags(0, 0), 0, {"abc"});
+  EXPECT_EQ(Var(0), 0);
+  // Indirect target: variable 1 holds the string variable's ID.
+  The_Variable_Store.Set_Number(V0 + 1, 3000003);
+  Run_122(V0 + 1, Flags(0, 0, Indirect_Target), 0, {"there"});
+  EXPECT_EQ(Str(3000003), "there");
+  // Indirect source: variable 2 names S1; the rest goes back into S1.
+  The_Variable_Store.Set_Number(V0 + 2, S1);
+  Put(S1, "one\ntwo");
+  Run_122(S0, Flags(2, 3), V0 + 2);
+  EXPECT_EQ(Str(S0), "one");
+  EXPECT_EQ(Str(S1), "two");
+  // Indirect source naming a string directly.
+  Put(S1, "direct");
+  Run_122(S0, Flags(2, 0), S1);
+  EXPECT_EQ(Str(S0), "direct");
+}
+
+TEST_F(String_Command_Test, ASecondTextEntryWaitsForTheFirst) {
+  The_Runtime_State.key_input_flag = 1; // another interpreter's entry is open
+  Start_Main(Script().Add(122, 0, {S0, Flags(3, 0), 10}).Set(V0 + 3, 1).End());
+  Run_Frames(3);
+  EXPECT_EQ(Main().Line, 0) << "the command is tried again each frame";
+  EXPECT_EQ(Main().Text_Entry_Handle, 0);
+  The_Runtime_State.key_input_flag = 0;
+  Run_Frames(1);
+  EXPECT_NE(Main().Text_Entry_Handle, 0);
+  EXPECT_EQ(Main().Text_Entry_Target, S0);
+  EXPECT_EQ(Var(3), 0) << "the script waits for the entry";
+  Main().Close_Text_Entry(true);
+  The_Runtime_State.key_input_flag = 0;
+}
