@@ -8,6 +8,9 @@
 
 #include "platform/graph_internal.h"
 
+// Kernel helpers that must be inlined into their loops.
+#define PLAYER_INLINE inline __attribute__((always_inline))
+
 namespace {
 
 namespace sse2 {
@@ -49,7 +52,7 @@ inline Vec Clear_Where_Transparent(Vec s) {
 }
 
 // Samples of `count` (1..Lanes) steps; the lanes after them repeat the last.
-inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+PLAYER_INLINE Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   uint32_t p[4];
   for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0)
     p[k] = m.pixels[((y - 1) >> 16) * m.pitch + ((x - 1) >> 16)];
@@ -71,7 +74,7 @@ inline __m128i Bilinear_One(const uint32_t* p, int pitch, int dx, int dy) {
   return _mm_srli_epi32(_mm_madd_epi16(pairs, w), 14);
 }
 
-inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   __m128i r[4];
   for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0) {
     int64_t sx = x - 32768, sy = y - 32768;
@@ -162,7 +165,8 @@ inline Vec Clear_Where_Transparent(Vec s) {
 
 // The sample points of `count` (1..8) steps as 32-bit lanes; the lanes after
 // them repeat the last. Inside a draw's row the points fit 32 bits.
-inline void Sample_Points(const Mapped_Source& m, int64_t x, int64_t y, int count, __m256i* xs, __m256i* ys) {
+PLAYER_INLINE void Sample_Points(const Mapped_Source& m, int64_t x, int64_t y, int count, __m256i* xs,
+                                 __m256i* ys) {
   __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
   *xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)),
                          _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.ux))));
@@ -170,7 +174,7 @@ inline void Sample_Points(const Mapped_Source& m, int64_t x, int64_t y, int coun
                          _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.uy))));
 }
 
-inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+PLAYER_INLINE Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   __m256i xs, ys;
   Sample_Points(m, x - 1, y - 1, count, &xs, &ys);
   __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
@@ -178,57 +182,69 @@ inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int coun
   return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m.pixels), offset, 4);
 }
 
-// Vertical then horizontal interpolation of four 2 x 2 blocks, two per
-// 128-bit half (`top` and `bottom` hold each block's pair of pixels as
-// 16-bit channels); wy and wx hold each block's weights per 16-bit lane.
-inline __m256i Interpolate(__m256i top, __m256i bottom, __m256i wy, __m256i wx) {
-  __m256i v =
-      _mm256_add_epi16(_mm256_slli_epi16(top, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bottom, top), wy));
-  __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
-  return _mm256_srli_epi32(_mm256_madd_epi16(pairs, wx), 14);
-}
-
-inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+// Bilinear samples of eight steps. Each 2 x 2 block is weighed as one sum,
+// tl * (128 - dx)(128 - dy) + tr * dx(128 - dy) + bl * (128 - dx)dy + br * dx dy,
+// shifted down by 14: the same value as the two-stage form of the plain loop,
+// since neither stage rounds. The pairs of a block's row are loaded as 64-bit
+// words, two blocks per 128-bit half, and one byte shuffle turns each row pair
+// into (left, right) word pairs per channel for the multiply-adds, so that the
+// weights stay in their lanes.
+PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   __m256i xs, ys;
   Sample_Points(m, x - 32768, y - 32768, count, &xs, &ys);
   __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
                                     _mm256_srai_epi32(xs, 16));
-  // Each pixel's left and right neighbours as one 64-bit word, pixels 0-3 and
-  // 4-7, by plain loads (faster than gathers on many processors).
+  // The offsets go through memory: scalar loads from there are cheaper than
+  // extracting each lane (the barrier keeps the compiler from doing that).
   alignas(32) int32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
-  auto pairs = [&](int k, int row) {
-    const uint32_t* p = m.pixels + row;
-    __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k])),
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 1])));
-    __m128i hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 2])),
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 3])));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
+  asm("" : "+m"(at));
+  auto blocks = [&](const uint32_t* row, int a, int b, int c, int d) {
+    __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[a])));
+    lo = _mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[b]));
+    __m128d hi = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[c])));
+    hi = _mm_loadh_pd(hi, reinterpret_cast<const double*>(row + at[d]));
+    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castpd_si128(lo)), _mm_castpd_si128(hi), 1);
   };
-  __m256i t03 = pairs(0, 0), t47 = pairs(4, 0), b03 = pairs(0, m.pitch), b47 = pairs(4, m.pitch);
-  // 7-bit weights: dy over both words of a lane, (128 - dx, dx) as a pair.
-  __m256i dx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), _mm256_set1_epi32(127));
-  __m256i dy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), _mm256_set1_epi32(127));
-  __m256i wy = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
+  const uint32_t* top = m.pixels;
+  const uint32_t* bottom = m.pixels + m.pitch;
+  // Steps 0, 1, 4, 5 and 2, 3, 6, 7 (the halves of the unpacks below).
+  __m256i t0 = blocks(top, 0, 1, 4, 5), t1 = blocks(top, 2, 3, 6, 7);
+  __m256i b0 = blocks(bottom, 0, 1, 4, 5), b1 = blocks(bottom, 2, 3, 6, 7);
+  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+  if (!m.opaque &&
+      _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t0, t1), _mm256_or_si256(b0, b1)), alpha))
+    return _mm256_setzero_si256(); // sixteen clear pixels around: every sample is clear
+  // Weights per step: (tl, tr) and (bl, br) as word pairs.
+  const __m256i m127 = _mm256_set1_epi32(127);
+  __m256i dx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), m127);
+  __m256i dy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), m127);
   __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
-  const __m256i zero = _mm256_setzero_si256();
-  // The unpacks put pixels (0, 2) and (1, 3) of a gather in the two halves.
-  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2),
-                odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-  const __m256i even_hi = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6),
-                odd_hi = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
-  __m256i r02 = Interpolate(_mm256_unpacklo_epi8(t03, zero), _mm256_unpacklo_epi8(b03, zero),
-                            _mm256_permutevar8x32_epi32(wy, even), _mm256_permutevar8x32_epi32(wx, even));
-  __m256i r13 = Interpolate(_mm256_unpackhi_epi8(t03, zero), _mm256_unpackhi_epi8(b03, zero),
-                            _mm256_permutevar8x32_epi32(wy, odd), _mm256_permutevar8x32_epi32(wx, odd));
-  __m256i r46 =
-      Interpolate(_mm256_unpacklo_epi8(t47, zero), _mm256_unpacklo_epi8(b47, zero),
-                  _mm256_permutevar8x32_epi32(wy, even_hi), _mm256_permutevar8x32_epi32(wx, even_hi));
-  __m256i r57 = Interpolate(_mm256_unpackhi_epi8(t47, zero), _mm256_unpackhi_epi8(b47, zero),
-                            _mm256_permutevar8x32_epi32(wy, odd_hi), _mm256_permutevar8x32_epi32(wx, odd_hi));
-  // Halves: (0 1 4 5) and (2 3 6 7); then into order.
-  __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r02, r13), _mm256_packs_epi32(r46, r57));
-  return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
+  __m256i dy2 = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
+  __m256i w_top = _mm256_mullo_epi16(wx, _mm256_sub_epi32(_mm256_set1_epi32(0x00800080), dy2));
+  __m256i w_bottom = _mm256_mullo_epi16(wx, dy2);
+  __m256i wt0 = _mm256_unpacklo_epi32(w_top, w_top), wt1 = _mm256_unpackhi_epi32(w_top, w_top);
+  __m256i wb0 = _mm256_unpacklo_epi32(w_bottom, w_bottom), wb1 = _mm256_unpackhi_epi32(w_bottom, w_bottom);
+  // (left, right) words of channel bytes 0/2 and 1/3 of each block row.
+  const __m256i pairs = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2,
+                                         3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+  const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+  auto sums = [&](__m256i t, __m256i b, __m256i wt, __m256i wb, __m256i* even, __m256i* odd) {
+    t = _mm256_shuffle_epi8(t, pairs);
+    b = _mm256_shuffle_epi8(b, pairs);
+    *even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(t, low_bytes), wt),
+                                               _mm256_madd_epi16(_mm256_and_si256(b, low_bytes), wb)),
+                              14);
+    *odd = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_srli_epi16(t, 8), wt),
+                                              _mm256_madd_epi16(_mm256_srli_epi16(b, 8), wb)),
+                             14);
+  };
+  __m256i e0, o0, e1, o1;
+  sums(t0, b0, wt0, wb0, &e0, &o0);
+  sums(t1, b1, wt1, wb1, &e1, &o1);
+  // Channels 0 and 2 / 1 and 3 of steps 0-3 | 4-7 as the words of each pixel.
+  __m256i rb = _mm256_packs_epi32(e0, e1), ag = _mm256_packs_epi32(o0, o1);
+  return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
 }
 
 using Fv = __m256;
