@@ -209,7 +209,15 @@ void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp
   if (!mask && bp.Plain_Over()) return Over_Row(dst, src, n);
   if (!mask) {
     if (bp.mode == 0 && !bp.trans && !bright) {
-      for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+      int i = 0;
+      const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+      for (; i + 8 <= n; i += 8) {
+        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(a, alpha));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_or_si128(b, alpha));
+      }
+      for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
       return;
     }
     int done = Blend_Row_Vector(dst, src, n, bp);

@@ -10,6 +10,7 @@
 
 // Kernel helpers that must be inlined into their loops.
 #define PLAYER_INLINE inline __attribute__((always_inline))
+#define PLAYER_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace {
 
@@ -107,6 +108,18 @@ inline Vec Clamp_Byte(Vec i) {
   __m128i over = _mm_cmpgt_epi32(i, _mm_set1_epi32(255));
   return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, _mm_set1_epi32(255)));
 }
+inline Vec Add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
+inline Vec Max32(Vec a, Vec b) { // signed
+  __m128i gt = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+inline Vec Madd16(Vec a, Vec b) { return _mm_madd_epi16(a, b); }
+// The sums of neighbouring 32-bit lanes: lo gives pixels 0, 1 and hi 2, 3.
+inline Vec Pair_Sums(Vec lo, Vec hi) {
+  __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
+}
 inline bool All_Opaque(Vec px) {
   const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) == 0xFFFF;
@@ -199,7 +212,7 @@ PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, 
   alignas(32) int32_t at[8];
   _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
   asm("" : "+m"(at));
-  auto blocks = [&](const uint32_t* row, int a, int b, int c, int d) {
+  auto blocks = [&](const uint32_t* row, int a, int b, int c, int d) PLAYER_INLINE_LAMBDA {
     __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[a])));
     lo = _mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[b]));
     __m128d hi = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[c])));
@@ -229,7 +242,8 @@ PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, 
   const __m256i pairs = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2,
                                          3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
   const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
-  auto sums = [&](__m256i t, __m256i b, __m256i wt, __m256i wb, __m256i* even, __m256i* odd) {
+  auto sums = [&](__m256i t, __m256i b, __m256i wt, __m256i wb, __m256i* even,
+                  __m256i* odd) PLAYER_INLINE_LAMBDA {
     t = _mm256_shuffle_epi8(t, pairs);
     b = _mm256_shuffle_epi8(b, pairs);
     *even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(t, low_bytes), wt),
@@ -267,6 +281,15 @@ inline Fv F_From(Vec v) { return _mm256_cvtepi32_ps(v); }
 inline Vec F_Trunc(Fv v) { return _mm256_cvttps_epi32(v); }
 inline Vec Clamp_Byte(Vec i) {
   return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+inline Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+inline Vec Max32(Vec a, Vec b) { return _mm256_max_epi32(a, b); }
+inline Vec Madd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
+// The sums of neighbouring 32-bit lanes, in pixel order within each half.
+inline Vec Pair_Sums(Vec lo, Vec hi) {
+  __m256 l = _mm256_castsi256_ps(lo), h = _mm256_castsi256_ps(hi);
+  return _mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm256_castps_si256(_mm256_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 inline bool All_Opaque(Vec px) {
   const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
@@ -356,5 +379,18 @@ int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f) {
   }
 #endif
   default: return sse2::Hsb_Row_V(row, n, f);
+  }
+}
+
+int Mono_Row_Vector(uint32_t* row, int n, const Mono_Params& f) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int x = avx2::Mono_Row_V(row, n, f);
+    return x + sse2::Mono_Row_V(row + x, n - x, f);
+  }
+#endif
+  default: return sse2::Mono_Row_V(row, n, f);
   }
 }

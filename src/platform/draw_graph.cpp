@@ -149,12 +149,19 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
     bool pad = m.bilinear && m.repeat == Repeat_None && int64_t(g.width) * g.height <= 4 * int64_t(w) * h;
     if (pad) {
       int pw = g.width + 2, ph = g.height + 2;
-      copy_rows.assign(std::size_t(pw) * ph, 0);
-      uint32_t fill = trans ? 0 : 0xFF000000u;
+      // Each pixel is written once: the clear rows above and below, the clear
+      // ends of each row and the row itself.
+      copy_rows.resize(std::size_t(pw) * ph);
+      std::fill_n(copy_rows.begin(), pw, 0u);
+      std::fill_n(copy_rows.end() - pw, pw, 0u);
       for (int j = 0; j < g.height; ++j) {
         const uint32_t* from = g.Row(j);
-        uint32_t* to = &copy_rows[std::size_t(j + 1) * pw + 1];
-        for (int i = 0; i < g.width; ++i) to[i] = from[i] | fill;
+        uint32_t* to = &copy_rows[std::size_t(j + 1) * pw];
+        to[0] = to[pw - 1] = 0;
+        if (trans)
+          std::memcpy(to + 1, from, std::size_t(g.width) * 4);
+        else
+          for (int i = 0; i < g.width; ++i) to[i + 1] = from[i] | 0xFF000000u;
       }
       m.pixels = copy_rows.data();
       m.width = pw, m.height = ph, m.pitch = pw;

@@ -134,13 +134,6 @@ inline uint32_t From_Hsl(uint32_t alpha, float h, float s, float l) {
   return Pack(alpha, int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f));
 }
 
-// std::lround for values well inside the int range: v - trunc(v) is exact.
-inline int Round_Half_Away(double v) {
-  int t = int(v);
-  double f = v - double(t);
-  return t + int(f >= 0.5) - int(f <= -0.5); // without branches: the halves fall at random
-}
-
 uint32_t Hsb_Pixel(uint32_t p, const Hsb_Params& f) {
   float h, s, l;
   To_Hsl(p, h, s, l);
@@ -166,6 +159,33 @@ void Hsb_Filter(Graph_Entry& g, const Hsb_Params& f) {
   }
 }
 
+// Mono, one pixel: luma 0.299 r + 0.587 g + 0.114 b plus each channel's
+// offset, in thousandths, rounded half away from zero; below zero gives 0.
+inline int Mono_Channel(int luma, int offset) {
+  int v = luma + offset;
+  return v <= 0 ? 0 : std::min(255, (v + 500) / 1000);
+}
+
+uint32_t Mono_Pixel(uint32_t p, const Mono_Params& f) {
+  int luma = 299 * int((p >> 16) & 255) + 587 * int((p >> 8) & 255) + 114 * int(p & 255);
+  return Pack(p >> 24, Mono_Channel(luma, f.to_r), Mono_Channel(luma, f.to_g), Mono_Channel(luma, f.to_b));
+}
+
+void Mono_Filter(Graph_Entry& g, const Mono_Params& f) {
+  for (int y = 0; y < g.height; ++y) {
+    uint32_t* row = g.Row(y);
+    int x = 0, n = g.width;
+    while (x < n) {
+      x += Mono_Row_Vector(row + x, n - x, f);
+      // A group with translucent pixels, or the row's end, one pixel at a time.
+      for (int end = std::min(n, x + 8); x < end; ++x) {
+        uint32_t p = row[x];
+        row[x] = p >> 24 == 255 ? Mono_Pixel(p, f) : Premultiply(Mono_Pixel(Unpremultiply(p), f));
+      }
+    }
+  }
+}
+
 } // namespace
 
 int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
@@ -174,15 +194,11 @@ int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
   switch (type) {
   case Filter_Mono: {
     int cb = std::clamp(a, -255, 255), cr = std::clamp(b, -255, 255);
-    // Luminance by tables of the three products, summed in the same order.
-    double lr[256], lg[256], lb[256];
-    for (int v = 0; v < 256; ++v) lr[v] = 0.299 * v, lg[v] = 0.587 * v, lb[v] = 0.114 * v;
-    const double to_r = 1.402 * cr, to_g1 = 0.344 * cb, to_g2 = 0.714 * cr, to_b = 1.772 * cb;
-    For_Each_Pixel(*g, [&](uint32_t p) {
-      double y = lr[(p >> 16) & 255] + lg[(p >> 8) & 255] + lb[p & 255];
-      return Pack(p >> 24, Round_Half_Away(y + to_r), Round_Half_Away(y - to_g1 - to_g2),
-                  Round_Half_Away(y + to_b));
-    });
+    Mono_Params f;
+    f.to_r = 1402 * cr;
+    f.to_g = -(344 * cb + 714 * cr);
+    f.to_b = 1772 * cb;
+    Mono_Filter(*g, f);
     return 0;
   }
   case Filter_Blur: Blur(*g, a, b); return 0;

@@ -149,6 +149,14 @@ struct Hsb_Params {
 // same float steps as the per-pixel form; returns where it stopped.
 int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f);
 
+// The mono filter's offsets of the three channels in thousandths.
+struct Mono_Params {
+  int to_r = 0, to_g = 0, to_b = 0;
+};
+// The mono filter over the leading groups of opaque pixels of a row by the
+// integer steps of the per-pixel form; returns where it stopped.
+int Mono_Row_Vector(uint32_t* row, int n, const Mono_Params& f);
+
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.
 int Blend_Pixels_At(int64_t x, int64_t y, const uint32_t* src, int width, int height, int pitch, bool trans);
