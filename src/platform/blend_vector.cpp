@@ -85,6 +85,23 @@ PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, 
   return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
 }
 
+// The samples of one row, a group at a time.
+template <bool Bilinear> struct Sampler {
+  Mapped_Source m;
+  int64_t x, y;
+  Sampler(const Mapped_Source& source, int64_t x0, int64_t y0) : m(source), x(x0), y(y0) {}
+  PLAYER_INLINE Vec Next() {
+    Vec v = Bilinear ? Sample_Bilinear(m, x, y, Lanes) : Sample_Nearest(m, x, y, Lanes);
+    x += m.ux * Lanes;
+    y += m.uy * Lanes;
+    return v;
+  }
+  // The last `count` (1..Lanes - 1) samples; the other lanes repeat the last.
+  PLAYER_INLINE Vec Rest(int count) {
+    return Bilinear ? Sample_Bilinear(m, x, y, count) : Sample_Nearest(m, x, y, count);
+  }
+};
+
 using Fv = __m128;
 inline Fv F_Set(float v) { return _mm_set1_ps(v); }
 inline Fv F_Add(Fv a, Fv b) { return _mm_add_ps(a, b); }
@@ -176,90 +193,137 @@ inline Vec Clear_Where_Transparent(Vec s) {
   return _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256()), s);
 }
 
-// The sample points of `count` (1..8) steps as 32-bit lanes; the lanes after
-// them repeat the last. Inside a draw's row the points fit 32 bits.
-PLAYER_INLINE void Sample_Points(const Mapped_Source& m, int64_t x, int64_t y, int count, __m256i* xs,
-                                 __m256i* ys) {
-  __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
-  *xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)),
-                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.ux))));
-  *ys = _mm256_add_epi32(_mm256_set1_epi32(int32_t(y)),
-                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.uy))));
-}
+// The samples of one row, a group of eight at a time: the sample points step
+// as vectors, and only the last group of a row computes its points anew.
+template <bool Bilinear> struct Sampler {
+  const uint32_t* pixels;
+  int pitch;
+  bool opaque, slack;
+  int64_t x, y, ux, uy;   // the next sample point, scalar
+  __m256i xs, ys;         // the next eight, less the sampling offset
+  __m256i step_x, step_y; // eight steps
+  __m256i pitch_pair;     // (1, pitch) as words: x + y * pitch by one multiply-add
 
-PLAYER_INLINE Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
-  __m256i xs, ys;
-  Sample_Points(m, x - 1, y - 1, count, &xs, &ys);
-  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
-                                    _mm256_srai_epi32(xs, 16));
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m.pixels), offset, 4);
-}
+  static constexpr int64_t Offset = Bilinear ? 32768 : 1;
 
-// Bilinear samples of eight steps. Each 2 x 2 block is weighed as one sum,
-// tl * (128 - dx)(128 - dy) + tr * dx(128 - dy) + bl * (128 - dx)dy + br * dx dy,
-// shifted down by 14: the same value as the two-stage form of the plain loop,
-// since neither stage rounds. The pairs of a block's row are loaded as 64-bit
-// words, two blocks per 128-bit half, and one byte shuffle turns each row pair
-// into (left, right) word pairs per channel for the multiply-adds, so that the
-// weights stay in their lanes.
-PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
-  __m256i xs, ys;
-  Sample_Points(m, x - 32768, y - 32768, count, &xs, &ys);
-  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
-                                    _mm256_srai_epi32(xs, 16));
-  // The offsets go through memory: scalar loads from there are cheaper than
-  // extracting each lane (the barrier keeps the compiler from doing that).
-  alignas(32) int32_t at[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
-  asm("" : "+m"(at));
-  auto blocks = [&](const uint32_t* row, int a, int b, int c, int d) PLAYER_INLINE_LAMBDA {
-    __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[a])));
-    lo = _mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[b]));
-    __m128d hi = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[c])));
-    hi = _mm_loadh_pd(hi, reinterpret_cast<const double*>(row + at[d]));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castpd_si128(lo)), _mm_castpd_si128(hi), 1);
-  };
-  const uint32_t* top = m.pixels;
-  const uint32_t* bottom = m.pixels + m.pitch;
-  // Steps 0, 1, 4, 5 and 2, 3, 6, 7 (the halves of the unpacks below).
-  __m256i t0 = blocks(top, 0, 1, 4, 5), t1 = blocks(top, 2, 3, 6, 7);
-  __m256i b0 = blocks(bottom, 0, 1, 4, 5), b1 = blocks(bottom, 2, 3, 6, 7);
-  const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-  if (!m.opaque &&
-      _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t0, t1), _mm256_or_si256(b0, b1)), alpha))
-    return _mm256_setzero_si256(); // sixteen clear pixels around: every sample is clear
-  // Weights per step: (tl, tr) and (bl, br) as word pairs.
-  const __m256i m127 = _mm256_set1_epi32(127);
-  __m256i dx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), m127);
-  __m256i dy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), m127);
-  __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
-  __m256i dy2 = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
-  __m256i w_top = _mm256_mullo_epi16(wx, _mm256_sub_epi32(_mm256_set1_epi32(0x00800080), dy2));
-  __m256i w_bottom = _mm256_mullo_epi16(wx, dy2);
-  __m256i wt0 = _mm256_unpacklo_epi32(w_top, w_top), wt1 = _mm256_unpackhi_epi32(w_top, w_top);
-  __m256i wb0 = _mm256_unpacklo_epi32(w_bottom, w_bottom), wb1 = _mm256_unpackhi_epi32(w_bottom, w_bottom);
-  // (left, right) words of channel bytes 0/2 and 1/3 of each block row.
-  const __m256i pairs = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5, 2,
-                                         3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
-  const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
-  auto sums = [&](__m256i t, __m256i b, __m256i wt, __m256i wb, __m256i* even,
-                  __m256i* odd) PLAYER_INLINE_LAMBDA {
-    t = _mm256_shuffle_epi8(t, pairs);
-    b = _mm256_shuffle_epi8(b, pairs);
-    *even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(t, low_bytes), wt),
-                                               _mm256_madd_epi16(_mm256_and_si256(b, low_bytes), wb)),
-                              14);
-    *odd = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_srli_epi16(t, 8), wt),
-                                              _mm256_madd_epi16(_mm256_srli_epi16(b, 8), wb)),
-                             14);
-  };
-  __m256i e0, o0, e1, o1;
-  sums(t0, b0, wt0, wb0, &e0, &o0);
-  sums(t1, b1, wt1, wb1, &e1, &o1);
-  // Channels 0 and 2 / 1 and 3 of steps 0-3 | 4-7 as the words of each pixel.
-  __m256i rb = _mm256_packs_epi32(e0, e1), ag = _mm256_packs_epi32(o0, o1);
-  return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
-}
+  Sampler(const Mapped_Source& m, int64_t x0, int64_t y0)
+      : pixels(m.pixels), pitch(m.pitch), opaque(m.opaque), slack(m.slack), x(x0), y(y0), ux(m.ux), uy(m.uy) {
+    Points(x - Offset, y - Offset, Lanes, &xs, &ys);
+    step_x = _mm256_set1_epi32(int32_t(ux * Lanes));
+    step_y = _mm256_set1_epi32(int32_t(uy * Lanes));
+    pitch_pair = _mm256_set1_epi32(int32_t(uint32_t(pitch) << 16 | 1u));
+  }
+
+  // The points of `count` (1..8) steps from (px, py) as 32-bit lanes; the
+  // lanes after them repeat the last. Inside a draw's row the points fit 32
+  // bits and are not negative.
+  PLAYER_INLINE void Points(int64_t px, int64_t py, int count, __m256i* out_x, __m256i* out_y) const {
+    __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
+    *out_x = _mm256_add_epi32(_mm256_set1_epi32(int32_t(px)),
+                              _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(ux))));
+    *out_y = _mm256_add_epi32(_mm256_set1_epi32(int32_t(py)),
+                              _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(uy))));
+  }
+
+  // The pixel offsets of the points (the whole pixels of x and y as words).
+  PLAYER_INLINE __m256i Offsets(__m256i px, __m256i py) const {
+    __m256i pair =
+        _mm256_or_si256(_mm256_srli_epi32(px, 16), _mm256_and_si256(py, _mm256_set1_epi32(int(0xFFFF0000u))));
+    return _mm256_madd_epi16(pair, pitch_pair);
+  }
+
+  PLAYER_INLINE Vec Next() {
+    Vec v = Bilinear ? Bilinear_At(xs, ys) : Nearest_At(xs, ys);
+    xs = _mm256_add_epi32(xs, step_x);
+    ys = _mm256_add_epi32(ys, step_y);
+    x += ux * Lanes;
+    y += uy * Lanes;
+    return v;
+  }
+
+  PLAYER_INLINE Vec Rest(int count) const {
+    __m256i px, py;
+    Points(x - Offset, y - Offset, count, &px, &py);
+    return Bilinear ? Bilinear_At(px, py) : Nearest_At(px, py);
+  }
+
+  PLAYER_INLINE Vec Nearest_At(__m256i px, __m256i py) const {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), Offsets(px, py), 4);
+  }
+
+  // Bilinear samples. Each 2 x 2 block is weighed as one sum,
+  // tl * (128 - dx)(128 - dy) + tr * dx(128 - dy) + bl * (128 - dx)dy + br * dx dy,
+  // shifted down by 14: the same value as the two-stage form of the plain
+  // loop, since neither stage rounds. The pairs of a block's row are loaded as
+  // 64-bit words, two blocks per 128-bit half, and one byte shuffle turns each
+  // row pair into (left, right) word pairs per channel for the multiply-adds,
+  // so that the weights stay in their lanes.
+  PLAYER_INLINE Vec Bilinear_At(__m256i px, __m256i py) const {
+    // The offsets go through memory: scalar loads from there are cheaper than
+    // extracting each lane (the barrier keeps the compiler from doing that).
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), Offsets(px, py));
+    asm("" : "+m"(at));
+    auto blocks = [&](const uint32_t* row, int a, int b, int c, int d) PLAYER_INLINE_LAMBDA {
+      if (slack) {
+        // 128-bit loads that start at the pair or end with it, blended: no
+        // shuffles (the pixels around the picture may be read).
+        __m256i first = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[a]))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[c])), 1);
+        __m256i second = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[b] - 2))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[d] - 2)), 1);
+        return _mm256_blend_epi32(first, second, 0xCC);
+      }
+      __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[a])));
+      lo = _mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[b]));
+      __m128d hi = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[c])));
+      hi = _mm_loadh_pd(hi, reinterpret_cast<const double*>(row + at[d]));
+      return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castpd_si128(lo)), _mm_castpd_si128(hi), 1);
+    };
+    const uint32_t* top = pixels;
+    const uint32_t* bottom = pixels + pitch;
+    // Steps 0, 1, 4, 5 and 2, 3, 6, 7 (the halves of the unpacks below).
+    __m256i t0 = blocks(top, 0, 1, 4, 5), t1 = blocks(top, 2, 3, 6, 7);
+    __m256i b0 = blocks(bottom, 0, 1, 4, 5), b1 = blocks(bottom, 2, 3, 6, 7);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    if (!opaque &&
+        _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t0, t1), _mm256_or_si256(b0, b1)), alpha))
+      return _mm256_setzero_si256(); // sixteen clear pixels around: every sample is clear
+    // Weights per step: (tl, tr) and (bl, br) as word pairs.
+    const __m256i m127 = _mm256_set1_epi32(127);
+    __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), m127);
+    __m256i dy = _mm256_and_si256(_mm256_srli_epi32(py, 9), m127);
+    __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
+    __m256i dy2 = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
+    __m256i w_top = _mm256_mullo_epi16(wx, _mm256_sub_epi32(_mm256_set1_epi32(0x00800080), dy2));
+    __m256i w_bottom = _mm256_mullo_epi16(wx, dy2);
+    __m256i wt0 = _mm256_unpacklo_epi32(w_top, w_top), wt1 = _mm256_unpackhi_epi32(w_top, w_top);
+    __m256i wb0 = _mm256_unpacklo_epi32(w_bottom, w_bottom), wb1 = _mm256_unpackhi_epi32(w_bottom, w_bottom);
+    // (left, right) words of channel bytes 0/2 and 1/3 of each block row.
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5,
+                                           2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+    const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+    auto sums = [&](__m256i t, __m256i b, __m256i wt, __m256i wb, __m256i* even,
+                    __m256i* odd) PLAYER_INLINE_LAMBDA {
+      t = _mm256_shuffle_epi8(t, pairs);
+      b = _mm256_shuffle_epi8(b, pairs);
+      *even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(t, low_bytes), wt),
+                                                 _mm256_madd_epi16(_mm256_and_si256(b, low_bytes), wb)),
+                                14);
+      *odd = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_srli_epi16(t, 8), wt),
+                                                _mm256_madd_epi16(_mm256_srli_epi16(b, 8), wb)),
+                               14);
+    };
+    __m256i e0, o0, e1, o1;
+    sums(t0, b0, wt0, wb0, &e0, &o0);
+    sums(t1, b1, wt1, wb1, &e1, &o1);
+    // Channels 0 and 2 / 1 and 3 of steps 0-3 | 4-7 as the words of each pixel.
+    __m256i rb = _mm256_packs_epi32(e0, e1), ag = _mm256_packs_epi32(o0, o1);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
+  }
+};
 
 using Fv = __m256;
 inline Fv F_Set(float v) { return _mm256_set1_ps(v); }

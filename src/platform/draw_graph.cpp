@@ -150,23 +150,26 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
     if (pad) {
       int pw = g.width + 2, ph = g.height + 2;
       // Each pixel is written once: the clear rows above and below, the clear
-      // ends of each row and the row itself.
-      copy_rows.resize(std::size_t(pw) * ph);
-      std::fill_n(copy_rows.begin(), pw, 0u);
-      std::fill_n(copy_rows.end() - pw, pw, 0u);
+      // ends of each row and the row itself; two more pixels before and after
+      // let the kernels read around a block.
+      copy_rows.resize(std::size_t(pw) * ph + 4);
+      uint32_t* padded = copy_rows.data() + 2;
+      std::fill_n(copy_rows.begin(), pw + 2, 0u);
+      std::fill_n(copy_rows.end() - pw - 2, pw + 2, 0u);
       for (int j = 0; j < g.height; ++j) {
         const uint32_t* from = g.Row(j);
-        uint32_t* to = &copy_rows[std::size_t(j + 1) * pw];
+        uint32_t* to = padded + std::size_t(j + 1) * pw;
         to[0] = to[pw - 1] = 0;
         if (trans)
           std::memcpy(to + 1, from, std::size_t(g.width) * 4);
         else
           for (int i = 0; i < g.width; ++i) to[i + 1] = from[i] | 0xFF000000u;
       }
-      m.pixels = copy_rows.data();
+      m.pixels = padded;
       m.width = pw, m.height = ph, m.pitch = pw;
       m.opaque = false;
       m.padded = true;
+      m.slack = true;
       x0 += 65536, y0 += 65536;
     } else if (g.store.get() == s.store) {
       copy_rows.resize(std::size_t(g.width) * g.height);

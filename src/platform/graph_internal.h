@@ -112,6 +112,8 @@ struct Mapped_Source {
   // A clear border of one pixel surrounds the picture and nothing beyond it
   // is sampled (Repeat_None, bilinear): every sample of the row is inside.
   bool padded = false;
+  // Two pixels before the first and after the last may be read.
+  bool slack = false;
   int64_t ux = 0, uy = 0;
 };
 
