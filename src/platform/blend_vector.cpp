@@ -22,6 +22,17 @@ constexpr int Lanes = 4;
 inline Vec Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint32_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline Vec Zero() { return _mm_setzero_si128(); }
+// The first `count` (0..Lanes) pixels; the rest of a loaded group is 0.
+inline Vec Load_First(const uint32_t* p, int count) {
+  alignas(16) uint32_t group[Lanes] = {};
+  std::memcpy(group, p, std::size_t(count) * 4);
+  return Load(group);
+}
+inline void Store_First(uint32_t* p, Vec v, int count) {
+  alignas(16) uint32_t group[Lanes];
+  Store(group, v);
+  std::memcpy(p, group, std::size_t(count) * 4);
+}
 inline Vec Set32(uint32_t v) { return _mm_set1_epi32(int(v)); }
 inline Vec Set16(int v) { return _mm_set1_epi16(short(v)); }
 inline Vec Set64_16(int a, int b, int c, int d) {
@@ -164,6 +175,16 @@ constexpr int Lanes = 8;
 inline Vec Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void Store(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 inline Vec Zero() { return _mm256_setzero_si256(); }
+// The lanes below `count` as a mask.
+inline __m256i First_Lanes(int count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+inline Vec Load_First(const uint32_t* p, int count) {
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), First_Lanes(count));
+}
+inline void Store_First(uint32_t* p, Vec v, int count) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(p), First_Lanes(count), v);
+}
 inline Vec Set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
 inline Vec Set16(int v) { return _mm256_set1_epi16(short(v)); }
 inline Vec Set64_16(int a, int b, int c, int d) {
