@@ -79,10 +79,10 @@ inline uint32_t Blend_One(uint32_t s, uint32_t d, const Blend_Params& bp) {
   }
 }
 
-// x * k / 255 per 16-bit lane, rounded (k and x 0..255).
+// x * k / 255 per 16-bit lane, rounded (k and x 0..255): with t = x * k + 128,
+// (t + (t >> 8)) >> 8 equals t * 257 >> 16 for every 16-bit t.
 inline __m128i Mul_255_Epi16(__m128i x, __m128i k) {
-  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, k), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, k), _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Four pixels of OVER.
@@ -123,7 +123,7 @@ __attribute__((target("avx2"))) int Over_Row_Avx2(uint32_t* dst, const uint32_t*
   int i = 0;
   const __m256i alpha_mask = _mm256_set1_epi32(int(0xFF000000u));
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+  const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128), c257 = _mm256_set1_epi16(257);
   // Broadcasts each pixel's alpha word over its four channel words.
   const __m256i alpha_shuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7,
                                                  6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
@@ -141,8 +141,8 @@ __attribute__((target("avx2"))) int Over_Row_Avx2(uint32_t* dst, const uint32_t*
     __m256i k_hi = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(s_hi, alpha_shuffle));
     __m256i t_lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k_lo), c128);
     __m256i t_hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k_hi), c128);
-    t_lo = _mm256_srli_epi16(_mm256_add_epi16(t_lo, _mm256_srli_epi16(t_lo, 8)), 8);
-    t_hi = _mm256_srli_epi16(_mm256_add_epi16(t_hi, _mm256_srli_epi16(t_hi, 8)), 8);
+    t_lo = _mm256_mulhi_epu16(t_lo, c257);
+    t_hi = _mm256_mulhi_epu16(t_hi, c257);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                         _mm256_add_epi8(s, _mm256_packus_epi16(t_lo, t_hi)));
   }

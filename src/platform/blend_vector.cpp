@@ -42,6 +42,7 @@ inline Vec Lo8(Vec v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
 inline Vec Hi8(Vec v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
 inline Vec Pack16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
 inline Vec Mul16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+inline Vec MulHi16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
 inline Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
 inline Vec Add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
@@ -195,6 +196,7 @@ inline Vec Lo8(Vec v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); 
 inline Vec Hi8(Vec v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
 inline Vec Pack16(Vec lo, Vec hi) { return _mm256_packus_epi16(lo, hi); }
 inline Vec Mul16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+inline Vec MulHi16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
 inline Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
 inline Vec Add8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
