@@ -130,6 +130,8 @@ inline Fv F_Eq(Fv a, Fv b) { return _mm_cmpeq_ps(a, b); }
 inline Fv F_And(Fv a, Fv b) { return _mm_and_ps(a, b); }
 inline Fv F_Or(Fv a, Fv b) { return _mm_or_ps(a, b); }
 inline Fv F_AndNot(Fv a, Fv b) { return _mm_andnot_ps(a, b); }
+// yes where the mask is set, else no.
+inline Fv F_Sel(Fv mask, Fv yes, Fv no) { return F_Or(F_And(mask, yes), F_AndNot(mask, no)); }
 inline Fv F_From(Vec v) { return _mm_cvtepi32_ps(v); }
 inline Vec F_Trunc(Fv v) { return _mm_cvttps_epi32(v); }
 inline Vec Clamp_Byte(Vec i) {
@@ -364,6 +366,7 @@ inline Fv F_Eq(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
 inline Fv F_And(Fv a, Fv b) { return _mm256_and_ps(a, b); }
 inline Fv F_Or(Fv a, Fv b) { return _mm256_or_ps(a, b); }
 inline Fv F_AndNot(Fv a, Fv b) { return _mm256_andnot_ps(a, b); }
+inline Fv F_Sel(Fv mask, Fv yes, Fv no) { return _mm256_blendv_ps(no, yes, mask); }
 inline Fv F_From(Vec v) { return _mm256_cvtepi32_ps(v); }
 inline Vec F_Trunc(Fv v) { return _mm256_cvttps_epi32(v); }
 inline Vec Clamp_Byte(Vec i) {

@@ -112,13 +112,13 @@ inline void To_Hsl(uint32_t p, float& h, float& s, float& l) {
     h = (r - g) * inv + 4;
 }
 
+// One channel at hue position t (sixths of a turn): p, rising to q over the
+// first sixth, q, falling back over the fourth, p over the last two. The
+// shape is min(t, 4 - t) held to 0..1, without branches.
 inline float Hsl_Channel(float p, float q, float t) {
   if (t < 0) t += 6;
   if (t >= 6) t -= 6;
-  if (t < 1) return p + (q - p) * t;
-  if (t < 3) return q;
-  if (t < 4) return p + (q - p) * (4 - t);
-  return p;
+  return p + (q - p) * std::max(std::min(std::min(t, 4 - t), 1.0f), 0.0f);
 }
 
 inline uint32_t From_Hsl(uint32_t alpha, float h, float s, float l) {
