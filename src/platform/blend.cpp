@@ -248,7 +248,13 @@ void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp
 void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp, const uint8_t* mask) {
   uint32_t s = Prepare(colour | 0xFF000000u, bp);
   if (!mask && (bp.mode == 0 || (bp.mode == 1 && bp.param == 255))) {
-    std::fill(dst, dst + n, s);
+    int i = 0;
+    const __m128i solid = _mm_set1_epi32(int(s));
+    for (; i + 8 <= n; i += 8) {
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), solid);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), solid);
+    }
+    for (; i < n; ++i) dst[i] = s;
     return;
   }
   int i = mask ? 0 : Blend_Solid_Vector(dst, s, n, bp);

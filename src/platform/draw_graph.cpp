@@ -99,6 +99,14 @@ bool Invert(const Matrix& a, Matrix* out) {
 
 void Blend_Rows_Onto(const Surface& s, int x, int y, const uint32_t* src, int w, int h, int pitch,
                      const Blend_Params& bp) {
+  if (!Draw_State_Now.mask_active || !Mask_Screen_Exists()) { // nothing masked: one choice for all rows
+    if (bp.Plain_Over()) {
+      for (int j = 0; j < h; ++j) Over_Row(s.Row(y + j) + x, src + std::size_t(j) * pitch, w);
+    } else {
+      for (int j = 0; j < h; ++j) Blend_Row(s.Row(y + j) + x, src + std::size_t(j) * pitch, w, bp, nullptr);
+    }
+    return;
+  }
   uint8_t* mask_scratch = scratch.Mask_Scratch(w);
   for (int j = 0; j < h; ++j)
     Blend_Row(s.Row(y + j) + x, src + std::size_t(j) * pitch, w, bp, Mask_Row(y + j, x, w, mask_scratch));
