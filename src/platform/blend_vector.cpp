@@ -433,6 +433,17 @@ int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Para
   }
 }
 
+bool Blend_Rows_Vector(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                       int n, int rows, const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return false;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: avx2::Blend_Rows_V(dst, dst_pitch, src, src_pitch, n, rows, bp); return true;
+#endif
+  default: sse2::Blend_Rows_V(dst, dst_pitch, src, src_pitch, n, rows, bp); return true;
+  }
+}
+
 int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp) {
   switch (Vector_Path()) {
   case Kernel_Path::Plain: return 0;

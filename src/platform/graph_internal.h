@@ -2,6 +2,7 @@
 // the blend kernels shared by the graph draws, the primitives and the fonts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -136,6 +137,10 @@ bool Kernel_Path_Available(Kernel_Path path);
 // it did (0 on the plain path), the caller does the rest. No mask.
 int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp);
 int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp);
+// Every pixel of `rows` rows of n pixels (pitches in pixels), by the mode's
+// vector kernel chosen once; false on the plain path (nothing done).
+bool Blend_Rows_Vector(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                       int n, int rows, const Blend_Params& bp);
 // The inside of an affine row, where every sample (all four pixels of a
 // bilinear one) lies within the graph.
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const Blend_Params& bp);
