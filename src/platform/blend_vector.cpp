@@ -3,6 +3,7 @@
 // bilinear), four pixels at a time with SSE2 and eight with AVX2. The kernels
 // themselves are written once, in blend_vector.inc.
 #include <cstring>
+#include <new>
 
 #include <immintrin.h>
 
@@ -459,6 +460,7 @@ int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params
 
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m,
                   const Blend_Params& bp) {
+  if (m.kernel) return m.kernel->row(dst, n, x, y, m, m.kernel->consts);
   switch (Vector_Path()) {
   case Kernel_Path::Plain: return 0;
 #ifdef PLAYER_HAVE_AVX2_KERNELS
@@ -467,6 +469,17 @@ int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Sourc
   }
 #endif
   default: return sse2::Mapped_V(dst, n, x, y, m, bp);
+  }
+}
+
+void Mapped_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel* k) {
+  k->row = nullptr;
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: avx2::Mapped_Choose_V(m, bp, k); return;
+#endif
+  default: sse2::Mapped_Choose_V(m, bp, k); return;
   }
 }
 

@@ -189,6 +189,9 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
       m.pitch = g.width;
     }
     Blend_Params bp = Current_Blend(true);
+    Mapped_Kernel kernel;
+    Mapped_Choose(m, bp, &kernel);
+    if (kernel.row) m.kernel = &kernel;
     uint8_t* mask_scratch = scratch.Mask_Scratch(w);
     for (int j = 0; j < h; ++j)
       Mapped_Row(s.Row(y1 + j) + x1, w, x0 + j * int64_t(t.matrix[0][1]), y0 + j * int64_t(t.matrix[1][1]), m,

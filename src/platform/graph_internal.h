@@ -98,6 +98,16 @@ void Over_Row(uint32_t* dst, const uint32_t* src, int n);
 // One pixel of Blend_Row: brightness, transparency flag and mode.
 uint32_t Blend_Pixel(uint32_t s, uint32_t d, const Blend_Params& bp);
 
+struct Mapped_Source;
+
+// The vector kernel of an affine draw, chosen once for all its rows, with its
+// constants (see Mapped_Choose).
+struct Mapped_Kernel {
+  int (*row)(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m,
+             const void* consts) = nullptr;
+  alignas(32) unsigned char consts[256];
+};
+
 // How source pixels outside an affine draw's graph are found.
 enum Mapped_Repeat : int { Repeat_None, Repeat_Pad, Repeat_Normal };
 
@@ -115,6 +125,8 @@ struct Mapped_Source {
   bool padded = false;
   // Two pixels before the first and after the last may be read.
   bool slack = false;
+  // The kernel chosen for the draw's rows, or nullptr to choose per row.
+  const Mapped_Kernel* kernel = nullptr;
   int64_t ux = 0, uy = 0;
 };
 
@@ -144,6 +156,9 @@ bool Blend_Rows_Vector(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* 
 // The inside of an affine row, where every sample (all four pixels of a
 // bilinear one) lies within the graph.
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const Blend_Params& bp);
+// Chooses the vector kernel for every row of an affine draw of `m` with `bp`
+// (k->row stays nullptr on the plain path).
+void Mapped_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel* k);
 
 // The HSB filter's settings.
 struct Hsb_Params {
