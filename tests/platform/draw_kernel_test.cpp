@@ -201,6 +201,29 @@ TEST(Draw_Kernels, LongAffineRowsAgreeOnRandomTransforms) {
   }
 }
 
+TEST(Draw_Kernels, TinyGraphsZoomedAgree) {
+  // Graphs of one or two pixels a side: the vector kernels read around each
+  // 2 x 2 block, which must stay within the bordered copy.
+  Fresh_Drawing(Screen_W, Screen_H);
+  std::mt19937 rng(31);
+  struct Size {
+    int w, h;
+  } sizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 5}, {7, 1}};
+  std::vector<Kernel_Path> paths = Vector_Paths();
+  paths.push_back(Kernel_Path::Pixman);
+  const Blend_Case plain = {0, 255, 255, 255, 255}, added = {2, 255, 255, 255, 255};
+  uint32_t seed = 900;
+  for (Size size : sizes) {
+    int graph = Random_Graph(rng, size.w, size.h);
+    for (double angle : {0.0, 0.4, 2.2})
+      for (const Blend_Case& c : {plain, added})
+        Expect_Paths_Agree(paths, ++seed, c, 1,
+                           std::to_string(size.w) + "x" + std::to_string(size.h) + " turned " +
+                               std::to_string(angle),
+                           [&] { Draw_Graph_Rotated_F(26, 20, 13, angle, graph, 1); });
+  }
+}
+
 TEST(Draw_Kernels, AffineDrawsThroughTheMaskAndOntoTheirOwnPixels) {
   Path_Guard guard;
   std::mt19937 rng(5);
