@@ -195,6 +195,16 @@ uint32_t Blend_Pixel(uint32_t s, uint32_t d, const Blend_Params& bp) {
   return s >> 24 == 0 ? d : Blend_One(s, d, bp); // a clear pixel changes nothing in any mode
 }
 
+void Fill_Row(uint32_t* dst, int n, uint32_t value) {
+  int i = 0;
+  const __m128i v = _mm_set1_epi32(int(value));
+  for (; i + 8 <= n; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
+  }
+  for (; i < n; ++i) dst[i] = value;
+}
+
 void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
   int i = 0;
 #ifdef PLAYER_HAVE_AVX2_PATH
@@ -247,16 +257,7 @@ void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp
 
 void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp, const uint8_t* mask) {
   uint32_t s = Prepare(colour | 0xFF000000u, bp);
-  if (!mask && (bp.mode == 0 || (bp.mode == 1 && bp.param == 255))) {
-    int i = 0;
-    const __m128i solid = _mm_set1_epi32(int(s));
-    for (; i + 8 <= n; i += 8) {
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), solid);
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), solid);
-    }
-    for (; i < n; ++i) dst[i] = s;
-    return;
-  }
+  if (!mask && (bp.mode == 0 || (bp.mode == 1 && bp.param == 255))) return Fill_Row(dst, n, s);
   int i = mask ? 0 : Blend_Solid_Vector(dst, s, n, bp);
   for (; i < n; ++i) {
     if (mask && mask[i]) continue;

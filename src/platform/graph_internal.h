@@ -92,6 +92,8 @@ void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& 
 // A solid colour through an 8-bit coverage row (glyphs, rule transitions).
 void Blend_Row_Coverage(uint32_t* dst, uint32_t colour, const uint8_t* coverage, int n,
                         const Blend_Params& bp, const uint8_t* mask);
+// n copies of one pixel value.
+void Fill_Row(uint32_t* dst, int n, uint32_t value);
 // Plain premultiplied OVER, d := s + d * (1 - sa), vectorised.
 void Over_Row(uint32_t* dst, const uint32_t* src, int n);
 
