@@ -153,6 +153,16 @@ bool Has_Avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
 }
+
+// Rows of OVER: the processor is asked once, each row's last few pixels one by one.
+__attribute__((target("avx2"))) void Over_Rows_Avx2(uint32_t* dst, std::ptrdiff_t dst_pitch,
+                                                    const uint32_t* src, std::ptrdiff_t src_pitch, int n,
+                                                    int rows) {
+  for (int j = 0; j < rows; ++j, dst += dst_pitch, src += src_pitch) {
+    int i = Over_Row_Avx2(dst, src, n);
+    for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+  }
+}
 #endif
 
 // Rows of one mode, chosen once per row so that the pixel loop has no branches
@@ -203,6 +213,14 @@ void Fill_Row(uint32_t* dst, int n, uint32_t value) {
     _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
   }
   for (; i < n; ++i) dst[i] = value;
+}
+
+void Over_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch, int n,
+               int rows) {
+#ifdef PLAYER_HAVE_AVX2_PATH
+  if (Has_Avx2()) return Over_Rows_Avx2(dst, dst_pitch, src, src_pitch, n, rows);
+#endif
+  for (int j = 0; j < rows; ++j) Over_Row(dst + j * dst_pitch, src + j * src_pitch, n);
 }
 
 void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
