@@ -215,6 +215,21 @@ void Fill_Row(uint32_t* dst, int n, uint32_t value) {
   for (; i < n; ++i) dst[i] = value;
 }
 
+void Copy_Opaque_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                      int n, int rows) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (int j = 0; j < rows; ++j, dst += dst_pitch, src += src_pitch) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(a, alpha));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_or_si128(b, alpha));
+    }
+    for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+  }
+}
+
 void Over_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch, int n,
                int rows) {
 #ifdef PLAYER_HAVE_AVX2_PATH
@@ -236,18 +251,7 @@ void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp
   bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
   if (!mask && bp.Plain_Over()) return Over_Row(dst, src, n);
   if (!mask) {
-    if (bp.mode == 0 && !bp.trans && !bright) {
-      int i = 0;
-      const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
-      for (; i + 8 <= n; i += 8) {
-        __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
-        __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(a, alpha));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_or_si128(b, alpha));
-      }
-      for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
-      return;
-    }
+    if (bp.mode == 0 && !bp.trans && !bright) return Copy_Opaque_Rows(dst, 0, src, 0, n, 1);
     int done = Blend_Row_Vector(dst, src, n, bp);
     dst += done, src += done, n -= done;
   }

@@ -103,8 +103,9 @@ void Blend_Rows_Onto(const Surface& s, int x, int y, const uint32_t* src, int w,
     bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
     if (bp.Plain_Over()) {
       Over_Rows(s.Row(y) + x, s.pitch, src, pitch, w, h);
-    } else if ((bp.mode == 0 && !bp.trans && !bright) ||
-               !Blend_Rows_Vector(s.Row(y) + x, s.pitch, src, pitch, w, h, bp)) {
+    } else if (bp.mode == 0 && !bp.trans && !bright) {
+      Copy_Opaque_Rows(s.Row(y) + x, s.pitch, src, pitch, w, h);
+    } else if (!Blend_Rows_Vector(s.Row(y) + x, s.pitch, src, pitch, w, h, bp)) {
       for (int j = 0; j < h; ++j) Blend_Row(s.Row(y + j) + x, src + std::size_t(j) * pitch, w, bp, nullptr);
     }
     return;

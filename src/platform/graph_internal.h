@@ -96,6 +96,10 @@ void Blend_Row_Coverage(uint32_t* dst, uint32_t colour, const uint8_t* coverage,
 void Fill_Row(uint32_t* dst, int n, uint32_t value);
 // Plain premultiplied OVER, d := s + d * (1 - sa), vectorised.
 void Over_Row(uint32_t* dst, const uint32_t* src, int n);
+// Rows of a draw with the transparency flag off in mode 0 without
+// brightness: copies with alpha set.
+void Copy_Opaque_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                      int n, int rows);
 // The same over `rows` rows (pitches in pixels).
 void Over_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch, int n,
                int rows);
