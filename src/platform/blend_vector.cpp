@@ -390,6 +390,23 @@ inline bool All_Opaque(Vec px) {
 #include "platform/blend_vector.inc"
 #include "platform/filter_vector.inc"
 
+int Level_Row_V(uint32_t* row, int n, const Level_Params& f) {
+  const __m256i m255 = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
+  const int* red = reinterpret_cast<const int*>(f.red);
+  const int* green = reinterpret_cast<const int*>(f.green);
+  const int* blue = reinterpret_cast<const int*>(f.blue);
+  int x = 0;
+  for (; x + Lanes <= n; x += Lanes) {
+    __m256i px = Load(row + x);
+    if (!All_Opaque(px)) break;
+    __m256i r = _mm256_i32gather_epi32(red, _mm256_and_si256(_mm256_srli_epi32(px, 16), m255), 4);
+    __m256i g = _mm256_i32gather_epi32(green, _mm256_and_si256(_mm256_srli_epi32(px, 8), m255), 4);
+    __m256i b = _mm256_i32gather_epi32(blue, _mm256_and_si256(px, m255), 4);
+    Store(row + x, _mm256_or_si256(_mm256_or_si256(alpha, r), _mm256_or_si256(g, b)));
+  }
+  return x;
+}
+
 } // namespace avx2
 
 #if defined(__clang__)
@@ -507,4 +524,12 @@ int Mono_Row_Vector(uint32_t* row, int n, const Mono_Params& f) {
 #endif
   default: return sse2::Mono_Row_V(row, n, f);
   }
+}
+
+int Level_Row_Vector(uint32_t* row, int n, const Level_Params& f) {
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  if (Vector_Path() == Kernel_Path::Avx2) return avx2::Level_Row_V(row, n, f);
+#endif
+  (void)row, (void)n, (void)f;
+  return 0; // SSE2 has no gathers: the plain loop is as fast
 }

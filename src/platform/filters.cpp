@@ -186,6 +186,25 @@ void Mono_Filter(Graph_Entry& g, const Mono_Params& f) {
   }
 }
 
+// Level, one pixel: each channel through its table.
+inline uint32_t Level_Pixel(uint32_t p, const Level_Params& f) {
+  return (p & 0xFF000000u) | f.red[(p >> 16) & 255] | f.green[(p >> 8) & 255] | f.blue[p & 255];
+}
+
+void Level_Filter(Graph_Entry& g, const Level_Params& f) {
+  for (int y = 0; y < g.height; ++y) {
+    uint32_t* row = g.Row(y);
+    int x = 0, n = g.width;
+    while (x < n) {
+      x += Level_Row_Vector(row + x, n - x, f);
+      for (int end = std::min(n, x + 8); x < end; ++x) {
+        uint32_t p = row[x];
+        row[x] = p >> 24 == 255 ? Level_Pixel(p, f) : Premultiply(Level_Pixel(Unpremultiply(p), f));
+      }
+    }
+  }
+}
+
 } // namespace
 
 int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
@@ -228,10 +247,13 @@ int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
       t = std::pow(t, 1 / gamma);
       table[v] = uint8_t(std::clamp(int(std::lround(out_low + (out_high - out_low) * t)), 0, 255));
     }
-    For_Each_Pixel(*g, [&](uint32_t p) {
-      return (p & 0xFF000000u) | uint32_t(table[(p >> 16) & 255]) << 16 |
-             uint32_t(table[(p >> 8) & 255]) << 8 | table[p & 255];
-    });
+    Level_Params f;
+    for (int v = 0; v < 256; ++v) {
+      f.red[v] = uint32_t(table[v]) << 16;
+      f.green[v] = uint32_t(table[v]) << 8;
+      f.blue[v] = table[v];
+    }
+    Level_Filter(*g, f);
     return 0;
   }
   default: return -1;

@@ -188,6 +188,15 @@ struct Mono_Params {
 // integer steps of the per-pixel form; returns where it stopped.
 int Mono_Row_Vector(uint32_t* row, int n, const Mono_Params& f);
 
+// The level filter's table per channel, each entry already in its channel's
+// place of a pixel.
+struct Level_Params {
+  uint32_t red[256], green[256], blue[256];
+};
+// The level filter over the leading groups of opaque pixels of a row (the
+// AVX2 path only, by gathers from the tables); returns where it stopped.
+int Level_Row_Vector(uint32_t* row, int n, const Level_Params& f);
+
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.
 int Blend_Pixels_At(int64_t x, int64_t y, const uint32_t* src, int width, int height, int pitch, bool trans);
