@@ -1,7 +1,8 @@
 // The vector kernels of the compositor: blends of every mode with brightness,
-// solid colours, and the sampling loops of affine draws (nearest and
-// bilinear), four pixels at a time with SSE2 and eight with AVX2. The kernels
-// themselves are written once, in blend_vector.inc.
+// solid colours, the sampling loops of affine draws (nearest and bilinear)
+// and the colour filters, four pixels at a time with SSE2 and eight with AVX2.
+// The kernels themselves are written once, in blend_vector.inc and
+// filter_vector.inc; the samplers differ per width.
 #include <cstring>
 #include <new>
 
@@ -478,15 +479,9 @@ int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m,
                   const Blend_Params& bp) {
   if (m.kernel) return m.kernel->row(dst, n, x, y, m, m.kernel->consts);
-  switch (Vector_Path()) {
-  case Kernel_Path::Plain: return 0;
-#ifdef PLAYER_HAVE_AVX2_KERNELS
-  case Kernel_Path::Avx2: {
-    return avx2::Mapped_V(dst, n, x, y, m, bp);
-  }
-#endif
-  default: return sse2::Mapped_V(dst, n, x, y, m, bp);
-  }
+  Mapped_Kernel kernel;
+  Mapped_Choose(m, bp, &kernel);
+  return kernel.row ? kernel.row(dst, n, x, y, m, kernel.consts) : 0;
 }
 
 void Mapped_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel* k) {

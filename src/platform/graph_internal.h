@@ -163,7 +163,7 @@ int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params
 bool Blend_Rows_Vector(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
                        int n, int rows, const Blend_Params& bp);
 // The inside of an affine row, where every sample (all four pixels of a
-// bilinear one) lies within the graph.
+// bilinear one) lies within the graph; by m.kernel when it is set.
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const Blend_Params& bp);
 // Chooses the vector kernel for every row of an affine draw of `m` with `bp`
 // (k->row stays nullptr on the plain path).
