@@ -143,14 +143,16 @@ void Draw_Frame(const Scene_Data& d, bool tone) {
 }
 
 // Arguments: filter (0 none, 1 HSB, 2 level, 3 mono, 4 tone, 5 tone and HSB),
-// kernels (0 best, 1 former pixman resampling).
+// kernels (0 best, 1 former pixman resampling, 2 SSE2 only).
 void BM_Scene(benchmark::State& state) {
   const Scene_Data& d = Data();
   if (!Find_Graph(d.tiles) || !Find_Graph(d.picture)) {
     state.SkipWithError("the scene's graphs are gone");
     return;
   }
-  Kernel_Path_Now = state.range(1) ? Kernel_Path::Pixman : Kernel_Path::Best;
+  Kernel_Path_Now = state.range(1) == 1   ? Kernel_Path::Pixman
+                    : state.range(1) == 2 ? Kernel_Path::Sse2
+                                          : Kernel_Path::Best;
   for (auto _ : state) {
     Draw_Frame(d, state.range(0) >= 4);
     switch (state.range(0)) {
@@ -331,7 +333,7 @@ void BM_Map_Screen_Frame(benchmark::State& state) {
 
 BENCHMARK(BM_Map_Screen_Frame)->ArgName("pictures")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scene)
-    ->ArgNames({"filter", "former"})
+    ->ArgNames({"filter", "kernels"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
@@ -339,5 +341,7 @@ BENCHMARK(BM_Scene)
     ->Args({4, 0})
     ->Args({5, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scene_Pixman)->ArgName("tone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

@@ -230,10 +230,19 @@ void Copy_Opaque_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* s
   }
 }
 
+// The OVER kernels follow the chosen path like every other kernel.
+static bool Over_With_Avx2() {
+#ifdef PLAYER_HAVE_AVX2_PATH
+  return Kernel_Path_Now != Kernel_Path::Plain && Kernel_Path_Now != Kernel_Path::Sse2 && Has_Avx2();
+#else
+  return false;
+#endif
+}
+
 void Over_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch, int n,
                int rows) {
 #ifdef PLAYER_HAVE_AVX2_PATH
-  if (Has_Avx2()) return Over_Rows_Avx2(dst, dst_pitch, src, src_pitch, n, rows);
+  if (Over_With_Avx2()) return Over_Rows_Avx2(dst, dst_pitch, src, src_pitch, n, rows);
 #endif
   for (int j = 0; j < rows; ++j) Over_Row(dst + j * dst_pitch, src + j * src_pitch, n);
 }
@@ -241,9 +250,9 @@ void Over_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std
 void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
   int i = 0;
 #ifdef PLAYER_HAVE_AVX2_PATH
-  if (Has_Avx2()) i = Over_Row_Avx2(dst, src, n);
+  if (Over_With_Avx2()) i = Over_Row_Avx2(dst, src, n);
 #endif
-  i += Over_Row_Sse2(dst + i, src + i, n - i);
+  if (Kernel_Path_Now != Kernel_Path::Plain) i += Over_Row_Sse2(dst + i, src + i, n - i);
   for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
 
