@@ -3,6 +3,7 @@
 // and the colour filters, four pixels at a time with SSE2 and eight with AVX2.
 // The kernels themselves are written once, in blend_vector.inc and
 // filter_vector.inc; the samplers differ per width.
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -103,7 +104,7 @@ PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, 
 template <bool Bilinear> struct Sampler {
   Mapped_Source m;
   int64_t x, y;
-  Sampler(const Mapped_Source& source, int64_t x0, int64_t y0) : m(source), x(x0), y(y0) {}
+  Sampler(const Mapped_Source& source, int64_t x0, int64_t y0, int) : m(source), x(x0), y(y0) {}
   PLAYER_INLINE Vec Next() {
     Vec v = Bilinear ? Sample_Bilinear(m, x, y, Lanes) : Sample_Nearest(m, x, y, Lanes);
     x += m.ux * Lanes;
@@ -233,7 +234,7 @@ template <bool Bilinear> struct Sampler {
 
   static constexpr int64_t Offset = Bilinear ? 32768 : 1;
 
-  Sampler(const Mapped_Source& m, int64_t x0, int64_t y0)
+  Sampler(const Mapped_Source& m, int64_t x0, int64_t y0, int)
       : pixels(m.pixels), pitch(m.pitch), opaque(m.opaque), slack(m.slack), x(x0), y(y0), ux(m.ux), uy(m.uy) {
     Points(x - Offset, y - Offset, Lanes, &xs, &ys);
     step_x = _mm256_set1_epi32(int32_t(ux * Lanes));
@@ -352,6 +353,101 @@ template <bool Bilinear> struct Sampler {
   }
 };
 
+// The samples of an unrotated row at a zoom of 1 or more (bilinear): every
+// sample lies between the same two source rows, so each source column the
+// row reaches is blended vertically once (16-bit channels, exact), and a
+// sample then weighs two neighbouring columns by one multiply-add per channel
+// pair: the same sum as the plain form. Rows of up to Max_Samples.
+struct Scaled_Sampler {
+  static constexpr int Max_Samples = 1024;
+  alignas(32) uint64_t columns[Max_Samples + 2 + 8]; // four 16-bit channels per column
+  int64_t x, ux;                                     // the next sample point, less half a pixel
+  int first_column;
+  bool opaque;
+  __m256i xs, step_x;
+
+  Scaled_Sampler(const Mapped_Source& m, int64_t x0, int64_t y0, int n)
+      : x(x0 - 32768), ux(m.ux), opaque(m.opaque) {
+    int64_t sy = y0 - 32768;
+    const uint32_t* top = m.pixels + (sy >> 16) * m.pitch;
+    const uint32_t* bottom = top + m.pitch;
+    const int dy = int(sy >> 9) & 127;
+    first_column = int(x >> 16);
+    const int count = int((x + int64_t(n - 1) * ux) >> 16) + 2 - first_column;
+    top += first_column, bottom += first_column;
+    const __m256i weight = _mm256_set1_epi16(short(dy)), zero = _mm256_setzero_si256();
+    auto vertical = [&](__m256i t, __m256i b) PLAYER_INLINE_LAMBDA {
+      return _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(b, t), weight));
+    };
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+      // Quarters (0 2 1 3): the unpacks then give columns 0-3 and 4-7 in order.
+      __m256i t =
+          _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c)), 0xD8);
+      __m256i b =
+          _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c)), 0xD8);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c),
+                         vertical(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c + 4),
+                         vertical(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero)));
+    }
+    for (; c < count; ++c) {
+      uint64_t v = 0;
+      for (int k = 0; k < 32; k += 8) {
+        uint32_t tc = (top[c] >> k) & 255, bc = (bottom[c] >> k) & 255;
+        v |= uint64_t(tc * uint32_t(128 - dy) + bc * uint32_t(dy)) << (2 * k);
+      }
+      columns[c] = v;
+    }
+    xs = _mm256_add_epi32(
+        _mm256_set1_epi32(int32_t(x)),
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(ux))));
+    step_x = _mm256_set1_epi32(int32_t(ux * Lanes));
+  }
+
+  PLAYER_INLINE Vec Next() {
+    Vec v = At(xs);
+    xs = _mm256_add_epi32(xs, step_x);
+    x += ux * Lanes;
+    return v;
+  }
+
+  PLAYER_INLINE Vec Rest(int count) const {
+    __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
+    return At(_mm256_add_epi32(_mm256_set1_epi32(int32_t(x)),
+                               _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(ux)))));
+  }
+
+  PLAYER_INLINE Vec At(__m256i px) const {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_sub_epi32(_mm256_srai_epi32(px, 16), _mm256_set1_epi32(first_column)));
+    asm("" : "+m"(at));
+    // Steps j and j + 4 in the two halves: a column and its right neighbour each.
+    auto pair = [&](int a, int b) PLAYER_INLINE_LAMBDA {
+      return _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + at[a]))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + at[b])), 1);
+    };
+    __m256i p0 = pair(0, 4), p1 = pair(1, 5), p2 = pair(2, 6), p3 = pair(3, 7);
+    const __m256i alpha_words = _mm256_set1_epi64x(int64_t(0xFFFF000000000000u));
+    if (!opaque &&
+        _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(p0, p1), _mm256_or_si256(p2, p3)), alpha_words))
+      return _mm256_setzero_si256(); // every sample is clear
+    __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), _mm256_set1_epi32(127));
+    __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
+    // (left, right) words of each channel.
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
+                                           2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    auto weigh = [&](__m256i p, int j) PLAYER_INLINE_LAMBDA {
+      __m256i w = _mm256_permutevar8x32_epi32(wx, _mm256_setr_epi32(j, j, j, j, j + 4, j + 4, j + 4, j + 4));
+      return _mm256_srli_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(p, pairs), w), 14);
+    };
+    __m256i s0 = weigh(p0, 0), s1 = weigh(p1, 1), s2 = weigh(p2, 2), s3 = weigh(p3, 3);
+    return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+  }
+};
+
 using Fv = __m256;
 inline Fv F_Set(float v) { return _mm256_set1_ps(v); }
 inline Fv F_Add(Fv a, Fv b) { return _mm256_add_ps(a, b); }
@@ -390,6 +486,38 @@ inline bool All_Opaque(Vec px) {
 
 #include "platform/blend_vector.inc"
 #include "platform/filter_vector.inc"
+
+// Unrotated bilinear rows at a zoom of 1 or more, in parts of Max_Samples.
+template <int Mode, bool Bright>
+int Scaled_Entry(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const void* consts) {
+  const Vec_Consts& c = *static_cast<const Vec_Consts*>(consts);
+  for (int done = 0; done < n;) {
+    int part = std::min(n - done, Scaled_Sampler::Max_Samples);
+    Mapped_T<true, Mode, Bright, Scaled_Sampler>(dst + done, part, x + done * m.ux, y, m, c);
+    done += part;
+  }
+  return n;
+}
+
+template <bool Bright> Mapped_Fn Scaled_Pick(int mode) {
+  switch (mode) {
+  case 0: return &Scaled_Entry<0, Bright>;
+  case 2: return &Scaled_Entry<2, Bright>;
+  case 3: return &Scaled_Entry<3, Bright>;
+  case 10: return &Scaled_Entry<10, Bright>;
+  case 11: return &Scaled_Entry<11, Bright>;
+  default: return &Scaled_Entry<1, Bright>;
+  }
+}
+
+// The kernel for an unrotated bilinear draw at a zoom of 1 or more after
+// Mapped_Choose_V, which made the constants.
+void Scaled_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel* k) {
+  if (!m.bilinear || m.uy != 0 || m.ux <= 0 || m.ux > 65536) return;
+  bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
+  int mode = bp.mode == 1 && bp.param == 255 ? 0 : bp.mode;
+  k->row = bright ? Scaled_Pick<true>(mode) : Scaled_Pick<false>(mode);
+}
 
 int Level_Row_V(uint32_t* row, int n, const Level_Params& f) {
   const __m256i m255 = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
@@ -489,7 +617,10 @@ void Mapped_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel
   switch (Vector_Path()) {
   case Kernel_Path::Plain: return;
 #ifdef PLAYER_HAVE_AVX2_KERNELS
-  case Kernel_Path::Avx2: avx2::Mapped_Choose_V(m, bp, k); return;
+  case Kernel_Path::Avx2:
+    avx2::Mapped_Choose_V(m, bp, k);
+    avx2::Scaled_Choose(m, bp, k);
+    return;
 #endif
   default: sse2::Mapped_Choose_V(m, bp, k); return;
   }
