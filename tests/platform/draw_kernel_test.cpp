@@ -201,6 +201,24 @@ TEST(Draw_Kernels, LongAffineRowsAgreeOnRandomTransforms) {
   }
 }
 
+TEST(Draw_Kernels, WideZoomedRowsAgree) {
+  // Unrotated rows of more than a thousand samples, zoomed up: the rows are
+  // taken in parts by the vector kernels.
+  Fresh_Drawing(1100, 6);
+  std::mt19937 rng(41);
+  int graph = Random_Graph(rng, 40, 3);
+  std::vector<Kernel_Path> paths = Vector_Paths();
+  paths.push_back(Kernel_Path::Pixman);
+  const Blend_Case cases[] = {{0, 255, 255, 255, 255}, {2, 255, 255, 255, 255}, {11, 200, 90, 160, 220}};
+  uint32_t seed = 700;
+  for (const Blend_Case& c : cases) {
+    Expect_Paths_Agree(paths, ++seed, c, 1, "stretched wide",
+                       [&] { Draw_Graph_Stretched_F(-3.5f, 0.25f, 1096.75f, 5.5f, graph, 1); });
+    Expect_Paths_Agree(paths, ++seed, c, 1, "stretched wide, edges repeat",
+                       [&] { Draw_Graph_Stretched(2, 0, 1099, 6, graph, 1); });
+  }
+}
+
 TEST(Draw_Kernels, TinyGraphsZoomedAgree) {
   // Graphs of one or two pixels a side: the vector kernels read around each
   // 2 x 2 block, which must stay within the bordered copy.
