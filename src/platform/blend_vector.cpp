@@ -462,7 +462,6 @@ inline Fv F_Gt(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
 inline Fv F_Ge(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
 inline Fv F_Eq(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
 inline Fv F_And(Fv a, Fv b) { return _mm256_and_ps(a, b); }
-inline Fv F_Or(Fv a, Fv b) { return _mm256_or_ps(a, b); }
 inline Fv F_AndNot(Fv a, Fv b) { return _mm256_andnot_ps(a, b); }
 inline Fv F_Sel(Fv mask, Fv yes, Fv no) { return _mm256_blendv_ps(no, yes, mask); }
 inline Fv F_From(Vec v) { return _mm256_cvtepi32_ps(v); }
