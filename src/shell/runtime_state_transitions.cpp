@@ -4,7 +4,6 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/database.h"
-#include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
@@ -20,8 +19,8 @@ constexpr int Rule_Image_Type = 11;
 
 // Loads a rule image; a file that is missing, unreadable or outside the game
 // folder is reported and gives -1, so the transition is drawn as a fade.
+// (Graphic_Path gives no path for a name outside it; the report names it then.)
 int32_t Load_Rule_Image(const std::string& name, const std::string& path) {
-  // `path` is empty for a name that leads out of the game folder.
   int32_t graph = path.empty() ? -1 : Graph_Load_Blend(path);
   if (graph <= 0)
     Show_Error_Box(true,

@@ -382,3 +382,23 @@ TEST_F(File_Command_Test, RestartsItsOwnExecutableThroughTheLauncher) {
   }
   EXPECT_TRUE(Exists(game + "/Game.ini"));
 }
+
+TEST_F(File_Command_Test, TheStringCommandWritesAndReadsAFileOfTheGameFolder) {
+  The_Variable_Store.String_Variables.assign(5, std::string());
+  Script script;
+  script.Add(122, 0, {3000001, 0 << 8, 0}, {"line1\nline2"})
+      .Add(122, 0, {3000001, 6 << 8, 0}, {"Notes/out.txt"})
+      .Add(122, 0, {3000002, 5 << 8, 0}, {"notes/OUT.TXT"})
+      .Add(122, 0, {3000003, 14 << 8, 0}, {"Notes/out.txt"})
+      .Add(122, 0, {3000004, 7 << 8, 0}, {"Notes"})
+      .End();
+  Start_Main(script);
+  Run_Frames(3);
+  EXPECT_TRUE(errors.reports.empty());
+  EXPECT_EQ(Read(game + "/Notes/out.txt"), "line1\r\nline2");
+  EXPECT_EQ(The_Variable_Store.Get_String(3000001), "line1\nline2"); // a write leaves the target
+  EXPECT_EQ(The_Variable_Store.Get_String(3000002).find("line1"), 0u);
+  EXPECT_NE(The_Variable_Store.Get_String(3000002).find("line2"), std::string::npos);
+  EXPECT_EQ(The_Variable_Store.Get_String(3000003), Bytes_To_Base64("line1\r\nline2", 12));
+  EXPECT_EQ(The_Variable_Store.Get_String(3000004), "out.txt");
+}

@@ -33,6 +33,12 @@ constexpr int32_t Demo_Door_Transfer_Option = 1 << 4;
 constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
 constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 
+// The easel in the house: talked to, it shows pictures 40 to 43 (the title
+// picture, its name, a bird that flies across and a looping movie) until the
+// message it shows is closed.
+constexpr int32_t Demo_Easel_X = 10, Demo_Easel_Y = 5;
+constexpr int32_t Demo_Show_First_Picture = 40;
+
 // The lantern post on the village map, in tiles: talking to it shows
 // pictures 30 and 31 of its glow with a blink, a hue filter and a pulse.
 constexpr int32_t Demo_Lantern_Post_X = 8, Demo_Lantern_Post_Y = 11;
