@@ -53,13 +53,7 @@ void Current_Map::Setup(int id) {
     }
     number = 0;
   }
-  tile_set = tile_sets.Count() > 0 ? tile_sets[number] : Tile_Set();
-  base_tile_file = tile_set.files.empty() ? std::string() : tile_set.files[0];
-  autotile_files.assign(32, std::string());
-  for (size_t i = 1; i < tile_set.files.size() && i <= 31; ++i) autotile_files[i - 1] = tile_set.files[i];
-  tile_flags = tile_set.flags;
-  initial_tile_flags = tile_flags;
-  tile_tags = tile_set.tags;
+  Use_Tile_Set(tile_sets.Count() > 0 ? tile_sets[number] : Tile_Set());
 
   display_x = display_y = 0;
   page_refresh_request = 0;
@@ -83,6 +77,16 @@ void Current_Map::Setup(int id) {
 
   event_names.clear();
   for (const Game_Event& event : events) event_names[event.record.head.name] = event.id;
+}
+
+void Current_Map::Use_Tile_Set(const Tile_Set& set) {
+  tile_set = set;
+  base_tile_file = tile_set.files.empty() ? std::string() : tile_set.files[0];
+  autotile_files.assign(32, std::string());
+  for (size_t i = 1; i < tile_set.files.size() && i <= 31; ++i) autotile_files[i - 1] = tile_set.files[i];
+  tile_flags = tile_set.flags;
+  initial_tile_flags = tile_flags;
+  tile_tags = tile_set.tags;
 }
 
 void Current_Map::Load_Layers(int id) {

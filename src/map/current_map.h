@@ -56,6 +56,9 @@ struct Current_Map {
 
   // Enters map `id`: its file, tile set and events; the runners when there are none.
   void Setup(int id);
+  // Takes the image names, the tile flags with their restore copy and the
+  // terrain tags from a copy of `set`.
+  void Use_Tile_Set(const Tile_Set& set);
   // Reads only the tile layers of the map file.
   void Load_Layers(int id);
   // Starts the map's BGM and BGS.

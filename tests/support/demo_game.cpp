@@ -42,6 +42,7 @@ const char* const Water_File = "MapChip/water.png";
 const char* const Hero_File = "CharaChip/hero.png";
 const char* const Elder_File = "CharaChip/elder.png";
 const char* const Cat_File = "CharaChip/cat.png";
+const char* const Drummer_File = "CharaChip/drummer.png";
 const char* const Window_File = "SystemFile/window.png";
 const char* const Title_File = "Picture/title.png";
 
@@ -231,6 +232,30 @@ void Add_Save_Scribe(Map_Data& map) {
             Make_Event_Command(220, {1, Demo_Save_Slot}, {}, 1), Make_Event_Command(499, {}, {}, 0)});
   map.events.push_back(
       Map_Event(int32_t(map.events.size()) + 1, "Scribe", Demo_Scribe_X, Demo_Scribe_Y, {scribe}));
+}
+
+// ---- Party and shake: a stray cat that joins the party, a drummer who shakes the ground
+
+// The cat becomes party member 2 (the first follower) and leaves the map; the
+// drummer shakes the screen on both channels, waits for the rumble and speaks.
+void Add_Party_And_Shake(Map_Data& map) {
+  Event_Page stray = Page(Cat_File, 8,
+                          {Message("A stray cat looks up at you.\nIt wants to come along!"),
+                           Make_Event_Command(270, {2, 2, 0}, {Cat_File}), // member 2 := the cat
+                           Set_Variable(Demo_Cat_Joined_Variable, 1)});
+  Event_Page joined = Page(nullptr, 2, {});
+  joined.conditions.ops[0] = 0x21; // once the cat has joined
+  joined.conditions.left[0] = Demo_Cat_Joined_Variable;
+  joined.conditions.right[0] = 1;
+  const int32_t horizontal = 5 | 4 << 4 | 1 << 8, vertical = 3 | 3 << 4 | 0 << 8; // strength, speed, channel
+  Event_Page drummer =
+      Page(Drummer_File, 2,
+           {Message("Listen to my drum!"), Make_Event_Command(280, {horizontal, Demo_Shake_Frames}),
+            Make_Event_Command(280, {vertical, Demo_Shake_Frames}), Wait(Demo_Shake_Frames, 0),
+            Message("What a rumble!")});
+  map.events.push_back(
+      Map_Event(Demo_Stray_Cat_Event, "Stray cat", Demo_Stray_Cat_X, Demo_Stray_Cat_Y, {stray, joined}));
+  map.events.push_back(Map_Event(Demo_Drummer_Event, "Drummer", Demo_Drummer_X, Demo_Drummer_Y, {drummer}));
 }
 
 // ---- Images ----------------------------------------------------------------
@@ -576,6 +601,7 @@ std::vector<std::string> Demo_Image_Files() {
       Lantern_Post_File,
       Lantern_Picture_File,
       Easel_File, Bird_File,
+      Drummer_File,
   };
   // clang-format on
 }
@@ -661,6 +687,7 @@ Map_Data Demo_Map(int number) {
                            2);
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
+    Add_Party_And_Shake(map);
     Add_Route_Walker(map);
     Add_Lantern_Post(map);
   } else {
@@ -797,6 +824,7 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Rule_File, Demo_Rule_Image(320, 240)},
       {Lantern_Post_File, Draw_Lantern_Post()},
       {Lantern_Picture_File, Draw_Lantern_Glow()},
+      {Drummer_File, Draw_Character(0xFFC03030, 0xFF202020, false)},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;

@@ -72,6 +72,14 @@ constexpr int32_t Demo_Shop_Stock_Variable = 2000031;
 constexpr int32_t Demo_Shop_Name_String = 3000001;
 constexpr int32_t Demo_Shop_Start_Stock = 3;
 
+// The stray cat on the village map (its event and tile) joins the party as
+// member 2 and sets the variable to 1; the drummer shakes the screen for the
+// frames given.
+constexpr int32_t Demo_Cat_Joined_Variable = 2000036;
+constexpr int32_t Demo_Stray_Cat_Event = 36, Demo_Stray_Cat_X = 6, Demo_Stray_Cat_Y = 12;
+constexpr int32_t Demo_Drummer_Event = 37, Demo_Drummer_X = 2, Demo_Drummer_Y = 12;
+constexpr int32_t Demo_Shake_Frames = 60;
+
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();
 // The images the demo's records name, relative to the data folder.
