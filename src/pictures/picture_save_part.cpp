@@ -183,6 +183,9 @@ bool Picture::Read_Save(bool load_images) {
       if (!Check_Save_Count(in, n, 4, Picture_Filter_Max_Values)) return false;
       filter.resize(size_t(n));
       for (int32_t& v : filter) v = in.Read_Int32();
+      if (in.Overrun()) return false;
+      // Each filter is applied to the fetched image at once.
+      if (load_images && graph != 0 && graph != -1) Apply_Filter(filter);
     }
     Read_All(in, {&use_mask, &screenshot_kind, &cut, &cut_x, &cut_width, &cut_y, &cut_height});
     if (in.Overrun()) return false;

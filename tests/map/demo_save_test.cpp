@@ -15,6 +15,7 @@
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/picture_effects.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/input.h"
@@ -45,6 +46,8 @@ struct Snapshot {
   int picture_count = 0;
   double picture_x = 0;
   int32_t picture_countdown = 0;
+  std::vector<std::vector<int32_t>> filters;
+  bool filtered_copy = false; // the filters were applied to a copy of the image
   int16_t tone_target = 0, tone_remaining = 0;
   int32_t bgm_number = -1;
 
@@ -63,6 +66,8 @@ struct Snapshot {
     if (!The_Picture_List.pictures.empty()) {
       s.picture_x = The_Picture_List.pictures[0].x;
       s.picture_countdown = The_Picture_List.pictures[0].countdown;
+      s.filters = The_Picture_List.pictures[0].filters;
+      s.filtered_copy = The_Picture_List.pictures[0].filter_graph != -1;
     }
     s.tone_target = The_Screen_State.tone_target[0];
     s.tone_remaining = The_Screen_State.tone_remaining;
@@ -91,6 +96,7 @@ TEST(Demo_Save_Test, AGameSavedMidPlayLoadsBackEqualAndSavesTheSameBytes) {
       The_Variable_Store.Set_String(Saved_Text, 0, "a journey");
       Show_Pictures(1, 1, "Picture/title.png", 1, 1, 10, 20, 1, 255, 0, 0, 100, 100, 0, 0, 0x646464, 0, 0, 0);
       Move_Pictures(1, 1, 300, 200, 1, 128, 0, 120, 150, 150, 0, 0x646464, 0, 0);
+      Apply_Picture_Effect(1, 1, Effect_Filter_Invert, 0, 0, 0, 0);
       Set_Tone_Target(120, -60, 0, 180);
       The_Sound_Manager.Play(0, Demo_Music_Row, 0, 0, -1);
       Input_Script_Set_Key(Key_Left, true);
@@ -126,6 +132,8 @@ TEST(Demo_Save_Test, AGameSavedMidPlayLoadsBackEqualAndSavesTheSameBytes) {
   EXPECT_EQ(saved.map_id, 1);
   EXPECT_EQ(saved.picture_count, 1);
   EXPECT_GT(saved.picture_countdown, 0);
+  EXPECT_EQ(saved.filters.size(), 1u);
+  EXPECT_TRUE(saved.filtered_copy);
   EXPECT_GT(saved.tone_remaining, 0);
   EXPECT_EQ(saved.bgm_number, Demo_Music_Row);
   EXPECT_EQ(loaded, saved);
