@@ -5,6 +5,7 @@
 
 #include <climits>
 
+#include "catalog/message_catalog.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -69,6 +70,24 @@ TEST_F(Effect_Test, PictureRangeRunsFromTheSmallerToTheLargerId) {
   std::vector<int32_t> want = {5};
   for (int id = 10; id <= 20; ++id) want.push_back(id);
   EXPECT_EQ(Picture_Ids(), want);
+}
+
+TEST_F(Effect_Test, WatchedPicturesOfTheRangeAreTracedWhileTheDebugWindowIsOpen) {
+  Make_Pictures({5, 12, 30});
+  Picture_Watch_Ids = {5, 12, 15, 30};
+  Debug_Log.clear();
+  Run(Effect(0, 1, 10, 20, 10, 0, 0, 0), 3);
+  EXPECT_TRUE(Debug_Log.empty()) << "the debug window is closed";
+  Debug_Window_Visible = 1;
+  Run(Effect(0, 1, 10, 20, 10, 0, 0, 0), 3);
+  const std::string word = Message_Text(u"Effect");
+  EXPECT_NE(Debug_Log.find("# PictureWatch=> 12 <" + word + ">\r\n     -->[MapEv3/"), std::string::npos)
+      << Debug_Log;
+  EXPECT_NE(Debug_Log.find("# PictureWatch=> 15 <"), std::string::npos) << "watched, whether shown or not";
+  EXPECT_EQ(Debug_Log.find("=> 5 "), std::string::npos);
+  EXPECT_EQ(Debug_Log.find("=> 30 "), std::string::npos);
+  EXPECT_LT(Debug_Log.find("=> 12 "), Debug_Log.find("=> 15 ")) << "in ascending order";
+  EXPECT_EQ(Debug_Window_Dirty, 1);
 }
 
 TEST_F(Effect_Test, CharacterEffects) {

@@ -1,13 +1,18 @@
-// The effect command: timed effects on a range of pictures, on one
-// character, on the map view and the screen filters, and the mask layer.
-// The handler decodes the operands and hands them to the owner of the effect.
+// The effect command: timed effects on a range of pictures (traced for the
+// picture watch), on one character, on the map view and the screen filters,
+// and the mask layer. The handler decodes the operands and hands them to the
+// owner of the effect.
 // Each handler returns true when its command is done.
 #include <algorithm>
 #include <climits>
 #include <string>
 
+#include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/graphic_cache.h"
+#include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/script_text.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -60,6 +65,20 @@ void Character_Effect(Game_Character& c, int effect, int32_t duration, int32_t x
   }
 }
 
+// The picture watch of test play: one debug-log line for every watched
+// picture of the range, with the place of the command.
+void Trace_Picture_Watch(int32_t low, int32_t high) {
+  if (Debug_Window_Visible < 1 || Picture_Watch_Ids.empty()) return;
+  for (auto it = Picture_Watch_Ids.lower_bound(low); it != Picture_Watch_Ids.end() && *it <= high; ++it) {
+    const std::string line =
+        Fill_Message(Message_Text(u"# PictureWatch=> %d <%s>"), {*it, std::string(Message_Text(u"Effect"))}) +
+        "\r\n    " + Debug_Location_Tail();
+    Debug_Log += Utf8_To_Code_Page(Game_Locale_Name(), line.c_str());
+    Debug_Log += "\r\n";
+    Debug_Window_Dirty = 1;
+  }
+}
+
 void Map_Effect(int effect, int32_t duration, int32_t x, int32_t y, int32_t z) {
   Screen_State& ss = The_Screen_State;
   switch (effect) {
@@ -90,6 +109,7 @@ bool Event_Interpreter::Command_Effect() {
     const int32_t a = number(3), b = number(4), duration = number(2);
     const int32_t z = number(7), y = number(6), x = number(5);
     Apply_Picture_Effect(std::min(a, b), std::max(a, b), effect, x, y, z, duration);
+    Trace_Picture_Watch(std::min(a, b), std::max(a, b));
     break;
   }
   case Effect_Character: {
