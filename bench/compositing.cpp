@@ -9,7 +9,7 @@
 // through pixman_image_composite32 with the nearest pixman operator: OVER (a
 // solid mask for a parameter below 255, a component-alpha mask for a
 // brightness), ADD, MULTIPLY; subtraction and the inverted source have no
-// pixman operator and are not paired.
+// pixman operator and are not paired. Boxes/... fill solid boxes the same way.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -189,6 +189,77 @@ void BM_Pixman(benchmark::State& state) {
   Report(state, s);
 }
 
+// Solid boxes of the sprites' size at the same places, in one mode: the
+// screen tone's additive box and the like. Arguments: mode, parameter,
+// brightness (one grey level).
+void Run_Boxes(benchmark::State& state, Kernel_Path path) {
+  Scene& scene = The_Scene();
+  if (!Kernel_Path_Available(path)) {
+    state.SkipWithError("this processor lacks the path");
+    return;
+  }
+  Kernel_Path_Now = path;
+  Draw_Reset_State();
+  Draw_Set_Blend_Mode(int(state.range(0)), int(state.range(1)));
+  int bright = int(state.range(2));
+  Draw_Set_Bright(bright, bright, bright);
+  for (auto _ : state) {
+    for (int i = 0; i < Sprites; ++i) {
+      auto [x, y] = scene.places[i];
+      Draw_Box(x, y, x + Sprite, y + Sprite, 0x603020, 1);
+    }
+    benchmark::ClobberMemory();
+  }
+  Kernel_Path_Now = Kernel_Path::Best;
+  Draw_Reset_State();
+  state.counters["per_px"] =
+      benchmark::Counter(double(Sprites) * Sprite * Sprite,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Boxes_Ours(benchmark::State& state) { Run_Boxes(state, Kernel_Path::Best); }
+void BM_Boxes_Plain(benchmark::State& state) { Run_Boxes(state, Kernel_Path::Plain); }
+
+// The same boxes as a solid pixman source (its colour times the brightness,
+// a solid mask for a parameter below 255).
+void BM_Boxes_Pixman(benchmark::State& state) {
+  Scene& scene = The_Scene();
+  int mode = int(state.range(0)), param = int(state.range(1)), bright = int(state.range(2));
+  Pixel_View frame = Back_Buffer_View();
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, frame.width, frame.height,
+                                                 const_cast<uint32_t*>(frame.pixels), frame.pitch * 4);
+  auto channel = [&](int v) { return uint16_t(Mul_255(uint32_t(v), uint32_t(bright)) * 257); };
+  pixman_color_t colour = {channel(0x60), channel(0x30), channel(0x20), 0xFFFF};
+  pixman_image_t* src = pixman_image_create_solid_fill(&colour);
+  pixman_image_t* mask = nullptr;
+  if (param != 255) {
+    pixman_color_t c = {0, 0, 0, uint16_t(param * 257)};
+    mask = pixman_image_create_solid_fill(&c);
+  }
+  pixman_op_t op = Pixman_Op(mode);
+  for (auto _ : state) {
+    for (int i = 0; i < Sprites; ++i) {
+      auto [x, y] = scene.places[i];
+      pixman_image_composite32(op, src, mask, dst, 0, 0, 0, 0, x, y, Sprite, Sprite);
+    }
+    benchmark::ClobberMemory();
+  }
+  if (mask) pixman_image_unref(mask);
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.counters["per_px"] =
+      benchmark::Counter(double(Sprites) * Sprite * Sprite,
+                         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void Box_Settings(benchmark::internal::Benchmark* b, bool paired_only) {
+  b->ArgNames({"mode", "param", "bright"});
+  const int settings[][3] = {{0, 255, 255}, {1, 128, 255},  {2, 255, 255}, {2, 128, 255}, {3, 255, 255},
+                             {3, 128, 255}, {11, 255, 255}, {2, 255, 128}, {0, 255, 128}};
+  for (auto& s : settings)
+    if (!paired_only || s[0] != 3) b->Args({s[0], s[1], s[2]});
+}
+
 // A screen filter over the whole 640 x 480 frame, as the screen effects apply
 // it every frame while filters are on. Arguments: filter type, a, b, c.
 void BM_Screen_Filter(benchmark::State& state) {
@@ -232,6 +303,9 @@ BENCHMARK(BM_Screen_Filter)
     ->Args({Filter_Level, 16, 240, 100})
     ->Args({Filter_Mono, 20, -30, 0});
 
+BENCHMARK(BM_Boxes_Ours)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, false); });
+BENCHMARK(BM_Boxes_Pixman)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, true); });
+BENCHMARK(BM_Boxes_Plain)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, false); });
 BENCHMARK(BM_Ours)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, false); });
 BENCHMARK(BM_Pixman)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, true); });
 BENCHMARK(BM_Kernels_Pixman_Resample)->Apply([](benchmark::internal::Benchmark* b) { Settings(b, false); });

@@ -1,8 +1,8 @@
 // A full 640 x 480 frame through the platform API, on one core: three
 // full-screen layers of 32 x 32 tiles, 100 characters of 32 x 48, 200 pictures
 // of 64 x 64 (half of them rotated and zoomed 1-1.9x with linear sampling; a
-// quarter additive, a quarter multiplied), one 640 x 128 window, and
-// optionally one whole-screen filter. BM_Scene_Pixman makes the same draws
+// quarter additive, a quarter subtractive or multiplied), one 640 x 128
+// window, and optionally a screen tone and one whole-screen filter. BM_Scene_Pixman makes the same draws
 // with pixman_image_composite32 (OVER, ADD, MULTIPLY, transformed sources);
 // pixman has no colour filters, so its frame is the draws alone.
 #include <benchmark/benchmark.h>
@@ -84,8 +84,9 @@ struct Scene_Data {
       p.x = (i * 137) % (Frame_W - 64);
       p.y = (i * 71) % (Frame_H - 64);
       p.rotated = i % 2 == 0;
+      // A quarter additive, a quarter subtractive or multiplied (by turns).
       int kind = (i / 2) % 4;
-      p.mode = kind == 1 ? 2 : kind == 3 ? 11 : 0;
+      p.mode = kind == 1 ? 2 : kind == 3 ? (i / 8 % 2 ? 3 : 11) : 0;
       p.zoom = 1 + 0.9 * ((i * 37) % 100) / 100.0;
       p.angle = 0.1 + i * 0.05;
       pictures.push_back(p);
@@ -98,8 +99,30 @@ Scene_Data& Data() {
   return data;
 }
 
-void Draw_Frame(const Scene_Data& d) {
+// The 200 pictures over the map and the message window at the bottom.
+void Draw_Pictures_And_Window(const Scene_Data& d) {
+  Draw_Set_Filter_Mode(1);
+  for (const Picture& p : d.pictures) {
+    Draw_Set_Blend_Mode(p.mode, 255);
+    if (p.rotated)
+      Draw_Graph_Rotated_F(float(p.x + 32), float(p.y + 32), p.zoom, p.angle, d.picture, 1);
+    else
+      Draw_Graph(p.x, p.y, d.picture, 1);
+  }
+  Draw_Set_Blend_Mode(0, 255);
+  Draw_Set_Filter_Mode(0);
+  Draw_Graph(0, Frame_H - 128, d.window, 1);
+}
+
+// The screen tone of the scene: a darkening of the map (drawn with this
+// brightness) and a full-screen additive box after it, as the tone passes of
+// the frame do for a tone with negative and positive channels.
+constexpr int Tone_Bright_R = 200, Tone_Bright_G = 180, Tone_Bright_B = 230;
+constexpr unsigned Tone_Add = 0x301000;
+
+void Draw_Frame(const Scene_Data& d, bool tone) {
   Draw_Reset_State();
+  if (tone) Draw_Set_Bright(Tone_Bright_R, Tone_Bright_G, Tone_Bright_B);
   for (int layer = 0; layer < 3; ++layer) {
     int graph = layer == 0 ? d.lower_tiles : d.tiles;
     for (int ty = 0; ty < Frame_H / Tile; ++ty)
@@ -111,25 +134,29 @@ void Draw_Frame(const Scene_Data& d) {
   for (int i = 0; i < Characters; ++i)
     Draw_Graph_Region((i * 53) % (Frame_W - 32), (i * 29) % (Frame_H - 48), i % 12 * 32, i / 12 % 4 * 48, 32,
                       48, d.sheet, 1);
-  Draw_Set_Filter_Mode(1);
-  for (const Picture& p : d.pictures) {
-    Draw_Set_Blend_Mode(p.mode, 255);
-    if (p.rotated)
-      Draw_Graph_Rotated_F(float(p.x + 32), float(p.y + 32), p.zoom, p.angle, d.picture, 1);
-    else
-      Draw_Graph(p.x, p.y, d.picture, 1);
+  if (tone) {
+    Draw_Set_Bright(255, 255, 255);
+    Draw_Set_Blend_Mode(2, 255);
+    Draw_Box(0, 0, Frame_W, Frame_H, Tone_Add, 1);
   }
-  Draw_Set_Blend_Mode(0, 255);
-  Draw_Graph(0, Frame_H - 128, d.window, 1);
+  Draw_Pictures_And_Window(d);
 }
 
-// Arguments: filter (0 none, 1 HSB, 2 level, 3 mono), kernels (0 best, 1 former pixman resampling).
+// Arguments: filter (0 none, 1 HSB, 2 level, 3 mono, 4 tone, 5 tone and HSB),
+// kernels (0 best, 1 former pixman resampling, 2 SSE2 only).
 void BM_Scene(benchmark::State& state) {
   const Scene_Data& d = Data();
-  Kernel_Path_Now = state.range(1) ? Kernel_Path::Pixman : Kernel_Path::Best;
+  if (!Find_Graph(d.tiles) || !Find_Graph(d.picture)) {
+    state.SkipWithError("the scene's graphs are gone");
+    return;
+  }
+  Kernel_Path_Now = state.range(1) == 1   ? Kernel_Path::Pixman
+                    : state.range(1) == 2 ? Kernel_Path::Sse2
+                                          : Kernel_Path::Best;
   for (auto _ : state) {
-    Draw_Frame(d);
+    Draw_Frame(d, state.range(0) >= 4);
     switch (state.range(0)) {
+    case 5:
     case 1: Graph_Apply_Filter(Back_Buffer_Screen, Filter_Hsb, 0, 40, -60, 20); break;
     case 2: Graph_Apply_Filter(Back_Buffer_Screen, Filter_Level, 16, 240, 120, 0, 255); break;
     case 3: Graph_Apply_Filter(Back_Buffer_Screen, Filter_Mono, 20, -30); break;
@@ -145,8 +172,21 @@ pixman_image_t* Image_Of(int graph) {
   return pixman_image_create_bits(PIXMAN_a8r8g8b8, e->width, e->height, e->Row(0), e->Pitch() * 4);
 }
 
+// Argument: tone (0 none, 1 the tone of Draw_Frame: a component-alpha mask of
+// the brightness on the map's draws and an ADD of a solid colour after it).
+// Subtraction has no pixman operator: those pictures are drawn with
+// DIFFERENCE, the nearest separable mode.
 void BM_Scene_Pixman(benchmark::State& state) {
   const Scene_Data& d = Data();
+  const bool tone = state.range(0) != 0;
+  pixman_color_t bright = {uint16_t(Tone_Bright_R * 257), uint16_t(Tone_Bright_G * 257),
+                           uint16_t(Tone_Bright_B * 257), 0xFFFF};
+  pixman_image_t* tone_mask = pixman_image_create_solid_fill(&bright);
+  pixman_image_set_component_alpha(tone_mask, 1);
+  pixman_color_t add = {uint16_t((Tone_Add >> 16 & 255) * 257), uint16_t((Tone_Add >> 8 & 255) * 257),
+                        uint16_t((Tone_Add & 255) * 257), 0xFFFF};
+  pixman_image_t* tone_add = pixman_image_create_solid_fill(&add);
+  pixman_image_t* map_mask = tone ? tone_mask : nullptr;
   Pixel_View frame = Back_Buffer_View();
   pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, frame.width, frame.height,
                                                  const_cast<uint32_t*>(frame.pixels), frame.pitch * 4);
@@ -159,14 +199,19 @@ void BM_Scene_Pixman(benchmark::State& state) {
         for (int tx = 0; tx < Frame_W / Tile; ++tx) {
           int k = (tx * 7 + ty * 13 + layer * 5) % 64;
           pixman_image_composite32(layer == 0 ? PIXMAN_OP_SRC : PIXMAN_OP_OVER, layer == 0 ? lower : tiles,
-                                   nullptr, dst, k % 8 * Tile, k / 8 * Tile, 0, 0, tx * Tile, ty * Tile, Tile,
-                                   Tile);
+                                   map_mask, dst, k % 8 * Tile, k / 8 * Tile, 0, 0, tx * Tile, ty * Tile,
+                                   Tile, Tile);
         }
     for (int i = 0; i < Characters; ++i)
-      pixman_image_composite32(PIXMAN_OP_OVER, sheet, nullptr, dst, i % 12 * 32, i / 12 % 4 * 48, 0, 0,
+      pixman_image_composite32(PIXMAN_OP_OVER, sheet, map_mask, dst, i % 12 * 32, i / 12 % 4 * 48, 0, 0,
                                (i * 53) % (Frame_W - 32), (i * 29) % (Frame_H - 48), 32, 48);
+    if (tone)
+      pixman_image_composite32(PIXMAN_OP_ADD, tone_add, nullptr, dst, 0, 0, 0, 0, 0, 0, Frame_W, Frame_H);
     for (const Picture& p : d.pictures) {
-      pixman_op_t op = p.mode == 2 ? PIXMAN_OP_ADD : p.mode == 11 ? PIXMAN_OP_MULTIPLY : PIXMAN_OP_OVER;
+      pixman_op_t op = p.mode == 2    ? PIXMAN_OP_ADD
+                       : p.mode == 11 ? PIXMAN_OP_MULTIPLY
+                       : p.mode == 3  ? PIXMAN_OP_DIFFERENCE
+                                      : PIXMAN_OP_OVER;
       if (!p.rotated) {
         pixman_image_composite32(op, picture, nullptr, dst, 0, 0, 0, 0, p.x, p.y, 64, 64);
         continue;
@@ -186,14 +231,19 @@ void BM_Scene_Pixman(benchmark::State& state) {
     pixman_image_composite32(PIXMAN_OP_OVER, window, nullptr, dst, 0, 0, 0, 0, 0, Frame_H - 128, 640, 128);
     benchmark::ClobberMemory();
   }
-  for (auto* p : {lower, tiles, sheet, picture, rotated, window, dst}) pixman_image_unref(p);
+  for (auto* p : {lower, tiles, sheet, picture, rotated, window, dst, tone_mask, tone_add})
+    pixman_image_unref(p);
 }
 
 // The map screen's own frame: a 640 x 480 view of a 40 x 30 map with three
 // full layers of 32 x 32 tiles (the upper ones partly clear), 100 characters
 // of 32 x 48, a panorama behind and a fog over everything, through
-// Map_Screen::Draw with its row lists and tile passes.
+// Map_Screen::Draw with its row lists and tile passes. Argument: with the 200
+// pictures and the message window of BM_Scene drawn over it (1), the whole
+// frame of a map scene.
 void BM_Map_Screen_Frame(benchmark::State& state) {
+  const Scene_Data& d = Data();
+  const bool pictures = state.range(0) != 0;
   std::string folder =
       (std::filesystem::temp_directory_path() / ("bench_map_" + std::to_string(getpid()))).string() + "/";
   std::filesystem::create_directories(folder);
@@ -270,6 +320,7 @@ void BM_Map_Screen_Frame(benchmark::State& state) {
       screen.tiles.scroll_y = map.display_y / 4;
       Screen_Clear();
       screen.Draw();
+      if (pictures) Draw_Pictures_And_Window(d);
       The_Runtime_State.graphic_reload_request = 0;
       benchmark::ClobberMemory();
     }
@@ -280,13 +331,17 @@ void BM_Map_Screen_Frame(benchmark::State& state) {
 
 } // namespace
 
-BENCHMARK(BM_Map_Screen_Frame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Map_Screen_Frame)->ArgName("pictures")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Scene)
-    ->ArgNames({"filter", "former"})
+    ->ArgNames({"filter", "kernels"})
     ->Args({0, 0})
     ->Args({1, 0})
     ->Args({2, 0})
     ->Args({3, 0})
+    ->Args({4, 0})
+    ->Args({5, 0})
     ->Args({0, 1})
+    ->Args({0, 2})
+    ->Args({1, 2})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Scene_Pixman)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Scene_Pixman)->ArgName("tone")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);

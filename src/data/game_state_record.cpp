@@ -38,7 +38,7 @@ Game_State_Record& Game_State_Record::operator=(const Game_State_Record& other) 
 }
 
 bool Game_State_Record::Write_Save() {
-  current_map.Save_Write();
+  current_map.Save_Write(screen_state.map_save_option != 0);
   screen_state.Write_Save();
   variable_store.Write_Save();
   player.Save_Write();
@@ -50,17 +50,26 @@ bool Game_State_Record::Write_Save() {
 }
 
 bool Game_State_Record::Read_Save_Into_Record() {
+  // A record read for the save cache or for one value changes nothing in
+  // the running game: the request a character's graphic raises is put back.
+  const uint8_t graphic_reload = The_Runtime_State.graphic_reload_request;
   current_map.Reset();
   pictures.Clear(0);
-  current_map.Save_Read(false);
-  screen_state.Read_Save();
-  variable_store.Read_Save(false);
-  player.Save_Read();
-  pictures.Read_Save(false);
-  changeable_database.Read_Save();
-  replay_record.Read_Save();
+  screen_state = Screen_State();
+  // Each part runs only while the ones before it were whole: a damaged part
+  // leaves the cursor overrun, and nothing after it is read from the wrong
+  // place.
+  const Byte_Cursor& in = Save_Cursor;
+  if (!in.Overrun()) current_map.Save_Read(false);
+  if (!in.Overrun()) screen_state.Read_Save(false);
+  if (!in.Overrun()) variable_store.Read_Save(false);
+  if (!in.Overrun()) player.Save_Read();
+  if (!in.Overrun()) pictures.Read_Save(false);
+  if (!in.Overrun()) changeable_database.Read_Save();
+  if (!in.Overrun()) replay_record.Read_Save();
   Link();
-  return true;
+  The_Runtime_State.graphic_reload_request = graphic_reload;
+  return !in.Overrun();
 }
 
 bool Save_Game(int slot, std::string prefix_or_name) {
@@ -83,6 +92,7 @@ bool Save_Game(int slot, std::string prefix_or_name) {
   entry.player = The_Game_Player;
   entry.pictures = The_Picture_List;
   entry.changeable_database = The_Changeable_Database;
+  entry.replay_record = The_Replay_Record;
   entry.Link();
   The_Screen_State.last_save_slot = slot;
   return Write_Save_File(The_Save_Manager, true, path);

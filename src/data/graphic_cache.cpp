@@ -112,6 +112,14 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   return true;
 }
 
+bool Script_Graphic_Name_Allowed(const std::string& name) {
+  if (name.empty() || !Graphic_Path(name).empty()) return true;
+  Show_Error_Box(
+      false, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+      name, Get_Error_Location_Text());
+  return false;
+}
+
 bool ReLoadGraphic(int mode) {
   Graphic_Cache& cache = The_Graphic_Cache;
   for (const auto& [name, slot_number] : cache.name_map) {

@@ -35,6 +35,12 @@ struct Graphic_Cache {
 // cells (a count of 0, or an image smaller than one cell) is one cell.
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name);
 
+// Whether an image name that a script gives is read from inside the game
+// folder (Graphic_Path has a path for it); an empty name, which clears a
+// graphic, always passes. A name that leaves the folder is reported with the
+// running command's place.
+bool Script_Graphic_Name_Allowed(const std::string& name);
+
 // Rebuilds every cached image from its file after the graphics were lost.
 // Mode 0 decodes into the existing handles; mode 1 makes new handles (slot
 // numbers and names stay). False at the first file that cannot be opened.

@@ -1,7 +1,5 @@
 #include "data/save_file.h"
 
-
-
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -16,11 +14,12 @@
 #include "data/game_settings.h"
 #include "data/game_state_record.h"
 #include "data/save_manager.h"
+#include "data/save_part_fields.h"
 #include "data/text_convert.h"
 #include "shell/error_display.h"
+#include "shell/game_paths.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
-#include "shell/game_paths.h"
 #include "shell/runtime_state.h"
 
 namespace {
@@ -117,6 +116,9 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
   // Every save, value write, load and ".broken" rename takes its name from
   // here: a name that leaves the game folder names no save.
   if (!Is_Safe_Path(name)) return std::string();
+  // A "\" in a name written for other systems separates folders here too.
+  for (char& c : name)
+    if (c == '\\') c = '/';
   return name;
 }
 
@@ -190,8 +192,12 @@ std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t s
     record.Write_Save();
     out.Write_UInt8(Save_Marker);
   };
+  Save_Refused_Field().clear();
   out.size_only = 1;
   write_all();
+  // A value that its field cannot hold (a count or a length past its width)
+  // refuses the whole save: a wrapped field would make the file unreadable.
+  if (out.Overrun()) return {};
   const int32_t total = out.position;
   out.size_only = 0;
   out.Begin_Write();
@@ -218,6 +224,16 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
   uint8_t seeds[3] = {0, 0, 0};
   Save_Seed_Source(seeds);
   const std::vector<uint8_t> bytes = Build_Save_Bytes(entry, seeds);
+  if (bytes.empty()) {
+    // The earlier file stays as it was.
+    if (report)
+      Show_Error_Box(
+          true,
+          Fill_Message(Message_Text(u"セーブ処理エラー：保存できない大きさのデータがあります（%s）"),
+                       {Save_Refused_Field()}),
+          path, Get_Error_Location_Text());
+    return false;
+  }
 
   const std::string real = Real_Path(path);
   std::error_code error;
@@ -276,7 +292,6 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   {
     Save_Cursor_Scope scope;
     Save_Cursor.Attach(std::vector<uint8_t>(bytes));
-    The_Runtime_State.dispatched_interpreter = nullptr;
     result = Parse_Save(manager, scratch, parts_start);
     plain = std::move(Save_Cursor.storage);
   }
@@ -307,6 +322,9 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
       Save_Cursor.escaped_text = 1;
       Save_Cursor.position = parts_start - 2;
       Save_Cursor.version = Save_Cursor.Read_Int16();
+      // The interpreters are replaced by the load: the running one is no
+      // longer dispatched. A cache read leaves it as it is.
+      The_Runtime_State.dispatched_interpreter = nullptr;
       Full_Load_Into_Live_Game();
     }
     The_Screen_State.load_result = 1; // the live game was read from its file

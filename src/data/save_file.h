@@ -38,7 +38,8 @@ bool Write_Save_Header();
 bool Check_Save_Header(Save_Manager& manager);
 
 // The whole file's bytes for a record, scrambled with the seeds (all 0:
-// plain, check byte 0).
+// plain, check byte 0); empty when a value of the record does not fit its
+// field (Save_Refused_Field names it).
 std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t seeds[3]);
 
 // Writes the cache entry of the path's key to the file at the path. False,

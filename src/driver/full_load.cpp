@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "data/common_event.h"
+#include "data/cursor.h"
 #include "data/database.h"
 #include "data/database_files.h"
 #include "data/graphic_cache.h"
@@ -92,13 +93,16 @@ void Read_Save_Into_Live_Game() {
   Load_Databases(false);
   Build_Database_Name_Maps();
   Trace("parts");
-  The_Current_Map.Save_Read(true);
-  The_Screen_State.Read_Save();
-  The_Variable_Store.Read_Save(true);
+  // The file was read whole into a scratch record before (the save reader
+  // refuses it otherwise), so these reads run over bytes known good.
+  const Byte_Cursor& in = Save_Cursor;
+  if (!in.Overrun()) The_Current_Map.Save_Read(true);
+  if (!in.Overrun()) The_Screen_State.Read_Save(true);
+  if (!in.Overrun()) The_Variable_Store.Read_Save(true);
   The_Variable_Store.screen_state = &The_Screen_State;
-  The_Game_Player.Save_Read();
-  The_Picture_List.Read_Save(true);
-  The_Changeable_Database.Read_Save();
+  if (!in.Overrun()) The_Game_Player.Save_Read();
+  if (!in.Overrun()) The_Picture_List.Read_Save(true);
+  if (!in.Overrun()) The_Changeable_Database.Read_Save();
   Trace("map refresh");
   The_Current_Map.page_refresh_request = 1;
   Trace("party attribute");

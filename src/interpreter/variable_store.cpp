@@ -442,43 +442,4 @@ int32_t* Variable_Store::Pointer_To(int32_t id, int common_event_id) {
   return nullptr;
 }
 
-// Part 3 of a save file: the normal variables, the string variables and the
-// seed of the game's random generator.
-void Variable_Store::Write_Save() {
-  Byte_Cursor& out = Save_Cursor;
-  const std::vector<int32_t>& numbers = Variable_Sets[0];
-  out.Write_Int32(int32_t(numbers.size()));
-  for (int32_t v : numbers) out.Write_Int32(v);
-  out.Write_Int32(int32_t(String_Variables.size()));
-  for (const std::string& text : String_Variables) out.Write_String(text);
-  out.Write_Int32(Game_Random(1));
-}
-
-void Variable_Store::Read_Save(bool live) {
-  Byte_Cursor& in = Save_Cursor;
-  int32_t count = in.Read_Int32();
-  if (count < 0 || !in.Can_Hold(count, 4)) {
-    in.Read_Int32(); // marks the overrun
-    return;
-  }
-  // The set grows to hold the saved variables and never shrinks.
-  std::vector<int32_t>& numbers = Variable_Sets[0];
-  if (numbers.size() < size_t(count)) {
-    Operand_Storage_Changed();
-    numbers.resize(size_t(count));
-  }
-  std::fill(numbers.begin(), numbers.end(), 0);
-  for (int32_t i = 0; i < count; ++i) numbers[size_t(i)] = in.Read_Int32();
-  count = in.Read_Int32();
-  if (count < 0 || !in.Can_Hold(count, 4)) {
-    in.Read_Int32();
-    return;
-  }
-  String_Variables.assign(size_t(count), std::string());
-  for (std::string& text : String_Variables)
-    if (!in.Read_String(text)) return;
-  int32_t seed = in.Read_Int32();
-  if (live && !in.Overrun()) Game_Random(2, seed);
-}
-
 void Variable_Store::Optimise_Common_Events() { Compile_Common_Events(); }

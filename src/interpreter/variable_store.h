@@ -32,6 +32,10 @@ struct Database;
 // The text a string read of an ID that holds no string gives.
 extern const char* const Variable_Error_Text; // "<<ERROR>>"
 
+// The longest string a save holds for a string variable or a common event's
+// string slot, in bytes before the NUL.
+constexpr size_t Saved_String_Limit = 32000;
+
 struct Variable_Store {
   Screen_State* screen_state = nullptr; // whose fields the system values serve
   int32_t Self_Map_Id = -1;             // map of the next self-variable access; -1 the current map
@@ -54,9 +58,13 @@ struct Variable_Store {
   bool Classify_Id(int32_t id) const;
   // Address of the number storage of an ID, or null.
   int32_t* Pointer_To(int32_t id, int common_event_id = -1);
-  // Part 3 of a save file at the save cursor (with the seed of Game_Random).
+  // The variable store's part of a save file at the save cursor, with the
+  // seed of Game_Random (variable_store_save_part.cpp). Write_Save cuts
+  // string variables longer than Saved_String_Limit in the store itself.
+  // Read_Save takes the seed into Game_Random when `restore_seed`; false
+  // (the cursor overrun) when the part is damaged.
   void Write_Save();
-  void Read_Save(bool live);
+  bool Read_Save(bool restore_seed);
   // Rewrites every common event's commands into their compiled forms.
   void Optimise_Common_Events();
 

@@ -39,6 +39,7 @@ void Current_Map::Setup(int id) {
     return;
   }
   map_data = std::move(loaded);
+  layers_unsaved = 0;
   Guard_Map_Size(map_data, id);
 
   int number = map_data.info.tileset;
@@ -52,13 +53,7 @@ void Current_Map::Setup(int id) {
     }
     number = 0;
   }
-  tile_set = tile_sets.Count() > 0 ? tile_sets[number] : Tile_Set();
-  base_tile_file = tile_set.files.empty() ? std::string() : tile_set.files[0];
-  autotile_files.assign(32, std::string());
-  for (size_t i = 1; i < tile_set.files.size() && i <= 31; ++i) autotile_files[i - 1] = tile_set.files[i];
-  tile_flags = tile_set.flags;
-  initial_tile_flags = tile_flags;
-  tile_tags = tile_set.tags;
+  Use_Tile_Set(tile_sets.Count() > 0 ? tile_sets[number] : Tile_Set());
 
   display_x = display_y = 0;
   page_refresh_request = 0;
@@ -84,6 +79,16 @@ void Current_Map::Setup(int id) {
   for (const Game_Event& event : events) event_names[event.record.head.name] = event.id;
 }
 
+void Current_Map::Use_Tile_Set(const Tile_Set& set) {
+  tile_set = set;
+  base_tile_file = tile_set.files.empty() ? std::string() : tile_set.files[0];
+  autotile_files.assign(32, std::string());
+  for (size_t i = 1; i < tile_set.files.size() && i <= 31; ++i) autotile_files[i - 1] = tile_set.files[i];
+  tile_flags = tile_set.flags;
+  initial_tile_flags = tile_flags;
+  tile_tags = tile_set.tags;
+}
+
 void Current_Map::Load_Layers(int id) {
   Map_Data loaded;
   if (!loaded.Load(Map_File_Name(id))) {
@@ -94,6 +99,7 @@ void Current_Map::Load_Layers(int id) {
   map_data.layers = std::move(loaded.layers);
   map_data.info.width = loaded.info.width;
   map_data.info.height = loaded.info.height;
+  layers_unsaved = 0;
 }
 
 void Current_Map::Play_Music() { Play_Map_Music(map_id); }
@@ -123,6 +129,7 @@ void Current_Map::Reset() {
   events.clear();
   runners.clear();
   kept_values.clear();
+  layers_unsaved = 0;
 }
 
 Game_Event* Current_Map::Find_Event(int id) {
@@ -152,9 +159,5 @@ void Current_Map::Refresh_Events() {
   }
   page_refresh_request = 0;
 }
-
-void Current_Map::Save_Write() {}
-
-void Current_Map::Save_Read(bool) {}
 
 void Reload_Game_Data() {}

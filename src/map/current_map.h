@@ -41,6 +41,9 @@ struct Current_Map {
   // horizontal and vertical direction.
   int32_t shake[11] = {};
   std::vector<int32_t> kept_values;
+  // 1 while the tile layers are those of a save that did not hold them: they
+  // come from the map file (Load_Layers) and are not saved.
+  uint8_t layers_unsaved = 0;
   Tile_Set_List tile_sets;
   // Zoom: target x, previous x, target y, previous y, target percent,
   // previous percent, total frames, remaining frames, current x, y, percent.
@@ -53,6 +56,9 @@ struct Current_Map {
 
   // Enters map `id`: its file, tile set and events; the runners when there are none.
   void Setup(int id);
+  // Takes the image names, the tile flags with their restore copy and the
+  // terrain tags from a copy of `set`.
+  void Use_Tile_Set(const Tile_Set& set);
   // Reads only the tile layers of the map file.
   void Load_Layers(int id);
   // Starts the map's BGM and BGS.
@@ -105,9 +111,13 @@ struct Current_Map {
   void Start_Zoom(int x, int y, int percent, int frames);
   void Update_Zoom();
 
-  // Part 1 of a save file at the save cursor.
-  void Save_Write();
-  void Save_Read(bool live);
+  // The current map's part of a save file at the save cursor
+  // (map_save_part.cpp). The tile layers are left out with `omit_layers`, or
+  // when this map was read from a save without them. Save_Read sets the map
+  // up from its file when `live`; false (the cursor overrun) when the part is
+  // damaged.
+  bool Save_Write(bool omit_layers);
+  bool Save_Read(bool live);
 
   bool operator==(const Current_Map&) const = default;
 };

@@ -1,6 +1,7 @@
 #include "map/game_character.h"
 
 #include <algorithm>
+#include <climits>
 
 #include "data/game_settings.h"
 #include "shell/globals.h"
@@ -75,7 +76,8 @@ void Game_Character::Start_Shake(int amp_x, int amp_y, int count, int half) {
   shake_x = amp_x;
   shake_y = amp_y;
   shake_count = count;
-  shake_half = std::max(half, 1);
+  // A half period from a script may be any size; twice it must still fit.
+  shake_half = std::clamp(half, 1, INT_MAX / 2);
   shake_timer = 2 * shake_half;
 }
 
@@ -163,6 +165,3 @@ void Game_Character::Restore_Facing() {
   if (!direction_fix && remembered_direction != 0) direction = remembered_direction;
 }
 
-void Game_Player::Save_Write() {}
-
-void Game_Player::Save_Read() {}

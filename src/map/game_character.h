@@ -219,6 +219,11 @@ struct Game_Character {
   // Half-tile deltas to the player (or another character), shortest way round on looping axes.
   void Deltas_To(const Game_Character& target, int& dx, int& dy, bool sub_offsets) const;
   bool Has_Graphic() const { return graphic_number != -1 || !graphic_file.empty(); }
+  // The character record of a save file at the save cursor
+  // (map_save_part.cpp); Read_Save applies the fields the save's version
+  // holds and is false (the cursor overrun) when the record is damaged.
+  bool Write_Save();
+  bool Read_Save();
 
   bool operator==(const Game_Character&) const = default;
 };
@@ -307,9 +312,11 @@ struct Game_Player : Game_Character {
   // Follower k (0..4), or null.
   Game_Character* Follower(int k);
   int Follower_Count() const { return int(followers.size()); }
-  // Part 4 of a save file at the save cursor.
-  void Save_Write();
-  void Save_Read();
+  // The player's part of a save file at the save cursor (map_save_part.cpp):
+  // the player, always five followers, the trail. False (the cursor
+  // overrun) when the part is damaged.
+  bool Save_Write();
+  bool Save_Read();
 
   bool operator==(const Game_Player&) const = default;
 

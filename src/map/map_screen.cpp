@@ -155,11 +155,14 @@ void Map_Screen::Draw() {
   panorama.Draw();
   Draw_Picture_Layer(-2);
   ss.Draw_Tone(0, 0, 0);
+  // The smoothing switch draws the zoomed map, and the characters after it, with linear sampling.
+  const bool smooth = ss.layer_option == 1;
+  if (smooth) Draw_Set_Filter_Mode(2);
   The_Runtime_State.visible_cells[0] = -99999;
   tiles.Draw(0, -1);
   Draw_Set_Filter_Mode(The_Screen_Metrics.filter_mode);
   Draw_Picture_Layer(-1);
-  Draw_Set_Filter_Mode(0);
+  Draw_Set_Filter_Mode(smooth ? 1 : 0);
   ss.Draw_Tone(0, 0, 0);
   rows.Build();
   const int T = Chip();

@@ -139,6 +139,14 @@ struct Picture {
                            int opacity, int blend, int frames, int zoom_x, int zoom_y, int angle, int colour,
                            int delay, int relative);
 
+  // One picture record of a save file (picture_save_part.cpp); false (the
+  // cursor overrun) when the data ends inside it.
+  void Write_Save();
+  bool Read_Save(bool load_images);
+  // A string picture's text box placed at the picture with the default text
+  // speed and laid out; its size becomes the picture's size.
+  void Lay_Out_Text();
+
   // Properties and erase.
   int Get_Property(int kind);
   void Erase(int frames, int delay, int colour);

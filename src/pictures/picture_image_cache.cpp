@@ -13,6 +13,7 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
+#include "platform/movie.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 
@@ -54,7 +55,15 @@ void Usable_Divisions(int32_t& across, int32_t& down, int32_t w, int32_t h, bool
   }
 }
 
-// Loads an image file into a new graph, reporting failures.
+// A graph from a file's bytes: a movie for an Ogg file, else a still image.
+int32_t Graph_From_File_Bytes(const std::vector<uint8_t>& bytes) {
+  if (bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "OggS"))
+    return Movie_Graph_Open(bytes.data(), bytes.size());
+  return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+}
+
+// Loads an image or movie file into a new graph, reporting failures. A movie
+// that cannot be decoded is reported the first time only.
 int32_t Load_Image_File(const std::string& name) {
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
@@ -64,15 +73,16 @@ int32_t Load_Image_File(const std::string& name) {
                      Fill_Message(Message_Text(u"%s が見つかりません"), {path}), Get_Error_Location_Text());
     return -1;
   }
-  int32_t graph = Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
-  if (graph == -1)
-    Show_Error_Box(
-        true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
-        Fill_Message(
-            Message_Text(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
-            {path}),
-        Get_Error_Location_Text());
-  return graph;
+  int32_t graph = Graph_From_File_Bytes(bytes);
+  if (graph != -1) return graph;
+  if (Is_Movie_File(name) && !The_Picture_Image_Cache.failed_movies.insert(name).second) return -1;
+  Show_Error_Box(
+      true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
+      Fill_Message(
+          Message_Text(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
+          {path}),
+      Get_Error_Location_Text());
+  return -1;
 }
 
 } // namespace
@@ -130,7 +140,17 @@ bool Picture::Load_Picture_Image(int across, int down, std::string name) {
     cache.divisions_y.push_back(down);
     cache.graphs.push_back(whole);
     cache.cell_graphs.push_back(Derive_Cells(whole, cut_x, cut_y, w, h));
-    cache.kinds.push_back(Is_Movie_File(name) ? 1 : 0);
+    int32_t kind = Is_Movie_File(name) ? 1 : 0;
+    if (Movie_Graph_Play(whole, 1, 0) != -1) {
+      Movie_Graph_Seek(whole, 0);
+      Movie_Graph_Play(whole, 1, 0);
+      Movie_Graph_Set_Volume(whole, Movie_Volume_Value(100, The_Screen_State.volume_percent[0]));
+      movie_position = 0;
+      movie_playing = 1;
+      movie_volume = movie_speed = 100;
+      if (name.find("_loop.") != std::string::npos || name.find("_LOOP.") != std::string::npos) kind |= 2;
+    }
+    cache.kinds.push_back(kind);
     cache.image_widths.push_back(w);
     cache.image_heights.push_back(h);
     cache.cell_widths.push_back(w / cut_x);
@@ -255,12 +275,14 @@ void Reload_Picture_Images(int mode) {
     std::vector<uint8_t> bytes;
     if (!File_Read_All(Graphic_Path(cache.names[i]), bytes)) continue;
     if (mode == 0) {
-      Graph_Recreate_From_Image_Memory(bytes.data(), bytes.size(), cache.graphs[i]);
+      // A movie keeps its graph and draws its next frame into it.
+      if (Movie_Graph_Get_State(cache.graphs[i]) == -1)
+        Graph_Recreate_From_Image_Memory(bytes.data(), bytes.size(), cache.graphs[i]);
       continue;
     }
     for (int32_t cell : cache.cell_graphs[i]) Graph_Delete(cell);
     Graph_Delete(cache.graphs[i]);
-    cache.graphs[i] = Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+    cache.graphs[i] = Graph_From_File_Bytes(bytes);
     int32_t w = 0, h = 0;
     Graph_Get_Size(cache.graphs[i], &w, &h);
     int32_t across = cache.divisions_x[i], down = cache.divisions_y[i];

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,11 +19,13 @@ struct Picture_Image_Cache {
   std::vector<int32_t> cell_widths, cell_heights;
   std::map<std::string, int32_t> release_candidates;
   std::map<std::string, int32_t> last_users;
+  // Movie names that could not be decoded: reported once, not again.
+  std::set<std::string> failed_movies;
 
   // Removes entry i from every table; deletes its graphs unless it is a
   // screenshot, whose graphs belong to the screen state.
   void Erase_Entry(size_t i);
-  // Deletes every graph and empties every table.
+  // Deletes every graph and empties every table (the failed movies stay).
   void Clear();
 
   bool operator==(const Picture_Image_Cache&) const = default;

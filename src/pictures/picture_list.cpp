@@ -29,10 +29,6 @@ Picture* Picture_List::Find(int32_t id) {
   return size_t(at) < pictures.size() && pictures[size_t(at)].id == id ? &pictures[size_t(at)] : nullptr;
 }
 
-void Picture_List::Write_Save() {}
-
-void Picture_List::Read_Save(bool) {}
-
 std::string Get_Picture_Name(int32_t id) {
   const Picture* p = The_Picture_List.Find(id);
   if (!p) return "<<NotFound>>";

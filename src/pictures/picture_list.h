@@ -26,9 +26,12 @@ struct Picture_List {
   // The picture numbered `id`, or null.
   Picture* Find(int32_t id);
   void Rebuild_Picture_Index() { indexed_count = int32_t(pictures.size()); }
-  // Part 5 of a save file at the save cursor.
+  // The picture list's part of a save file at the save cursor
+  // (picture_save_part.cpp). More than 32,767 pictures are refused.
+  // Read_Save fetches the images again with `load_images` (a load into the
+  // running game); false (the cursor overrun) when the part is damaged.
   void Write_Save();
-  void Read_Save(bool load_images);
+  bool Read_Save(bool load_images);
 
   bool operator==(const Picture_List&) const = default;
 };

@@ -11,6 +11,7 @@
 #include "pictures/picture_image_cache.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
+#include "platform/movie.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
@@ -30,6 +31,13 @@ int32_t Decimal_At(const std::string& text, size_t from, size_t to) {
 }
 
 bool Starts_With(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
+
+// A movie starts again from its beginning whenever a picture is set up with it.
+void Restart_If_Movie(int32_t graph) {
+  if (Movie_Graph_Play(graph, 1, 0) == -1) return;
+  Movie_Graph_Seek(graph, 0);
+  Movie_Graph_Play(graph, 1, 0);
+}
 
 } // namespace
 
@@ -256,6 +264,7 @@ void Picture::Setup(int across, int down, int px, int py, int new_pattern, int n
   const int new_blend = flags & 0xF;
   previous_graph = graph;
   if (!Load_Content(across, down, name)) return;
+  Restart_If_Movie(graph);
   if (file_name != name) {
     Mark_Image_Name(previous_file_name, 0, id);
     if (free_transform) {
@@ -353,6 +362,7 @@ void Picture::Setup_Free_Transform(int across, int down, int x1, int y1, int x2,
   window_option = (flags & Picture_Window_Tiling_Flag) != 0;
   previous_graph = graph;
   if (!Load_Content(across, down, name)) return;
+  Restart_If_Movie(graph);
   if (file_name != name) Mark_Image_Name(previous_file_name, 0, id);
   file_name = previous_file_name = name;
   Mark_Image_Name(file_name, -1, id);
@@ -443,6 +453,11 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   x = x_start = fx;
   y = y_start = fy;
   countdown = length = frames;
+  Lay_Out_Text();
+  shake_offset_x = shake_offset_y = 0;
+}
+
+void Picture::Lay_Out_Text() {
   text_box.x = float(x);
   text_box.y = float(y);
   text_box.speed = The_Screen_State.text_limit_value;
@@ -451,7 +466,6 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   text_box.Measure(&w, &h);
   width = width_start = w;
   height = height_start = h;
-  shake_offset_x = shake_offset_y = 0;
 }
 
 void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_blend, int frames, int new_zoom_x,

@@ -144,6 +144,3 @@ void Screen_State::Create_Filter_Screen() {
     filter_screen = Graph_Make_Drawable(The_Screen_Metrics.width, The_Screen_Metrics.height, 0);
 }
 
-void Screen_State::Write_Save() {}
-
-void Screen_State::Read_Save() {}

@@ -172,9 +172,13 @@ struct Screen_State {
   // for, at most once a frame; 1 when taken), 99 remakes lost graphs from
   // the kept images.
   int Capture_Screen(int kind);
-  // Part 2 of a save file at the save cursor.
+  // The screen state's part of a save file at the save cursor
+  // (screen_state_save_part.cpp). Read_Save reads into this record; only
+  // with `live` does it also show or hide the mouse cursor, create the
+  // filter screen and switch the message language. False (the cursor
+  // overrun) when the part is damaged.
   void Write_Save();
-  void Read_Save();
+  bool Read_Save(bool live);
 
   bool operator==(const Screen_State&) const = default;
 };

@@ -79,10 +79,10 @@ inline uint32_t Blend_One(uint32_t s, uint32_t d, const Blend_Params& bp) {
   }
 }
 
-// x * k / 255 per 16-bit lane, rounded (k and x 0..255).
+// x * k / 255 per 16-bit lane, rounded (k and x 0..255): with t = x * k + 128,
+// (t + (t >> 8)) >> 8 equals t * 257 >> 16 for every 16-bit t.
 inline __m128i Mul_255_Epi16(__m128i x, __m128i k) {
-  __m128i t = _mm_add_epi16(_mm_mullo_epi16(x, k), _mm_set1_epi16(128));
-  return _mm_srli_epi16(_mm_add_epi16(t, _mm_srli_epi16(t, 8)), 8);
+  return _mm_mulhi_epu16(_mm_add_epi16(_mm_mullo_epi16(x, k), _mm_set1_epi16(128)), _mm_set1_epi16(257));
 }
 
 // Four pixels of OVER.
@@ -123,7 +123,7 @@ __attribute__((target("avx2"))) int Over_Row_Avx2(uint32_t* dst, const uint32_t*
   int i = 0;
   const __m256i alpha_mask = _mm256_set1_epi32(int(0xFF000000u));
   const __m256i zero = _mm256_setzero_si256();
-  const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128);
+  const __m256i c255 = _mm256_set1_epi16(255), c128 = _mm256_set1_epi16(128), c257 = _mm256_set1_epi16(257);
   // Broadcasts each pixel's alpha word over its four channel words.
   const __m256i alpha_shuffle = _mm256_setr_epi8(6, 7, 6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15, 6, 7,
                                                  6, 7, 6, 7, 6, 7, 14, 15, 14, 15, 14, 15, 14, 15);
@@ -141,8 +141,8 @@ __attribute__((target("avx2"))) int Over_Row_Avx2(uint32_t* dst, const uint32_t*
     __m256i k_hi = _mm256_sub_epi16(c255, _mm256_shuffle_epi8(s_hi, alpha_shuffle));
     __m256i t_lo = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(d, zero), k_lo), c128);
     __m256i t_hi = _mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(d, zero), k_hi), c128);
-    t_lo = _mm256_srli_epi16(_mm256_add_epi16(t_lo, _mm256_srli_epi16(t_lo, 8)), 8);
-    t_hi = _mm256_srli_epi16(_mm256_add_epi16(t_hi, _mm256_srli_epi16(t_hi, 8)), 8);
+    t_lo = _mm256_mulhi_epu16(t_lo, c257);
+    t_hi = _mm256_mulhi_epu16(t_hi, c257);
     _mm256_storeu_si256(reinterpret_cast<__m256i*>(dst + i),
                         _mm256_add_epi8(s, _mm256_packus_epi16(t_lo, t_hi)));
   }
@@ -152,6 +152,16 @@ __attribute__((target("avx2"))) int Over_Row_Avx2(uint32_t* dst, const uint32_t*
 bool Has_Avx2() {
   static const bool has = __builtin_cpu_supports("avx2");
   return has;
+}
+
+// Rows of OVER: the processor is asked once, each row's last few pixels one by one.
+__attribute__((target("avx2"))) void Over_Rows_Avx2(uint32_t* dst, std::ptrdiff_t dst_pitch,
+                                                    const uint32_t* src, std::ptrdiff_t src_pitch, int n,
+                                                    int rows) {
+  for (int j = 0; j < rows; ++j, dst += dst_pitch, src += src_pitch) {
+    int i = Over_Row_Avx2(dst, src, n);
+    for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
+  }
 }
 #endif
 
@@ -195,12 +205,54 @@ uint32_t Blend_Pixel(uint32_t s, uint32_t d, const Blend_Params& bp) {
   return s >> 24 == 0 ? d : Blend_One(s, d, bp); // a clear pixel changes nothing in any mode
 }
 
+void Fill_Row(uint32_t* dst, int n, uint32_t value) {
+  int i = 0;
+  const __m128i v = _mm_set1_epi32(int(value));
+  for (; i + 8 <= n; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), v);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), v);
+  }
+  for (; i < n; ++i) dst[i] = value;
+}
+
+void Copy_Opaque_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                      int n, int rows) {
+  const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
+  for (int j = 0; j < rows; ++j, dst += dst_pitch, src += src_pitch) {
+    int i = 0;
+    for (; i + 8 <= n; i += 8) {
+      __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i));
+      __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(src + i + 4));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i), _mm_or_si128(a, alpha));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(dst + i + 4), _mm_or_si128(b, alpha));
+    }
+    for (; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
+  }
+}
+
+// The OVER kernels follow the chosen path like every other kernel.
+static bool Over_With_Avx2() {
+#ifdef PLAYER_HAVE_AVX2_PATH
+  return Kernel_Path_Now != Kernel_Path::Plain && Kernel_Path_Now != Kernel_Path::Sse2 && Has_Avx2();
+#else
+  return false;
+#endif
+}
+
+void Over_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch, int n,
+               int rows) {
+#ifdef PLAYER_HAVE_AVX2_PATH
+  if (Over_With_Avx2()) return Over_Rows_Avx2(dst, dst_pitch, src, src_pitch, n, rows);
+#endif
+  for (int j = 0; j < rows; ++j) Over_Row(dst + j * dst_pitch, src + j * src_pitch, n);
+}
+
 void Over_Row(uint32_t* dst, const uint32_t* src, int n) {
   int i = 0;
 #ifdef PLAYER_HAVE_AVX2_PATH
-  if (Has_Avx2()) i = Over_Row_Avx2(dst, src, n);
+  if (Over_With_Avx2()) i = Over_Row_Avx2(dst, src, n);
 #endif
-  i += Over_Row_Sse2(dst + i, src + i, n - i);
+  if (Kernel_Path_Now != Kernel_Path::Plain) i += Over_Row_Sse2(dst + i, src + i, n - i);
   for (; i < n; ++i) dst[i] = Over(src[i], dst[i]);
 }
 
@@ -208,10 +260,7 @@ void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp
   bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
   if (!mask && bp.Plain_Over()) return Over_Row(dst, src, n);
   if (!mask) {
-    if (bp.mode == 0 && !bp.trans && !bright) {
-      for (int i = 0; i < n; ++i) dst[i] = src[i] | 0xFF000000u;
-      return;
-    }
+    if (bp.mode == 0 && !bp.trans && !bright) return Copy_Opaque_Rows(dst, 0, src, 0, n, 1);
     int done = Blend_Row_Vector(dst, src, n, bp);
     dst += done, src += done, n -= done;
   }
@@ -239,10 +288,7 @@ void Blend_Row(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp
 
 void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp, const uint8_t* mask) {
   uint32_t s = Prepare(colour | 0xFF000000u, bp);
-  if (!mask && (bp.mode == 0 || (bp.mode == 1 && bp.param == 255))) {
-    std::fill(dst, dst + n, s);
-    return;
-  }
+  if (!mask && (bp.mode == 0 || (bp.mode == 1 && bp.param == 255))) return Fill_Row(dst, n, s);
   int i = mask ? 0 : Blend_Solid_Vector(dst, s, n, bp);
   for (; i < n; ++i) {
     if (mask && mask[i]) continue;

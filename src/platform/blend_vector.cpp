@@ -1,12 +1,19 @@
 // The vector kernels of the compositor: blends of every mode with brightness,
-// solid colours, and the sampling loops of affine draws (nearest and
-// bilinear), four pixels at a time with SSE2 and eight with AVX2. The kernels
-// themselves are written once, in blend_vector.inc.
+// solid colours, the sampling loops of affine draws (nearest and bilinear)
+// and the colour filters, four pixels at a time with SSE2 and eight with AVX2.
+// The kernels themselves are written once, in blend_vector.inc and
+// filter_vector.inc; the samplers differ per width.
+#include <algorithm>
 #include <cstring>
+#include <new>
 
 #include <immintrin.h>
 
 #include "platform/graph_internal.h"
+
+// Kernel helpers that must be inlined into their loops.
+#define PLAYER_INLINE inline __attribute__((always_inline))
+#define PLAYER_INLINE_LAMBDA __attribute__((always_inline))
 
 namespace {
 
@@ -18,6 +25,17 @@ constexpr int Lanes = 4;
 inline Vec Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
 inline void Store(uint32_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
 inline Vec Zero() { return _mm_setzero_si128(); }
+// The first `count` (0..Lanes) pixels; the rest of a loaded group is 0.
+inline Vec Load_First(const uint32_t* p, int count) {
+  alignas(16) uint32_t group[Lanes] = {};
+  std::memcpy(group, p, std::size_t(count) * 4);
+  return Load(group);
+}
+inline void Store_First(uint32_t* p, Vec v, int count) {
+  alignas(16) uint32_t group[Lanes];
+  Store(group, v);
+  std::memcpy(p, group, std::size_t(count) * 4);
+}
 inline Vec Set32(uint32_t v) { return _mm_set1_epi32(int(v)); }
 inline Vec Set16(int v) { return _mm_set1_epi16(short(v)); }
 inline Vec Set64_16(int a, int b, int c, int d) {
@@ -27,6 +45,7 @@ inline Vec Lo8(Vec v) { return _mm_unpacklo_epi8(v, _mm_setzero_si128()); }
 inline Vec Hi8(Vec v) { return _mm_unpackhi_epi8(v, _mm_setzero_si128()); }
 inline Vec Pack16(Vec lo, Vec hi) { return _mm_packus_epi16(lo, hi); }
 inline Vec Mul16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+inline Vec MulHi16(Vec a, Vec b) { return _mm_mulhi_epu16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
 inline Vec Sub16(Vec a, Vec b) { return _mm_sub_epi16(a, b); }
 inline Vec Add8(Vec a, Vec b) { return _mm_add_epi8(a, b); }
@@ -49,7 +68,7 @@ inline Vec Clear_Where_Transparent(Vec s) {
 }
 
 // Samples of `count` (1..Lanes) steps; the lanes after them repeat the last.
-inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+PLAYER_INLINE Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   uint32_t p[4];
   for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0)
     p[k] = m.pixels[((y - 1) >> 16) * m.pitch + ((x - 1) >> 16)];
@@ -71,7 +90,7 @@ inline __m128i Bilinear_One(const uint32_t* p, int pitch, int dx, int dy) {
   return _mm_srli_epi32(_mm_madd_epi16(pairs, w), 14);
 }
 
-inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
+PLAYER_INLINE Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
   __m128i r[4];
   for (int k = 0; k < 4; ++k, x += k < count ? m.ux : 0, y += k < count ? m.uy : 0) {
     int64_t sx = x - 32768, sy = y - 32768;
@@ -80,6 +99,23 @@ inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int cou
   }
   return _mm_packus_epi16(_mm_packs_epi32(r[0], r[1]), _mm_packs_epi32(r[2], r[3]));
 }
+
+// The samples of one row, a group at a time.
+template <bool Bilinear> struct Sampler {
+  Mapped_Source m;
+  int64_t x, y;
+  Sampler(const Mapped_Source& source, int64_t x0, int64_t y0, int) : m(source), x(x0), y(y0) {}
+  PLAYER_INLINE Vec Next() {
+    Vec v = Bilinear ? Sample_Bilinear(m, x, y, Lanes) : Sample_Nearest(m, x, y, Lanes);
+    x += m.ux * Lanes;
+    y += m.uy * Lanes;
+    return v;
+  }
+  // The last `count` (1..Lanes - 1) samples; the other lanes repeat the last.
+  PLAYER_INLINE Vec Rest(int count) {
+    return Bilinear ? Sample_Bilinear(m, x, y, count) : Sample_Nearest(m, x, y, count);
+  }
+};
 
 using Fv = __m128;
 inline Fv F_Set(float v) { return _mm_set1_ps(v); }
@@ -97,12 +133,26 @@ inline Fv F_Eq(Fv a, Fv b) { return _mm_cmpeq_ps(a, b); }
 inline Fv F_And(Fv a, Fv b) { return _mm_and_ps(a, b); }
 inline Fv F_Or(Fv a, Fv b) { return _mm_or_ps(a, b); }
 inline Fv F_AndNot(Fv a, Fv b) { return _mm_andnot_ps(a, b); }
+// yes where the mask is set, else no.
+inline Fv F_Sel(Fv mask, Fv yes, Fv no) { return F_Or(F_And(mask, yes), F_AndNot(mask, no)); }
 inline Fv F_From(Vec v) { return _mm_cvtepi32_ps(v); }
 inline Vec F_Trunc(Fv v) { return _mm_cvttps_epi32(v); }
 inline Vec Clamp_Byte(Vec i) {
   i = _mm_andnot_si128(_mm_cmplt_epi32(i, _mm_setzero_si128()), i);
   __m128i over = _mm_cmpgt_epi32(i, _mm_set1_epi32(255));
   return _mm_or_si128(_mm_andnot_si128(over, i), _mm_and_si128(over, _mm_set1_epi32(255)));
+}
+inline Vec Add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
+inline Vec Max32(Vec a, Vec b) { // signed
+  __m128i gt = _mm_cmpgt_epi32(a, b);
+  return _mm_or_si128(_mm_and_si128(gt, a), _mm_andnot_si128(gt, b));
+}
+inline Vec Madd16(Vec a, Vec b) { return _mm_madd_epi16(a, b); }
+// The sums of neighbouring 32-bit lanes: lo gives pixels 0, 1 and hi 2, 3.
+inline Vec Pair_Sums(Vec lo, Vec hi) {
+  __m128 l = _mm_castsi128_ps(lo), h = _mm_castsi128_ps(hi);
+  return _mm_add_epi32(_mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                       _mm_castps_si128(_mm_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 inline bool All_Opaque(Vec px) {
   const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
@@ -131,6 +181,16 @@ constexpr int Lanes = 8;
 inline Vec Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
 inline void Store(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
 inline Vec Zero() { return _mm256_setzero_si256(); }
+// The lanes below `count` as a mask.
+inline __m256i First_Lanes(int count) {
+  return _mm256_cmpgt_epi32(_mm256_set1_epi32(count), _mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7));
+}
+inline Vec Load_First(const uint32_t* p, int count) {
+  return _mm256_maskload_epi32(reinterpret_cast<const int*>(p), First_Lanes(count));
+}
+inline void Store_First(uint32_t* p, Vec v, int count) {
+  _mm256_maskstore_epi32(reinterpret_cast<int*>(p), First_Lanes(count), v);
+}
 inline Vec Set32(uint32_t v) { return _mm256_set1_epi32(int(v)); }
 inline Vec Set16(int v) { return _mm256_set1_epi16(short(v)); }
 inline Vec Set64_16(int a, int b, int c, int d) {
@@ -141,6 +201,7 @@ inline Vec Lo8(Vec v) { return _mm256_unpacklo_epi8(v, _mm256_setzero_si256()); 
 inline Vec Hi8(Vec v) { return _mm256_unpackhi_epi8(v, _mm256_setzero_si256()); }
 inline Vec Pack16(Vec lo, Vec hi) { return _mm256_packus_epi16(lo, hi); }
 inline Vec Mul16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+inline Vec MulHi16(Vec a, Vec b) { return _mm256_mulhi_epu16(a, b); }
 inline Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
 inline Vec Sub16(Vec a, Vec b) { return _mm256_sub_epi16(a, b); }
 inline Vec Add8(Vec a, Vec b) { return _mm256_add_epi8(a, b); }
@@ -160,76 +221,232 @@ inline Vec Clear_Where_Transparent(Vec s) {
   return _mm256_andnot_si256(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256()), s);
 }
 
-// The sample points of `count` (1..8) steps as 32-bit lanes; the lanes after
-// them repeat the last. Inside a draw's row the points fit 32 bits.
-inline void Sample_Points(const Mapped_Source& m, int64_t x, int64_t y, int count, __m256i* xs, __m256i* ys) {
-  __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
-  *xs = _mm256_add_epi32(_mm256_set1_epi32(int32_t(x)),
-                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.ux))));
-  *ys = _mm256_add_epi32(_mm256_set1_epi32(int32_t(y)),
-                         _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(m.uy))));
-}
+// The samples of one row, a group of eight at a time: the sample points step
+// as vectors, and only the last group of a row computes its points anew.
+template <bool Bilinear> struct Sampler {
+  const uint32_t* pixels;
+  int pitch;
+  bool opaque, slack;
+  int64_t x, y, ux, uy;   // the next sample point, scalar
+  __m256i xs, ys;         // the next eight, less the sampling offset
+  __m256i step_x, step_y; // eight steps
+  __m256i pitch_pair;     // (1, pitch) as words: x + y * pitch by one multiply-add
 
-inline Vec Sample_Nearest(const Mapped_Source& m, int64_t x, int64_t y, int count) {
-  __m256i xs, ys;
-  Sample_Points(m, x - 1, y - 1, count, &xs, &ys);
-  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
-                                    _mm256_srai_epi32(xs, 16));
-  return _mm256_i32gather_epi32(reinterpret_cast<const int*>(m.pixels), offset, 4);
-}
+  static constexpr int64_t Offset = Bilinear ? 32768 : 1;
 
-// Vertical then horizontal interpolation of four 2 x 2 blocks, two per
-// 128-bit half (`top` and `bottom` hold each block's pair of pixels as
-// 16-bit channels); wy and wx hold each block's weights per 16-bit lane.
-inline __m256i Interpolate(__m256i top, __m256i bottom, __m256i wy, __m256i wx) {
-  __m256i v =
-      _mm256_add_epi16(_mm256_slli_epi16(top, 7), _mm256_mullo_epi16(_mm256_sub_epi16(bottom, top), wy));
-  __m256i pairs = _mm256_unpacklo_epi16(v, _mm256_srli_si256(v, 8));
-  return _mm256_srli_epi32(_mm256_madd_epi16(pairs, wx), 14);
-}
+  Sampler(const Mapped_Source& m, int64_t x0, int64_t y0, int)
+      : pixels(m.pixels), pitch(m.pitch), opaque(m.opaque), slack(m.slack), x(x0), y(y0), ux(m.ux), uy(m.uy) {
+    Points(x - Offset, y - Offset, Lanes, &xs, &ys);
+    step_x = _mm256_set1_epi32(int32_t(ux * Lanes));
+    step_y = _mm256_set1_epi32(int32_t(uy * Lanes));
+    pitch_pair = _mm256_set1_epi32(int32_t(uint32_t(pitch) << 16 | 1u));
+  }
 
-inline Vec Sample_Bilinear(const Mapped_Source& m, int64_t x, int64_t y, int count) {
-  __m256i xs, ys;
-  Sample_Points(m, x - 32768, y - 32768, count, &xs, &ys);
-  __m256i offset = _mm256_add_epi32(_mm256_mullo_epi32(_mm256_srai_epi32(ys, 16), _mm256_set1_epi32(m.pitch)),
-                                    _mm256_srai_epi32(xs, 16));
-  // Each pixel's left and right neighbours as one 64-bit word, pixels 0-3 and
-  // 4-7, by plain loads (faster than gathers on many processors).
-  alignas(32) int32_t at[8];
-  _mm256_store_si256(reinterpret_cast<__m256i*>(at), offset);
-  auto pairs = [&](int k, int row) {
-    const uint32_t* p = m.pixels + row;
-    __m128i lo = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k])),
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 1])));
-    __m128i hi = _mm_unpacklo_epi64(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 2])),
-                                    _mm_loadl_epi64(reinterpret_cast<const __m128i*>(p + at[k + 3])));
-    return _mm256_inserti128_si256(_mm256_castsi128_si256(lo), hi, 1);
-  };
-  __m256i t03 = pairs(0, 0), t47 = pairs(4, 0), b03 = pairs(0, m.pitch), b47 = pairs(4, m.pitch);
-  // 7-bit weights: dy over both words of a lane, (128 - dx, dx) as a pair.
-  __m256i dx = _mm256_and_si256(_mm256_srli_epi32(xs, 9), _mm256_set1_epi32(127));
-  __m256i dy = _mm256_and_si256(_mm256_srli_epi32(ys, 9), _mm256_set1_epi32(127));
-  __m256i wy = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
-  __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
-  const __m256i zero = _mm256_setzero_si256();
-  // The unpacks put pixels (0, 2) and (1, 3) of a gather in the two halves.
-  const __m256i even = _mm256_setr_epi32(0, 0, 0, 0, 2, 2, 2, 2),
-                odd = _mm256_setr_epi32(1, 1, 1, 1, 3, 3, 3, 3);
-  const __m256i even_hi = _mm256_setr_epi32(4, 4, 4, 4, 6, 6, 6, 6),
-                odd_hi = _mm256_setr_epi32(5, 5, 5, 5, 7, 7, 7, 7);
-  __m256i r02 = Interpolate(_mm256_unpacklo_epi8(t03, zero), _mm256_unpacklo_epi8(b03, zero),
-                            _mm256_permutevar8x32_epi32(wy, even), _mm256_permutevar8x32_epi32(wx, even));
-  __m256i r13 = Interpolate(_mm256_unpackhi_epi8(t03, zero), _mm256_unpackhi_epi8(b03, zero),
-                            _mm256_permutevar8x32_epi32(wy, odd), _mm256_permutevar8x32_epi32(wx, odd));
-  __m256i r46 =
-      Interpolate(_mm256_unpacklo_epi8(t47, zero), _mm256_unpacklo_epi8(b47, zero),
-                  _mm256_permutevar8x32_epi32(wy, even_hi), _mm256_permutevar8x32_epi32(wx, even_hi));
-  __m256i r57 = Interpolate(_mm256_unpackhi_epi8(t47, zero), _mm256_unpackhi_epi8(b47, zero),
-                            _mm256_permutevar8x32_epi32(wy, odd_hi), _mm256_permutevar8x32_epi32(wx, odd_hi));
-  // Halves: (0 1 4 5) and (2 3 6 7); then into order.
-  __m256i packed = _mm256_packus_epi16(_mm256_packs_epi32(r02, r13), _mm256_packs_epi32(r46, r57));
-  return _mm256_permute4x64_epi64(packed, _MM_SHUFFLE(3, 1, 2, 0));
-}
+  // The points of `count` (1..8) steps from (px, py) as 32-bit lanes; the
+  // lanes after them repeat the last. Inside a draw's row the points fit 32
+  // bits and are not negative.
+  PLAYER_INLINE void Points(int64_t px, int64_t py, int count, __m256i* out_x, __m256i* out_y) const {
+    __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
+    *out_x = _mm256_add_epi32(_mm256_set1_epi32(int32_t(px)),
+                              _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(ux))));
+    *out_y = _mm256_add_epi32(_mm256_set1_epi32(int32_t(py)),
+                              _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(uy))));
+  }
+
+  // The pixel offsets of the points (the whole pixels of x and y as words).
+  PLAYER_INLINE __m256i Offsets(__m256i px, __m256i py) const {
+    __m256i pair =
+        _mm256_or_si256(_mm256_srli_epi32(px, 16), _mm256_and_si256(py, _mm256_set1_epi32(int(0xFFFF0000u))));
+    return _mm256_madd_epi16(pair, pitch_pair);
+  }
+
+  PLAYER_INLINE Vec Next() {
+    Vec v = Bilinear ? Bilinear_At(xs, ys) : Nearest_At(xs, ys);
+    xs = _mm256_add_epi32(xs, step_x);
+    ys = _mm256_add_epi32(ys, step_y);
+    x += ux * Lanes;
+    y += uy * Lanes;
+    return v;
+  }
+
+  PLAYER_INLINE Vec Rest(int count) const {
+    __m256i px, py;
+    Points(x - Offset, y - Offset, count, &px, &py);
+    return Bilinear ? Bilinear_At(px, py) : Nearest_At(px, py);
+  }
+
+  PLAYER_INLINE Vec Nearest_At(__m256i px, __m256i py) const {
+    return _mm256_i32gather_epi32(reinterpret_cast<const int*>(pixels), Offsets(px, py), 4);
+  }
+
+  // Bilinear samples. Each 2 x 2 block is weighed as one sum,
+  // tl * (128 - dx)(128 - dy) + tr * dx(128 - dy) + bl * (128 - dx)dy + br * dx dy,
+  // shifted down by 14: the same value as the two-stage form of the plain
+  // loop, since neither stage rounds. The pairs of a block's row are loaded as
+  // 64-bit words, two blocks per 128-bit half, and one byte shuffle turns each
+  // row pair into (left, right) word pairs per channel for the multiply-adds,
+  // so that the weights stay in their lanes.
+  PLAYER_INLINE Vec Bilinear_At(__m256i px, __m256i py) const {
+    // The offsets go through memory: scalar loads from there are cheaper than
+    // extracting each lane (the barrier keeps the compiler from doing that).
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at), Offsets(px, py));
+    asm("" : "+m"(at));
+    auto blocks = [&](const uint32_t* row, int a, int b, int c, int d) PLAYER_INLINE_LAMBDA {
+      if (slack) {
+        // 128-bit loads that start at the pair or end with it, blended: no
+        // shuffles (the pixels around the picture may be read).
+        __m256i first = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[a]))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[c])), 1);
+        __m256i second = _mm256_inserti128_si256(
+            _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[b] - 2))),
+            _mm_loadu_si128(reinterpret_cast<const __m128i*>(row + at[d] - 2)), 1);
+        return _mm256_blend_epi32(first, second, 0xCC);
+      }
+      __m128d lo = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[a])));
+      lo = _mm_loadh_pd(lo, reinterpret_cast<const double*>(row + at[b]));
+      __m128d hi = _mm_castsi128_pd(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(row + at[c])));
+      hi = _mm_loadh_pd(hi, reinterpret_cast<const double*>(row + at[d]));
+      return _mm256_inserti128_si256(_mm256_castsi128_si256(_mm_castpd_si128(lo)), _mm_castpd_si128(hi), 1);
+    };
+    const uint32_t* top = pixels;
+    const uint32_t* bottom = pixels + pitch;
+    // Steps 0, 1, 4, 5 and 2, 3, 6, 7 (the halves of the unpacks below).
+    __m256i t0 = blocks(top, 0, 1, 4, 5), t1 = blocks(top, 2, 3, 6, 7);
+    __m256i b0 = blocks(bottom, 0, 1, 4, 5), b1 = blocks(bottom, 2, 3, 6, 7);
+    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
+    if (!opaque &&
+        _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t0, t1), _mm256_or_si256(b0, b1)), alpha))
+      return _mm256_setzero_si256(); // sixteen clear pixels around: every sample is clear
+    // Weights per step: (tl, tr) and (bl, br) as word pairs.
+    const __m256i m127 = _mm256_set1_epi32(127);
+    __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), m127);
+    __m256i dy = _mm256_and_si256(_mm256_srli_epi32(py, 9), m127);
+    __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
+    __m256i dy2 = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
+    __m256i w_top = _mm256_mullo_epi16(wx, _mm256_sub_epi32(_mm256_set1_epi32(0x00800080), dy2));
+    __m256i w_bottom = _mm256_mullo_epi16(wx, dy2);
+    __m256i wt0 = _mm256_unpacklo_epi32(w_top, w_top), wt1 = _mm256_unpackhi_epi32(w_top, w_top);
+    __m256i wb0 = _mm256_unpacklo_epi32(w_bottom, w_bottom), wb1 = _mm256_unpackhi_epi32(w_bottom, w_bottom);
+    // (left, right) words of channel bytes 0/2 and 1/3 of each block row.
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5,
+                                           2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
+    const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+    auto sums = [&](__m256i t, __m256i b, __m256i wt, __m256i wb, __m256i* even,
+                    __m256i* odd) PLAYER_INLINE_LAMBDA {
+      t = _mm256_shuffle_epi8(t, pairs);
+      b = _mm256_shuffle_epi8(b, pairs);
+      *even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(t, low_bytes), wt),
+                                                 _mm256_madd_epi16(_mm256_and_si256(b, low_bytes), wb)),
+                                14);
+      *odd = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_srli_epi16(t, 8), wt),
+                                                _mm256_madd_epi16(_mm256_srli_epi16(b, 8), wb)),
+                               14);
+    };
+    __m256i e0, o0, e1, o1;
+    sums(t0, b0, wt0, wb0, &e0, &o0);
+    sums(t1, b1, wt1, wb1, &e1, &o1);
+    // Channels 0 and 2 / 1 and 3 of steps 0-3 | 4-7 as the words of each pixel.
+    __m256i rb = _mm256_packs_epi32(e0, e1), ag = _mm256_packs_epi32(o0, o1);
+    return _mm256_or_si256(rb, _mm256_slli_epi32(ag, 8));
+  }
+};
+
+// The samples of an unrotated row at a zoom of 1 or more (bilinear): every
+// sample lies between the same two source rows, so each source column the
+// row reaches is blended vertically once (16-bit channels, exact), and a
+// sample then weighs two neighbouring columns by one multiply-add per channel
+// pair: the same sum as the plain form. Rows of up to Max_Samples.
+struct Scaled_Sampler {
+  static constexpr int Max_Samples = 1024;
+  alignas(32) uint64_t columns[Max_Samples + 2 + 8]; // four 16-bit channels per column
+  int64_t x, ux;                                     // the next sample point, less half a pixel
+  int first_column;
+  bool opaque;
+  __m256i xs, step_x;
+
+  Scaled_Sampler(const Mapped_Source& m, int64_t x0, int64_t y0, int n)
+      : x(x0 - 32768), ux(m.ux), opaque(m.opaque) {
+    int64_t sy = y0 - 32768;
+    const uint32_t* top = m.pixels + (sy >> 16) * m.pitch;
+    const uint32_t* bottom = top + m.pitch;
+    const int dy = int(sy >> 9) & 127;
+    first_column = int(x >> 16);
+    const int count = int((x + int64_t(n - 1) * ux) >> 16) + 2 - first_column;
+    top += first_column, bottom += first_column;
+    const __m256i weight = _mm256_set1_epi16(short(dy)), zero = _mm256_setzero_si256();
+    auto vertical = [&](__m256i t, __m256i b) PLAYER_INLINE_LAMBDA {
+      return _mm256_add_epi16(_mm256_slli_epi16(t, 7), _mm256_mullo_epi16(_mm256_sub_epi16(b, t), weight));
+    };
+    int c = 0;
+    for (; c + 8 <= count; c += 8) {
+      // Quarters (0 2 1 3): the unpacks then give columns 0-3 and 4-7 in order.
+      __m256i t =
+          _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(top + c)), 0xD8);
+      __m256i b =
+          _mm256_permute4x64_epi64(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(bottom + c)), 0xD8);
+      _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c),
+                         vertical(_mm256_unpacklo_epi8(t, zero), _mm256_unpacklo_epi8(b, zero)));
+      _mm256_store_si256(reinterpret_cast<__m256i*>(columns + c + 4),
+                         vertical(_mm256_unpackhi_epi8(t, zero), _mm256_unpackhi_epi8(b, zero)));
+    }
+    for (; c < count; ++c) {
+      uint64_t v = 0;
+      for (int k = 0; k < 32; k += 8) {
+        uint32_t tc = (top[c] >> k) & 255, bc = (bottom[c] >> k) & 255;
+        v |= uint64_t(tc * uint32_t(128 - dy) + bc * uint32_t(dy)) << (2 * k);
+      }
+      columns[c] = v;
+    }
+    xs = _mm256_add_epi32(
+        _mm256_set1_epi32(int32_t(x)),
+        _mm256_mullo_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(int32_t(ux))));
+    step_x = _mm256_set1_epi32(int32_t(ux * Lanes));
+  }
+
+  PLAYER_INLINE Vec Next() {
+    Vec v = At(xs);
+    xs = _mm256_add_epi32(xs, step_x);
+    x += ux * Lanes;
+    return v;
+  }
+
+  PLAYER_INLINE Vec Rest(int count) const {
+    __m256i k = _mm256_min_epi32(_mm256_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7), _mm256_set1_epi32(count - 1));
+    return At(_mm256_add_epi32(_mm256_set1_epi32(int32_t(x)),
+                               _mm256_mullo_epi32(k, _mm256_set1_epi32(int32_t(ux)))));
+  }
+
+  PLAYER_INLINE Vec At(__m256i px) const {
+    alignas(32) int32_t at[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(at),
+                       _mm256_sub_epi32(_mm256_srai_epi32(px, 16), _mm256_set1_epi32(first_column)));
+    asm("" : "+m"(at));
+    // Steps j and j + 4 in the two halves: a column and its right neighbour each.
+    auto pair = [&](int a, int b) PLAYER_INLINE_LAMBDA {
+      return _mm256_inserti128_si256(
+          _mm256_castsi128_si256(_mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + at[a]))),
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + at[b])), 1);
+    };
+    __m256i p0 = pair(0, 4), p1 = pair(1, 5), p2 = pair(2, 6), p3 = pair(3, 7);
+    const __m256i alpha_words = _mm256_set1_epi64x(int64_t(0xFFFF000000000000u));
+    if (!opaque &&
+        _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(p0, p1), _mm256_or_si256(p2, p3)), alpha_words))
+      return _mm256_setzero_si256(); // every sample is clear
+    __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), _mm256_set1_epi32(127));
+    __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
+    // (left, right) words of each channel.
+    const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
+                                           2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
+    auto weigh = [&](__m256i p, int j) PLAYER_INLINE_LAMBDA {
+      __m256i w = _mm256_permutevar8x32_epi32(wx, _mm256_setr_epi32(j, j, j, j, j + 4, j + 4, j + 4, j + 4));
+      return _mm256_srli_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(p, pairs), w), 14);
+    };
+    __m256i s0 = weigh(p0, 0), s1 = weigh(p1, 1), s2 = weigh(p2, 2), s3 = weigh(p3, 3);
+    return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
+  }
+};
 
 using Fv = __m256;
 inline Fv F_Set(float v) { return _mm256_set1_ps(v); }
@@ -245,12 +462,21 @@ inline Fv F_Gt(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GT_OS); }
 inline Fv F_Ge(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_GE_OS); }
 inline Fv F_Eq(Fv a, Fv b) { return _mm256_cmp_ps(a, b, _CMP_EQ_OQ); }
 inline Fv F_And(Fv a, Fv b) { return _mm256_and_ps(a, b); }
-inline Fv F_Or(Fv a, Fv b) { return _mm256_or_ps(a, b); }
 inline Fv F_AndNot(Fv a, Fv b) { return _mm256_andnot_ps(a, b); }
+inline Fv F_Sel(Fv mask, Fv yes, Fv no) { return _mm256_blendv_ps(no, yes, mask); }
 inline Fv F_From(Vec v) { return _mm256_cvtepi32_ps(v); }
 inline Vec F_Trunc(Fv v) { return _mm256_cvttps_epi32(v); }
 inline Vec Clamp_Byte(Vec i) {
   return _mm256_min_epi32(_mm256_max_epi32(i, _mm256_setzero_si256()), _mm256_set1_epi32(255));
+}
+inline Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+inline Vec Max32(Vec a, Vec b) { return _mm256_max_epi32(a, b); }
+inline Vec Madd16(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
+// The sums of neighbouring 32-bit lanes, in pixel order within each half.
+inline Vec Pair_Sums(Vec lo, Vec hi) {
+  __m256 l = _mm256_castsi256_ps(lo), h = _mm256_castsi256_ps(hi);
+  return _mm256_add_epi32(_mm256_castps_si256(_mm256_shuffle_ps(l, h, _MM_SHUFFLE(2, 0, 2, 0))),
+                          _mm256_castps_si256(_mm256_shuffle_ps(l, h, _MM_SHUFFLE(3, 1, 3, 1))));
 }
 inline bool All_Opaque(Vec px) {
   const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
@@ -259,6 +485,55 @@ inline bool All_Opaque(Vec px) {
 
 #include "platform/blend_vector.inc"
 #include "platform/filter_vector.inc"
+
+// Unrotated bilinear rows at a zoom of 1 or more, in parts of Max_Samples.
+template <int Mode, bool Bright>
+int Scaled_Entry(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const void* consts) {
+  const Vec_Consts& c = *static_cast<const Vec_Consts*>(consts);
+  for (int done = 0; done < n;) {
+    int part = std::min(n - done, Scaled_Sampler::Max_Samples);
+    Mapped_T<true, Mode, Bright, Scaled_Sampler>(dst + done, part, x + done * m.ux, y, m, c);
+    done += part;
+  }
+  return n;
+}
+
+template <bool Bright> Mapped_Fn Scaled_Pick(int mode) {
+  switch (mode) {
+  case 0: return &Scaled_Entry<0, Bright>;
+  case 2: return &Scaled_Entry<2, Bright>;
+  case 3: return &Scaled_Entry<3, Bright>;
+  case 10: return &Scaled_Entry<10, Bright>;
+  case 11: return &Scaled_Entry<11, Bright>;
+  default: return &Scaled_Entry<1, Bright>;
+  }
+}
+
+// The kernel for an unrotated bilinear draw at a zoom of 1 or more after
+// Mapped_Choose_V, which made the constants.
+void Scaled_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel* k) {
+  if (!m.bilinear || m.uy != 0 || m.ux <= 0 || m.ux > 65536) return;
+  bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
+  int mode = bp.mode == 1 && bp.param == 255 ? 0 : bp.mode;
+  k->row = bright ? Scaled_Pick<true>(mode) : Scaled_Pick<false>(mode);
+}
+
+int Level_Row_V(uint32_t* row, int n, const Level_Params& f) {
+  const __m256i m255 = _mm256_set1_epi32(255), alpha = _mm256_set1_epi32(int(0xFF000000u));
+  const int* red = reinterpret_cast<const int*>(f.red);
+  const int* green = reinterpret_cast<const int*>(f.green);
+  const int* blue = reinterpret_cast<const int*>(f.blue);
+  int x = 0;
+  for (; x + Lanes <= n; x += Lanes) {
+    __m256i px = Load(row + x);
+    if (!All_Opaque(px)) break;
+    __m256i r = _mm256_i32gather_epi32(red, _mm256_and_si256(_mm256_srli_epi32(px, 16), m255), 4);
+    __m256i g = _mm256_i32gather_epi32(green, _mm256_and_si256(_mm256_srli_epi32(px, 8), m255), 4);
+    __m256i b = _mm256_i32gather_epi32(blue, _mm256_and_si256(px, m255), 4);
+    Store(row + x, _mm256_or_si256(_mm256_or_si256(alpha, r), _mm256_or_si256(g, b)));
+  }
+  return x;
+}
 
 } // namespace avx2
 
@@ -304,6 +579,17 @@ int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Para
   }
 }
 
+bool Blend_Rows_Vector(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                       int n, int rows, const Blend_Params& bp) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return false;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: avx2::Blend_Rows_V(dst, dst_pitch, src, src_pitch, n, rows, bp); return true;
+#endif
+  default: sse2::Blend_Rows_V(dst, dst_pitch, src, src_pitch, n, rows, bp); return true;
+  }
+}
+
 int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp) {
   switch (Vector_Path()) {
   case Kernel_Path::Plain: return 0;
@@ -319,14 +605,23 @@ int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params
 
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m,
                   const Blend_Params& bp) {
+  if (m.kernel) return m.kernel->row(dst, n, x, y, m, m.kernel->consts);
+  Mapped_Kernel kernel;
+  Mapped_Choose(m, bp, &kernel);
+  return kernel.row ? kernel.row(dst, n, x, y, m, kernel.consts) : 0;
+}
+
+void Mapped_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel* k) {
+  k->row = nullptr;
   switch (Vector_Path()) {
-  case Kernel_Path::Plain: return 0;
+  case Kernel_Path::Plain: return;
 #ifdef PLAYER_HAVE_AVX2_KERNELS
-  case Kernel_Path::Avx2: {
-    return avx2::Mapped_V(dst, n, x, y, m, bp);
-  }
+  case Kernel_Path::Avx2:
+    avx2::Mapped_Choose_V(m, bp, k);
+    avx2::Scaled_Choose(m, bp, k);
+    return;
 #endif
-  default: return sse2::Mapped_V(dst, n, x, y, m, bp);
+  default: sse2::Mapped_Choose_V(m, bp, k); return;
   }
 }
 
@@ -341,4 +636,25 @@ int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f) {
 #endif
   default: return sse2::Hsb_Row_V(row, n, f);
   }
+}
+
+int Mono_Row_Vector(uint32_t* row, int n, const Mono_Params& f) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int x = avx2::Mono_Row_V(row, n, f);
+    return x + sse2::Mono_Row_V(row + x, n - x, f);
+  }
+#endif
+  default: return sse2::Mono_Row_V(row, n, f);
+  }
+}
+
+int Level_Row_Vector(uint32_t* row, int n, const Level_Params& f) {
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  if (Vector_Path() == Kernel_Path::Avx2) return avx2::Level_Row_V(row, n, f);
+#endif
+  (void)row, (void)n, (void)f;
+  return 0; // SSE2 has no gathers: the plain loop is as fast
 }

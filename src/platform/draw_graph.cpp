@@ -99,6 +99,17 @@ bool Invert(const Matrix& a, Matrix* out) {
 
 void Blend_Rows_Onto(const Surface& s, int x, int y, const uint32_t* src, int w, int h, int pitch,
                      const Blend_Params& bp) {
+  if (!Draw_State_Now.mask_active || !Mask_Screen_Exists()) { // nothing masked: one choice for all rows
+    bool bright = bp.bright_r != 255 || bp.bright_g != 255 || bp.bright_b != 255;
+    if (bp.Plain_Over()) {
+      Over_Rows(s.Row(y) + x, s.pitch, src, pitch, w, h);
+    } else if (bp.mode == 0 && !bp.trans && !bright) {
+      Copy_Opaque_Rows(s.Row(y) + x, s.pitch, src, pitch, w, h);
+    } else if (!Blend_Rows_Vector(s.Row(y) + x, s.pitch, src, pitch, w, h, bp)) {
+      for (int j = 0; j < h; ++j) Blend_Row(s.Row(y + j) + x, src + std::size_t(j) * pitch, w, bp, nullptr);
+    }
+    return;
+  }
   uint8_t* mask_scratch = scratch.Mask_Scratch(w);
   for (int j = 0; j < h; ++j)
     Blend_Row(s.Row(y + j) + x, src + std::size_t(j) * pitch, w, bp, Mask_Row(y + j, x, w, mask_scratch));
@@ -149,17 +160,27 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
     bool pad = m.bilinear && m.repeat == Repeat_None && int64_t(g.width) * g.height <= 4 * int64_t(w) * h;
     if (pad) {
       int pw = g.width + 2, ph = g.height + 2;
-      copy_rows.assign(std::size_t(pw) * ph, 0);
-      uint32_t fill = trans ? 0 : 0xFF000000u;
+      // Each pixel is written once: the clear rows above and below, the clear
+      // ends of each row and the row itself; two more pixels before and after
+      // let the kernels read around a block.
+      copy_rows.resize(std::size_t(pw) * ph + 4);
+      uint32_t* padded = copy_rows.data() + 2;
+      std::fill_n(copy_rows.begin(), pw + 2, 0u);
+      std::fill_n(copy_rows.end() - pw - 2, pw + 2, 0u);
       for (int j = 0; j < g.height; ++j) {
         const uint32_t* from = g.Row(j);
-        uint32_t* to = &copy_rows[std::size_t(j + 1) * pw + 1];
-        for (int i = 0; i < g.width; ++i) to[i] = from[i] | fill;
+        uint32_t* to = padded + std::size_t(j + 1) * pw;
+        to[0] = to[pw - 1] = 0;
+        if (trans)
+          std::memcpy(to + 1, from, std::size_t(g.width) * 4);
+        else
+          for (int i = 0; i < g.width; ++i) to[i + 1] = from[i] | 0xFF000000u;
       }
-      m.pixels = copy_rows.data();
+      m.pixels = padded;
       m.width = pw, m.height = ph, m.pitch = pw;
       m.opaque = false;
       m.padded = true;
+      m.slack = true;
       x0 += 65536, y0 += 65536;
     } else if (g.store.get() == s.store) {
       copy_rows.resize(std::size_t(g.width) * g.height);
@@ -169,6 +190,9 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
       m.pitch = g.width;
     }
     Blend_Params bp = Current_Blend(true);
+    Mapped_Kernel kernel;
+    Mapped_Choose(m, bp, &kernel);
+    if (kernel.row) m.kernel = &kernel;
     uint8_t* mask_scratch = scratch.Mask_Scratch(w);
     for (int j = 0; j < h; ++j)
       Mapped_Row(s.Row(y1 + j) + x1, w, x0 + j * int64_t(t.matrix[0][1]), y0 + j * int64_t(t.matrix[1][1]), m,

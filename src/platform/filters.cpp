@@ -112,13 +112,13 @@ inline void To_Hsl(uint32_t p, float& h, float& s, float& l) {
     h = (r - g) * inv + 4;
 }
 
+// One channel at hue position t (sixths of a turn): p, rising to q over the
+// first sixth, q, falling back over the fourth, p over the last two. The
+// shape is min(t, 4 - t) held to 0..1, without branches.
 inline float Hsl_Channel(float p, float q, float t) {
   if (t < 0) t += 6;
   if (t >= 6) t -= 6;
-  if (t < 1) return p + (q - p) * t;
-  if (t < 3) return q;
-  if (t < 4) return p + (q - p) * (4 - t);
-  return p;
+  return p + (q - p) * std::max(std::min(std::min(t, 4 - t), 1.0f), 0.0f);
 }
 
 inline uint32_t From_Hsl(uint32_t alpha, float h, float s, float l) {
@@ -132,13 +132,6 @@ inline uint32_t From_Hsl(uint32_t alpha, float h, float s, float l) {
     b = Hsl_Channel(p, q, h - 2);
   }
   return Pack(alpha, int(r * 255 + 0.5f), int(g * 255 + 0.5f), int(b * 255 + 0.5f));
-}
-
-// std::lround for values well inside the int range: v - trunc(v) is exact.
-inline int Round_Half_Away(double v) {
-  int t = int(v);
-  double f = v - double(t);
-  return t + int(f >= 0.5) - int(f <= -0.5); // without branches: the halves fall at random
 }
 
 uint32_t Hsb_Pixel(uint32_t p, const Hsb_Params& f) {
@@ -166,6 +159,52 @@ void Hsb_Filter(Graph_Entry& g, const Hsb_Params& f) {
   }
 }
 
+// Mono, one pixel: luma 0.299 r + 0.587 g + 0.114 b plus each channel's
+// offset, in thousandths, rounded half away from zero; below zero gives 0.
+inline int Mono_Channel(int luma, int offset) {
+  int v = luma + offset;
+  return v <= 0 ? 0 : std::min(255, (v + 500) / 1000);
+}
+
+uint32_t Mono_Pixel(uint32_t p, const Mono_Params& f) {
+  int luma = 299 * int((p >> 16) & 255) + 587 * int((p >> 8) & 255) + 114 * int(p & 255);
+  return Pack(p >> 24, Mono_Channel(luma, f.to_r), Mono_Channel(luma, f.to_g), Mono_Channel(luma, f.to_b));
+}
+
+void Mono_Filter(Graph_Entry& g, const Mono_Params& f) {
+  for (int y = 0; y < g.height; ++y) {
+    uint32_t* row = g.Row(y);
+    int x = 0, n = g.width;
+    while (x < n) {
+      x += Mono_Row_Vector(row + x, n - x, f);
+      // A group with translucent pixels, or the row's end, one pixel at a time.
+      for (int end = std::min(n, x + 8); x < end; ++x) {
+        uint32_t p = row[x];
+        row[x] = p >> 24 == 255 ? Mono_Pixel(p, f) : Premultiply(Mono_Pixel(Unpremultiply(p), f));
+      }
+    }
+  }
+}
+
+// Level, one pixel: each channel through its table.
+inline uint32_t Level_Pixel(uint32_t p, const Level_Params& f) {
+  return (p & 0xFF000000u) | f.red[(p >> 16) & 255] | f.green[(p >> 8) & 255] | f.blue[p & 255];
+}
+
+void Level_Filter(Graph_Entry& g, const Level_Params& f) {
+  for (int y = 0; y < g.height; ++y) {
+    uint32_t* row = g.Row(y);
+    int x = 0, n = g.width;
+    while (x < n) {
+      x += Level_Row_Vector(row + x, n - x, f);
+      for (int end = std::min(n, x + 8); x < end; ++x) {
+        uint32_t p = row[x];
+        row[x] = p >> 24 == 255 ? Level_Pixel(p, f) : Premultiply(Level_Pixel(Unpremultiply(p), f));
+      }
+    }
+  }
+}
+
 } // namespace
 
 int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
@@ -174,15 +213,11 @@ int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
   switch (type) {
   case Filter_Mono: {
     int cb = std::clamp(a, -255, 255), cr = std::clamp(b, -255, 255);
-    // Luminance by tables of the three products, summed in the same order.
-    double lr[256], lg[256], lb[256];
-    for (int v = 0; v < 256; ++v) lr[v] = 0.299 * v, lg[v] = 0.587 * v, lb[v] = 0.114 * v;
-    const double to_r = 1.402 * cr, to_g1 = 0.344 * cb, to_g2 = 0.714 * cr, to_b = 1.772 * cb;
-    For_Each_Pixel(*g, [&](uint32_t p) {
-      double y = lr[(p >> 16) & 255] + lg[(p >> 8) & 255] + lb[p & 255];
-      return Pack(p >> 24, Round_Half_Away(y + to_r), Round_Half_Away(y - to_g1 - to_g2),
-                  Round_Half_Away(y + to_b));
-    });
+    Mono_Params f;
+    f.to_r = 1402 * cr;
+    f.to_g = -(344 * cb + 714 * cr);
+    f.to_b = 1772 * cb;
+    Mono_Filter(*g, f);
     return 0;
   }
   case Filter_Blur: Blur(*g, a, b); return 0;
@@ -212,10 +247,13 @@ int Graph_Apply_Filter(int graph, int type, int a, int b, int c, int d, int e) {
       t = std::pow(t, 1 / gamma);
       table[v] = uint8_t(std::clamp(int(std::lround(out_low + (out_high - out_low) * t)), 0, 255));
     }
-    For_Each_Pixel(*g, [&](uint32_t p) {
-      return (p & 0xFF000000u) | uint32_t(table[(p >> 16) & 255]) << 16 |
-             uint32_t(table[(p >> 8) & 255]) << 8 | table[p & 255];
-    });
+    Level_Params f;
+    for (int v = 0; v < 256; ++v) {
+      f.red[v] = uint32_t(table[v]) << 16;
+      f.green[v] = uint32_t(table[v]) << 8;
+      f.blue[v] = table[v];
+    }
+    Level_Filter(*g, f);
     return 0;
   }
   default: return -1;

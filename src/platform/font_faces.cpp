@@ -491,7 +491,13 @@ void Font_Close_Faces() {
   library_failed = false;
 }
 
-#if defined(__SANITIZE_ADDRESS__)
+// GCC says __SANITIZE_ADDRESS__, clang answers __has_feature.
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define FONT_FACES_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__) || defined(FONT_FACES_ADDRESS_SANITIZER)
 // fontconfig's configuration parser loses one small block per process while
 // reading the system's font configuration; it is not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }

@@ -2,6 +2,7 @@
 // the blend kernels shared by the graph draws, the primitives and the fonts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -91,11 +92,30 @@ void Blend_Row_Solid(uint32_t* dst, uint32_t colour, int n, const Blend_Params& 
 // A solid colour through an 8-bit coverage row (glyphs, rule transitions).
 void Blend_Row_Coverage(uint32_t* dst, uint32_t colour, const uint8_t* coverage, int n,
                         const Blend_Params& bp, const uint8_t* mask);
+// n copies of one pixel value.
+void Fill_Row(uint32_t* dst, int n, uint32_t value);
 // Plain premultiplied OVER, d := s + d * (1 - sa), vectorised.
 void Over_Row(uint32_t* dst, const uint32_t* src, int n);
+// Rows of a draw with the transparency flag off in mode 0 without
+// brightness: copies with alpha set.
+void Copy_Opaque_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                      int n, int rows);
+// The same over `rows` rows (pitches in pixels).
+void Over_Rows(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch, int n,
+               int rows);
 
 // One pixel of Blend_Row: brightness, transparency flag and mode.
 uint32_t Blend_Pixel(uint32_t s, uint32_t d, const Blend_Params& bp);
+
+struct Mapped_Source;
+
+// The vector kernel of an affine draw, chosen once for all its rows, with its
+// constants (see Mapped_Choose).
+struct Mapped_Kernel {
+  int (*row)(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m,
+             const void* consts) = nullptr;
+  alignas(32) unsigned char consts[256];
+};
 
 // How source pixels outside an affine draw's graph are found.
 enum Mapped_Repeat : int { Repeat_None, Repeat_Pad, Repeat_Normal };
@@ -112,6 +132,10 @@ struct Mapped_Source {
   // A clear border of one pixel surrounds the picture and nothing beyond it
   // is sampled (Repeat_None, bilinear): every sample of the row is inside.
   bool padded = false;
+  // Two pixels before the first and after the last may be read.
+  bool slack = false;
+  // The kernel chosen for the draw's rows, or nullptr to choose per row.
+  const Mapped_Kernel* kernel = nullptr;
   int64_t ux = 0, uy = 0;
 };
 
@@ -134,9 +158,16 @@ bool Kernel_Path_Available(Kernel_Path path);
 // it did (0 on the plain path), the caller does the rest. No mask.
 int Blend_Row_Vector(uint32_t* dst, const uint32_t* src, int n, const Blend_Params& bp);
 int Blend_Solid_Vector(uint32_t* dst, uint32_t colour, int n, const Blend_Params& bp);
+// Every pixel of `rows` rows of n pixels (pitches in pixels), by the mode's
+// vector kernel chosen once; false on the plain path (nothing done).
+bool Blend_Rows_Vector(uint32_t* dst, std::ptrdiff_t dst_pitch, const uint32_t* src, std::ptrdiff_t src_pitch,
+                       int n, int rows, const Blend_Params& bp);
 // The inside of an affine row, where every sample (all four pixels of a
-// bilinear one) lies within the graph.
+// bilinear one) lies within the graph; by m.kernel when it is set.
 int Mapped_Vector(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source& m, const Blend_Params& bp);
+// Chooses the vector kernel for every row of an affine draw of `m` with `bp`
+// (k->row stays nullptr on the plain path).
+void Mapped_Choose(const Mapped_Source& m, const Blend_Params& bp, Mapped_Kernel* k);
 
 // The HSB filter's settings.
 struct Hsb_Params {
@@ -148,6 +179,23 @@ struct Hsb_Params {
 // The HSB filter over the leading groups of opaque pixels of a row, by the
 // same float steps as the per-pixel form; returns where it stopped.
 int Hsb_Row_Vector(uint32_t* row, int n, const Hsb_Params& f);
+
+// The mono filter's offsets of the three channels in thousandths.
+struct Mono_Params {
+  int to_r = 0, to_g = 0, to_b = 0;
+};
+// The mono filter over the leading groups of opaque pixels of a row by the
+// integer steps of the per-pixel form; returns where it stopped.
+int Mono_Row_Vector(uint32_t* row, int n, const Mono_Params& f);
+
+// The level filter's table per channel, each entry already in its channel's
+// place of a pixel.
+struct Level_Params {
+  uint32_t red[256], green[256], blue[256];
+};
+// The level filter over the leading groups of opaque pixels of a row (the
+// AVX2 path only, by gathers from the tables); returns where it stopped.
+int Level_Row_Vector(uint32_t* row, int n, const Level_Params& f);
 
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.

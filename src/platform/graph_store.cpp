@@ -371,7 +371,7 @@ int Screen_Clear_Rect(int x1, int y1, int x2, int y2) {
   if (!Current_Surface(&s)) return -1;
   if (!Clip_Rect(x1, y1, x2, y2, s.width, s.height)) return 0;
   uint32_t fill = s.alpha ? 0u : 0xFF000000u;
-  for (int y = y1; y < y2; ++y) std::fill(s.Row(y) + x1, s.Row(y) + x2, fill);
+  for (int y = y1; y < y2; ++y) Fill_Row(s.Row(y) + x1, x2 - x1, fill);
   return 0;
 }
 

@@ -1,6 +1,17 @@
 // Movies bound to graphs: an Ogg Theora stream (with its Vorbis sound, played
 // through the mixer) decoded frame by frame into the pixels of a graph. Every
 // operation on a graph that holds no movie returns -1.
+//
+// A movie keeps its file in memory as packets. Its clock runs while it plays,
+// moved on by Movie_Advance_All at the speed set; the graph shows the frame
+// of the clock's time (frames in between are decoded, not drawn; a jump goes
+// by way of the nearest keyframe). The sound track is decoded half a second
+// ahead into a pushed stream of the mixer, started at the clock's time on
+// play and seek, and started again when it drifts from the picture. Sizes:
+// the picture region of the track; frame time: its frame rate (30 frames a
+// second when the track gives none; 0.1 to 1,000 otherwise). Coded frames
+// of more than 4,096 pixels a side are refused. Tracks of more than two
+// channels play their front left and right.
 #pragma once
 
 #include <cstddef>
@@ -19,7 +30,8 @@ int Movie_Graph_Tell(int graph);
 // 1 while playing, 0 paused or at the end, -1 for no movie.
 int Movie_Graph_Get_State(int graph);
 int Movie_Graph_Set_Speed(int graph, double rate);
-// Volume 0..10000 (clamped).
+// Volume 0..10000 (clamped): 10000 is full, each step below it one
+// hundredth of a decibel quieter, 0 silent.
 int Movie_Graph_Set_Volume(int graph, int volume);
 int Movie_Graph_Get_Frame_Count(int graph);
 // Microseconds per frame.
@@ -27,5 +39,8 @@ int64_t Movie_Graph_Get_Frame_Time(int graph);
 // Decodes the frames that are due: called once per frame by the window
 // service with the time that passed, in microseconds.
 void Movie_Advance_All(int64_t elapsed_us);
-// Forgets a movie whose graph was deleted.
+// Stops and forgets the movie of a graph (the graph stays). Movies whose
+// graphs are deleted are forgotten by the next movie call.
 void Movie_Graph_Close(int graph);
+// The sound handle the movie plays through now, or -1 (none, or not playing).
+int Movie_Sound_Handle(int graph);

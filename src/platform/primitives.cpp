@@ -17,12 +17,14 @@ struct Painter {
   Blend_Params bp;
   uint32_t colour = 0;
   bool ok = false;
+  bool masked = false; // the mask screen is active: rows ask for their mask
 
   explicit Painter(unsigned int rgb) {
     ok = Current_Surface(&s);
     bp = Current_Blend(true);
     colour = 0xFF000000u | (rgb & 0xFFFFFFu);
     if (ok && int(mask_scratch.size()) < s.width) mask_scratch.resize(std::size_t(s.width));
+    masked = Draw_State_Now.mask_active && Mask_Screen_Exists();
   }
 
   // Pixels x1..x2-1 of row y.
@@ -32,7 +34,7 @@ struct Painter {
     x2 = std::min<int64_t>(x2, s.width);
     if (x1 >= x2) return;
     Blend_Row_Solid(s.Row(int(y)) + x1, colour, int(x2 - x1), bp,
-                    Mask_Row(int(y), int(x1), int(x2 - x1), mask_scratch.data()));
+                    masked ? Mask_Row(int(y), int(x1), int(x2 - x1), mask_scratch.data()) : nullptr);
   }
 
   void Rect(int x1, int y1, int x2, int y2) {

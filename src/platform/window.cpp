@@ -8,8 +8,10 @@
 #include <SDL.h>
 
 #include "platform/back_buffer.h"
+#include "platform/clock.h"
 #include "platform/debug_panel.h"
 #include "platform/input.h"
+#include "platform/movie.h"
 
 namespace {
 
@@ -46,6 +48,7 @@ struct Window_Service {
   bool ended = false;
   Present_Rect rect;
   Presented_Frame frame;
+  int64_t last_flip_us = -1; // clock at the last flip, for the movies
 };
 
 Window_Service service;
@@ -227,6 +230,7 @@ int Library_Init() {
   service.close_requested = false;
   service.ended = false;
   service.frame = Presented_Frame{};
+  service.last_flip_us = -1;
   service.rect =
       Screen_Compute_Present_Rect(Window_Pixel_Width(), Window_Pixel_Height(), service.width, service.height);
   Input_Library_Init();
@@ -456,6 +460,10 @@ void Screen_Get_Desktop_Size(int* width, int* height) {
 
 int Screen_Flip() {
   if (!service.initialised) return 0;
+  // Movies move on by the time since the last flip, for the next frame's drawing.
+  const int64_t now_us = Time_Get_Now_Us();
+  Movie_Advance_All(service.last_flip_us < 0 ? 0 : now_us - service.last_flip_us);
+  service.last_flip_us = now_us;
   Pixel_View view = Back_Buffer_View();
   ++service.frame.flip_count;
   if (!view.pixels || view.width <= 0 || view.height <= 0) return 0;

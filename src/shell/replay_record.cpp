@@ -113,7 +113,25 @@ void Replay_Record::Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_
   ++frames_played;
 }
 
-void Replay_Record::Write_Save(Byte_Cursor& out) const { out.Write_UInt8(0); }
+void Replay_Record::Write_Save(Byte_Cursor& out) const {
+  // The whole record: its entries, then the run being recorded as one more
+  // entry, so that the save can be played back to the frame it was made on.
+  const bool pending = run_length > 0;
+  const size_t count = std::min(runs.size(), values.size());
+  out.Write_UInt8(1);
+  out.Write_Int32(int32_t(count + (pending ? 1 : 0)));
+  for (size_t i = 0; i < count; ++i) {
+    out.Write_UInt8(runs[i]);
+    if (runs[i] < Seed_Marker)
+      out.Write_UInt8(uint8_t(values[i]));
+    else
+      out.Write_Int32(values[i]);
+  }
+  if (pending) {
+    out.Write_UInt8(uint8_t(run_length));
+    out.Write_UInt8(uint8_t(current_input));
+  }
+}
 
 void Replay_Record::Write_Save() const { Write_Save(Save_Cursor); }
 
@@ -129,6 +147,10 @@ bool Replay_Record::Read_Save(Byte_Cursor& in) {
   }
   runs.clear();
   values.clear();
+  current_input = 0;
+  run_length = 0;
+  play_index = 0;
+  frames_played = 0;
   // Every entry takes at least two bytes: room is made only for what the
   // bytes left can hold, however many entries the count announces.
   size_t room = size_t(std::min<int64_t>(n, in.Remaining() / 2));

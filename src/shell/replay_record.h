@@ -39,11 +39,13 @@ struct Replay_Record {
   // Plays one frame into the eight flags.
   void Play_Input(uint8_t* up, uint8_t* down, uint8_t* left, uint8_t* right, uint8_t* decision,
                   uint8_t* cancel, uint8_t* sub, uint8_t* extra);
-  // The save part: written as the single byte 0.
+  // The save part: 1, the entry count, the entries (the run being recorded
+  // last); each entry its control byte and a one-byte value, or an int32
+  // value for the seed entries.
   void Write_Save(Byte_Cursor& out) const;
   void Write_Save() const; // to the save cursor
-  // Reads the save part: 1, entry count, entries; any other first byte
-  // leaves the record as it is. false when the bytes end early or the count
+  // Reads the save part: 1, entry count, entries (the record then plays from
+  // its start); any other first byte leaves the record as it is. false when the bytes end early or the count
   // cannot fit in what is left (the cursor is then overrun).
   bool Read_Save(Byte_Cursor& in);
   bool Read_Save(); // from the save cursor

@@ -5,19 +5,25 @@
 // `scripts/update_e2e` writes both again (PLAYER_UPDATE_GOLDEN=1).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "data/save_file.h"
+#include "data/save_manager.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/screen_state.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/globals.h"
+#include "support/demo_game.h"
 #include "support/demo_run.h"
 #include "support/screen_golden.h"
 
@@ -36,17 +42,27 @@ void Hold(std::vector<Input_Step>& steps, int frame, int key, int length) {
   steps.push_back({frame + length, key, false});
 }
 
-// The play-through: the greeting answered, a walk through the village, into
-// the house through its door and out again.
+// A tap of `key` at `frame`.
+void Tap(std::vector<Input_Step>& steps, int frame, int key) { Hold(steps, frame, key, 2); }
+
+// The play-through: the greeting answered; up the village path and into the
+// house through its door; the scribe writes the journey into a save; out
+// again through the rule transition and back towards the path.
 std::vector<Input_Step> Play_Through() {
   std::vector<Input_Step> steps;
-  Hold(steps, 40, Key_Return, 2); // the greeting's text is read
-  for (int frame = 90; frame <= 150; frame += 6) Hold(steps, frame, Key_Return, 2); // the first choice
-  Hold(steps, 160, Key_Up, 44);    // up the path to the house's row
-  Hold(steps, 220, Key_Left, 78);  // along the house to its door
-  Hold(steps, 320, Key_Up, 12);    // into the door
-  Hold(steps, 420, Key_Down, 12);  // out of the house again
-  Hold(steps, 480, Key_Right, 60); // back towards the path
+  Tap(steps, 40, Key_Return);                                                   // the greeting's text is read
+  for (int frame = 90; frame <= 150; frame += 6) Tap(steps, frame, Key_Return); // the first choice
+  Hold(steps, 160, Key_Up, 44);   // up the path to the house's row
+  Hold(steps, 220, Key_Left, 78); // along the house to its door
+  Hold(steps, 320, Key_Up, 12);   // into the door
+  // The scribe: four tiles left, face him, then his text, the first choice ("Save") and the answer.
+  Hold(steps, 420, Key_Left, 62);
+  Hold(steps, 500, Key_Up, 4);
+  for (int frame = 520; frame <= 580; frame += 30) Tap(steps, frame, Key_Return);
+  Hold(steps, 640, Key_Down, 6);   // back onto the row
+  Hold(steps, 670, Key_Right, 62); // back to the exit
+  Hold(steps, 750, Key_Down, 12);  // out of the house
+  Hold(steps, 840, Key_Right, 60); // back towards the path
   return steps;
 }
 
@@ -55,15 +71,23 @@ struct Checkpoint {
   const char* name;
 };
 constexpr Checkpoint Checkpoints[] = {
-    {8, "e2e_greeting"}, {70, "e2e_choice"}, {300, "e2e_village"}, {380, "e2e_house"}, {600, "e2e_end"},
+    {8, "e2e_greeting"}, {70, "e2e_choice"},   {300, "e2e_village"}, {380, "e2e_house"},
+    {560, "e2e_saved"},  {790, "e2e_leaving"}, {960, "e2e_end"},
 };
-constexpr int Last_Frame = 620;
+constexpr int Last_Frame = 970;
 
 struct Captured_Frame {
   std::string name;
   int width = 0, height = 0;
   std::vector<uint32_t> pixels;
 };
+
+std::string Read_File(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return in ? text.str() : std::string();
+}
 
 // The state a play-through ends in, one fact per line.
 std::string Final_State() {
@@ -83,14 +107,17 @@ std::string Final_State() {
       for (size_t i = 0; i < store.Map_Self_Variables[map][event].size(); ++i)
         if (int32_t value = store.Map_Self_Variables[map][event][i])
           out << "self " << map << " " << event << " " << i << " " << value << "\n";
+  // The saves written on the way, by name, with their size and the demo's
+  // variables read back from the scribe's slot. (Their bytes differ from run
+  // to run: the game's random generator is seeded from the tick count.)
+  std::vector<std::string> saves;
+  for (const auto& entry : std::filesystem::recursive_directory_iterator("."))
+    if (entry.is_regular_file() && entry.path().extension() == ".sav") saves.push_back(entry.path().string());
+  std::sort(saves.begin(), saves.end());
+  for (const std::string& name : saves) out << "save " << name << " " << Read_File(name).size() << "\n";
+  for (int32_t id : {Demo_Greeting_Answer_Variable, Demo_Opening_Loop_Variable, Demo_House_Visited_Variable})
+    out << "saved " << id << " " << Read_Save_Number(Demo_Save_Slot, id, "Save/SaveData") << "\n";
   return out.str();
-}
-
-std::string Read_File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return in ? text.str() : std::string();
 }
 
 TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
@@ -99,13 +126,17 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
   const bool trace = std::getenv("PLAYER_E2E_TRACE") != nullptr;
   std::vector<Captured_Frame> frames;
   std::string state;
+  // The save's scrambling seeds come from the time of day; here they are fixed.
+  void (*const time_seeds)(uint8_t[3]) = Save_Seed_Source;
+  Save_Seed_Source = [](uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; };
   Demo_Run run = Run_Demo_Game(
       [&](const Demo_Run& r) {
         for (const Input_Step& step : steps)
           if (step.frame == r.frames) Input_Script_Set_Key(step.key, step.down);
         if (trace && r.frames % 10 == 0)
-          std::printf("frame %d: map %d player %d %d\n", r.frames, The_Current_Map.map_id, The_Game_Player.x,
-                      The_Game_Player.y);
+          std::printf("frame %d: map %d player %d %d tone %d %d %d\n", r.frames, The_Current_Map.map_id,
+                      The_Game_Player.x, The_Game_Player.y, The_Screen_State.tone_current[0],
+                      The_Screen_State.tone_current[1], The_Screen_State.tone_current[2]);
         for (const Checkpoint& point : Checkpoints)
           if (point.frame == r.frames) {
             const Presented_Frame& shown = Screen_Get_Presented_Frame();
@@ -116,6 +147,7 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
         return false;
       },
       {.tag = "demo_replay"});
+  Save_Seed_Source = time_seeds;
   ASSERT_TRUE(run.made);
   EXPECT_EQ(run.exit_code, 0);
   for (const std::string& report : run.reports) ADD_FAILURE() << report;

@@ -10,6 +10,7 @@
 
 #include "data/common_event.h"
 #include "data/database_files.h"
+#include "data/event_command.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/game_state_record.h"
@@ -119,6 +120,38 @@ std::vector<std::string> Fuzz_Seeds() {
     auto bytes = Build_Save_Bytes(record, seed);
     seeds.emplace_back(bytes.begin(), bytes.end());
   }
+  // A record with something in every part, plain (no check byte), so that
+  // mutations reach every part reader: map events with routes and values,
+  // layers, tile flags, followers and trails, pictures with texts and
+  // filters, strings, self variables and a replay.
+  Game_State_Record full;
+  full.changeable_database = Sample();
+  full.current_map.map_id = -1;
+  full.current_map.map_data.info.width = 3, full.current_map.map_data.info.height = 2;
+  full.current_map.map_data.Init_Layers();
+  full.current_map.tile_flags = {1, 2, 3};
+  full.current_map.kept_values = {4};
+  full.current_map.events.resize(2);
+  full.current_map.events[0].route.commands = {Move_Command{2, {1}, "x"}};
+  full.current_map.events[1].values = {5, 6};
+  full.current_map.events[1].overlays = {"o.png"};
+  full.player.trail = {1, 2};
+  full.player.pixel_steps_x = {1};
+  full.player.pixel_steps_y = {2};
+  full.screen_state.saved_party_graphics = {"p.png"};
+  full.screen_state.status_text = "s";
+  full.variable_store.String_Variables = {"a", "bc"};
+  full.variable_store.Map_Self_Variables = {{{1, 2}}};
+  full.pictures.pictures.resize(2);
+  full.pictures.pictures[0].id = 1;
+  full.pictures.pictures[0].file_name = "Picture/a.png";
+  full.pictures.pictures[0].filters = {{1, 2, 3}};
+  full.pictures.pictures[1].id = 2;
+  full.pictures.pictures[1].is_text = true;
+  full.pictures.pictures[1].text_box.source = "text";
+  full.replay_record.Record_Input(true, false, false, false, false, false, false, false);
+  auto bytes = Build_Save_Bytes(full, (const uint8_t*)"\0\0\0");
+  seeds.emplace_back(bytes.begin(), bytes.end());
   return seeds;
 }
 

@@ -88,3 +88,13 @@ void Interpreter_Test::Run_Frames(int frames) {
 }
 
 int32_t Interpreter_Test::Var(int i) { return The_Variable_Store.Get_Number(2000000 + i); }
+
+void Interpreter_Test::Use_Blank_Map(int id, int width, int height) {
+  Current_Map& m = The_Current_Map;
+  m.map_id = id;
+  m.map_data.info.width = width;
+  m.map_data.info.height = height;
+  m.map_data.Init_Layers();
+  m.map_data.events.clear();
+  m.events.clear();
+}

@@ -63,4 +63,6 @@ struct Interpreter_Test : ::testing::Test {
   void Run_Frames(int frames);
   // Normal variable i.
   static int32_t Var(int i);
+  // Makes map `id` of width x height empty cells the current map, without events.
+  static void Use_Blank_Map(int id, int width, int height);
 };

@@ -28,6 +28,7 @@
 #include "shell/screen_metrics.h"
 #include "support/database_writer.h"
 #include "support/demo_png.h"
+#include "support/test_folder.h"
 
 // Base tiles (cell numbers of the base image).
 enum Fixture_Tile {
@@ -141,16 +142,8 @@ struct Map_Draw_Test : ::testing::Test {
   }
 
   void SetUp() override {
-    char buffer[4096];
-    old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
-    folder = (std::filesystem::temp_directory_path() /
-              ("map_draw_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                 .string() +
-             "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    folder = Enter_Test_Folder("map_draw", old_folder);
+    ASSERT_FALSE(folder.empty());
     Reset_World();
     The_Game_Settings = Game_Settings();
     The_Game_Settings.byte_settings[Byte_Character_Layout] = 4; // sheets of four directions
@@ -194,8 +187,7 @@ struct Map_Draw_Test : ::testing::Test {
     Message_Box_Record(false);
     Reset_World();
     The_Game_Settings = Game_Settings();
-    if (chdir(old_folder.c_str()) != 0) return;
-    std::filesystem::remove_all(folder);
+    Leave_Test_Folder(folder, old_folder);
   }
 
   // Layer 0 grass with shallows and one cell of every autotile shape; layer 1

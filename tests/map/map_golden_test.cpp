@@ -4,6 +4,7 @@
 // blend kinds, opacity, a shadow and a translucent foot. Every pixel must match.
 #include "data/graphic_cache.h"
 #include "map_draw_fixture.h"
+#include "pictures/screen_state.h"
 #include "support/screen_golden.h"
 
 namespace {
@@ -73,6 +74,22 @@ TEST_F(Map_Golden_Test, ZoomOf200AboutTheScreenCentre) {
   Map_Screen screen;
   screen.Update();
   Expect_Golden(screen, "map_zoom_200");
+}
+
+// The smoothing switch samples the zoomed tiles linearly: the tiles' edges
+// blend instead of stepping, and the characters follow.
+TEST_F(Map_Golden_Test, ZoomOf150WithTheSmoothingSwitch) {
+  Place_Characters();
+  Current_Map& map = The_Current_Map;
+  map.zoom[10] = 150, map.zoom[8] = 160, map.zoom[9] = 120;
+  Map_Screen screen;
+  screen.Update();
+  Draw_Map(screen);
+  const std::vector<uint32_t> stepped = Picture();
+  The_Screen_State.layer_option = 1;
+  Expect_Golden(screen, "map_zoom_150_smooth");
+  EXPECT_NE(Picture(), stepped) << "the switch changes the sampling";
+  The_Screen_State.layer_option = 0;
 }
 
 TEST_F(Map_Golden_Test, PanoramaBehindAndFogOver) {

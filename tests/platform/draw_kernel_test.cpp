@@ -50,11 +50,12 @@ std::vector<uint32_t> Screen_Copy() {
 
 // The first differing pixel as text, or "" when the pictures are equal.
 std::string First_Difference(const std::vector<uint32_t>& got, const std::vector<uint32_t>& want) {
+  const int width = Back_Buffer_View().width;
   for (std::size_t i = 0; i < got.size(); ++i)
     if (got[i] != want[i]) {
       char text[96];
-      std::snprintf(text, sizeof text, "at %d,%d: %08X, want %08X", int(i % Screen_W), int(i / Screen_W),
-                    got[i], want[i]);
+      std::snprintf(text, sizeof text, "at %d,%d: %08X, want %08X", int(i % width), int(i / width), got[i],
+                    want[i]);
       return text;
     }
   return "";
@@ -176,6 +177,71 @@ TEST(Draw_Kernels, AffineDrawsAgreeWithThePlainKernelAndWithPixman) {
     }
 }
 
+TEST(Draw_Kernels, LongAffineRowsAgreeOnRandomTransforms) {
+  // A wide screen and a larger graph, so that rows run through many vector
+  // groups between their edges; transforms drawn at random.
+  Fresh_Drawing(211, 97);
+  std::mt19937 rng(23);
+  int graph = Random_Graph(rng, 64, 48);
+  std::uniform_real_distribution<double> angle(-3.3, 3.3), zoom(0.4, 2.8), cx(-30, 240), cy(-30, 127);
+  const Blend_Case cases[] = {{0, 255, 255, 255, 255}, {1, 140, 255, 255, 255},  {2, 255, 255, 255, 255},
+                              {3, 200, 255, 255, 255}, {11, 255, 255, 255, 255}, {0, 255, 90, 160, 220}};
+  std::vector<Kernel_Path> paths = Vector_Paths();
+  paths.push_back(Kernel_Path::Pixman);
+  uint32_t seed = 500;
+  for (int k = 0; k < 24; ++k) {
+    float x = float(cx(rng)), y = float(cy(rng));
+    double a = angle(rng), z = zoom(rng);
+    int trans = k % 3 != 0, flip = k % 5 == 0;
+    std::string what = "random transform " + std::to_string(k);
+    for (const Blend_Case& c : cases)
+      for (int filter = 0; filter < 2; ++filter)
+        Expect_Paths_Agree(paths, ++seed, c, filter, what,
+                           [&] { Draw_Graph_Rotated_F(x, y, z, a, graph, trans, flip); });
+  }
+}
+
+TEST(Draw_Kernels, WideZoomedRowsAgree) {
+  // Unrotated rows of more than a thousand samples, zoomed up: the rows are
+  // taken in parts by the vector kernels.
+  Fresh_Drawing(1100, 6);
+  std::mt19937 rng(41);
+  int graph = Random_Graph(rng, 40, 3);
+  std::vector<Kernel_Path> paths = Vector_Paths();
+  paths.push_back(Kernel_Path::Pixman);
+  const Blend_Case cases[] = {{0, 255, 255, 255, 255}, {2, 255, 255, 255, 255}, {11, 200, 90, 160, 220}};
+  uint32_t seed = 700;
+  for (const Blend_Case& c : cases) {
+    Expect_Paths_Agree(paths, ++seed, c, 1, "stretched wide",
+                       [&] { Draw_Graph_Stretched_F(-3.5f, 0.25f, 1096.75f, 5.5f, graph, 1); });
+    Expect_Paths_Agree(paths, ++seed, c, 1, "stretched wide, edges repeat",
+                       [&] { Draw_Graph_Stretched(2, 0, 1099, 6, graph, 1); });
+  }
+}
+
+TEST(Draw_Kernels, TinyGraphsZoomedAgree) {
+  // Graphs of one or two pixels a side: the vector kernels read around each
+  // 2 x 2 block, which must stay within the bordered copy.
+  Fresh_Drawing(Screen_W, Screen_H);
+  std::mt19937 rng(31);
+  struct Size {
+    int w, h;
+  } sizes[] = {{1, 1}, {2, 1}, {1, 2}, {2, 2}, {3, 5}, {7, 1}};
+  std::vector<Kernel_Path> paths = Vector_Paths();
+  paths.push_back(Kernel_Path::Pixman);
+  const Blend_Case plain = {0, 255, 255, 255, 255}, added = {2, 255, 255, 255, 255};
+  uint32_t seed = 900;
+  for (Size size : sizes) {
+    int graph = Random_Graph(rng, size.w, size.h);
+    for (double angle : {0.0, 0.4, 2.2})
+      for (const Blend_Case& c : {plain, added})
+        Expect_Paths_Agree(paths, ++seed, c, 1,
+                           std::to_string(size.w) + "x" + std::to_string(size.h) + " turned " +
+                               std::to_string(angle),
+                           [&] { Draw_Graph_Rotated_F(26, 20, 13, angle, graph, 1); });
+  }
+}
+
 TEST(Draw_Kernels, AffineDrawsThroughTheMaskAndOntoTheirOwnPixels) {
   Path_Guard guard;
   std::mt19937 rng(5);
@@ -213,7 +279,9 @@ TEST(Draw_Kernels, ColourFiltersAgreeWithThePlainForm) {
       {Filter_Hsb, 0, 60, 0, 0, 0},         {Filter_Hsb, 0, -130, 90, -40, 0},
       {Filter_Hsb, 1, 200, -255, 30, 0},    {Filter_Hsb, 0, 359, 255, 255, 0},
       {Filter_Hsb, 1, 0, 40, -255, 0},      {Filter_Mono, 20, -30, 0, 0, 0},
-      {Filter_Mono, -255, 255, 0, 0, 0},    {Filter_Level, 16, 240, 120, 0, 255},
+      {Filter_Mono, -255, 255, 0, 0, 0},    {Filter_Mono, 255, 255, 0, 0, 0},
+      {Filter_Mono, -255, -255, 0, 0, 0},   {Filter_Mono, 0, 0, 0, 0, 0},
+      {Filter_Mono, 137, -201, 0, 0, 0},    {Filter_Level, 16, 240, 120, 0, 255},
       {Filter_Level, 200, 40, 50, 30, 220},
   };
   Path_Guard guard;

@@ -89,6 +89,8 @@ TEST(Draw_Filter, ColourFiltersOnKnownPixels) {
       {"level output range", Filter_Level, 0, 255, 100, 100, 200, 0xFF00FF80u, 0xFF64C896u, 1},
       {"level gamma 2 lifts the middle", Filter_Level, 0, 255, 200, 0, 255, 0xFF808080u, 0xFFB4B4B4u, 1},
       {"mono without tint is grey", Filter_Mono, 0, 0, 0, 0, 0, 0xFFFF0000u, 0xFF4C4C4Cu, 1},
+      {"mono rounds a luma of 74.5 up", Filter_Mono, 0, 0, 0, 0, 0, 0xFF006876u, 0xFF4B4B4Bu, 0},
+      {"mono tinted blue and green", Filter_Mono, 20, -30, 0, 0, 0, 0xFF808080u, 0xFF568FA3u, 0},
       {"HSB relative hue +120: red to green", Filter_Hsb, 0, 120, 0, 0, 0, 0xFFFF0000u, 0xFF00FF00u, 1},
       {"HSB relative hue -120: red to blue", Filter_Hsb, 0, -120, 0, 0, 0, 0xFFFF0000u, 0xFF0000FFu, 1},
       {"HSB absolute hue 240", Filter_Hsb, 1, 240, 0, 0, 0, 0xFFFF0000u, 0xFF0000FFu, 1},

@@ -19,15 +19,16 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
-#include "shell/download.h"
-#include "text/text_codes.h"
-#include "shell/game_ini.h"
-#include "shell/globals.h"
-#include "shell/game_paths.h"
-#include "shell/run_settings.h"
 #include "interpreter/variable_store.h"
+#include "shell/download.h"
+#include "shell/game_ini.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "support/http_test_server.h"
+#include "support/test_folder.h"
+#include "text/text_codes.h"
 
 namespace {
 
@@ -60,16 +61,8 @@ struct Download_Test : ::testing::Test {
   int saved_language = 0;
 
   void SetUp() override {
-    char buffer[4096];
-    old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
-    folder = (std::filesystem::temp_directory_path() /
-              ("download_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                 .string() +
-             "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    folder = Enter_Test_Folder("download", old_folder);
+    ASSERT_FALSE(folder.empty());
     Reset_World();
     The_Game_Paths.exe_folder = folder;
     The_Config_Settings.Proxy = "NO"; // straight to the local server, whatever the environment says
@@ -87,8 +80,7 @@ struct Download_Test : ::testing::Test {
     The_Run_Settings.test_play = 0;
     Download_Body_Limit = int64_t(512) << 20;
     Reset_World();
-    ASSERT_EQ(chdir(old_folder.c_str()), 0);
-    std::filesystem::remove_all(folder);
+    Leave_Test_Folder(folder, old_folder);
   }
 
   // Polls as the game step does until the download has been finished.

@@ -133,7 +133,22 @@ TEST(Input_Replay, SavePart) {
   Byte_Cursor out;
   out.Begin_Write();
   r.Write_Save(out);
-  EXPECT_EQ(out.Written(), Bytes({0}));
+  // The whole record: marker 1, the entry count, the seed entry.
+  const std::vector<uint8_t> written = out.Written();
+  ASSERT_EQ(written.size(), 10u);
+  EXPECT_EQ(written[0], 1);
+  EXPECT_EQ(written[1], 1);
+  EXPECT_EQ(written[5], 250);
+  {
+    Replay_Record back;
+    back.runs.clear();
+    back.values.clear();
+    Byte_Cursor in;
+    in.Attach(written.data(), int32_t(written.size()));
+    EXPECT_TRUE(back.Read_Save(in));
+    EXPECT_EQ(back.runs, r.runs);
+    EXPECT_EQ(back.values, r.values);
+  }
 
   struct Case {
     const char* what;

@@ -12,6 +12,7 @@
 #include "support/demo_png.h"
 #include "support/demo_sound.h"
 #include "support/map_writer.h"
+#include "support/movie_writer.h"
 #include "support/tile_set_writer.h"
 
 namespace {
@@ -41,6 +42,7 @@ const char* const Water_File = "MapChip/water.png";
 const char* const Hero_File = "CharaChip/hero.png";
 const char* const Elder_File = "CharaChip/elder.png";
 const char* const Cat_File = "CharaChip/cat.png";
+const char* const Drummer_File = "CharaChip/drummer.png";
 const char* const Window_File = "SystemFile/window.png";
 const char* const Title_File = "Picture/title.png";
 
@@ -213,6 +215,47 @@ void Add_Shop_Scene(Map_Data& map) {
       Message("Thank you, \\s[1]! \\v[31] lanterns left."),
   };
   map.events.push_back(Map_Event(Demo_Shop_Event, "Shopkeeper", 8, 2, {Page(Elder_File, 2, talk)}));
+}
+
+// ---- Saving: a scribe who keeps the journey -----------------------------------
+
+// Talking to the scribe in the house offers to save the game into slot 1, to
+// load it back, or nothing.
+void Add_Save_Scribe(Map_Data& map) {
+  const int32_t packed = 3 | (0 << 4); // three choices, no cancelling
+  Event_Page scribe =
+      Page(Elder_File, 2,
+           {Make_Event_Command(101, {}, {"I keep the journal of your journey."}),
+            Make_Event_Command(102, {packed}, {"Save the journey", "Load the last save", "Nothing today"}),
+            Make_Event_Command(401, {2}, {}, 0), Make_Event_Command(220, {0, Demo_Save_Slot}, {}, 1),
+            Make_Event_Command(101, {}, {"Written down."}, 1), Make_Event_Command(401, {3}, {}, 0),
+            Make_Event_Command(220, {1, Demo_Save_Slot}, {}, 1), Make_Event_Command(499, {}, {}, 0)});
+  map.events.push_back(
+      Map_Event(int32_t(map.events.size()) + 1, "Scribe", Demo_Scribe_X, Demo_Scribe_Y, {scribe}));
+}
+
+// ---- Party and shake: a stray cat that joins the party, a drummer who shakes the ground
+
+// The cat becomes party member 2 (the first follower) and leaves the map; the
+// drummer shakes the screen on both channels, waits for the rumble and speaks.
+void Add_Party_And_Shake(Map_Data& map) {
+  Event_Page stray = Page(Cat_File, 8,
+                          {Message("A stray cat looks up at you.\nIt wants to come along!"),
+                           Make_Event_Command(270, {2, 2, 0}, {Cat_File}), // member 2 := the cat
+                           Set_Variable(Demo_Cat_Joined_Variable, 1)});
+  Event_Page joined = Page(nullptr, 2, {});
+  joined.conditions.ops[0] = 0x21; // once the cat has joined
+  joined.conditions.left[0] = Demo_Cat_Joined_Variable;
+  joined.conditions.right[0] = 1;
+  const int32_t horizontal = 5 | 4 << 4 | 1 << 8, vertical = 3 | 3 << 4 | 0 << 8; // strength, speed, channel
+  Event_Page drummer =
+      Page(Drummer_File, 2,
+           {Message("Listen to my drum!"), Make_Event_Command(280, {horizontal, Demo_Shake_Frames}),
+            Make_Event_Command(280, {vertical, Demo_Shake_Frames}), Wait(Demo_Shake_Frames, 0),
+            Message("What a rumble!")});
+  map.events.push_back(
+      Map_Event(Demo_Stray_Cat_Event, "Stray cat", Demo_Stray_Cat_X, Demo_Stray_Cat_Y, {stray, joined}));
+  map.events.push_back(Map_Event(Demo_Drummer_Event, "Drummer", Demo_Drummer_X, Demo_Drummer_Y, {drummer}));
 }
 
 // ---- Images ----------------------------------------------------------------
@@ -415,6 +458,114 @@ void Add_Lantern_Post(Map_Data& map) {
   map.events.push_back(Map_Event(6, "Lantern post", Demo_Lantern_Post_X, Demo_Lantern_Post_Y,
                                  {Page(Lantern_Post_File, 2, Lantern_Commands())}));
 }
+
+// ---- The picture show: the easel in the house shows the title picture, a
+// bird that flies across it and a short movie with its chime -------------------
+
+const char* const Easel_File = "CharaChip/easel.png";
+const char* const Bird_File = "Picture/bird.png";
+const char* const Show_Movie_File = "Picture/lantern_loop.ogv";
+
+// An easel with a small painting, the same in every pattern and direction.
+Demo_Canvas Draw_Easel() {
+  Demo_Canvas c(3 * 32, 4 * 48);
+  for (int r = 0; r < 4; ++r)
+    for (int p = 0; p < 3; ++p) {
+      const int x0 = p * 32, y0 = r * 48;
+      c.Fill_Rect(x0 + 7, y0 + 30, 3, 18, 0xFF6A4010);
+      c.Fill_Rect(x0 + 22, y0 + 30, 3, 18, 0xFF6A4010);
+      c.Fill_Rect(x0 + 15, y0 + 4, 2, 40, 0xFF6A4010);
+      c.Fill_Rect(x0 + 4, y0 + 10, 24, 20, 0xFFF0E8D0);
+      c.Frame_Rect(x0 + 4, y0 + 10, 24, 20, 0xFF8A5A20);
+      for (int y = 0; y < 10; ++y)
+        c.Fill_Rect(x0 + 6, y0 + 12 + y, 20, 1, Demo_Mix(0xFF182850, 0xFFE08040, y * 25));
+      c.Fill_Circle(x0 + 20, y0 + 18, 3, 0xFFFFE0A0);
+      c.Fill_Rect(x0 + 6, y0 + 22, 20, 6, 0xFF203020);
+    }
+  return c;
+}
+
+// A dark bird with raised wings, 48 x 32.
+Demo_Canvas Draw_Bird() {
+  Demo_Canvas c(48, 32);
+  for (int i = 0; i < 18; ++i) {
+    c.Fill_Rect(6 + i, 6 + i / 2, 3, 3, 0xFF202830);
+    c.Fill_Rect(39 - i, 6 + i / 2, 3, 3, 0xFF202830);
+  }
+  c.Fill_Circle(24, 17, 5, 0xFF202830);
+  c.Fill_Rect(28, 16, 5, 2, 0xFFE0A020);
+  return c;
+}
+
+// Two seconds of a lantern flame that flickers on a night sky, looping, with
+// a soft chime at the start of each loop.
+Movie_Fixture Demo_Movie() {
+  Movie_Fixture m;
+  m.width = 160, m.height = 120;
+  m.frame_count = 60;
+  m.keyframe_every = 30;
+  m.pixel = [](int frame, int x, int y) -> uint32_t {
+    const double t = frame / 60.0 * 2 * 3.14159265358979;
+    const double fx = 80 + 6 * std::sin(t * 3), fy = 62 - 4 * std::cos(t * 2);
+    const double dx = (x - fx) / 14.0, dy = (y - fy) / 22.0, d = dx * dx + dy * dy;
+    if (x >= 64 && x < 96 && y >= 84 && y < 92) return 0x604020; // the lantern's base
+    if (d < 1.0) {
+      const int heat = int(255 * (1.0 - d));
+      return uint32_t(255) << 16 | uint32_t(120 + heat / 2) << 8 | uint32_t(heat / 3);
+    }
+    const int glow = std::max(0, 80 - int(std::hypot(x - fx, y - fy)));
+    return uint32_t(20 + glow) << 16 | uint32_t(24 + glow / 2) << 8 | uint32_t(60 + glow / 4);
+  };
+  m.sound = [](int64_t sample) {
+    const double t = double(sample) / 44100.0;
+    return float(0.2 * std::exp(-t * 5) * std::sin(2 * 3.14159265358979 * 880 * t));
+  };
+  return m;
+}
+
+Event_Command Picture_Command(std::vector<int32_t> args, const std::string& text = "") {
+  return Make_Event_Command(150, std::move(args), {text});
+}
+
+std::vector<Event_Command> Picture_Show_Commands() {
+  const int32_t neutral = 0x646464;
+  const int32_t text_kind = 2 << 4, centred = 1 << 12, range = 1 << 24;
+  const int32_t title = Demo_Show_First_Picture, name = title + 1, bird = title + 2, movie = title + 3;
+  return {
+      // The title fades in over half a second, its name on it.
+      Picture_Command({0, title, 30, 1, 1, 1, 255, 0, 0, 100, 0, 0, neutral, 0}, Title_File),
+      Picture_Command({text_kind | centred, name, 30, 1, 1, 1, 255, 320, 100, 250, 0, 0, neutral, 0},
+                      "Demo Village"),
+      // The bird enters at the left and flies to the upper right in four seconds.
+      Picture_Command({0, bird, 0, 1, 1, 1, 255, -60, 260, 100, 0, 0, neutral, 0}, Bird_File),
+      Picture_Command({1, bird, 240, 0, 0, 1, 255, 700, 90, 100, 0, 0, neutral, 0}),
+      // The movie in the lower right corner.
+      Picture_Command({0, movie, 0, 1, 1, 1, 255, 456, 340, 100, 0, 0, neutral, 0}, Show_Movie_File),
+      Wait(40, 0),
+      Message("A title picture, a bird in flight and a little movie."),
+      Picture_Command({2 | range, title, 20, 0, 0, movie}),
+  };
+}
+
+void Add_Picture_Show(Map_Data& house) {
+  house.events.push_back(Map_Event(int32_t(house.events.size()) + 1, "Easel", Demo_Easel_X, Demo_Easel_Y,
+                                   {Page(Easel_File, 2, Picture_Show_Commands())}));
+}
+
+bool Write_Picture_Show_Files(const std::filesystem::path& data, std::string* error) {
+  for (const auto& [name, canvas] : {std::pair<const char*, Demo_Canvas>{Easel_File, Draw_Easel()},
+                                     std::pair<const char*, Demo_Canvas>{Bird_File, Draw_Bird()}})
+    if (!canvas.Save_Png((data / name).string())) {
+      if (error) *error = (data / name).string();
+      return false;
+    }
+  if (!Write_Movie_File((data / Show_Movie_File).string(), Demo_Movie())) {
+    if (error) *error = (data / Show_Movie_File).string();
+    return false;
+  }
+  return true;
+}
+
 } // namespace
 
 // An iris with eight petals: dark in the middle, light at the corners, so
@@ -449,6 +600,8 @@ std::vector<std::string> Demo_Image_Files() {
       Rule_File,
       Lantern_Post_File,
       Lantern_Picture_File,
+      Easel_File, Bird_File,
+      Drummer_File,
   };
   // clang-format on
 }
@@ -534,6 +687,7 @@ Map_Data Demo_Map(int number) {
                            2);
     map.events = {Map_Event(1, "Elder", 8, 8, {talk, after}), Map_Event(2, "Cat", 12, 6, {cat}),
                   Map_Event(3, "House door", 5, 6, {door}), Map_Event(4, "Well", 15, 9, {well})};
+    Add_Party_And_Shake(map);
     Add_Route_Walker(map);
     Add_Lantern_Post(map);
   } else {
@@ -563,8 +717,10 @@ Map_Data Demo_Map(int number) {
     visited.conditions.right[0] = 1;
     map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
-    Add_Shop_Scene(map); // event 4
-    Add_Camera(map);     // the next free number
+    Add_Shop_Scene(map);  // event 4
+    Add_Camera(map);      // the next free number
+    Add_Save_Scribe(map); // the next free number
+    Add_Picture_Show(map);
   }
   map.info.event_count = int32_t(map.events.size());
   return map;
@@ -668,11 +824,13 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Rule_File, Demo_Rule_Image(320, 240)},
       {Lantern_Post_File, Draw_Lantern_Post()},
       {Lantern_Picture_File, Draw_Lantern_Glow()},
+      {Drummer_File, Draw_Character(0xFFC03030, 0xFF202020, false)},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;
     if (!canvas.Save_Png(path.string())) return fail(path);
   }
   if (!Write_Demo_Sounds(data.string(), error)) return false;
+  if (!Write_Picture_Show_Files(data, error)) return false;
   return true;
 }

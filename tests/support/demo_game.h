@@ -33,10 +33,20 @@ constexpr int32_t Demo_Door_Transfer_Option = 1 << 4;
 constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
 constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
 
+// The easel in the house: talked to, it shows pictures 40 to 43 (the title
+// picture, its name, a bird that flies across and a looping movie) until the
+// message it shows is closed.
+constexpr int32_t Demo_Easel_X = 10, Demo_Easel_Y = 5;
+constexpr int32_t Demo_Show_First_Picture = 40;
+
 // The lantern post on the village map, in tiles: talking to it shows
 // pictures 30 and 31 of its glow with a blink, a hue filter and a pulse.
 constexpr int32_t Demo_Lantern_Post_X = 8, Demo_Lantern_Post_Y = 11;
 constexpr int32_t Demo_Lantern_Warm_Picture = 30, Demo_Lantern_Blue_Picture = 31;
+
+// The scribe in the house saves into and loads from this slot; where he sits.
+constexpr int32_t Demo_Save_Slot = 1;
+constexpr int32_t Demo_Scribe_X = 2, Demo_Scribe_Y = 7;
 
 // The counting common event: a loop counts up to 5 (then breaks), a branch
 // sorts each pass into even and odd; done becomes 1 at its end.
@@ -61,6 +71,14 @@ constexpr int32_t Demo_Shop_Price_Variable = 2000030;
 constexpr int32_t Demo_Shop_Stock_Variable = 2000031;
 constexpr int32_t Demo_Shop_Name_String = 3000001;
 constexpr int32_t Demo_Shop_Start_Stock = 3;
+
+// The stray cat on the village map (its event and tile) joins the party as
+// member 2 and sets the variable to 1; the drummer shakes the screen for the
+// frames given.
+constexpr int32_t Demo_Cat_Joined_Variable = 2000036;
+constexpr int32_t Demo_Stray_Cat_Event = 36, Demo_Stray_Cat_X = 6, Demo_Stray_Cat_Y = 12;
+constexpr int32_t Demo_Drummer_Event = 37, Demo_Drummer_X = 2, Demo_Drummer_Y = 12;
+constexpr int32_t Demo_Shake_Frames = 60;
 
 // The map files, relative to the data folder, by map number.
 std::vector<std::string> Demo_Map_Files();

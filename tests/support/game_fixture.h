@@ -23,6 +23,7 @@
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/map_writer.h"
+#include "support/test_folder.h"
 #include "support/tile_set_writer.h"
 
 struct Process_Ended {
@@ -35,16 +36,8 @@ struct Game_Folder_Test : ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
-    folder = (std::filesystem::temp_directory_path() /
-              ("shell_game_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                 .string() +
-             "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    folder = Enter_Test_Folder("shell_game", old_folder);
+    ASSERT_FALSE(folder.empty());
     Reset_World();
     Reset_Frame_Meter();
     The_Game_Settings = Game_Settings();
@@ -61,8 +54,7 @@ struct Game_Folder_Test : ::testing::Test {
     Process_Set_Exit_Hook(nullptr);
     Message_Box_Record(false);
     Virtual_Clock_Enable(false);
-    if (chdir(old_folder.c_str()) != 0) return;
-    std::filesystem::remove_all(folder);
+    Leave_Test_Folder(folder, old_folder);
   }
 
   // Data/BasicData with Game.dat, CommonEvent.dat, TileSetData.dat and the three databases.

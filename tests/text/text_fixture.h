@@ -12,10 +12,11 @@
 
 #include "data/game_settings.h"
 #include "platform/message_box.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "shell/screen_metrics.h"
+#include "support/test_folder.h"
 
 struct Text_Test : ::testing::Test {
   std::string folder, old_folder;
@@ -23,16 +24,8 @@ struct Text_Test : ::testing::Test {
   void SetUp() override {
     setenv("SDL_VIDEODRIVER", "dummy", 0);
     setenv("SDL_AUDIODRIVER", "dummy", 0);
-    char buffer[4096];
-    old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
-    folder = (std::filesystem::temp_directory_path() /
-              ("text_" + std::to_string(getpid()) + "_" +
-               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                 .string() +
-             "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder);
-    ASSERT_EQ(chdir(folder.c_str()), 0);
+    folder = Enter_Test_Folder("text", old_folder);
+    ASSERT_FALSE(folder.empty());
     Reset_World();
     The_Game_Settings = Game_Settings();
     Message_Box_Record(true);
@@ -42,8 +35,7 @@ struct Text_Test : ::testing::Test {
     Message_Box_Record(false);
     Reset_World();
     The_Game_Settings = Game_Settings();
-    if (chdir(old_folder.c_str()) != 0) return;
-    std::filesystem::remove_all(folder);
+    Leave_Test_Folder(folder, old_folder);
   }
   // What was reported so far; the log is emptied.
   std::string Take_Reports() {

@@ -13,6 +13,7 @@
 #include "map/character_sprite.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "map/map_tiles.h"
 #include "map/tile_layer_renderer.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
@@ -41,14 +42,6 @@ int32_t Clamp_Bound(int64_t v) { return int32_t(std::clamp<int64_t>(v, -Plus_Bou
 // Quotients and absolute values in 64 bits: only INT_MIN / -1 leaves 32 bits.
 int32_t Fit(int64_t v) {
   return v > INT32_MAX ? int32_t(Plus_Bound) : v < INT32_MIN ? int32_t(-Plus_Bound) : int32_t(v);
-}
-
-// The tile numbers (tileset indexes) the scripts see: older games and games
-// not in UTF-8 number the base tiles 16 lower and have no autotiles 16..31.
-int Tile_Number_For_Script(int value) {
-  if (Data_Version() >= 230 && The_Game_Settings.Is_Utf8() == 1) return value;
-  if (value >= 16 && value <= 31) return -1;
-  return value >= 32 ? value - 16 : value;
 }
 
 const Game_Event* As_Map_Event(const Game_Character* c) {
@@ -168,13 +161,13 @@ int32_t Position_Property(const Position& p, int property) {
   case 4:
     for (int layer = 2; layer >= 0; --layer)
       if (int index = Index_At(p, p.hx, p.hy, layer); index != 0 || layer == 0)
-        return index < 0 ? index : Tile_Number_For_Script(index);
+        return index < 0 ? index : Map_Layer_From_Parameter(index, -1);
     return 0;
   case 5:
   case 6:
   case 7: {
     const int index = Index_At(p, p.hx, p.hy, property - 5);
-    return index < 0 ? index : Tile_Number_For_Script(index);
+    return index < 0 ? index : Map_Layer_From_Parameter(index, -1);
   }
   case 8:
   case 9:
@@ -198,7 +191,7 @@ int32_t Position_Property(const Position& p, int property) {
       if (index < 1 || index > 31) continue;
       int v = renderer->Autotile_Info(property - 11, map.map_data.info.tileset, p.hx, p.hy, layer,
                                       p.half ? 1 : 0);
-      return property == 16 ? Tile_Number_For_Script(v) : v;
+      return property == 16 ? Map_Layer_From_Parameter(v, -1) : v;
     }
     return -1;
   }

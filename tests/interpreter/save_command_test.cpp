@@ -1,0 +1,218 @@
+// The save and load commands: saving by slot and by name, loading (refused
+// in parallel events; from a called common event too), single values read
+// from and written into save files, and names that would leave the game
+// folder.
+#include "interpreter_harness.h"
+
+#include <filesystem>
+
+#include "../platform/sound_fixtures.h"
+#include "catalog/message_catalog.h"
+#include "data/common_event.h"
+#include "data/database_files.h"
+#include "data/file_layer.h"
+#include "data/game_settings.h"
+#include "data/game_state_record.h"
+#include "data/save_file.h"
+#include "data/save_manager.h"
+#include "driver/full_load.h"
+#include "interpreter/variable_store.h"
+#include "pictures/screen_state.h"
+#include "platform/input.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "support/data_file_writer.h"
+#include "support/database_writer.h"
+
+using sound_fixture::Temp_Folder;
+
+namespace {
+
+void Fixed_Seeds(uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; }
+
+constexpr int32_t Name_Variable = 3000001; // string variable 1 holds file names
+
+struct Save_Command_Test : Interpreter_Test {
+  Temp_Folder folder;
+  void (*old_seeds)(uint8_t[3]) = Save_Seed_Source;
+  std::string old_exe, old_data;
+
+  void SetUp() override {
+    Interpreter_Test::SetUp();
+    old_exe = The_Game_Paths.exe_folder, old_data = The_Game_Paths.data_folder;
+    std::filesystem::create_directories(folder / "Data/BasicData");
+    Database db;
+    Add_Db_Type(db, "A", {{"n", 1, 3}, {"s", 2, 0}}, {"r0"}, {{1}}, {{"x"}});
+    for (const char* name : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
+      ASSERT_TRUE(Write_Database_Pair(folder.path, name, db));
+    The_Game_Paths.exe_folder = folder.path + "/";
+    The_Game_Paths.data_folder = "Data/";
+    File_Set_Game_Folder(The_Game_Paths.exe_folder);
+    Load_Databases(false);
+    The_Variable_Store = Variable_Store();
+    The_Variable_Store.screen_state = &The_Screen_State;
+    The_Variable_Store.Variable_Sets[0].assign(100, 0);
+    The_Variable_Store.String_Variables.assign(10, std::string());
+    The_Game_Settings.text_settings.resize(std::max<size_t>(The_Game_Settings.text_settings.size(), 1));
+    The_Game_Settings.text_settings[0] = "Save Command Test";
+    Save_Seed_Source = Fixed_Seeds;
+    Install_Full_Load();
+    The_Save_Manager = Save_Manager();
+  }
+  void TearDown() override {
+    Save_Seed_Source = old_seeds;
+    Full_Load_Into_Live_Game = nullptr;
+    The_Save_Manager = Save_Manager();
+    File_Layer_Term();
+    The_Game_Paths.exe_folder = old_exe, The_Game_Paths.data_folder = old_data;
+    Interpreter_Test::TearDown();
+  }
+  bool Exists(const std::string& name) { return std::filesystem::exists(folder / name); }
+  void Run(const Script& script) {
+    Start_Main(script);
+    Run_Frames(1);
+  }
+};
+
+} // namespace
+
+TEST_F(Save_Command_Test, SavesBySlotAndReadsAndWritesSingleValues) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 3}).End());
+  EXPECT_TRUE(Exists("Save/SaveData03.sav"));
+  // 221: variable 6 := variable 5 of slot 3; 222: a literal below 1,000,000
+  // is written as the number itself, and the string variable's text as text.
+  The_Variable_Store.Set_String(3000002, 0, "kept text");
+  Run(Script()
+          .Add(221, 0, {2000006, 3, 2000005})
+          .Add(222, 0, {4321, 3, 2000007})
+          .Add(222, 0, {3000002, 3, 3000003})
+          .Add(221, 0, {2000008, 3, 2000007})
+          .Add(221, 0, {3000004, 3, 3000003})
+          .End());
+  EXPECT_EQ(Var(6), 77);
+  EXPECT_EQ(Var(8), 4321);
+  EXPECT_EQ(The_Variable_Store.Get_String(3000004), "kept text");
+  // The ID in the save may come from a variable (bit 0 of argument 4).
+  The_Variable_Store.Set_Number(2000009, 2000007);
+  Run(Script().Add(221, 0, {2000010, 3, 2000009, 1}).End());
+  EXPECT_EQ(Var(10), 4321);
+  // The next save or load command writes the changed file first.
+  Run(Script().Add(220, 0, {7, 3}).End()); // an unknown direction: only the flush
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(3, 2000007, "Save/SaveData"), 4321);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Save_Command_Test, SavesByNameWithBackslashesAsFolders) {
+  std::filesystem::create_directories(folder / "Save");
+  The_Variable_Store.Set_String(Name_Variable, 0, "Save\\\\named.sav");
+  Run(Script().Add(220, 0, {0, Name_Variable}).End());
+  EXPECT_TRUE(Exists("Save/named.sav"));
+  The_Variable_Store.Set_String(Name_Variable, 0,
+                                std::string("Save\x01\x02\x01"
+                                            "other.sav"));
+  Run(Script().Add(220, 0, {0, Name_Variable}).End());
+  EXPECT_TRUE(Exists("Save/other.sav"));
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+TEST_F(Save_Command_Test, NamesOutsideTheGameFolderAreRefusedByAllThree) {
+  for (const char* name : {"../outside.sav", "..\\outside.sav", "/tmp/outside.sav", "C:outside.sav"}) {
+    errors.reports.clear();
+    The_Variable_Store.Set_String(Name_Variable, 0, name);
+    Run(Script()
+            .Add(220, 0, {0, Name_Variable})
+            .Add(221, 0, {2000001, Name_Variable, 2000000})
+            .Add(222, 0, {5, Name_Variable, 2000000})
+            .Add(220, 0, {1, Name_Variable})
+            .End());
+    EXPECT_EQ(errors.Count(Message_Text(
+                  u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")),
+              4)
+        << name;
+    EXPECT_FALSE(std::filesystem::exists(folder.path + "/../outside.sav")) << name;
+  }
+  EXPECT_FALSE(Game_Loaded_Flag);
+}
+
+TEST_F(Save_Command_Test, LoadRestoresTheGameAndIsRefusedInParallelEvents) {
+  The_Variable_Store.Set_Number(2000005, 7);
+  Run(Script().Add(220, 0, {0, 1}).End());
+  The_Variable_Store.Set_Number(2000005, 9);
+  // A parallel event may not load.
+  Event_Interpreter parallel;
+  parallel.Is_Parallel = 1;
+  parallel.Own_Commands = Script().Add(220, 0, {1, 1}).End().commands;
+  parallel.Start(&parallel.Own_Commands, -1, -1);
+  parallel.Run();
+  EXPECT_EQ(errors.Count(Message_Text(
+                u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！")),
+            1);
+  EXPECT_EQ(Var(5), 9);
+  EXPECT_FALSE(Game_Loaded_Flag);
+  // Loaded from a common event the main script called: every interpreter
+  // stops, and the caller's chain is still there to return through.
+  Common_Events.Resize(1);
+  Common_Events[0].commands = Script().Add(220, 0, {1, 1}).Set(2000005, 55).End().commands;
+  Run(Script().Add(210, 0, {500000, 0}).Set(2000005, 66).End());
+  EXPECT_TRUE(Game_Loaded_Flag);
+  EXPECT_EQ(Var(5), 7);
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_EQ(The_Screen_State.last_save_slot, 1);
+  // A missing slot changes nothing.
+  Game_Loaded_Flag = 0;
+  The_Variable_Store.Set_Number(2000005, 8);
+  Run(Script().Add(220, 0, {1, 9}).End());
+  EXPECT_FALSE(Game_Loaded_Flag);
+  EXPECT_EQ(Var(5), 8);
+}
+
+TEST_F(Save_Command_Test, ReadingASlotForAValueChangesNothingInTheRunningGame) {
+  // A save whose screen state switches the language, hides the cursor, turns
+  // the filters on and leaves the layers to the map file, with a player
+  // graphic that asks for a sprite reload when applied.
+  Game_State_Record record;
+  record.screen_state.language = 1 - Message_Language;
+  record.screen_state.cursor_visible = 0;
+  record.screen_state.filters_on = 1;
+  record.screen_state.map_save_option = 1;
+  record.player.Set_Graphic_File("CharaChip/other.png");
+  record.variable_store.Variable_Sets[0].assign(10, 0);
+  record.variable_store.Set_Number(2000003, 31);
+  record.Link();
+  const std::string path = Save_Full_Path(Save_File_Name(4, "Save/SaveData"));
+  The_Save_Manager.Entry(Save_Key(path)) = record;
+  ASSERT_TRUE(Write_Save_File(The_Save_Manager, true, path));
+  The_Save_Manager = Save_Manager();
+
+  const int language = Message_Language;
+  const int cursor = Mouse_Get_Visible();
+  The_Runtime_State.graphic_reload_request = 0;
+  The_Runtime_State.layer_reload_flag = 0;
+  const int32_t filter_screen = The_Screen_State.filter_screen;
+  Run(Script().Add(221, 0, {2000001, 4, 2000003}).End());
+  EXPECT_EQ(Var(1), 31);
+  EXPECT_EQ(Message_Language, language);
+  EXPECT_EQ(Mouse_Get_Visible(), cursor);
+  EXPECT_EQ(The_Runtime_State.graphic_reload_request, 0);
+  EXPECT_EQ(The_Runtime_State.layer_reload_flag, 0);
+  EXPECT_EQ(The_Screen_State.filter_screen, filter_screen);
+  EXPECT_FALSE(Game_Loaded_Flag);
+}
+
+TEST_F(Save_Command_Test, ADamagedSaveLeavesTheRunningGameAsItWas) {
+  The_Variable_Store.Set_Number(2000005, 7);
+  Run(Script().Add(220, 0, {0, 2}).End());
+  const std::string name = Save_File_Name(2, "Save/SaveData");
+  std::string bytes = Read_Fixture_File((folder / name));
+  ASSERT_GT(bytes.size(), 100u);
+  The_Variable_Store.Set_Number(2000005, 9);
+  for (size_t cut : {bytes.size() - 1, bytes.size() / 2, size_t(40)}) {
+    Write_Fixture_File(folder / name, bytes.substr(0, cut));
+    Run(Script().Add(220, 0, {1, 2}).End());
+    EXPECT_FALSE(Game_Loaded_Flag) << cut;
+    EXPECT_EQ(Var(5), 9) << cut;
+  }
+}
