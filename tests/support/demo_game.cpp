@@ -115,7 +115,7 @@ constexpr int Screen_Width = 640, Screen_Height = 480;
 Demo_Canvas Draw_Panorama() {
   Demo_Canvas c(Screen_Width, Screen_Height);
   for (int y = 0; y < Screen_Height; ++y)
-    c.Fill_Rect(0, y, Screen_Width, 1, Demo_Mix(0xFF3070C0, 0xFFC0E0F8, y * 256 / 80));
+    c.Fill_Rect(0, y, Screen_Width, 1, Demo_Mix(0xFF3070C0, 0xFFC0E0F8, std::min(256, y * 256 / 80)));
   for (int x = 0; x < Screen_Width; ++x) {
     const double a = 2 * 3.14159265358979 * x / Screen_Width;
     const int far = 18 + int(8 * std::sin(3 * a) + 4 * std::sin(7 * a));
