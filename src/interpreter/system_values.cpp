@@ -361,18 +361,12 @@ void Set_System_Variable(int n, int32_t value) {
   case 57: Set_Key_Config(value, n - 55, false, &s); break;
   case 59: s.key_input_values[0] = value; break;
   case 60: s.key_input_values[1] = value; break;
-  case 61:
-    s.fog_number = value;
-    rs.fog_byte = 1; // the map screen reloads the fog when one exists
-    break;
+  case 61: s.fog_number = value; break; // the fog reloads at its next draw
   case 62: s.fog_values[0] = value; break;
   case 63: s.fog_values[1] = value; break;
   case 64: s.fog_draw_values[0] = value; break;
   case 65: s.fog_draw_values[1] = value; break;
-  case 66:
-    s.panorama_number = value;
-    rs.panorama_byte = 1; // the map screen reloads the panorama when one exists
-    break;
+  case 66: s.panorama_number = value; break; // the panorama reloads at its next draw
   case 67: s.panorama_values[0] = value; break;
   case 68: s.panorama_values[1] = value; break;
   case 69:

@@ -23,8 +23,10 @@
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/globals.h"
+#include "sound/sound_manager.h"
 #include "support/demo_game.h"
 #include "support/demo_run.h"
+#include "support/demo_sound.h"
 #include "support/screen_golden.h"
 
 namespace {
@@ -126,6 +128,8 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
   const bool trace = std::getenv("PLAYER_E2E_TRACE") != nullptr;
   std::vector<Captured_Frame> frames;
   std::string state;
+  int house_music = -2; // the music row playing in the house, and whether it is MIDI
+  bool house_midi = false;
   // The save's scrambling seeds come from the time of day; here they are fixed.
   void (*const time_seeds)(uint8_t[3]) = Save_Seed_Source;
   Save_Seed_Source = [](uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; };
@@ -141,6 +145,8 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
           if (point.frame == r.frames) {
             const Presented_Frame& shown = Screen_Get_Presented_Frame();
             frames.push_back({point.name, shown.width, shown.height, shown.pixels});
+            if (std::string(point.name) == "e2e_house")
+              house_music = The_Screen_State.bgm_number, house_midi = The_Sound_Manager.bgm_is_midi;
           }
         if (r.frames < Last_Frame) return true;
         state = Final_State();
@@ -153,6 +159,8 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
   for (const std::string& report : run.reports) ADD_FAILURE() << report;
   EXPECT_TRUE(run.boxes.empty());
   ASSERT_EQ(frames.size(), std::size(Checkpoints));
+  EXPECT_EQ(house_music, Demo_House_Music_Row);
+  EXPECT_TRUE(house_midi);
   for (const Captured_Frame& frame : frames)
     EXPECT_TRUE(Matches_Shell_Golden(frame.name, frame.pixels, frame.width, frame.height)) << frame.name;
 

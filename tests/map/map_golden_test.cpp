@@ -3,6 +3,7 @@
 // zoom, the panorama and the fog, the picture-tile mode, and sprites with
 // blend kinds, opacity, a shadow and a translucent foot. Every pixel must match.
 #include "data/graphic_cache.h"
+#include "interpreter/system_values.h"
 #include "map_draw_fixture.h"
 #include "pictures/screen_state.h"
 #include "support/screen_golden.h"
@@ -110,6 +111,27 @@ TEST_F(Map_Golden_Test, PanoramaBehindAndFogOver) {
   Expect_Golden(screen, "map_panorama_fog");
   EXPECT_EQ(ss.fog_number, -2);
   EXPECT_EQ(ss.fog_values[0], -8);
+}
+
+// Writing the panorama and fog numbers shows a row and takes it away again,
+// also when the map changes before the next draw: the number -1 does not
+// bring back the image of the last file string.
+TEST_F(Map_Golden_Test, PanoramaAndFogNumbersWrittenAsSystemValues) {
+  Map_Screen screen;
+  screen.Update();
+  Set_System_Variable(66, 0);
+  Set_System_Variable(61, 0);
+  Draw_Map(screen);
+  EXPECT_NE(screen.panorama.image_slot, -1);
+  EXPECT_NE(screen.fog.image_slot, -1);
+  Set_System_Variable(66, -1);
+  Set_System_Variable(61, -1);
+  screen.Update(); // a map change: fresh panorama and fog
+  Draw_Map(screen);
+  EXPECT_EQ(screen.panorama.number, -1);
+  EXPECT_EQ(screen.fog.number, -1);
+  EXPECT_EQ(The_Screen_State.panorama_number, -1);
+  EXPECT_EQ(The_Screen_State.fog_number, -1);
 }
 
 TEST_F(Map_Golden_Test, PictureTilesScrolledDownFromTheLeftEdge) {

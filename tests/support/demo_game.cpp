@@ -68,17 +68,103 @@ Demo_Canvas Draw_Choice_Cursor() {
   return c;
 }
 
-// The greeting when the game starts: a message with a choice, and the
-// answer kept in a variable.
-std::vector<Event_Command> Greeting_Commands() {
+// The greeting when the game starts, in the message language that Game.dat
+// sets (system value 141: 0 Japanese, 1 English): a message with a choice,
+// and the answer kept in a variable.
+std::vector<Event_Command> Greeting_In(const std::string& text, const std::string& yes, const std::string& no,
+                                       int indent) {
   const int32_t packed = 2 | (0 << 4); // two choices, no cancelling
-  return {Make_Event_Command(101, {}, {"Welcome to the demo village!\nShall I show you around?"}),
-          Make_Event_Command(102, {packed}, {"Yes, please", "I will look myself"}),
-          Make_Event_Command(401, {2}, {}, 0),
-          Make_Event_Command(121, {Demo_Greeting_Answer_Variable, 1, 0, 0}, {}, 1),
-          Make_Event_Command(401, {3}, {}, 0),
-          Make_Event_Command(121, {Demo_Greeting_Answer_Variable, 2, 0, 0}, {}, 1),
-          Make_Event_Command(499, {}, {}, 0)};
+  return {Make_Event_Command(101, {}, {text}, indent),
+          Make_Event_Command(102, {packed}, {yes, no}, indent),
+          Make_Event_Command(401, {2}, {}, indent),
+          Make_Event_Command(121, {Demo_Greeting_Answer_Variable, 1, 0, 0}, {}, indent + 1),
+          Make_Event_Command(401, {3}, {}, indent),
+          Make_Event_Command(121, {Demo_Greeting_Answer_Variable, 2, 0, 0}, {}, indent + 1),
+          Make_Event_Command(499, {}, {}, indent)};
+}
+
+// The message language of Game.dat (a game in the Japanese code page).
+void Set_Demo_Language(Game_Dat_Fixture& game, int language) {
+  if (game.bytes.size() > size_t(Byte_Language)) game.bytes[Byte_Language] = int8_t(language);
+}
+
+std::vector<Event_Command> Greeting_Commands() {
+  const int32_t language_value = 9000141, equal_to_number = 2 | 16;
+  std::vector<Event_Command> commands = {Make_Event_Command(111, {1, language_value, 0, equal_to_number}),
+                                         Make_Event_Command(401, {1})};
+  for (const Event_Command& c :
+       Greeting_In("デモ村へようこそ！\n村を案内しましょうか？", "お願いします", "自分で見て回ります", 1))
+    commands.push_back(c);
+  commands.push_back(Make_Event_Command(420, {0}));
+  for (const Event_Command& c : Greeting_In("Welcome to the demo village!\nShall I show you around?",
+                                            "Yes, please", "I will look myself", 1))
+    commands.push_back(c);
+  commands.push_back(Make_Event_Command(499, {}));
+  return commands;
+}
+// -------------------------------------------------------------------------------
+
+// ---- Panorama and fog: hills behind the village, mist drifting over it -------
+const char* const Panorama_File = "Picture/panorama_hills.png";
+const char* const Fog_File = "Picture/fog_mist.png";
+constexpr int Tile_Sky = 4; // a clear base tile: the panorama shows through it
+constexpr int32_t Panorama_Row = 0, Fog_Row = 1;
+constexpr int Screen_Width = 640, Screen_Height = 480;
+
+// A sky that pales toward the horizon over two ranges of hills.
+Demo_Canvas Draw_Panorama() {
+  Demo_Canvas c(Screen_Width, Screen_Height);
+  for (int y = 0; y < Screen_Height; ++y)
+    c.Fill_Rect(0, y, Screen_Width, 1, Demo_Mix(0xFF3070C0, 0xFFC0E0F8, std::min(256, y * 256 / 80)));
+  for (int x = 0; x < Screen_Width; ++x) {
+    const double a = 2 * 3.14159265358979 * x / Screen_Width;
+    const int far = 18 + int(8 * std::sin(3 * a) + 4 * std::sin(7 * a));
+    const int near = 26 + int(6 * std::sin(2 * a + 1) + 3 * std::sin(9 * a));
+    c.Fill_Rect(x, far, 1, Screen_Height - far, 0xFF7090A8);
+    c.Fill_Rect(x, near, 1, Screen_Height - near, 0xFF4A7A58);
+  }
+  return c;
+}
+
+// Soft white patches of mist on a clear ground; the image repeats, so each
+// patch also wraps around the edges.
+Demo_Canvas Draw_Fog() {
+  Demo_Canvas c(Screen_Width, Screen_Height);
+  const int patches[][3] = {{90, 80, 70}, {330, 200, 90}, {540, 60, 60}, {200, 380, 80}, {520, 400, 70}};
+  for (int y = 0; y < Screen_Height; ++y)
+    for (int x = 0; x < Screen_Width; ++x) {
+      double alpha = 0;
+      for (const auto& [px, py, r] : patches) {
+        const double dx = std::min(std::abs(x - px), Screen_Width - std::abs(x - px));
+        const double dy = std::min(std::abs(y - py), Screen_Height - std::abs(y - py));
+        alpha += std::max(0.0, 1.0 - (dx * dx + dy * dy) / double(r * r));
+      }
+      c.Set(x, y, uint32_t(std::min(110.0, alpha * 110)) << 24 | 0xF0F4F8);
+    }
+  return c;
+}
+
+// System-database type 13: the panorama and fog images (file, speed x and y
+// in eighth pixels a frame, parallax divisor).
+void Add_Panorama_Images(Database& db) {
+  Add_Db_Type(db, "Panoramas and fogs",
+              {Db_Item_Spec{"File", 2, 0}, Db_Item_Spec{"Speed X", 1, 0}, Db_Item_Spec{"Speed Y", 1, 0},
+               Db_Item_Spec{"Parallax", 1, 0}},
+              {"Hills", "Mist"}, {{0, 0, 2}, {3, 1, 0}}, {{Panorama_File}, {Fog_File}});
+}
+
+// Through system values 61 (fog), 66 (panorama) and 65 (fog opacity): shows
+// the hills and the mist, or takes them away (inside the house).
+std::vector<Event_Command> Village_Sky_Commands(bool shown) {
+  const int32_t fog_value = 9000061, fog_opacity_value = 9000065, panorama_value = 9000066;
+  auto set = [](int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); };
+  return {set(panorama_value, shown ? Panorama_Row : -1), set(fog_opacity_value, 255),
+          set(fog_value, shown ? Fog_Row : -1)};
+}
+
+// The village's top row of trees stands against the sky.
+void Open_Village_Sky(Map_Data& map) {
+  for (int x = 0; x < map.info.width; ++x) map.layers[0][x][0] = Tile_Sky;
 }
 // -------------------------------------------------------------------------------
 
@@ -107,6 +193,7 @@ Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Comman
 std::vector<Event_Command> Door_Commands(int map, int x, int y) {
   std::vector<Event_Command> commands = Door_Screen_Effects(map);
   commands.push_back(Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}));
+  for (const Event_Command& c : Village_Sky_Commands(map == 0)) commands.push_back(c);
   commands.push_back(Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option}));
   return commands;
 }
@@ -602,6 +689,7 @@ std::vector<std::string> Demo_Image_Files() {
       Lantern_Picture_File,
       Easel_File, Bird_File,
       Drummer_File,
+      Panorama_File, Fog_File,
   };
   // clang-format on
 }
@@ -614,7 +702,8 @@ Common_Event_List Demo_Common_Events() {
   opening.start = 0x21; // starts by itself while the variable equals 0
   opening.condition_variable = Opening_Seen_Variable;
   opening.condition_value = 0;
-  opening.commands = Greeting_Commands();
+  opening.commands = Village_Sky_Commands(true);
+  for (const Event_Command& c : Greeting_Commands()) opening.commands.push_back(c);
   for (Event_Command c :
        {Message("Walk around and talk to the elder."), Set_Variable(Opening_Seen_Variable, 1),
         Loop_Count(3, 0), Wait(10, 1), Add_Variable(Demo_Opening_Loop_Variable, 1, 1), Loop_End(0), End()})
@@ -664,6 +753,7 @@ Map_Data Demo_Map(int number) {
     for (int x = 13; x < 18; ++x)
       for (int y = 10; y < 13; ++y) map.layers[0][x][y] = Autotile_Water * 100000;
     Shape_Autotiles(map, 0);
+    Open_Village_Sky(map);
     // A small house: walls, roof and a door at (5, 6).
     for (int x = 3; x < 8; ++x) {
       map.layers[1][x][4] = Tile_Roof;
@@ -734,15 +824,17 @@ Database Demo_Database(int kind) {
   if (kind == Db_Kind_System) {
     std::vector<std::string> map_names;
     std::vector<std::vector<std::string>> map_strings;
+    std::vector<std::vector<int32_t>> map_numbers;
     for (const std::string& file : Demo_Map_Files()) {
       map_names.push_back(file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1));
       map_strings.push_back({file, "", "", ""});
+      map_numbers.push_back({map_names.size() == 1 ? Demo_Music_Row : Demo_House_Music_Row, 0, 0, 0});
     }
     // Type 0: the maps (item 0 the file, then music, sounds, looping, panorama).
     Add_Db_Type(db, "Map settings",
                 {text("Map file"), number("Music"), number("Sound"), number("Loop"), number("Panorama"),
                  text("Music file"), text("Sound file"), text("Panorama file")},
-                map_names, std::vector<std::vector<int32_t>>(map_names.size(), {0, 0, 0, 0}), map_strings);
+                map_names, map_numbers, map_strings);
     Add_Demo_Sound_Types(db);
     for (int type = 4; type < 24; ++type) {
       switch (type) {
@@ -766,6 +858,7 @@ Database Demo_Database(int kind) {
       }
       case 8: Add_Db_Type(db, "Character graphics", {text("File")}, {"Hero"}, {}, {{Hero_File}}); break;
       case 11: Add_Rule_Images(db); break;
+      case 13: Add_Panorama_Images(db); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
                     {"Cursor", "Choice", "Choice cursor"}, {{Key_Cursor_Frames}, {1}, {1}},
@@ -784,7 +877,7 @@ Database Demo_Database(int kind) {
   return db;
 }
 
-bool Make_Demo_Game(const std::string& folder, std::string* error) {
+bool Make_Demo_Game(const std::string& folder, std::string* error, int language) {
   std::filesystem::path data = std::filesystem::path(folder) / "Data";
   auto fail = [&](const std::filesystem::path& path) {
     if (error) *error = path.string();
@@ -795,6 +888,7 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
   // Map drawing: the sheets have four directions, and the player shows the hero.
   if (game.bytes.size() > size_t(Byte_Character_Layout)) game.bytes[Byte_Character_Layout] = 4;
   if (game.texts.size() > size_t(Text_Player_Graphic)) game.texts[Text_Player_Graphic] = Hero_File;
+  Set_Demo_Language(game, language);
   std::filesystem::path game_dat = data / "BasicData" / "Game.dat";
   if (!Write_Fixture_File(game_dat.string(), Game_Dat_Bytes(game))) return fail(game_dat);
   std::filesystem::path common = data / "BasicData" / "CommonEvent.dat";
@@ -825,6 +919,8 @@ bool Make_Demo_Game(const std::string& folder, std::string* error) {
       {Lantern_Post_File, Draw_Lantern_Post()},
       {Lantern_Picture_File, Draw_Lantern_Glow()},
       {Drummer_File, Draw_Character(0xFFC03030, 0xFF202020, false)},
+      {Panorama_File, Draw_Panorama()},
+      {Fog_File, Draw_Fog()},
   };
   for (const auto& [name, canvas] : images) {
     std::filesystem::path path = data / name;

@@ -92,7 +92,9 @@ Map_Data Demo_Map(int number);
 Database Demo_Database(int kind);
 
 // Builds the demo game in `folder` (created when missing): Data/BasicData/
-// Game.dat, the three databases, CommonEvent.dat, TileSetData.dat, the maps
-// and the images. False,
-// with the path that failed in `error`, when a file cannot be written.
-bool Make_Demo_Game(const std::string& folder, std::string* error = nullptr);
+// Game.dat, the three databases, CommonEvent.dat, TileSetData.dat, the maps,
+// the images and the sounds. `language` is Game.dat's message language,
+// which picks the language of the greeting. False, with the path that failed
+// in `error`, when a file cannot be written.
+constexpr int Demo_Japanese = 0, Demo_English = 1;
+bool Make_Demo_Game(const std::string& folder, std::string* error = nullptr, int language = Demo_English);

@@ -24,6 +24,7 @@ struct Demo_Run {
 struct Demo_Run_Options {
   std::string tag = "demo";  // part of the temporary folder's name
   bool virtual_clock = true; // frames as fast as they can be drawn; false: paced to real time
+  int language = 1;          // Game.dat's message language (Demo_English; Demo_Japanese 0)
 };
 
 Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,

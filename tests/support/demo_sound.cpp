@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <vector>
 
 #include "support/database_writer.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int Rate = 44100;
 const char* const Music_File = "BGM/village.ogg";
+const char* const House_Music_File = "BGM/house.mid";
 const char* const Sound_Files[] = {"SE/decision.wav", "SE/cursor.wav", "SE/cancel.wav"};
 
 std::vector<uint8_t> Wav(const std::vector<int16_t>& samples) {
@@ -94,6 +96,42 @@ std::vector<int16_t> Effect(int which) {
   return To_Pcm(mix);
 }
 
+// ---- The house's music: a Standard MIDI File written by code ------------------
+
+// A format 0 file of one track: a soft piano tune of eight notes over two
+// held chords, 96 ticks a beat at 100 beats a minute, then the track's end.
+std::vector<uint8_t> House_Music_Midi() {
+  std::vector<uint8_t> track;
+  auto delta = [&](uint32_t ticks) { // variable-length quantity
+    uint8_t bytes[4];
+    int n = 0;
+    do bytes[n++] = uint8_t(ticks & 0x7F), ticks >>= 7;
+    while (ticks);
+    while (n--) track.push_back(uint8_t(bytes[n] | (n ? 0x80 : 0)));
+  };
+  auto event = [&](uint32_t ticks, std::initializer_list<uint8_t> bytes) {
+    delta(ticks);
+    track.insert(track.end(), bytes);
+  };
+  event(0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}); // 600,000 microseconds a beat
+  event(0, {0xC0, 0x00});                         // channel 1: piano
+  const uint8_t tune[] = {64, 67, 72, 71, 69, 67, 65, 64};
+  for (int i = 0; i < 8; ++i) {
+    if (i % 4 == 0)
+      for (uint8_t key : {48, 55}) event(0, {0x90, uint8_t(key + (i ? 5 : 0)), 50});
+    event(0, {0x90, tune[i], 80});
+    event(96, {0x80, tune[i], 0});
+    if (i % 4 == 3)
+      for (uint8_t key : {48, 55}) event(0, {0x80, uint8_t(key + (i > 3 ? 5 : 0)), 0});
+  }
+  event(0, {0xFF, 0x2F, 0x00});
+  std::vector<uint8_t> out = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
+  for (int shift = 24; shift >= 0; shift -= 8) out.push_back(uint8_t(track.size() >> shift));
+  out.insert(out.end(), track.begin(), track.end());
+  return out;
+}
+// -------------------------------------------------------------------------------
+
 bool Write_Bytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
   std::filesystem::create_directories(path.parent_path());
   std::ofstream out(path, std::ios::binary);
@@ -108,7 +146,8 @@ void Add_Demo_Sound_Types(Database& db) {
   auto text = [](const char* name) { return Db_Item_Spec{name, 2, 0}; };
   const std::vector<Db_Item_Spec> items = {text("File"), number("Volume", 100), number("Speed", 100),
                                            number("Loop point")};
-  Add_Db_Type(db, "Music", items, {"Village"}, {{80, 100, 0}}, {{Music_File}});
+  Add_Db_Type(db, "Music", items, {"Village", "House"}, {{80, 100, 0}, {90, 100, 0}},
+              {{Music_File}, {House_Music_File}});
   Add_Db_Type(db, "Background sound", items, {}, {}, {});
   Add_Db_Type(db, "Sound effect", items, {"Decision", "Cursor", "Cancel"},
               {{90, 100, 0}, {70, 100, 0}, {90, 100, 0}},
@@ -123,6 +162,7 @@ bool Write_Demo_Sounds(const std::string& data_folder, std::string* failed) {
   };
   for (int i = 0; i < 3; ++i)
     if (!Write_Bytes(data / Sound_Files[i], Wav(Effect(i)))) return fail(data / Sound_Files[i]);
+  if (!Write_Bytes(data / House_Music_File, House_Music_Midi())) return fail(data / House_Music_File);
   std::filesystem::path music = data / Music_File;
   std::filesystem::path source = music;
   source.replace_extension(".source.wav");

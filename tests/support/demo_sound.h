@@ -1,6 +1,6 @@
 // The demo game's sounds, made from code: the village music (an Ogg Vorbis
-// file with loop tags, encoded by oggenc from vorbis-tools) and three short
-// sound effects as WAV files.
+// file with loop tags, encoded by oggenc from vorbis-tools), the house's tune
+// (a Standard MIDI File) and three short sound effects as WAV files.
 #pragma once
 
 #include <string>
@@ -8,8 +8,9 @@
 #include "data/database.h"
 
 // Sound rows of the demo's system database.
-constexpr int Demo_Music_Row = 0;      // BGM: the village music
-constexpr int Demo_Decision_Sound = 0; // SE rows: decision, cursor, cancel
+constexpr int Demo_Music_Row = 0;       // BGM: the village music
+constexpr int Demo_House_Music_Row = 1; // BGM: the house's MIDI tune
+constexpr int Demo_Decision_Sound = 0;  // SE rows: decision, cursor, cancel
 constexpr int Demo_Cursor_Sound = 1;
 constexpr int Demo_Cancel_Sound = 2;
 
