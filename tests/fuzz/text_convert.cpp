@@ -12,7 +12,7 @@
 #include "fuzz/fuzz_seeds.h"
 
 // Kept inputs: a cut-off sequence that once made a decoder step past the end.
-std::vector<std::string> Fuzz_Seeds() { return {"\x1A\xA2\xE8\x01\x2B\x0A", "a\x82", "\x01\x05abc"}; }
+std::vector<std::string> Fuzz_Seeds() { return {"\x1A\xA2\xE8\x01\x2B\x0A", "a\x82", "\x01\x05" "abc"}; }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::string text(reinterpret_cast<const char*>(data), size);
