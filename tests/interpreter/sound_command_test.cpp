@@ -19,6 +19,7 @@
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
 #include "support/database_writer.h"
+#include "support/sound_game.h"
 
 using namespace sound_fixture;
 
@@ -38,21 +39,7 @@ struct Sound_Command_Test : Interpreter_Test {
 
   void SetUp() override {
     Interpreter_Test::SetUp();
-    Midi_Unload_Library();
-    Sound_Shutdown();
-    Sound_Config config;
-    config.offline = true;
-    config.rate = 44100;
-    ASSERT_EQ(Sound_Init(config), 0);
-    The_Game_Settings.word_settings.assign(22, 0);
-    The_Game_Settings.word_settings[Word_Data_Version] = 250;
-    The_Config_Settings.SEandBGM = 3;
-    The_Run_Settings.midi_enabled = 0;
-    std::filesystem::create_directories(folder / "Data");
-    File_Set_Game_Folder(folder.path + "/");
-    The_Game_Paths.exe_folder = folder.path + "/";
-    The_Game_Paths.data_folder = "Data/";
-    The_Game_Paths.data_folder_path = folder.path + "/Data/";
+    Start_Offline_Sound_Game(folder.path, 44100);
     for (const char* name : {"bgm.wav", "bgs.wav", "se.wav", "other.wav"})
       Write_File(folder / (std::string("Data/") + name), Wav(Sine(4410, 44100, 440, 0.2), 44100, 1));
     Database db;

@@ -25,6 +25,7 @@
 #include "sound/map_music.h"
 #include "sound/sound_manager.h"
 #include "support/database_writer.h"
+#include "support/sound_game.h"
 
 using namespace sound_fixture;
 
@@ -42,22 +43,8 @@ class Sound_Manager_Test : public ::testing::Test {
 protected:
   void SetUp() override {
     Reset_World();
-    Midi_Unload_Library();
-    Sound_Shutdown();
-    Sound_Config config;
-    config.offline = true;
-    config.rate = RATE;
-    ASSERT_EQ(Sound_Init(config), 0);
+    Start_Offline_Sound_Game(folder.path, RATE);
     Sound_Set_Volume_Curve(0);
-    The_Game_Settings.word_settings.assign(22, 0);
-    The_Game_Settings.word_settings[Word_Data_Version] = 250;
-    The_Config_Settings.SEandBGM = 3;
-    The_Run_Settings.midi_enabled = 0;
-    std::filesystem::create_directories(folder / "Data");
-    File_Set_Game_Folder(folder.path + "/");
-    The_Game_Paths.exe_folder = folder.path + "/";
-    The_Game_Paths.data_folder = "Data/";
-    The_Game_Paths.data_folder_path = folder.path + "/Data/";
   }
   void TearDown() override {
     Reset_World();
