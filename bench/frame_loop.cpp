@@ -5,10 +5,13 @@
 
 #include <ctime>
 
-#include "map/map_screen.h"
 #include "driver/frame_meter.h"
-#include "shell/globals.h"
 #include "driver/main_scene.h"
+#include "map/current_map.h"
+#include "map/map_screen.h"
+#include "pictures/screen_state.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
 
 namespace {
 

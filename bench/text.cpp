@@ -8,11 +8,12 @@
 
 #include "data/database.h"
 #include "data/game_settings.h"
+#include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
 #include "platform/font.h"
 #include "platform/graph.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "shell/screen_metrics.h"
 #include "support/database_writer.h"

@@ -53,6 +53,7 @@ void Decompile(Event_Command& c) {
   if (plain != code) Set_Code(c, plain);
   c.jump_cache.clear();
   c.operands.clear();
+  c.compiled_stamp = 0;
 }
 
 bool Skippable(int32_t code) {
@@ -132,9 +133,9 @@ void Compile_Condition(std::vector<Event_Command>& list, size_t at, int common_e
     if (list[k].Code() == 401 && next_case <= 9) cache[next_case++] = int32_t(k);
   }
   cache[10] = int32_t(else_or_end);
-  cache[11] = int32_t(The_Compiled_Stamp.stamp);
   c.jump_cache = std::move(cache);
   c.operands = std::move(operands);
+  c.compiled_stamp = The_Compiled_Stamp.stamp;
   // One condition of a kind that can hold runs compiled; the first case
   // body must exist.
   if (n == 1 && kinds[0] <= 6 && next_case > 6) Set_Code(c, Compiled_Condition + kinds[0]);
@@ -155,9 +156,9 @@ void Compile_Variable(Event_Command& c, int common_event_id) {
   cache[0] = (y == 0 || y == 1) && cc == 0 ? 2 : 1;
   cache[1] = x;
   cache[2] = y;
-  cache[7] = int32_t(The_Compiled_Stamp.stamp);
   c.jump_cache = std::move(cache);
   c.operands = {t, s1, s2};
+  c.compiled_stamp = The_Compiled_Stamp.stamp;
   if (x < 4 && y < 3) {
     Set_Code(c, Compiled_Variable + 10 * x + y);
   } else if (x == 4 && (y == 0 || y == 1) && b < 1000000 && cc < 1000000) {
@@ -217,16 +218,16 @@ void Compile_Database(Event_Command& c, int common_event_id) {
   int32_t* d = data >= 1000000 ? store.Pointer_To(data, common_event_id) : &c.args[2];
   int32_t* v = variable >= 1000000 ? store.Pointer_To(variable, common_event_id) : &c.args[5];
   if (!d || !v) return;
-  std::vector<int32_t> cache(7, 0);
+  std::vector<int32_t> cache(6, 0);
   cache[0] = 1;
   cache[1] = code - 1000;
   cache[2] = assignment;
   cache[3] = direction;
   cache[4] = data < 1000000 && data < db->Data_Count(type) && selector != 0 ? 1 : 0;
   cache[5] = selector;
-  cache[6] = int32_t(The_Compiled_Stamp.stamp);
   c.jump_cache = std::move(cache);
   c.operands = {d, v};
+  c.compiled_stamp = The_Compiled_Stamp.stamp;
   Set_Code(c, Compiled_Database_To_Cell + direction);
 }
 
@@ -328,8 +329,9 @@ bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id)
 }
 
 bool Compile_Common_Events() {
-  // A new stamp: copies of lists compiled before run their commands plain.
-  ++The_Compiled_Stamp.stamp;
+  // A new stamp (never 0): copies of lists compiled before run their
+  // commands plain.
+  if (++The_Compiled_Stamp.stamp == 0) ++The_Compiled_Stamp.stamp;
   The_Compiled_Stamp.storage_generation = Operand_Storage_Generation();
   std::deque<std::vector<Event_Command>> kept;
   for (int i = 0; i < Common_Events.Count(); ++i) kept.push_back(Common_Events[i].commands);

@@ -52,21 +52,22 @@ bool Compile_Common_Events();
 // False when the list asks for the value watch in test play.
 bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id);
 
-// The compiled variable command (2100XY) run inline by the dispatcher: a :=
-// a op_X (b op_Y c) in 32-bit two's complement. False, with nothing done,
-// when the command's addresses are not from the current compilation (its
-// handler then decides) or the code is another one.
-inline bool Run_Compiled_Variable(const Event_Command& c) {
-  const int32_t code = c.Code();
-  if (code < Compiled_Variable || code > Compiled_Variable + 42) return false;
-  const std::vector<int32_t>& cache = c.jump_cache;
-  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation() || cache.size() < 8 ||
-      uint32_t(cache[7]) != The_Compiled_Stamp.stamp || c.operands.size() < 3)
-    return false;
+inline bool Is_Compiled_Variable_Code(int32_t code) {
+  return code >= Compiled_Variable && code <= Compiled_Variable + 42;
+}
+
+// The compiled variable command (2100XY): a := a op_X (b op_Y c) in 32-bit
+// two's complement, when its addresses are from the compilation `stamp` (the
+// operand storage being the one that compilation saw). False, with nothing
+// done, when they are not or the code is another one.
+inline bool Run_Compiled_Variable_Of(const Event_Command& c, uint32_t stamp) {
+  const int32_t form = c.Code() - Compiled_Variable;
+  if (form < 0 || form > 42 || c.compiled_stamp != stamp || c.operands.size() < 3) return false;
   auto wrap = [](int64_t v) { return int32_t(uint32_t(uint64_t(v))); };
-  int32_t& a = *c.operands[0];
-  const int64_t b = *c.operands[1], d = *c.operands[2];
-  const int x = cache[1], y = cache[2];
+  int32_t* const* operand = c.operands.data();
+  int32_t& a = *operand[0];
+  const int64_t b = *operand[1], d = *operand[2];
+  const int x = form / 10, y = form % 10;
   if (x == 4) {
     // Both sources are literals whose sum or difference is not 0.
     const int64_t divisor = y == 0 ? b + d : b - d;
@@ -81,6 +82,13 @@ inline bool Run_Compiled_Variable(const Event_Command& c) {
   default: a = wrap(int64_t(a) * r); break;
   }
   return true;
+}
+
+// The same for the current compilation; false as well when the operand
+// storage has moved since (its handler then compiles again).
+inline bool Run_Compiled_Variable(const Event_Command& c) {
+  return The_Compiled_Stamp.storage_generation == Operand_Storage_Generation() &&
+         Run_Compiled_Variable_Of(c, The_Compiled_Stamp.stamp);
 }
 
 // ----------------------------------------------------------------------------

@@ -89,6 +89,7 @@ struct Event_Interpreter {
   // The run loop and the dispatcher.
   void Run();
   bool Dispatch();
+  bool Run_Compiled_Variables();
   // Moves Line to the command before the next one of the current indent.
   bool Skip_To_Indent();
 
@@ -220,11 +221,11 @@ struct Event_Interpreter {
   // The compiled forms of the frequent commands (one entry for all codes).
   bool Command_Compiled();
   // Whether the current compiled command's addresses are from the current
-  // compilation (its stamp at cache entry `stamp_at`); after a move of the
+  // compilation (its stamp); after a move of the
   // storage it compiles again and steps back so that the command is fetched
   // anew (Compiled_Refetch).
   enum { Compiled_Current, Compiled_Refetch, Compiled_Run_Plain };
-  int Compiled_Addresses_Current(size_t stamp_at);
+  int Compiled_Addresses_Current();
   // The compiled database operation: cell := cell op variable, or (read)
   // variable := variable op cell.
   void Compiled_Database_Operation(bool read);

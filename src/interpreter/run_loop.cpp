@@ -194,11 +194,12 @@ bool Event_Interpreter::Dispatch() {
     // A line outside the list reads as the end of the list, so no list has
     // to end with its end command.
     if (!Commands) return true;
-    Current_Command =
-        Line >= 0 && size_t(Line) < Commands->size() ? &(*Commands)[size_t(Line)] : &End_Command();
-    // The compiled variable command, the most frequent one, runs right here.
-    if (Run_Compiled_Variable(*Current_Command)) {
-      if (++rs.Command_Counter >= Interpreter_Command_Limit) return true;
+    const bool inside = Line >= 0 && size_t(Line) < Commands->size();
+    Current_Command = inside ? &(*Commands)[size_t(Line)] : &End_Command();
+    // The compiled variable command, the most frequent one, runs right here,
+    // a run of them at a time.
+    if (inside && Is_Compiled_Variable_Code(Current_Command->Code()) && Run_Compiled_Variables()) {
+      if (rs.Command_Counter >= Interpreter_Command_Limit) return true;
       continue;
     }
     const Command_Slot& slot = Find_Command(Current_Command->Code());
@@ -206,6 +207,31 @@ bool Event_Interpreter::Dispatch() {
     if (slot.handler) (this->*slot.handler)();
     if (++rs.Command_Counter >= Interpreter_Command_Limit) return true;
   }
+  return true;
+}
+
+// The run of compiled variable commands from Line: the list, the line and
+// the count are held in locals, so the stores through the operand addresses
+// make the compiler reload none of them. Stops before the first command that
+// is not one of them (or not from the current compilation) and at the frame's
+// limit, with Line on the last command run. False when none ran.
+bool Event_Interpreter::Run_Compiled_Variables() {
+  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation()) return false;
+  const uint32_t stamp = The_Compiled_Stamp.stamp;
+  const Event_Command* const list = Commands->data();
+  const long size = long(Commands->size());
+  const long first = Line;
+  long line = first;
+  int32_t counter = The_Runtime_State.Command_Counter;
+  while (line < size && Run_Compiled_Variable_Of(list[line], stamp)) {
+    ++line;
+    if (++counter >= Interpreter_Command_Limit) break;
+  }
+  if (line == first) return false;
+  Line = line - 1;
+  Current_Line = Line;
+  Current_Command = &list[Line];
+  The_Runtime_State.Command_Counter = counter;
   return true;
 }
 

@@ -241,6 +241,31 @@ TEST_F(Compiled_Test, CompiledAndPlainRunsAgree) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// Runs of compiled variable commands count toward the frame's limit of
+// 5,000,000 commands one by one, as the plain commands do: the guard stops
+// both at the same command.
+TEST_F(Compiled_Test, CompiledRunsStopAtTheFramesLimitWherePlainRunsDo) {
+  Script s;
+  s.Loop();
+  for (int i = 0; i < 3; ++i) Push(s, Op(Var_Base + i, 1, 0, 1, 0, 1)); // += 1 + 0
+  s.Add(103, 1, {}, {"a single comment stays plain"});
+  Push(s, Op(Var_Base + 3, 1, 0, 1, 0, 1));
+  s.Loop_End();
+  std::vector<int32_t> finals[2];
+  for (bool compiled : {false, true}) {
+    Lists({s});
+    if (compiled) ASSERT_TRUE(Compile_Common_Events());
+    ASSERT_EQ(At(0, 1).Code(), compiled ? Compiled_Variable + 10 : 121);
+    Main().Start(&Common_Events[0].commands, -1, 0);
+    Run_Frames(1);
+    finals[compiled] = The_Variable_Store.Variable_Sets[0];
+    Main().Clear();
+  }
+  EXPECT_EQ(finals[0], finals[1]);
+  EXPECT_GT(finals[1][0], 800000);
+  EXPECT_EQ(errors.reports.size(), 2u) << "the guard reported once in each run";
+}
+
 // Where the compiled form is defined to differ: it wraps where the plain
 // form clamps at 2,000,000,000.
 TEST_F(Compiled_Test, CompiledFormsWrapWherePlainFormsClamp) {

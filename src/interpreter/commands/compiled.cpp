@@ -19,7 +19,7 @@ inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 } // namespace
 
-int Event_Interpreter::Compiled_Addresses_Current(size_t stamp_at) {
+int Event_Interpreter::Compiled_Addresses_Current() {
   const Event_Command& c = *Current_Command;
   if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation()) {
     // The storage moved: every common event is compiled again and this
@@ -28,9 +28,7 @@ int Event_Interpreter::Compiled_Addresses_Current(size_t stamp_at) {
     --Line;
     return Compiled_Refetch;
   }
-  if (stamp_at < c.jump_cache.size() && uint32_t(c.jump_cache[stamp_at]) == The_Compiled_Stamp.stamp &&
-      !c.operands.empty())
-    return Compiled_Current;
+  if (c.compiled_stamp == The_Compiled_Stamp.stamp && !c.operands.empty()) return Compiled_Current;
   return Compiled_Run_Plain;
 }
 
@@ -40,7 +38,7 @@ bool Event_Interpreter::Command_Compiled() {
   if (code >= 210000 && code <= 210042) {
     // The dispatcher runs the current ones inline; here the others.
     if (Run_Compiled_Variable(c)) return true;
-    if (Compiled_Addresses_Current(7) == Compiled_Run_Plain) Command_Set_Variable();
+    if (Compiled_Addresses_Current() == Compiled_Run_Plain) Command_Set_Variable();
     return true;
   }
   const std::vector<int32_t>& cache = c.jump_cache;
@@ -84,7 +82,7 @@ bool Event_Interpreter::Command_Compiled() {
   default: break;
   }
   if (code >= 111000 && code <= 111006) {
-    if (int state = Compiled_Addresses_Current(11); state != Compiled_Current) {
+    if (int state = Compiled_Addresses_Current(); state != Compiled_Current) {
       if (state == Compiled_Run_Plain) Command_Condition_Numbers();
       return true;
     }
@@ -116,7 +114,7 @@ bool Event_Interpreter::Command_Compiled() {
     return true;
   }
   if (code == Compiled_Database_To_Cell || code == Compiled_Database_From_Cell) {
-    if (int state = Compiled_Addresses_Current(6); state != Compiled_Current) {
+    if (int state = Compiled_Addresses_Current(); state != Compiled_Current) {
       if (state == Compiled_Run_Plain) Command_Database();
       return true;
     }
