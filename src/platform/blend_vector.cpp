@@ -226,7 +226,7 @@ inline Vec Clear_Where_Transparent(Vec s) {
 template <bool Bilinear> struct Sampler {
   const uint32_t* pixels;
   int pitch;
-  bool opaque, slack;
+  bool slack;
   int64_t x, y, ux, uy;   // the next sample point, scalar
   __m256i xs, ys;         // the next eight, less the sampling offset
   __m256i step_x, step_y; // eight steps
@@ -235,7 +235,7 @@ template <bool Bilinear> struct Sampler {
   static constexpr int64_t Offset = Bilinear ? 32768 : 1;
 
   Sampler(const Mapped_Source& m, int64_t x0, int64_t y0, int)
-      : pixels(m.pixels), pitch(m.pitch), opaque(m.opaque), slack(m.slack), x(x0), y(y0), ux(m.ux), uy(m.uy) {
+      : pixels(m.pixels), pitch(m.pitch), slack(m.slack), x(x0), y(y0), ux(m.ux), uy(m.uy) {
     Points(x - Offset, y - Offset, Lanes, &xs, &ys);
     step_x = _mm256_set1_epi32(int32_t(ux * Lanes));
     step_y = _mm256_set1_epi32(int32_t(uy * Lanes));
@@ -283,9 +283,11 @@ template <bool Bilinear> struct Sampler {
   // tl * (128 - dx)(128 - dy) + tr * dx(128 - dy) + bl * (128 - dx)dy + br * dx dy,
   // shifted down by 14: the same value as the two-stage form of the plain
   // loop, since neither stage rounds. The pairs of a block's row are loaded as
-  // 64-bit words, two blocks per 128-bit half, and one byte shuffle turns each
-  // row pair into (left, right) word pairs per channel for the multiply-adds,
-  // so that the weights stay in their lanes.
+  // 64-bit words, two blocks per 128-bit half, and byte shuffles turn each row
+  // pair into (left, right) word pairs per channel for the multiply-adds, so
+  // that the weights stay in their lanes. Nothing branches on the pixels: the
+  // groups of a rotated row change between clear and opaque too often for a
+  // shortcut to pay.
   PLAYER_INLINE Vec Bilinear_At(__m256i px, __m256i py) const {
     // The offsets go through memory: scalar loads from there are cheaper than
     // extracting each lane (the barrier keeps the compiler from doing that).
@@ -315,33 +317,32 @@ template <bool Bilinear> struct Sampler {
     // Steps 0, 1, 4, 5 and 2, 3, 6, 7 (the halves of the unpacks below).
     __m256i t0 = blocks(top, 0, 1, 4, 5), t1 = blocks(top, 2, 3, 6, 7);
     __m256i b0 = blocks(bottom, 0, 1, 4, 5), b1 = blocks(bottom, 2, 3, 6, 7);
-    const __m256i alpha = _mm256_set1_epi32(int(0xFF000000u));
-    if (!opaque &&
-        _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(t0, t1), _mm256_or_si256(b0, b1)), alpha))
-      return _mm256_setzero_si256(); // sixteen clear pixels around: every sample is clear
-    // Weights per step: (tl, tr) and (bl, br) as word pairs.
-    const __m256i m127 = _mm256_set1_epi32(127);
-    __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), m127);
-    __m256i dy = _mm256_and_si256(_mm256_srli_epi32(py, 9), m127);
-    __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
-    __m256i dy2 = _mm256_or_si256(dy, _mm256_slli_epi32(dy, 16));
-    __m256i w_top = _mm256_mullo_epi16(wx, _mm256_sub_epi32(_mm256_set1_epi32(0x00800080), dy2));
+    // Weights per step: (tl, tr) and (bl, br) as word pairs. The fractions'
+    // top seven bits go from the low word of each point to both of its words.
+    const __m256i low_word_twice = _mm256_setr_epi8(0, 1, 0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13, 0, 1,
+                                                    0, 1, 4, 5, 4, 5, 8, 9, 8, 9, 12, 13, 12, 13);
+    const __m256i w128 = _mm256_set1_epi16(128);
+    __m256i dx2 = _mm256_shuffle_epi8(_mm256_srli_epi16(px, 9), low_word_twice);
+    __m256i dy2 = _mm256_shuffle_epi8(_mm256_srli_epi16(py, 9), low_word_twice);
+    __m256i wx = _mm256_blend_epi16(_mm256_sub_epi16(w128, dx2), dx2, 0xAA);
+    __m256i w_top = _mm256_mullo_epi16(wx, _mm256_sub_epi16(w128, dy2));
     __m256i w_bottom = _mm256_mullo_epi16(wx, dy2);
     __m256i wt0 = _mm256_unpacklo_epi32(w_top, w_top), wt1 = _mm256_unpackhi_epi32(w_top, w_top);
     __m256i wb0 = _mm256_unpacklo_epi32(w_bottom, w_bottom), wb1 = _mm256_unpackhi_epi32(w_bottom, w_bottom);
-    // (left, right) words of channel bytes 0/2 and 1/3 of each block row.
-    const __m256i pairs = _mm256_setr_epi8(0, 1, 4, 5, 2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15, 0, 1, 4, 5,
-                                           2, 3, 6, 7, 8, 9, 12, 13, 10, 11, 14, 15);
-    const __m256i low_bytes = _mm256_set1_epi16(0x00FF);
+    // (left, right) words of channel bytes 0/2 and 1/3 of each block row, by
+    // one byte shuffle each that also clears the words' high bytes.
+    constexpr char Z = -128; // a shuffle index that clears its byte
+    const __m256i even_pairs = _mm256_setr_epi8(0, Z, 4, Z, 2, Z, 6, Z, 8, Z, 12, Z, 10, Z, 14, Z, 0, Z, 4, Z,
+                                                2, Z, 6, Z, 8, Z, 12, Z, 10, Z, 14, Z);
+    const __m256i odd_pairs = _mm256_setr_epi8(1, Z, 5, Z, 3, Z, 7, Z, 9, Z, 13, Z, 11, Z, 15, Z, 1, Z, 5, Z,
+                                               3, Z, 7, Z, 9, Z, 13, Z, 11, Z, 15, Z);
     auto sums = [&](__m256i t, __m256i b, __m256i wt, __m256i wb, __m256i* even,
                     __m256i* odd) PLAYER_INLINE_LAMBDA {
-      t = _mm256_shuffle_epi8(t, pairs);
-      b = _mm256_shuffle_epi8(b, pairs);
-      *even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_and_si256(t, low_bytes), wt),
-                                                 _mm256_madd_epi16(_mm256_and_si256(b, low_bytes), wb)),
+      *even = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(t, even_pairs), wt),
+                                                 _mm256_madd_epi16(_mm256_shuffle_epi8(b, even_pairs), wb)),
                                 14);
-      *odd = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_srli_epi16(t, 8), wt),
-                                                _mm256_madd_epi16(_mm256_srli_epi16(b, 8), wb)),
+      *odd = _mm256_srli_epi32(_mm256_add_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(t, odd_pairs), wt),
+                                                _mm256_madd_epi16(_mm256_shuffle_epi8(b, odd_pairs), wb)),
                                14);
     };
     __m256i e0, o0, e1, o1;
