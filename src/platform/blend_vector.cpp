@@ -59,6 +59,9 @@ template <int N> inline Vec Srl32(Vec v) { return _mm_srli_epi32(v, N); }
 template <int N> inline Vec Sll32(Vec v) { return _mm_slli_epi32(v, N); }
 // Each pixel's alpha word over its four channel words.
 inline Vec Alpha16(Vec v) { return _mm_shufflehi_epi16(_mm_shufflelo_epi16(v, 0xFF), 0xFF); }
+// The alpha of each pixel of Lo8(v) / Hi8(v) in its four words.
+inline Vec Alpha_Lo16(Vec v) { return Alpha16(Lo8(v)); }
+inline Vec Alpha_Hi16(Vec v) { return Alpha16(Hi8(v)); }
 inline bool All_Clear(Vec s) {
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_srli_epi32(s, 24), _mm_setzero_si128())) == 0xFFFF;
 }
@@ -214,6 +217,18 @@ template <int N> inline Vec Srl16(Vec v) { return _mm256_srli_epi16(v, N); }
 template <int N> inline Vec Srl32(Vec v) { return _mm256_srli_epi32(v, N); }
 template <int N> inline Vec Sll32(Vec v) { return _mm256_slli_epi32(v, N); }
 inline Vec Alpha16(Vec v) { return _mm256_shufflehi_epi16(_mm256_shufflelo_epi16(v, 0xFF), 0xFF); }
+// The alpha of each pixel of Lo8(v) / Hi8(v) in its four words, by one byte
+// shuffle straight from the pixels.
+inline Vec Alpha_Lo16(Vec v) {
+  constexpr char Z = -128; // a shuffle index that clears its byte
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(3, Z, 3, Z, 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z, 3, Z, 3, Z,
+                                                 3, Z, 3, Z, 7, Z, 7, Z, 7, Z, 7, Z));
+}
+inline Vec Alpha_Hi16(Vec v) {
+  constexpr char Z = -128;
+  return _mm256_shuffle_epi8(v, _mm256_setr_epi8(11, Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z, 11,
+                                                 Z, 11, Z, 11, Z, 11, Z, 15, Z, 15, Z, 15, Z, 15, Z));
+}
 inline bool All_Clear(Vec s) {
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_srli_epi32(s, 24), _mm256_setzero_si256())) == -1;
 }
@@ -364,11 +379,9 @@ struct Scaled_Sampler {
   alignas(32) uint64_t columns[Max_Samples + 2 + 8]; // four 16-bit channels per column
   int64_t x, ux;                                     // the next sample point, less half a pixel
   int first_column;
-  bool opaque;
   __m256i xs, step_x;
 
-  Scaled_Sampler(const Mapped_Source& m, int64_t x0, int64_t y0, int n)
-      : x(x0 - 32768), ux(m.ux), opaque(m.opaque) {
+  Scaled_Sampler(const Mapped_Source& m, int64_t x0, int64_t y0, int n) : x(x0 - 32768), ux(m.ux) {
     int64_t sy = y0 - 32768;
     const uint32_t* top = m.pixels + (sy >> 16) * m.pitch;
     const uint32_t* bottom = top + m.pitch;
@@ -431,20 +444,17 @@ struct Scaled_Sampler {
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(columns + at[b])), 1);
     };
     __m256i p0 = pair(0, 4), p1 = pair(1, 5), p2 = pair(2, 6), p3 = pair(3, 7);
-    const __m256i alpha_words = _mm256_set1_epi64x(int64_t(0xFFFF000000000000u));
-    if (!opaque &&
-        _mm256_testz_si256(_mm256_or_si256(_mm256_or_si256(p0, p1), _mm256_or_si256(p2, p3)), alpha_words))
-      return _mm256_setzero_si256(); // every sample is clear
     __m256i dx = _mm256_and_si256(_mm256_srli_epi32(px, 9), _mm256_set1_epi32(127));
     __m256i wx = _mm256_or_si256(_mm256_sub_epi32(_mm256_set1_epi32(128), dx), _mm256_slli_epi32(dx, 16));
     // (left, right) words of each channel.
     const __m256i pairs = _mm256_setr_epi8(0, 1, 8, 9, 2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15, 0, 1, 8, 9,
                                            2, 3, 10, 11, 4, 5, 12, 13, 6, 7, 14, 15);
-    auto weigh = [&](__m256i p, int j) PLAYER_INLINE_LAMBDA {
-      __m256i w = _mm256_permutevar8x32_epi32(wx, _mm256_setr_epi32(j, j, j, j, j + 4, j + 4, j + 4, j + 4));
+    // The weights of steps j and j + 4, each over its half.
+    auto weigh = [&](__m256i p, __m256i w) PLAYER_INLINE_LAMBDA {
       return _mm256_srli_epi32(_mm256_madd_epi16(_mm256_shuffle_epi8(p, pairs), w), 14);
     };
-    __m256i s0 = weigh(p0, 0), s1 = weigh(p1, 1), s2 = weigh(p2, 2), s3 = weigh(p3, 3);
+    __m256i s0 = weigh(p0, _mm256_shuffle_epi32(wx, 0x00)), s1 = weigh(p1, _mm256_shuffle_epi32(wx, 0x55)),
+            s2 = weigh(p2, _mm256_shuffle_epi32(wx, 0xAA)), s3 = weigh(p3, _mm256_shuffle_epi32(wx, 0xFF));
     return _mm256_packus_epi16(_mm256_packs_epi32(s0, s1), _mm256_packs_epi32(s2, s3));
   }
 };
