@@ -6,10 +6,11 @@
 #include "data/data_messages.h"
 #include "data/database.h"
 #include "data/game_settings.h"
-#include "shell/error_display.h"
 #include "interpreter/variable_store.h"
 #include "map/game_character.h"
+#include "map/panorama_fog.h"
 #include "pictures/screen_state.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "sound/map_music.h"
@@ -26,6 +27,36 @@ void Guard_Map_Size(Map_Data& data, int id) {
   info.width = std::max(info.width, 1);
   info.height = std::max(info.height, 1);
   data.Init_Layers();
+}
+
+// The panorama of the map-settings row: item 4 a panorama number (-1 none),
+// or -3 for the file string of item 7; other numbers leave the panorama as
+// it is.
+void Apply_Map_Panorama(int id) {
+  const Database& db = The_System_Database;
+  if (db.Item_Count(0) <= 4) return;
+  Screen_State& ss = The_Screen_State;
+  const int32_t number = db.Read_Number(0, id, 4);
+  if (number >= -1) {
+    ss.panorama_number = number;
+    return;
+  }
+  if (number != -3 || db.Item_Count(0) <= 7) return;
+  const Layer_File_String parts = Parse_Layer_File_String(db.Read_String(0, id, 7));
+  if (parts.name.empty() && !parts.speed_x) {
+    // An empty text clears the file and its numbers.
+    ss.map_image_names[0].clear();
+    ss.panorama_values[0] = ss.panorama_values[1] = 0;
+    ss.panorama_frame = 0;
+    return;
+  }
+  ss.panorama_values[0] = parts.speed_x.value_or(0);
+  ss.panorama_values[1] = parts.speed_y.value_or(0);
+  ss.panorama_frame = parts.divisor.value_or(0);
+  // The panorama loads the file at its next draw.
+  ss.map_image_names[0] = parts.name;
+  The_Runtime_State.panorama_byte = parts.name.empty() ? 0 : 1;
+  if (parts.name.empty()) ss.panorama_number = -1;
 }
 
 } // namespace
@@ -47,9 +78,11 @@ void Current_Map::Setup(int id) {
     if (std::find(reported_tile_set_maps.begin(), reported_tile_set_maps.end(), id) ==
         reported_tile_set_maps.end()) {
       reported_tile_set_maps.push_back(id);
-      Show_Error_Box(false, Fill_Message(Message_Text(u"マップ %d のタイルセット番号 %d がタイルセットデータにありません。"
-                                                      u"タイルセット 0 を使います。"),
-                                         {Number_Text(id), Number_Text(number)}));
+      Show_Error_Box(
+          false,
+          Fill_Message(Message_Text(u"マップ %d のタイルセット番号 %d がタイルセットデータにありません。"
+                                    u"タイルセット 0 を使います。"),
+                       {Number_Text(id), Number_Text(number)}));
     }
     number = 0;
   }
@@ -70,6 +103,8 @@ void Current_Map::Setup(int id) {
   scroll_left_x = scroll_left_y = 0;
   scroll_dir_x = scroll_dir_y = 0;
   scroll_speed_x = scroll_speed_y = 4;
+
+  Apply_Map_Panorama(id);
 
   int looping = The_System_Database.Read_Number(0, id, 3);
   loop_x = uint8_t(looping == 1 || looping == 3);

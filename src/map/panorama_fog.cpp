@@ -94,30 +94,31 @@ void Scrolling_Layer::Load() {
   Update();
 }
 
+Layer_File_String Parse_Layer_File_String(std::string text) {
+  // Line ends of either form; a "\r" left on the name line would name no file.
+  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+  Layer_File_String out;
+  size_t end = text.find('\n');
+  out.name = text.substr(0, end);
+  std::optional<int32_t>* values[3] = {&out.speed_x, &out.speed_y, &out.divisor};
+  for (int i = 0; i < 3 && end != std::string::npos; ++i) {
+    const size_t start = end + 1;
+    end = i < 2 ? text.find('\n', start) : std::string::npos;
+    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    *values[i] = i < 2 ? int32_t(std::atoi(line.c_str()))
+                       : int32_t(std::clamp<long long>(std::atoll(line.c_str()), -999, 999));
+  }
+  return out;
+}
+
 void Scrolling_Layer::Load_From_Name() {
   Layer_Settings set = Settings_Of(fog);
   set.string_flag = 0;
-  std::string text = set.file_string;
-  // Line ends of either form; a "\r" left on the name line would name no file.
-  text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
-  std::string lines[4];
-  size_t start = 0;
-  for (int i = 0; i < 4; ++i) {
-    size_t end = i < 3 ? text.find('\n', start) : std::string::npos;
-    lines[i] = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
-    if (end == std::string::npos) {
-      for (int j = i + 1; j < 4; ++j) lines[j] = "\x01"; // missing line
-      break;
-    }
-    start = end + 1;
-  }
-  if (lines[1] != "\x01") set.speed[0] = std::atoi(lines[1].c_str());
-  if (lines[2] != "\x01") set.speed[1] = std::atoi(lines[2].c_str());
-  if (lines[3] != "\x01") {
-    long long divisor = std::atoll(lines[3].c_str());
-    set.divisor = int32_t(std::clamp<long long>(divisor, -999, 999));
-  }
-  std::string name = Escape_Forms_To_Text(lines[0]);
+  const Layer_File_String parts = Parse_Layer_File_String(set.file_string);
+  if (parts.speed_x) set.speed[0] = *parts.speed_x;
+  if (parts.speed_y) set.speed[1] = *parts.speed_y;
+  if (parts.divisor) set.divisor = *parts.divisor;
+  std::string name = Escape_Forms_To_Text(parts.name);
   set.file_string = name;
   if (name.empty()) {
     set.number = -1;

@@ -6,6 +6,17 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
+#include <string>
+
+// A layer's file string: the file name, then speed x, speed y and the
+// parallax divisor on lines of their own ("\r" dropped). A missing line
+// leaves its value unset; the divisor is clamped to -999..999.
+struct Layer_File_String {
+  std::string name; // as the text has it: escape forms not yet replaced
+  std::optional<int32_t> speed_x, speed_y, divisor;
+};
+Layer_File_String Parse_Layer_File_String(std::string text);
 
 // One repeated layer; `fog` selects the fog's settings, blend and reports.
 struct Scrolling_Layer {

@@ -5,14 +5,14 @@
 #include "../interpreter/interpreter_harness.h"
 #include "data/common_event.h"
 #include "data/database.h"
-#include "map/current_map.h"
 #include "interpreter/variable_store.h"
+#include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/database_writer.h"
 #include "support/map_writer.h"
@@ -66,8 +66,8 @@ Map_Data Field_Map() {
   // The well: a parallel page; from variable 7 >= 1 a page started by touch.
   Event_Page well0 = Page_Of(Script().Add_To(V + 13, 1), When(V + 7, 2, 0, 2));
   Event_Page well1 = Page_Of(Script().Add_To(V + 14, 1), When(V + 7, 1, 1, 4));
-  map.events = {Event_Of(1, "Sign", 3, 3, {sign0, sign1, sign2}), Event_Of(2, "Greeter", 5, 5, {auto0, auto1}),
-                Event_Of(3, "Well", 7, 7, {well0, well1})};
+  map.events = {Event_Of(1, "Sign", 3, 3, {sign0, sign1, sign2}),
+                Event_Of(2, "Greeter", 5, 5, {auto0, auto1}), Event_Of(3, "Well", 7, 7, {well0, well1})};
   map.info.event_count = 3;
   return map;
 }
@@ -88,7 +88,8 @@ struct Live_Map_Test : Interpreter_Test {
 
   void SetUp() override {
     Interpreter_Test::SetUp();
-    folder = (std::filesystem::temp_directory_path() / ("live_map_" + std::to_string(getpid()))).string() + "/";
+    folder =
+        (std::filesystem::temp_directory_path() / ("live_map_" + std::to_string(getpid()))).string() + "/";
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder + "Data/MapData");
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Field.mps", Field_Map()));
@@ -101,8 +102,7 @@ struct Live_Map_Test : Interpreter_Test {
                                       "MapData/Missing.mps"};
     std::vector<std::vector<std::string>> strings;
     for (const std::string& f : files) strings.push_back({f});
-    Add_Db_Type(db, "Maps",
-                {{"File", 2, 0}, {"Music", 1, -2}, {"Sound", 1, -2}, {"Loop", 1, 0}},
+    Add_Db_Type(db, "Maps", {{"File", 2, 0}, {"Music", 1, -2}, {"Sound", 1, -2}, {"Loop", 1, 0}},
                 {"Field", "Room", "Odd", "Missing"}, {{-2, -2, 3}, {-2, -2, 0}, {-2, -2, 0}, {-2, -2, 0}},
                 strings);
     The_System_Database = db;
@@ -341,6 +341,60 @@ TEST_F(Live_Map_Test, TheMainInterpreterPicksReservedThenMapEventThenAutomaticCo
   EXPECT_EQ(main.Map_Event_Id, 1);
 }
 
+// The panorama of a map's settings row: item 4 a number, or -3 for the file
+// string of item 7.
+TEST_F(Live_Map_Test, SetupTakesThePanoramaFromTheMapSettings) {
+  struct Case {
+    const char* what;
+    int32_t item4;
+    const char* item7;
+    int32_t number;   // expected, from 5 before the setup
+    const char* name; // the panorama file string after
+    int32_t speed_x, speed_y, divisor;
+    uint8_t flag;
+  } cases[] = {
+      {"a row of the panorama images", 2, "", 2, "old.png", 1, 1, 1, 0},
+      {"none", -1, "", -1, "old.png", 1, 1, 1, 0},
+      {"another negative number leaves it", -2, "x.png", 5, "old.png", 1, 1, 1, 0},
+      {"a file with its speeds and divisor", -3, "hills.png\r\n3\n-2\n4", 5, "hills.png", 3, -2, 4, 1},
+      {"a file without its numbers", -3, "hills.png", 5, "hills.png", 0, 0, 0, 1},
+      {"an empty text clears the file", -3, "", 5, "", 0, 0, 0, 0},
+      {"numbers without a file: none", -3, "\n1\n2\n3", -1, "", 1, 2, 3, 0},
+  };
+  for (const Case& c : cases) {
+    Database db;
+    db.kind = Db_Kind_System;
+    Add_Db_Type(db, "Maps",
+                {{"File", 2, 0},
+                 {"Music", 1, -2},
+                 {"Sound", 1, -2},
+                 {"Loop", 1, 0},
+                 {"Panorama", 1, 0},
+                 {"Music file", 2, 0},
+                 {"Sound file", 2, 0},
+                 {"Panorama file", 2, 0}},
+                {"Room"}, {{-2, -2, 0, c.item4}}, {{"MapData/Room.mps", "", "", c.item7}});
+    The_System_Database = db;
+    Screen_State& ss = The_Screen_State;
+    ss.panorama_number = 5;
+    ss.map_image_names[0] = "old.png";
+    ss.panorama_values[0] = ss.panorama_values[1] = ss.panorama_frame = 1;
+    The_Runtime_State.panorama_byte = 0;
+    The_Current_Map.Setup(0);
+    EXPECT_EQ(ss.panorama_number, c.number) << c.what;
+    EXPECT_EQ(ss.map_image_names[0], c.name) << c.what;
+    EXPECT_EQ(ss.panorama_values[0], c.speed_x) << c.what;
+    EXPECT_EQ(ss.panorama_values[1], c.speed_y) << c.what;
+    EXPECT_EQ(ss.panorama_frame, c.divisor) << c.what;
+    EXPECT_EQ(The_Runtime_State.panorama_byte, c.flag) << c.what;
+  }
+  // A settings type of four items has no panorama: it stays as it was.
+  SetUp();
+  The_Screen_State.panorama_number = 5;
+  The_Current_Map.Setup(1);
+  EXPECT_EQ(The_Screen_State.panorama_number, 5);
+}
+
 TEST_F(Live_Map_Test, ATileSetOutsideTheListIsReportedOnceAndSetZeroUsed) {
   The_Current_Map.Setup(2);
   EXPECT_EQ(The_Current_Map.tile_set.name, "Base");
@@ -382,7 +436,7 @@ TEST(Game_Character_Test, ChipKindComesFromTheFileName) {
     const char* file;
     int kind;
   };
-  const Chip_Case cases[] = {{"Hero.png", 0}, {"DoorT.png", 1}, {"DoorT.PNG", 1}, {"BigTX.png", 2},
+  const Chip_Case cases[] = {{"Hero.png", 0},  {"DoorT.png", 1}, {"DoorT.PNG", 1}, {"BigTX.png", 2},
                              {"One$.png", -1}, {"Doort.png", 0}, {"$TX.png", 2}};
   for (const Chip_Case& c : cases) {
     Game_Character ch;

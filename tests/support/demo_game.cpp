@@ -153,13 +153,13 @@ void Add_Panorama_Images(Database& db) {
               {"Hills", "Mist"}, {{0, 0, 2}, {3, 1, 0}}, {{Panorama_File}, {Fog_File}});
 }
 
-// Through system values 61 (fog), 66 (panorama) and 65 (fog opacity): shows
-// the hills and the mist, or takes them away (inside the house).
+// The hills come with the village's map settings (the house has none); the
+// mist through system values 61 (fog) and 65 (fog opacity), shown or taken
+// away (inside the house).
 std::vector<Event_Command> Village_Sky_Commands(bool shown) {
-  const int32_t fog_value = 9000061, fog_opacity_value = 9000065, panorama_value = 9000066;
+  const int32_t fog_value = 9000061, fog_opacity_value = 9000065;
   auto set = [](int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); };
-  return {set(panorama_value, shown ? Panorama_Row : -1), set(fog_opacity_value, 255),
-          set(fog_value, shown ? Fog_Row : -1)};
+  return {set(fog_opacity_value, 255), set(fog_value, shown ? Fog_Row : -1)};
 }
 
 // The village's top row of trees stands against the sky.
@@ -828,7 +828,9 @@ Database Demo_Database(int kind) {
     for (const std::string& file : Demo_Map_Files()) {
       map_names.push_back(file.substr(file.rfind('/') + 1, file.rfind('.') - file.rfind('/') - 1));
       map_strings.push_back({file, "", "", ""});
-      map_numbers.push_back({map_names.size() == 1 ? Demo_Music_Row : Demo_House_Music_Row, 0, 0, 0});
+      const bool village = map_names.size() == 1;
+      map_numbers.push_back(
+          {village ? Demo_Music_Row : Demo_House_Music_Row, 0, 0, village ? Panorama_Row : -1});
     }
     // Type 0: the maps (item 0 the file, then music, sounds, looping, panorama).
     Add_Db_Type(db, "Map settings",
