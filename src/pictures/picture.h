@@ -154,6 +154,10 @@ struct Picture {
 
   // Once per frame: delayed operations, effects, movie state, own change.
   void Update();
+  // Queues a delayed operation (frames left, kind, its arguments) with its
+  // file name or text and, in test play with the debug window open, the
+  // picture's watch line, which the update writes when the operation runs.
+  void Queue_Delayed(std::vector<int32_t> entry, std::string text);
   // Draw flag 1 draws; 0 only records the drawn rectangle and corners.
   void Draw(int draw_flag);
 

@@ -9,6 +9,7 @@
 #include "map/current_map.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
+#include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
 #include "platform/movie.h"
@@ -26,7 +27,8 @@ int32_t Decimal_At(const std::string& text, size_t from, size_t to) {
   bool negative = false;
   if (i < to && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
   int64_t value = 0;
-  while (i < to && text[i] >= '0' && text[i] <= '9' && value < 100000000) value = value * 10 + (text[i++] - '0');
+  while (i < to && text[i] >= '0' && text[i] <= '9' && value < 100000000)
+    value = value * 10 + (text[i++] - '0');
   return int32_t(negative ? -value : value);
 }
 
@@ -66,7 +68,8 @@ void Picture::Rebase(bool is_move) {
     }
     zoom_x_start = In_Force(zoom_x, zoom_x_start);
     zoom_y_start = In_Force(zoom_y, zoom_y_start);
-    angle_start = is_move ? In_Force(angle, angle_start) : int32_t(In_Force(double(angle), double(angle_start)));
+    angle_start =
+        is_move ? In_Force(angle, angle_start) : int32_t(In_Force(double(angle), double(angle_start)));
     for (int c = 0; c < 3; c++) tint_start[c] = In_Force(tint[c], tint_start[c]);
     if (is_move) opacity_start = In_Force(opacity, opacity_start);
   }
@@ -98,10 +101,11 @@ void Picture::Set_Targets(int new_pattern, int new_opacity, int new_blend, int n
 bool Picture::Pattern_Fits() {
   if (is_text || window_mode) return true;
   if (pattern > int32_t(cell_graphs.size()) && !cell_graphs.empty()) {
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"),
-                                {id, pattern, int64_t(cell_graphs.size())}),
-                   Message_Text(u"※ディレイが設定されていた場合は、↓の位置とは異なります"), Get_Error_Location_Text());
+    Show_Error_Box(
+        true,
+        Fill_Message(Message_Text(u"ｴﾗｰ【ピクチャ】パターン番号が大きすぎます！ >ID%d パターン%d(Max%d)"),
+                     {id, pattern, int64_t(cell_graphs.size())}),
+        Message_Text(u"※ディレイが設定されていた場合は、↓の位置とは異なります"), Get_Error_Location_Text());
     return false;
   }
   return true;
@@ -123,11 +127,12 @@ void Picture::Link_To_Map(int flags, int relative, double* xs, double* ys, int c
 bool Picture::Check_Divisions(int& across, int& down) {
   if (across < 1 || down < 1) {
     if (The_Run_Settings.test_play)
-      Show_Error_Box(true,
-                     Fill_Message(Message_Text(u"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"),
-                                  {id, across, down}),
-                     Message_Text(u"ディレイを使用していた場合は↓と位置が変わることがあります"),
-                     Get_Error_Location_Text());
+      Show_Error_Box(
+          true,
+          Fill_Message(Message_Text(u"[ﾃｽﾄ時専用ｴﾗｰ] ﾋﾟｸﾁｬ %d が分割数(ｻｲｽﾞ)0以下です！ > 横%d 縦%d"),
+                       {id, across, down}),
+          Message_Text(u"ディレイを使用していた場合は↓と位置が変わることがあります"),
+          Get_Error_Location_Text());
     across = std::max(across, 1);
     down = std::max(down, 1);
   }
@@ -143,7 +148,8 @@ bool Picture::Check_Divisions(int& across, int& down) {
   }
   if (Graph_Get_Handle_Count() + cells >= 32000) {
     Show_Error_Box(true,
-                   Message_Text(u"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中のピクチャや、ピクチャの分割数を減らしてください"),
+                   Message_Text(u"総スプライト数が32000を超えました！　これ以上は正常に表示されません。表示中"
+                                u"のピクチャや、ピクチャの分割数を減らしてください"),
                    Get_Error_Location_Text(), "");
     erase_pending = true;
     return false;
@@ -174,21 +180,26 @@ bool Picture::Load_Content(int across, int down, const std::string& name) {
             known = true;
           }
         if (!known)
-          Show_Error_Box(true,
-                         Message_Text(u"[ピクチャ表示] <TRI-\?\?\?>で入力可能な\?\?\?は DOWN,LEFT,RIGHT,UP のみです"),
-                         name, Get_Error_Location_Text());
+          Show_Error_Box(
+              true,
+              Message_Text(u"[ピクチャ表示] <TRI-\?\?\?>で入力可能な\?\?\?は DOWN,LEFT,RIGHT,UP のみです"),
+              name, Get_Error_Location_Text());
       } else if ((Starts_With(name, "<GRADX-") || Starts_With(name, "<GRADY-")) && name.size() >= 15) {
         shape = name[5] == 'X' ? 4 : 5;
         std::string digits = name.substr(7, 3) + name.substr(11, 3);
         shape_param = Decimal_At(digits, 0, digits.size());
       } else {
-        Show_Error_Box(true, std::string(Message_Text(u"[ピクチャ表示]対応する図形モードがありません　＞　")) + "FileName",
-                       Message_Text(u"選択例一覧=>[<SQUARE><LINE><TRI-\?\?>(\?\?=UP/DOWN/LEFT/RIGHT) <CIRCLE><GRADX-999-000><GRADY-911-119>]"),
+        Show_Error_Box(true,
+                       std::string(Message_Text(u"[ピクチャ表示]対応する図形モードがありません　＞　")) +
+                           "FileName",
+                       Message_Text(u"選択例一覧=>[<SQUARE><LINE><TRI-\?\?>(\?\?=UP/DOWN/LEFT/RIGHT) "
+                                    u"<CIRCLE><GRADX-999-000><GRADY-911-119>]"),
                        Get_Error_Location_Text());
         erase_pending = true;
         return false;
       }
-      shape_filled = (shape == 0 || shape == 2 || shape == 3) && name.find("FRAME") != std::string::npos ? 0 : 1;
+      shape_filled =
+          (shape == 0 || shape == 2 || shape == 3) && name.find("FRAME") != std::string::npos ? 0 : 1;
       if (shape == 1) shape_filled = 1;
       if (previous_file_name != name) Mark_Image_Name(previous_file_name, 0, id);
       graph = 0;
@@ -239,13 +250,25 @@ bool Picture::Load_Content(int across, int down, const std::string& name) {
   return true;
 }
 
-void Picture::Setup(int across, int down, int px, int py, int new_pattern, int new_opacity, int flags, int frames,
-                    int new_zoom_x, int new_zoom_y, int new_angle, int new_anchor, int colour, int delay,
-                    int relative, int kind, std::string name) {
+void Picture::Queue_Delayed(std::vector<int32_t> entry, std::string text) {
+  // Kinds 2 and 6 move, 3 erases, the others set the picture up.
+  const int kind = entry.size() > 1 ? entry[1] : 0;
+  std::vector<std::string> texts = {std::move(text)};
+  if (The_Run_Settings.test_play != 0 && Debug_Window_Visible >= 1)
+    texts.push_back(Log_Picture_Watch(id, kind == 2 || kind == 6 ? Watch_Move
+                                          : kind == 3            ? Watch_Erase
+                                                                 : Watch_Setup));
+  delay_queue.push_back(std::move(entry));
+  delay_texts.push_back(std::move(texts));
+}
+
+void Picture::Setup(int across, int down, int px, int py, int new_pattern, int new_opacity, int flags,
+                    int frames, int new_zoom_x, int new_zoom_y, int new_angle, int new_anchor, int colour,
+                    int delay, int relative, int kind, std::string name) {
   if (delay >= 1) {
-    delay_queue.push_back({delay, kind == 4 ? 4 : 0, across, down, px, py, new_pattern, new_opacity, flags, frames,
-                           new_zoom_x, new_zoom_y, new_angle, new_anchor, colour, relative ? 1 : 0});
-    delay_texts.push_back({name});
+    Queue_Delayed({delay, kind == 4 ? 4 : 0, across, down, px, py, new_pattern, new_opacity, flags, frames,
+                   new_zoom_x, new_zoom_y, new_angle, new_anchor, colour, relative ? 1 : 0},
+                  name);
     return;
   }
   erase_pending = unset = fading_out = false;
@@ -328,16 +351,24 @@ void Picture::Setup(int across, int down, int px, int py, int new_pattern, int n
   countdown = length = frames;
 }
 
-void Picture::Setup_Free_Transform(int across, int down, int x1, int y1, int x2, int y2, int x3, int y3, int x4,
-                                   int y4, int new_pattern, int new_opacity, int flags, int frames,
+void Picture::Setup_Free_Transform(int across, int down, int x1, int y1, int x2, int y2, int x3, int y3,
+                                   int x4, int y4, int new_pattern, int new_opacity, int flags, int frames,
                                    int new_zoom_x, int new_zoom_y, int new_angle, int new_anchor, int colour,
                                    int delay, int relative, int kind, std::string name) {
   (void)kind;
   if (delay >= 1) {
-    delay_queue.push_back({delay, 5, across, down, x1, y1, x2, y2, x3, y3, x4, y4, new_pattern, new_opacity,
-                           flags, frames, new_zoom_x, new_zoom_y, new_angle, new_anchor, colour,
-                           relative ? 1 : 0});
-    delay_texts.push_back({name});
+    Queue_Delayed({delay,       5,
+                   across,      down,
+                   x1,          y1,
+                   x2,          y2,
+                   x3,          y3,
+                   x4,          y4,
+                   new_pattern, new_opacity,
+                   flags,       frames,
+                   new_zoom_x,  new_zoom_y,
+                   new_angle,   new_anchor,
+                   colour,      relative ? 1 : 0},
+                  name);
     return;
   }
   erase_pending = unset = fading_out = false;
@@ -384,14 +415,15 @@ void Picture::Setup_Free_Transform(int across, int down, int x1, int y1, int x2,
   if (The_Game_Settings.Word(Word_Data_Version) < 312) {
     Set_Targets(new_pattern, new_opacity, flags & 0xF, new_zoom_x, new_zoom_y, new_angle, colour, false);
   } else {
-    Set_Targets(new_pattern, new_opacity, flags & 0xF, Picture_Unchanged, Picture_Unchanged, Picture_Unchanged,
-                colour, false);
+    Set_Targets(new_pattern, new_opacity, flags & 0xF, Picture_Unchanged, Picture_Unchanged,
+                Picture_Unchanged, colour, false);
     angle = 0;
     zoom_x = zoom_y = 100;
   }
   anchor = int16_t(new_anchor);
   if (previous_graph == 0) {
-    for (int k = 0; k < 4; k++) corner_x[k] = corner_x_start[k] = gx[k], corner_y[k] = corner_y_start[k] = gy[k];
+    for (int k = 0; k < 4; k++)
+      corner_x[k] = corner_x_start[k] = gx[k], corner_y[k] = corner_y_start[k] = gy[k];
     pattern_start = pattern;
     blend_start = blend;
     angle_start = angle;
@@ -409,13 +441,13 @@ void Picture::Setup_Free_Transform(int across, int down, int x1, int y1, int x2,
   free_transform = true;
 }
 
-void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int flags, int frames, int new_zoom_x,
-                         int new_zoom_y, int new_angle, int new_anchor, int colour, int delay, int relative,
-                         std::string text) {
+void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int flags, int frames,
+                         int new_zoom_x, int new_zoom_y, int new_angle, int new_anchor, int colour, int delay,
+                         int relative, std::string text) {
   if (delay >= 1) {
-    delay_queue.push_back({delay, 1, px, py, new_pattern, new_opacity, flags, frames, new_zoom_x, new_zoom_y,
-                           new_angle, new_anchor, colour, relative ? 1 : 0});
-    delay_texts.push_back({text});
+    Queue_Delayed({delay, 1, px, py, new_pattern, new_opacity, flags, frames, new_zoom_x, new_zoom_y,
+                   new_angle, new_anchor, colour, relative ? 1 : 0},
+                  text);
     return;
   }
   erase_pending = unset = fading_out = false;
@@ -468,12 +500,12 @@ void Picture::Lay_Out_Text() {
   height = height_start = h;
 }
 
-void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_blend, int frames, int new_zoom_x,
-                   int new_zoom_y, int new_angle, int colour, int delay, int relative) {
+void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_blend, int frames,
+                   int new_zoom_x, int new_zoom_y, int new_angle, int colour, int delay, int relative) {
   if (delay >= 1) {
-    delay_queue.push_back({delay, 2, px, py, new_pattern, new_opacity, new_blend, frames, new_zoom_x, new_zoom_y,
-                           new_angle, colour, relative ? 1 : 0});
-    delay_texts.push_back({std::string()});
+    Queue_Delayed({delay, 2, px, py, new_pattern, new_opacity, new_blend, frames, new_zoom_x, new_zoom_y,
+                   new_angle, colour, relative ? 1 : 0},
+                  std::string());
     return;
   }
   Rebase(true);
@@ -501,18 +533,18 @@ void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_ble
   countdown = length = frames;
 }
 
-void Picture::Move_Free_Transform(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4, int new_pattern,
-                                  int new_opacity, int new_blend, int frames, int new_zoom_x, int new_zoom_y,
-                                  int new_angle, int colour, int delay, int relative) {
+void Picture::Move_Free_Transform(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
+                                  int new_pattern, int new_opacity, int new_blend, int frames, int new_zoom_x,
+                                  int new_zoom_y, int new_angle, int colour, int delay, int relative) {
   if (is_text || window_mode) {
-    Move(x1, y1, new_pattern, new_opacity, new_blend, frames, new_zoom_x, new_zoom_y, new_angle, colour, delay,
-         relative);
+    Move(x1, y1, new_pattern, new_opacity, new_blend, frames, new_zoom_x, new_zoom_y, new_angle, colour,
+         delay, relative);
     return;
   }
   if (delay >= 1) {
-    delay_queue.push_back({delay, 6, x1, y1, x2, y2, x3, y3, x4, y4, new_pattern, new_opacity, new_blend, frames,
-                           new_zoom_x, new_zoom_y, new_angle, colour, relative ? 1 : 0});
-    delay_texts.push_back({std::string()});
+    Queue_Delayed({delay, 6, x1, y1, x2, y2, x3, y3, x4, y4, new_pattern, new_opacity, new_blend, frames,
+                   new_zoom_x, new_zoom_y, new_angle, colour, relative ? 1 : 0},
+                  std::string());
     return;
   }
   if (!free_transform) {

@@ -7,10 +7,12 @@
 #include "map/current_map.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
+#include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "platform/movie.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
+#include "shell/run_settings.h"
 #include "shell/screen_metrics.h"
 
 namespace {
@@ -47,8 +49,9 @@ void Picture::Update() {
       continue;
     }
     const std::vector<int32_t> e = delay_queue[i];
-    const std::string name =
-        i < delay_texts.size() && !delay_texts[i].empty() ? delay_texts[i][0] : std::string();
+    const std::vector<std::string> texts =
+        i < delay_texts.size() ? delay_texts[i] : std::vector<std::string>();
+    const std::string name = texts.empty() ? std::string() : texts[0];
     delay_queue.erase(delay_queue.begin() + long(i));
     if (i < delay_texts.size()) delay_texts.erase(delay_texts.begin() + long(i));
     auto q = [&e](size_t n) { return Queued(e, n); };
@@ -73,6 +76,9 @@ void Picture::Update() {
       break;
     default: break;
     }
+    // The watch line kept when the operation was queued.
+    if (The_Run_Settings.test_play != 0 && Debug_Window_Visible >= 1 && texts.size() > 1 && !texts[1].empty())
+      Append_Picture_Watch_Line(texts[1]);
   }
   if (is_text) text_box.Advance();
   for (int32_t* c : {&flash_countdown, &flash2_countdown, &colour_factors_countdown, &offset_countdown})
@@ -172,8 +178,7 @@ void Picture::Update() {
 
 void Picture::Erase(int frames, int delay, int colour) {
   if (delay >= 1) {
-    delay_queue.push_back({delay, 3, frames, colour});
-    delay_texts.push_back({std::string()});
+    Queue_Delayed({delay, 3, frames, colour}, std::string());
     return;
   }
   if (fading_out) return;

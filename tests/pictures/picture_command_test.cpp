@@ -2,7 +2,9 @@
 // colours, delays and ranges, and commands shorter than their forms.
 #include "picture_fixture.h"
 
+#include "catalog/message_catalog.h"
 #include "interpreter/event_interpreter.h"
+#include "shell/run_settings.h"
 
 namespace {
 
@@ -102,6 +104,51 @@ TEST_F(Picture_Command, TextAndWindowKinds) {
   Run_150(args, {"<SQUARE>"});
   EXPECT_EQ(The_Picture_List.Find(2)->shape, 0);
   EXPECT_EQ(The_Picture_List.Find(2)->Get_Property(2), 120); // 80 at zoom 150
+}
+
+} // namespace
+
+namespace {
+
+// Test play with the debug window open: the command writes one line for every
+// watched number of its range before it runs, and a delayed operation writes
+// the line it kept when it runs.
+TEST_F(Picture_Command, WatchedPicturesAreTracedByTheCommandAndTheirDelayedOperations) {
+  Image("a.png", 10, 10, 0xFFFF0000);
+  The_Run_Settings.test_play = 1;
+  Picture_Watch_Ids = {3, 7};
+  Current_Map_Event_Id = 4, Current_Line = 9;
+  Run_150(Show_Args(1 << 24, 1, 5), {"a.png"});
+  EXPECT_TRUE(Debug_Log.empty()) << "the debug window is closed";
+  Debug_Window_Visible = 1;
+  auto line = [](int id, const std::string& word) {
+    return "# PictureWatch=> " + std::to_string(id) + " <" + word + ">\r\n     -->[MapEv4/";
+  };
+  const std::string New = Message_Text(u"New"), Move = Message_Text(u"Move"),
+                    Delete = Message_Text(u"Delete");
+  Run_150(Show_Args(1 << 24, 1, 5), {"a.png"});
+  EXPECT_NE(Debug_Log.find(line(3, New)), std::string::npos) << Debug_Log;
+  EXPECT_EQ(Debug_Log.find("=> 7 "), std::string::npos) << "outside the range";
+  EXPECT_EQ(Debug_Window_Dirty, 1);
+  // A delayed move: the command's line names the delay; the queued one runs later.
+  Debug_Log.clear();
+  Run_150({1, 3, 0, 0, 0, Picture_Unchanged, Picture_Unchanged, 50, 60, 100, 0, 0, 0x646464, 2});
+  EXPECT_NE(Debug_Log.find(line(3, Move + "(D2)")), std::string::npos) << Debug_Log;
+  Debug_Log.clear();
+  for (int frame = 0; frame < 3; ++frame) Update_Pictures();
+  EXPECT_EQ(The_Picture_List.Find(3)->x, 50);
+  EXPECT_NE(Debug_Log.find(line(3, Move + "/D")), std::string::npos) << Debug_Log;
+  // Erase and delay reset, and a watched number that shows no picture.
+  Debug_Log.clear();
+  Run_150({2 | 1 << 24, 3, 0, 5, 0, 8});
+  Run_150({3 | 1 << 24, 6, 7});
+  EXPECT_NE(Debug_Log.find(line(3, Delete + "(D5)")), std::string::npos) << Debug_Log;
+  EXPECT_NE(Debug_Log.find(line(7, Message_Text(u"Delay Reset"))), std::string::npos) << Debug_Log;
+  // Unwatched: nothing is kept with the queued operation.
+  Picture_Watch_Ids = {9};
+  Run_150({1, 2, 0, 0, 0, Picture_Unchanged, Picture_Unchanged, 1, 1, 100, 0, 0, 0x646464, 4});
+  ASSERT_EQ(The_Picture_List.Find(2)->delay_texts.size(), 1u);
+  EXPECT_EQ(The_Picture_List.Find(2)->delay_texts[0], (std::vector<std::string>{"", ""}));
 }
 
 } // namespace

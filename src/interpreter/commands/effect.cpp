@@ -10,13 +10,12 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/graphic_cache.h"
-#include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/script_text.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
 #include "pictures/picture_list.h"
+#include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "text/text_expand.h"
@@ -65,20 +64,6 @@ void Character_Effect(Game_Character& c, int effect, int32_t duration, int32_t x
   }
 }
 
-// The picture watch of test play: one debug-log line for every watched
-// picture of the range, with the place of the command.
-void Trace_Picture_Watch(int32_t low, int32_t high) {
-  if (Debug_Window_Visible < 1 || Picture_Watch_Ids.empty()) return;
-  for (auto it = Picture_Watch_Ids.lower_bound(low); it != Picture_Watch_Ids.end() && *it <= high; ++it) {
-    const std::string line =
-        Fill_Message(Message_Text(u"# PictureWatch=> %d <%s>"), {*it, std::string(Message_Text(u"Effect"))}) +
-        "\r\n    " + Debug_Location_Tail();
-    Debug_Log += Utf8_To_Code_Page(Game_Locale_Name(), line.c_str());
-    Debug_Log += "\r\n";
-    Debug_Window_Dirty = 1;
-  }
-}
-
 void Map_Effect(int effect, int32_t duration, int32_t x, int32_t y, int32_t z) {
   Screen_State& ss = The_Screen_State;
   switch (effect) {
@@ -109,7 +94,7 @@ bool Event_Interpreter::Command_Effect() {
     const int32_t a = number(3), b = number(4), duration = number(2);
     const int32_t z = number(7), y = number(6), x = number(5);
     Apply_Picture_Effect(std::min(a, b), std::max(a, b), effect, x, y, z, duration);
-    Trace_Picture_Watch(std::min(a, b), std::max(a, b));
+    Trace_Picture_Watch(std::min(a, b), std::max(a, b), Message_Text(u"Effect"));
     break;
   }
   case Effect_Character: {

@@ -3,9 +3,11 @@
 // Each handler returns true when its command is done.
 #include <algorithm>
 
+#include "catalog/message_catalog.h"
 #include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
 #include "pictures/picture_list.h"
+#include "pictures/picture_watch.h"
 #include "text/text_codes.h"
 #include "text/text_expand.h"
 
@@ -52,6 +54,15 @@ bool Event_Interpreter::Command_Picture() {
     first = std::min(first, end);
   }
   const int32_t frames = number(3);
+  // The watch trace, before the operation runs.
+  const char16_t* word = operation == 0   ? u"New"
+                         : operation == 1 ? u"Move"
+                         : operation == 2 ? u"Delete"
+                         : operation == 3 ? u"Delay Reset"
+                                          : nullptr;
+  std::string watch_word = word ? std::string(Message_Text(word)) : std::string();
+  if (operation <= 2 && delay >= 1) watch_word += "(D" + std::to_string(delay) + ")";
+  Trace_Picture_Watch(first, last, watch_word);
   auto four_corners = [&](int out[8]) {
     out[0] = number(8), out[1] = number(9);
     for (int k = 0; k < 6; k++) out[2 + k] = number(20 + k);
@@ -73,17 +84,17 @@ bool Event_Interpreter::Command_Picture() {
         int k[8];
         four_corners(k);
         Show_Pictures_Free_Transform(first, last, name, dx, dy, k, pattern, opacity, setup_flags, frames,
-                                     Picture_Unchanged, Picture_Unchanged, Picture_Unchanged, anchor, colour, delay,
-                                     relative);
+                                     Picture_Unchanged, Picture_Unchanged, Picture_Unchanged, anchor, colour,
+                                     delay, relative);
       } else {
-        Show_Pictures(first, last, name, dx, dy, x, y, pattern, opacity, setup_flags, frames, zoom_x, zoom_y, angle,
-                      anchor, colour, delay, relative, kind >= 3 ? 1 : 0);
+        Show_Pictures(first, last, name, dx, dy, x, y, pattern, opacity, setup_flags, frames, zoom_x, zoom_y,
+                      angle, anchor, colour, delay, relative, kind >= 3 ? 1 : 0);
       }
     } else if (kind == 2) {
       const std::string text = Expand_Text_Codes(Map_Event_Id, Common_Event_Id, The_Current_Map.map_id, false,
                                                  false, nullptr, nullptr, false, String_Argument(0));
-      Show_Text_Pictures(first, last, text, x, y, pattern, opacity, setup_flags, frames, zoom_x, zoom_y, angle,
-                         anchor, colour, delay, relative);
+      Show_Text_Pictures(first, last, text, x, y, pattern, opacity, setup_flags, frames, zoom_x, zoom_y,
+                         angle, anchor, colour, delay, relative);
     }
   } else if (operation == 1) {
     const int pattern = number(6), opacity = number(7), x = number(8), y = number(9), angle = number(11);
