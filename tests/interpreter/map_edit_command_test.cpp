@@ -9,6 +9,7 @@
 #include "map/map_tiles.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
+#include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 
 namespace {
@@ -135,11 +136,12 @@ TEST_F(Map_Edit_Test, SetMapTileCases) {
       {"layer argument 0 does nothing", {0, 3, 3, 1, 1, 2}, {}, 0, 0},
       {"x outside the map does nothing", {1, 20, 3, 1, 1, 2}, {}, 0, 0},
       {"negative y does nothing", {1, 3, -1, 1, 1, 2}, {}, 0, 0},
-      {"tile index beyond the tile list is reported", {1, 3, 3, 1, 1, 100}, {}, 0, 1},
+      {"tile index beyond the tile list is reported (in test play)", {1, 3, 3, 1, 1, 100}, {}, 0, 1},
       {"chip number that does not convert is reported", {1, 3, 3, 1, 1, -5}, {}, 0, 1},
   };
   for (const Case& c : cases) {
     SetUp();
+    The_Run_Settings.test_play = 1; // the out-of-list index is reported to the game's author
     Run(Script().Add(242, 0, c.args));
     for (const auto& [at, value] : c.expect) EXPECT_EQ(Cell(0, at.first, at.second), value) << c.name;
     EXPECT_EQ(Changed(0, 0), c.changed) << c.name;
@@ -169,7 +171,11 @@ TEST_F(Map_Edit_Test, SetMapTileFromVariablesUsesTheDataNumbering) {
   The_Variable_Store.Set_Number(Var1, INT32_MAX);
   Run(Script().Add(242, 0, {1, 7, 7, 1, 1, Var1}));
   EXPECT_EQ(Cell(0, 7, 7), 0);
-  EXPECT_EQ(errors.reports.size(), 1u);
+  EXPECT_TRUE(errors.reports.empty()) << "an index beyond the tiles writes nothing, silently";
+  The_Run_Settings.test_play = 1;
+  Run(Script().Add(242, 0, {1, 7, 7, 1, 1, Var1}));
+  EXPECT_EQ(Cell(0, 7, 7), 0);
+  EXPECT_EQ(errors.reports.size(), 1u) << "test play tells the game's author";
 }
 
 TEST_F(Map_Edit_Test, SetMapTileStaysInsideTheLayersWhateverTheHeaderSays) {
@@ -193,27 +199,29 @@ TEST_F(Map_Edit_Test, ChangeTileSettingCases) {
     std::vector<int32_t> args;
     int index; // entry expected to hold `value`, -1 none changed
     int32_t value;
-    int reports;
+    int reports; // in test play; none outside it
   };
   const Case cases[] = {
       {"chip 9 is base tile 1 at entry 33", 0, {9, 77}, 33, 77, 0},
       {"autotile chip 3", 0, {3, 5}, 3, 5, 0},
       {"picture-tile mode adds one", 1, {9, 77}, 34, 77, 0},
       {"the value is taken as written", 0, {9, Var1}, 33, Var1, 0},
-      {"beyond the table: nothing, reported", 0, {999, 5}, -1, 0, 1},
+      {"beyond the table: nothing, reported in test play", 0, {999, 5}, -1, 0, 1},
   };
-  for (const Case& c : cases) {
-    SetUp();
-    The_Screen_State.tile_mode = c.tile_mode;
-    Run(Script().Add(240, 0, c.args));
-    std::vector<int32_t> want = The_Current_Map.initial_tile_flags;
-    if (c.index >= 0) want[size_t(c.index)] = c.value;
-    EXPECT_EQ(The_Current_Map.tile_flags, want) << c.name;
-    EXPECT_EQ(The_Runtime_State.tile_refresh_request, 1)
-        << c.name << ": the tiles are refreshed in every case";
-    EXPECT_EQ(int(errors.reports.size()), c.reports) << c.name;
-    TearDown();
-  }
+  for (const Case& c : cases)
+    for (int test_play : {0, 1}) {
+      SetUp();
+      The_Run_Settings.test_play = test_play;
+      The_Screen_State.tile_mode = c.tile_mode;
+      Run(Script().Add(240, 0, c.args));
+      std::vector<int32_t> want = The_Current_Map.initial_tile_flags;
+      if (c.index >= 0) want[size_t(c.index)] = c.value;
+      EXPECT_EQ(The_Current_Map.tile_flags, want) << c.name;
+      EXPECT_EQ(The_Runtime_State.tile_refresh_request, 1)
+          << c.name << ": the tiles are refreshed in every case";
+      EXPECT_EQ(int(errors.reports.size()), test_play ? c.reports : 0) << c.name;
+      TearDown();
+    }
 }
 
 TEST_F(Map_Edit_Test, ChangeTileSettingRestoreUndoesEveryChange) {
@@ -240,17 +248,19 @@ TEST_F(Map_Edit_Test, ChangeTileSetTakesEveryTableOfTheNewSet) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
-TEST_F(Map_Edit_Test, ChangeTileSetOutsideTheListIsReportedAndChangesNothing) {
-  for (int32_t n : {2, -1}) {
-    SetUp();
-    const Current_Map before = The_Current_Map;
-    Run(Script().Add(241, 0, {n}));
-    EXPECT_EQ(The_Current_Map.tile_set, before.tile_set) << n;
-    EXPECT_EQ(The_Current_Map.tile_flags, before.tile_flags) << n;
-    EXPECT_EQ(The_Runtime_State.tile_refresh_request, 0) << n;
-    EXPECT_EQ(int(errors.reports.size()), 1) << n;
-    TearDown();
-  }
+TEST_F(Map_Edit_Test, ChangeTileSetOutsideTheListChangesNothingAndIsReportedInTestPlay) {
+  for (int32_t n : {2, -1})
+    for (int test_play : {0, 1}) {
+      SetUp();
+      The_Run_Settings.test_play = test_play;
+      const Current_Map before = The_Current_Map;
+      Run(Script().Add(241, 0, {n}));
+      EXPECT_EQ(The_Current_Map.tile_set, before.tile_set) << n;
+      EXPECT_EQ(The_Current_Map.tile_flags, before.tile_flags) << n;
+      EXPECT_EQ(The_Runtime_State.tile_refresh_request, 0) << n;
+      EXPECT_EQ(int(errors.reports.size()), test_play) << n;
+      TearDown();
+    }
 }
 
 } // namespace

@@ -12,6 +12,7 @@
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 
 namespace {
@@ -19,8 +20,10 @@ namespace {
 // Argument 1 of the tile-setting command that restores the tile set's flags.
 constexpr int32_t Restore_Tile_Flags = -1000000;
 
-// A tile index written outside the list it names: reported, nothing written.
+// A tile index written outside the list it names writes nothing; test play
+// reports it to the game's author.
 void Report_Tile_Index(int64_t index, size_t count) {
+  if (The_Run_Settings.test_play == 0) return;
   Show_Error_Box(
       false,
       Fill_Message(Message_Text(u"[タイル設定] タイル番号 %d はタイルの一覧にありません（%d 個）。"),
@@ -75,6 +78,8 @@ bool Event_Interpreter::Command_Change_Tile_Set() {
   Current_Map& map = The_Current_Map;
   const int32_t number = Read_Number(Argument(1));
   if (number < 0 || number >= map.tile_sets.Count()) {
+    // Nothing changes; test play reports it to the game's author.
+    if (The_Run_Settings.test_play == 0) return true;
     Show_Error_Box(
         false,
         Fill_Message(
