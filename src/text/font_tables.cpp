@@ -141,8 +141,9 @@ int32_t Font_Tables::Create_Font_Handle(int slot, int size, int thickness, int o
     Clear_Glyph_Caches(); // the tables were emptied: this one's entry is made again below
     handle = make();
     if (handle <= 0) {
-      // Reported once per face; the slot falls back to the default face.
-      if (face() != default_font_name) Show_Error_Box(true, face(), "This font was not generable.", "");
+      // Reported, the default face too (its text would vanish unexplained);
+      // the slot falls back to the default face.
+      Show_Error_Box(true, face(), "This font was not generable.", "");
       face() = default_font_name;
       handle = make();
     }
