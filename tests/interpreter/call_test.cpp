@@ -45,6 +45,27 @@ TEST_F(Call_Test, ArgumentsGoInAndTheReturnValueComesOut) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+TEST_F(Call_Test, StringArgumentsExpandFullyAndOnlyTheInsertedNameByValues) {
+  Common_Events_Of(2);
+  Common_Events[1].name = "n\\\\1";
+  Common_Events[1].commands = {Script().End().commands[0]};
+  Common_Event_Name_Index[Common_Events[1].name] = 1;
+  The_Variable_Store.Set_Number(2000000, 7);
+  // One string argument, typed in string 1: a value, a backslash, a line break.
+  const std::string typed = "\\v[0]\\\\\r\nx";
+  const std::string expanded = "7\x01\x02\x01\nx";
+  const int32_t word = (1 << 4) | (1 << 12);
+  Start_Main(Script().Add(210, 0, {500001, word}, {"", typed}).End());
+  Run_Frames(2);
+  EXPECT_EQ(The_Variable_Store.Get_String(15000105), expanded) << "call";
+  // Code 300: the name keeps its typed backslashes, so it finds the event.
+  The_Variable_Store.Set_String(15000105, 0, "");
+  Start_Main(Script().Add(300, 0, {0, word | (1 << 8)}, {Common_Events[1].name, typed}).End());
+  Run_Frames(2);
+  EXPECT_EQ(The_Variable_Store.Get_String(15000105), expanded) << "insert by name";
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(Call_Test, RelativeCommonEventIdsStayWithinTheList) {
   Common_Events_Of(10);
   struct Case {

@@ -402,3 +402,25 @@ TEST_F(File_Command_Test, TheStringCommandWritesAndReadsAFileOfTheGameFolder) {
   EXPECT_EQ(The_Variable_Store.Get_String(3000003), Bytes_To_Base64("line1\r\nline2", 12));
   EXPECT_EQ(The_Variable_Store.Get_String(3000004), "out.txt");
 }
+
+TEST_F(File_Command_Test, TheStringCommandExpandsItsNamesBeforeOpeningThem) {
+  The_Variable_Store.String_Variables.assign(8, std::string());
+  The_Variable_Store.Set_Number(2000000, 5);
+  The_Variable_Store.Set_String(3000000, 0, "Notes");
+  Script script;
+  script.Add(122, 0, {3000001, 0 << 8, 0}, {"data"})
+      .Add(122, 0, {3000001, 6 << 8, 0}, {"\\s[0]/out\\v[0].txt"})
+      .Add(122, 0, {3000002, 5 << 8, 0}, {"Notes/out\\v[0].txt"})
+      .Add(122, 0, {3000003, 14 << 8, 0}, {"Notes/out\\v[0].txt"})
+      .Add(122, 0, {3000004, 7 << 8, 0}, {"\\s[0]"})
+      .Add(122, 0, {3000005, 5 << 8, 0}, {"<<GET_FILE_EXIST>>\\s[0]/out\\v[0].txt"})
+      .End();
+  Start_Main(script);
+  Run_Frames(3);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  EXPECT_EQ(Read(game + "/Notes/out5.txt"), "data");
+  EXPECT_EQ(The_Variable_Store.Get_String(3000002), "data");
+  EXPECT_EQ(The_Variable_Store.Get_String(3000003), Bytes_To_Base64("data", 4));
+  EXPECT_EQ(The_Variable_Store.Get_String(3000004), "out5.txt");
+  EXPECT_EQ(The_Variable_Store.Get_String(3000005), "1");
+}

@@ -294,16 +294,24 @@ TEST_F(Flow_Command_Test, EraseEvent) {
   };
   auto erasing = [](const Game_Event& e) { return e.erase_total != -1 || e.erased; };
   // Another event, on the map or not: the script moves on in the next frame.
-  for (int32_t target : {3, 99}) {
+  // Whether the event is the running one is decided by the argument as
+  // written, so a variable holding -1 names no event at all.
+  struct Case {
+    int32_t argument, held;
+    bool erases_3;
+  };
+  const Case cases[] = {{3, 0, true}, {99, 0, false}, {2000001, 3, true}, {2000001, -1, false}};
+  for (const Case& c : cases) {
     fresh_events();
     The_Variable_Store.Set_Number(2000000, 0);
-    Start_Main(Script().Add(173, 0, {target, 10}).Set(2000000, 1).End(), 4);
+    The_Variable_Store.Set_Number(2000001, c.held);
+    Start_Main(Script().Add(173, 0, {c.argument, 10}).Set(2000000, 1).End(), 4);
     Run_Frames(1);
-    EXPECT_EQ(Var(0), 0) << target;
-    EXPECT_EQ(map.events[0].erase_total, target == 3 ? 10 : -1);
+    EXPECT_EQ(Var(0), 0) << c.argument << " " << c.held;
+    EXPECT_EQ(map.events[0].erase_total, c.erases_3 ? 10 : -1) << c.argument << " " << c.held;
     Run_Frames(1);
-    EXPECT_EQ(Var(0), 1) << target;
-    EXPECT_FALSE(erasing(map.events[1]));
+    EXPECT_EQ(Var(0), 1) << c.argument << " " << c.held;
+    EXPECT_FALSE(erasing(map.events[1])) << c.argument << " " << c.held;
   }
   // The running event itself: erased, its script ended. (At call depth 0 the
   // main interpreter would pick its next script at once, and the map's

@@ -38,13 +38,25 @@ struct Operation_Case {
   std::string target_after, source_after;
 };
 
+// Runs each case on S0 with S1 as its source variable and variable 0 at 7.
+void Check_Cases(String_Command_Test& t, const std::vector<Operation_Case>& cases) {
+  for (const Operation_Case& c : cases) {
+    The_Variable_Store.Set_Number(V0, 7);
+    t.Put(S0, c.target_before);
+    t.Put(S1, c.source);
+    t.Run_122(S0, c.flags, S1, {c.string0, c.string1});
+    EXPECT_EQ(t.Str(S0), c.target_after) << c.name;
+    EXPECT_EQ(t.Str(S1), c.source_after) << c.name;
+  }
+}
+
 } // namespace
 
 TEST_F(String_Command_Test, OperationsOnTheirSources) {
   const std::string a = "\xE3\x81\x82"; // a three-byte character
   const std::string escape = "\x01\x03"
                              "AB"; // an escape sequence of four bytes
-  const Operation_Case cases[] = {
+  const std::vector<Operation_Case> cases = {
       {"set from the command's text, expanded", Flags(0, 0), "old", "", "n=\\v[0]", "", "n=7", ""},
       {"set from a variable", Flags(1, 0), "old", "abc", "", "", "abc", "abc"},
       {"append", Flags(1, 1), "x", "y", "", "", "xy", "y"},
@@ -78,14 +90,7 @@ TEST_F(String_Command_Test, OperationsOnTheirSources) {
       {"after, not found", Flags(0, 11), "abc", "", "x", "", "<<NotFound>>", ""},
       {"no source", Flags(4, 1), "x", "", "", "", "x", ""},
   };
-  for (const Operation_Case& c : cases) {
-    The_Variable_Store.Set_Number(V0, 7);
-    Put(S0, c.target_before);
-    Put(S1, c.source);
-    Run_122(S0, c.flags, S1, {c.string0, c.string1});
-    EXPECT_EQ(Str(S0), c.target_after) << c.name;
-    EXPECT_EQ(Str(S1), c.source_after) << c.name;
-  }
+  Check_Cases(*this, cases);
   // An escape sequence is one character.
   Put(S1, escape + "rest");
   Run_122(S0, Flags(1, 4), S1);
@@ -93,6 +98,29 @@ TEST_F(String_Command_Test, OperationsOnTheirSources) {
   Put(S1, "re" + escape);
   Run_122(S0, Flags(1, 1, Second_Table), S1);
   EXPECT_EQ(Str(S1), "re");
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+TEST_F(String_Command_Test, TheCommandsTextIsExpandedBeforeTheOperation) {
+  // S2 holds a typed value code, S3 a line break, S4 a carriage return; they
+  // come in through the string code.
+  const std::string backslash = "\x01\x02\x01";
+  const std::vector<Operation_Case> cases = {
+      {"set expands the inserted code once more", Flags(0, 0), "old", "", "\\s[2]", "", "7", ""},
+      {"an escaped backslash stays one", Flags(0, 0), "", "", "\\\\v[0]", "", backslash + "v[0]", ""},
+      {"first character of a value", Flags(0, 4), "", "", "\\v[0]x", "", "7", ""},
+      {"last character of a value", Flags(0, 1, Second_Table), "", "", "x\\v[0]", "", "7", ""},
+      {"first line of an inserted text", Flags(0, 2), "", "", "\\s[3]", "", "a", ""},
+      {"plain text drops the colour code", Flags(0, 0, Second_Table), "", "", "\\c[2]abc", "", "abc", ""},
+      {"remove a value", Flags(0, 8), "a7b", "", "\\v[0]", "", "ab", ""},
+      {"the search text is not expanded twice", Flags(0, 8), "a7b", "", "\\s[2]", "", "a7b", ""},
+      {"a variable's search text is taken as it is", Flags(1, 8), "a7b", "\\v[0]", "", "", "a7b", "\\v[0]"},
+      {"before drops the inserted carriage return", Flags(0, 10), "key=value", "", "\\s[4]", "", "key", ""},
+  };
+  Put(3000002, "\\v[0]");
+  Put(3000003, "a\nb");
+  Put(3000004, "=\r");
+  Check_Cases(*this, cases);
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 

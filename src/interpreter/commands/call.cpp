@@ -8,6 +8,7 @@
 #include "data/file_layer.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/script_text.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -88,7 +89,7 @@ void Event_Interpreter::Call_Common_Event(int32_t n, int32_t word) {
     if (i < Passed_Numbers) store.Set_Number(self + i, v);
   }
   for (int j = 0; j < m; ++j) {
-    std::string text = j < 8 && (word & (1 << (12 + j))) ? Expand_Values(String_Argument(j + 1))
+    std::string text = j < 8 && (word & (1 << (12 + j))) ? Expand_Script_Text(*this, String_Argument(j + 1))
                                                          : Read_String(Argument(3 + k + j));
     if (j < Passed_Strings) store.Set_String(self + 5 + j, 0, text);
   }

@@ -110,7 +110,9 @@ bool Event_Interpreter::Command_Erase_Event() {
   const int32_t event_id = Read_Number(Argument(1));
   int32_t fade = Read_Number(Argument(2));
   if (fade < 0) fade = 0;
-  if (event_id >= 0) {
+  // The running event is meant by -1 or less as written; a negative value
+  // read from a variable names no event.
+  if (Argument(1) >= 0) {
     if (Game_Event* event = The_Current_Map.Find_Event(event_id)) event->Start_Erase(fade);
     ++Line;
     return false;

@@ -81,7 +81,7 @@ bool Event_Interpreter::Command_String_Operation() {
   int32_t source_id = 0;
   std::string source;
   switch (source_kind) {
-  case 0: source = String_Argument(0); break;
+  case 0: source = Expand_Script_Text(*this, String_Argument(0)); break;
   case 1:
     source_id = Argument(3);
     source = Read_String(source_id);
@@ -159,8 +159,10 @@ bool Event_Interpreter::Command_String_Operation() {
     case 9:
     case 10:
     case 11: {
+      // The source is searched for as it stands: the command's own text is
+      // already expanded, a variable's text is taken as stored.
       if (code == 10 || code == 11) Remove_Carriage_Returns(source);
-      const std::string search = Expand_Script_Text(*this, source);
+      const std::string search = std::move(source);
       source.clear();
       current = With_Escaped_Backslashes(current);
       if (code == 8) {
@@ -187,6 +189,8 @@ bool Event_Interpreter::Command_String_Operation() {
     }
   }
 
+  // The source is expanded here whatever its kind, so text the command's own
+  // text inserted (a string variable holding codes) is expanded as well.
   const std::string result = current + Expand_Script_Text(*this, source);
   if (store.Classify_Id(target))
     Trace_Number_Store(target, Leading_Number(result));
