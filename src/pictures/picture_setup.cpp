@@ -473,6 +473,8 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   cell_graphs.clear();
   free_transform = false;
   Rebase(false);
+  x = fx + (relative ? x_start : 0);
+  y = fy + (relative ? y_start : 0);
   Set_Targets(new_pattern, new_opacity, flags & 0xF, new_zoom_x, new_zoom_y, new_angle, colour, false);
   anchor = anchor_start = int16_t(new_anchor);
   pattern_start = pattern;
@@ -482,8 +484,8 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   zoom_y_start = zoom_y;
   if (!(colour & Picture_Keep_Tint)) std::copy(std::begin(tint), std::end(tint), tint_start);
   opacity_start = 0;
-  x = x_start = fx;
-  y = y_start = fy;
+  x_start = fx;
+  y_start = fy;
   countdown = length = frames;
   Lay_Out_Text();
   shake_offset_x = shake_offset_y = 0;
