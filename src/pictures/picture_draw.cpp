@@ -184,8 +184,10 @@ void Picture::Draw(int draw_flag) {
       const int screen = axis == 0 ? screen_w : screen_h;
       const double limit = map_size >= screen ? 0 : -(screen - map_size) / 2;
       for (int pass = 0; pass < 2; pass++) {
+        // Turned pictures are tested by their centre, the average of their corners.
         double probe = free_transform ? (axis == 0 ? (cx[0] + cx[1] + cx[2] + cx[3]) / 4
                                                    : (cy[0] + cy[1] + cy[2] + cy[3]) / 4)
+                       : rotated      ? (axis == 0 ? centre_x : centre_y)
                                       : (axis == 0 ? left : top);
         double move = probe < limit ? map_size : probe > screen ? -map_size : 0;
         if (move == 0) break;
@@ -257,8 +259,16 @@ void Picture::Draw(int draw_flag) {
       } else if (!rotated) {
         Draw_Graph_Stretched(int(left) * S, int(top) * S, int(right) * S, int(bottom) * S, source, 1);
       } else if (version < 230) {
-        const double z = (zxf == 100.0 ? zyf : zxf) * pz / 100 * S / 100;
-        Draw_Graph_Rotated_F(float(centre_x) * fs, float(centre_y) * fs, z, rad, source, 1);
+        // One scale: zoom X, or zoom Y where zoom X is 100, chosen for the
+        // target and the start apart. Anchors 5 and 6 turn about a point half
+        // the scaled width right of and half the scaled height above the centre.
+        const double z = in_d(zx == 100.0 ? zy : zx, zx0 == 100.0 ? zy0 : zx0) * pz / 100 * S / 100;
+        double turn_x = centre_x * S, turn_y = centre_y * S;
+        if (a1 == 5 || a1 == 6) {
+          turn_x += W * (zxf * pz / 100 * S / 100) / 2;
+          turn_y -= H * (zyf * pz / 100 * S / 100) / 2;
+        }
+        Draw_Graph_Rotated_F(float(turn_x), float(turn_y), z, rad, source, 1);
       } else {
         Draw_Graph_Rotated_Pivot_Fast(float(centre_x) * fs, float(centre_y) * fs, float(W / 2), float(H / 2),
                                       float(zxf * pz / 100 * S / 100), float(zyf * pz / 100 * S / 100),
