@@ -197,6 +197,10 @@ struct Picture {
 
 private:
   void Rebase(bool is_move);
+  // Corner starts: the corners in force while a change runs, else their targets.
+  void Rebase_Corners();
+  // Corner targets and starts from the rectangle of the latest draw.
+  void Corners_From_Drawn_Rectangle();
   void Set_Targets(int pattern, int opacity, int blend, int zoom_x, int zoom_y, int angle, int colour,
                    bool zoom_needs_both);
   bool Pattern_Fits();

@@ -112,7 +112,8 @@ void Picture::Draw(int draw_flag) {
     auto f12 = [this](int32_t t, int32_t s) {
       return t + (s - t) * fx12_countdown / std::max(fx12_length, 1);
     };
-    const double fx = f12(fx12_zoom_x, fx12_zoom_x_start) / 100.0, fy = f12(fx12_zoom_y, fx12_zoom_y_start) / 100.0;
+    const double fx = f12(fx12_zoom_x, fx12_zoom_x_start) / 100.0,
+                 fy = f12(fx12_zoom_y, fx12_zoom_y_start) / 100.0;
     zx *= fx, zx0 *= fx, zy *= fy, zy0 *= fy;
   }
   if (wave_period != 0 && wave_phase >= 0) {
@@ -122,14 +123,17 @@ void Picture::Draw(int draw_flag) {
   }
   int32_t ang = angle, ang0 = angle_start, opa = opacity, opa0 = opacity_start;
   if (fx_single_active) {
-    const int32_t a13 = fx13_value - (fx13_value - fx13_value_start) * fx13_countdown / std::max(fx13_length, 1);
-    const int32_t a14 = fx14_value - (fx14_value - fx14_value_start) * fx14_countdown / std::max(fx14_length, 1);
+    const int32_t a13 =
+        fx13_value - (fx13_value - fx13_value_start) * fx13_countdown / std::max(fx13_length, 1);
+    const int32_t a14 =
+        fx14_value - (fx14_value - fx14_value_start) * fx14_countdown / std::max(fx14_length, 1);
     ang += a13, ang0 += a13, opa += a14, opa0 += a14;
   }
   double px = std::trunc(x), py = std::trunc(y), px0 = std::trunc(x_start), py0 = std::trunc(y_start);
   double cx[4], cy[4];
-  for (int k = 0; k < 4; k++) cx[k] = in_i(int64_t(corner_x[k]), int64_t(corner_x_start[k])),
-                              cy[k] = in_i(int64_t(corner_y[k]), int64_t(corner_y_start[k]));
+  for (int k = 0; k < 4; k++)
+    cx[k] = in_i(int64_t(corner_x[k]), int64_t(corner_x_start[k])),
+    cy[k] = in_i(int64_t(corner_y[k]), int64_t(corner_y_start[k]));
   const double zxf = in_d(zx, zx0), zyf = in_d(zy, zy0);
   const int32_t angf = in_i(ang, ang0);
   const double rad = angf * Pi / 1800;
@@ -147,8 +151,10 @@ void Picture::Draw(int draw_flag) {
   const int32_t W = window_mode ? divisions_x : width, H = window_mode ? divisions_y : height;
   const int32_t W0 = window_mode ? divisions_x : width_start, H0 = window_mode ? divisions_y : height_start;
   const int a1 = Anchor_Index(anchor), a0 = Anchor_Index(anchor_start);
-  const double lt = px - std::trunc(Across_Halves[a1] * W * zx / 200), ls = px0 - std::trunc(Across_Halves[a0] * W0 * zx0 / 200);
-  const double tt = py - std::trunc(Down_Halves[a1] * H * zy / 200), ts = py0 - std::trunc(Down_Halves[a0] * H0 * zy0 / 200);
+  const double lt = px - std::trunc(Across_Halves[a1] * W * zx / 200),
+               ls = px0 - std::trunc(Across_Halves[a0] * W0 * zx0 / 200);
+  const double tt = py - std::trunc(Down_Halves[a1] * H * zy / 200),
+               ts = py0 - std::trunc(Down_Halves[a0] * H0 * zy0 / 200);
   double left = in_i(int64_t(lt), int64_t(ls)), top = in_i(int64_t(tt), int64_t(ts));
   double right = left + std::trunc(W * zxf / 100), bottom = top + std::trunc(H * zyf / 100);
   if (window_mode && shape == -1) {
@@ -178,7 +184,10 @@ void Picture::Draw(int draw_flag) {
       const int screen = axis == 0 ? screen_w : screen_h;
       const double limit = map_size >= screen ? 0 : -(screen - map_size) / 2;
       for (int pass = 0; pass < 2; pass++) {
-        double probe = free_transform ? (axis == 0 ? (cx[0] + cx[1] + cx[2] + cx[3]) / 4 : (cy[0] + cy[1] + cy[2] + cy[3]) / 4)
+        // Turned pictures are tested by their centre, the average of their corners.
+        double probe = free_transform ? (axis == 0 ? (cx[0] + cx[1] + cx[2] + cx[3]) / 4
+                                                   : (cy[0] + cy[1] + cy[2] + cy[3]) / 4)
+                       : rotated      ? (axis == 0 ? centre_x : centre_y)
                                       : (axis == 0 ? left : top);
         double move = probe < limit ? map_size : probe > screen ? -map_size : 0;
         if (move == 0) break;
@@ -197,7 +206,8 @@ void Picture::Draw(int draw_flag) {
   left = zoom_about(left, pz_x) + off_x, right = zoom_about(right, pz_x) + off_x;
   top = zoom_about(top, pz_y) + off_y, bottom = zoom_about(bottom, pz_y) + off_y;
   centre_x = zoom_about(centre_x, pz_x) + off_x, centre_y = zoom_about(centre_y, pz_y) + off_y;
-  for (int k = 0; k < 4; k++) cx[k] = zoom_about(cx[k], pz_x) + off_x, cy[k] = zoom_about(cy[k], pz_y) + off_y;
+  for (int k = 0; k < 4; k++)
+    cx[k] = zoom_about(cx[k], pz_x) + off_x, cy[k] = zoom_about(cy[k], pz_y) + off_y;
   drawn_left = left, drawn_right = right, drawn_top = top, drawn_bottom = bottom;
   if (free_transform)
     for (int k = 0; k < 4; k++) drawn_corner_x[k] = cx[k], drawn_corner_y[k] = cy[k];
@@ -216,8 +226,9 @@ void Picture::Draw(int draw_flag) {
     top = std::clamp(top, -16000.0, 16000.0), bottom = std::clamp(bottom, -16000.0, 16000.0);
   }
   if (image && !rotated && !free_transform &&
-      (std::min(left, right) > The_Screen_Metrics.width / S || std::min(top, bottom) > The_Screen_Metrics.height / S ||
-       std::max(left, right) < 0 || std::max(top, bottom) < -10))
+      (std::min(left, right) > The_Screen_Metrics.width / S ||
+       std::min(top, bottom) > The_Screen_Metrics.height / S || std::max(left, right) < 0 ||
+       std::max(top, bottom) < -10))
     return;
   if (draw_flag == 0) return;
 
@@ -243,12 +254,21 @@ void Picture::Draw(int draw_flag) {
       if (cut) source = region = Graph_Derive_Region(cut_x, cut_y, cut_width, cut_height, source);
       if (free_transform) {
         Draw_Graph_Quad_F(float(cx[0]) * fs, float(cy[0]) * fs, float(cx[1]) * fs, float(cy[1]) * fs,
-                          float(cx[3]) * fs, float(cy[3]) * fs, float(cx[2]) * fs, float(cy[2]) * fs, source, 1);
+                          float(cx[3]) * fs, float(cy[3]) * fs, float(cx[2]) * fs, float(cy[2]) * fs, source,
+                          1);
       } else if (!rotated) {
         Draw_Graph_Stretched(int(left) * S, int(top) * S, int(right) * S, int(bottom) * S, source, 1);
       } else if (version < 230) {
-        const double z = (zxf == 100.0 ? zyf : zxf) * pz / 100 * S / 100;
-        Draw_Graph_Rotated_F(float(centre_x) * fs, float(centre_y) * fs, z, rad, source, 1);
+        // One scale: zoom X, or zoom Y where zoom X is 100, chosen for the
+        // target and the start apart. Anchors 5 and 6 turn about a point half
+        // the scaled width right of and half the scaled height above the centre.
+        const double z = in_d(zx == 100.0 ? zy : zx, zx0 == 100.0 ? zy0 : zx0) * pz / 100 * S / 100;
+        double turn_x = centre_x * S, turn_y = centre_y * S;
+        if (a1 == 5 || a1 == 6) {
+          turn_x += W * (zxf * pz / 100 * S / 100) / 2;
+          turn_y -= H * (zyf * pz / 100 * S / 100) / 2;
+        }
+        Draw_Graph_Rotated_F(float(turn_x), float(turn_y), z, rad, source, 1);
       } else {
         Draw_Graph_Rotated_Pivot_Fast(float(centre_x) * fs, float(centre_y) * fs, float(W / 2), float(H / 2),
                                       float(zxf * pz / 100 * S / 100), float(zyf * pz / 100 * S / 100),
@@ -265,7 +285,8 @@ void Picture::Draw(int draw_flag) {
           const int k = r * 3 + q;
           const bool corner = (r != 1) && (q != 1);
           if (corner || !window_option) {
-            Draw_Graph_Stretched_F(xs[q] * fs, ys[r] * fs, xs[q + 1] * fs, ys[r + 1] * fs, cell_graphs[size_t(k)], 1);
+            Draw_Graph_Stretched_F(xs[q] * fs, ys[r] * fs, xs[q + 1] * fs, ys[r + 1] * fs,
+                                   cell_graphs[size_t(k)], 1);
           } else {
             const int w2 = std::max(2 * width, 1), h2 = std::max(2 * height, 1);
             const int ox = (q == 1) ? int(right - width - left) % w2 / 2 : 0;
@@ -280,7 +301,10 @@ void Picture::Draw(int draw_flag) {
       switch (shape) {
       case 0: Draw_Box(x1, y1, x2, y2, white, shape_filled); break;
       case 1: Draw_Line(x1, y1, x2, y2, white, std::max(shape_filled, 1)); break;
-      case 2: Draw_Oval((x1 + x2) / 2, (y1 + y2) / 2, std::abs(x2 - x1) / 2, std::abs(y2 - y1) / 2, white, shape_filled, 1); break;
+      case 2:
+        Draw_Oval((x1 + x2) / 2, (y1 + y2) / 2, std::abs(x2 - x1) / 2, std::abs(y2 - y1) / 2, white,
+                  shape_filled, 1);
+        break;
       case 3:
         switch (shape_param) {
         case 2: Draw_Triangle(x2, y1, x2, y2, x1, (y1 + y2) / 2, white, shape_filled); break;
@@ -294,14 +318,15 @@ void Picture::Draw(int draw_flag) {
         int digits[6];
         for (int k = 5, v = std::max(shape_param, 0); k >= 0; k--, v /= 10) digits[k] = v % 10;
         int from[3], to[3];
-        for (int k = 0; k < 3; k++) from[k] = std::min(digits[k] * 29, 255), to[k] = std::min(digits[k + 3] * 29, 255);
+        for (int k = 0; k < 3; k++)
+          from[k] = std::min(digits[k] * 29, 255), to[k] = std::min(digits[k + 3] * 29, 255);
         const bool across = shape == 4;
         const int steps = std::abs(across ? x2 - x1 : y2 - y1) / S;
         const int dir = (across ? x2 >= x1 : y2 >= y1) ? 1 : -1;
         for (int i = 0; i < steps; i++) {
-          const unsigned colour = Color_From_Rgb(from[0] - (from[0] - to[0]) * i / steps,
-                                                 from[1] - (from[1] - to[1]) * i / steps,
-                                                 from[2] - (from[2] - to[2]) * i / steps);
+          const unsigned colour =
+              Color_From_Rgb(from[0] - (from[0] - to[0]) * i / steps, from[1] - (from[1] - to[1]) * i / steps,
+                             from[2] - (from[2] - to[2]) * i / steps);
           const int a = (across ? x1 : y1) + dir * i * S, b = a + dir * S;
           if (across)
             Draw_Box(std::min(a, b), y1, std::max(a, b), y2, colour, 1);
@@ -321,7 +346,8 @@ void Picture::Draw(int draw_flag) {
       default: break;
       }
     } else if (is_text) {
-      const double sx = (fading_out ? zoom_x : zxf) / 100 * pz / 100, sy = (fading_out ? zoom_y : zyf) / 100 * pz / 100;
+      const double sx = (fading_out ? zoom_x : zxf) / 100 * pz / 100,
+                   sy = (fading_out ? zoom_y : zyf) / 100 * pz / 100;
       const double text_angle = (fading_out ? angle : angf) * Pi / 1800;
       if (text_angle == 0) {
         text_box.x = float(left * S);

@@ -249,6 +249,16 @@ void Load_Image_Again(Picture& p) {
   }
 }
 
+// Gives a picture its image again through `reload` on the unfiltered image,
+// then applies its filters again in order on a copy of the new one.
+template <typename Reload> void Reload_Keeping_Filters(Picture& p, Reload reload) {
+  const std::vector<std::vector<int32_t>> filters = p.filters;
+  p.Drop_Filter_Copy();
+  reload();
+  p.filters = filters;
+  p.Reapply_Filters();
+}
+
 } // namespace
 
 void Release_Cached_Image(const std::string& name) {
@@ -262,8 +272,10 @@ void Release_Cached_Image(const std::string& name) {
   }
   for (Picture& p : The_Picture_List.pictures) {
     if (Upper(p.file_name) != key || p.is_text) continue;
-    p.Drop_Filter_Copy();
-    Load_Image_Again(p);
+    if (p.filter_graph != -1)
+      Reload_Keeping_Filters(p, [&p] { Load_Image_Again(p); });
+    else
+      Load_Image_Again(p);
   }
 }
 
@@ -293,20 +305,11 @@ void Reload_Picture_Images(int mode) {
     if (p.movie_position >= 0) p.movie_reapply = 1;
   The_Screen_State.Capture_Screen(99);
   if (mode == 1) {
-    for (Picture& p : The_Picture_List.pictures) {
-      // The filters are kept to be applied again on a new copy.
-      const std::vector<std::vector<int32_t>> filters = p.filters;
-      if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) {
-        p.Drop_Filter_Copy();
-        Load_Image_Again(p);
-      }
-      if (p.screenshot_kind >= 1) {
-        p.Drop_Filter_Copy();
-        p.Rederive_Cells();
-      }
-      p.filters = filters;
-      p.Reapply_Filters();
-    }
+    for (Picture& p : The_Picture_List.pictures)
+      Reload_Keeping_Filters(p, [&p] {
+        if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) Load_Image_Again(p);
+        if (p.screenshot_kind >= 1) p.Rederive_Cells();
+      });
   }
   The_Mask_Layer.Replay();
 }

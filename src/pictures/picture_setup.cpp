@@ -55,17 +55,11 @@ void Picture::Rebase(bool is_move) {
     zoom_y_start = zoom_y;
     angle_start = angle;
     std::copy(std::begin(tint), std::end(tint), tint_start);
-    if (free_transform) {
-      std::copy(std::begin(corner_x), std::end(corner_x), corner_x_start);
-      std::copy(std::begin(corner_y), std::end(corner_y), corner_y_start);
-    }
+    if (free_transform) Rebase_Corners();
   } else {
     x_start = std::trunc(In_Force(x, x_start));
     y_start = std::trunc(In_Force(y, y_start));
-    for (int k = 0; k < 4; k++) {
-      corner_x_start[k] = std::trunc(In_Force(corner_x[k], corner_x_start[k]));
-      corner_y_start[k] = std::trunc(In_Force(corner_y[k], corner_y_start[k]));
-    }
+    Rebase_Corners();
     zoom_x_start = In_Force(zoom_x, zoom_x_start);
     zoom_y_start = In_Force(zoom_y, zoom_y_start);
     angle_start =
@@ -74,6 +68,25 @@ void Picture::Rebase(bool is_move) {
     if (is_move) opacity_start = In_Force(opacity, opacity_start);
   }
   anchor_start = anchor;
+}
+
+void Picture::Rebase_Corners() {
+  for (int k = 0; k < 4; k++) {
+    if (countdown < 1) {
+      corner_x_start[k] = corner_x[k];
+      corner_y_start[k] = corner_y[k];
+    } else {
+      corner_x_start[k] = std::trunc(In_Force(corner_x[k], corner_x_start[k]));
+      corner_y_start[k] = std::trunc(In_Force(corner_y[k], corner_y_start[k]));
+    }
+  }
+}
+
+void Picture::Corners_From_Drawn_Rectangle() {
+  corner_x[0] = corner_x[2] = corner_x_start[0] = corner_x_start[2] = drawn_left;
+  corner_x[1] = corner_x[3] = corner_x_start[1] = corner_x_start[3] = drawn_right;
+  corner_y[0] = corner_y[1] = corner_y_start[0] = corner_y_start[1] = drawn_top;
+  corner_y[2] = corner_y[3] = corner_y_start[2] = corner_y_start[3] = drawn_bottom;
 }
 
 void Picture::Set_Targets(int new_pattern, int new_opacity, int new_blend, int new_zoom_x, int new_zoom_y,
@@ -291,12 +304,9 @@ void Picture::Setup(int across, int down, int px, int py, int new_pattern, int n
   if (file_name != name) {
     Mark_Image_Name(previous_file_name, 0, id);
     if (free_transform) {
-      free_transform = false;
-      Rebase(false);
-      free_transform = true;
+      Rebase_Corners();
       double sx = 0, sy = 0;
       for (int k = 0; k < 4; k++) {
-        if (countdown < 1) corner_x_start[k] = corner_x[k], corner_y_start[k] = corner_y[k];
         sx += corner_x_start[k];
         sy += corner_y_start[k];
       }
@@ -380,12 +390,7 @@ void Picture::Setup_Free_Transform(int across, int down, int x1, int y1, int x2,
   reload_pending = 0;
   nearest_sampling = The_Screen_State.picture_option;
   if (!Check_Divisions(across, down)) return;
-  if (!free_transform) {
-    corner_x[0] = corner_x[2] = drawn_left;
-    corner_x[1] = corner_x[3] = drawn_right;
-    corner_y[0] = corner_y[1] = drawn_top;
-    corner_y[2] = corner_y[3] = drawn_bottom;
-  }
+  if (!free_transform) Corners_From_Drawn_Rectangle();
   double gx[4] = {double(x1), double(x2), double(x3), double(x4)};
   double gy[4] = {double(y1), double(y2), double(y3), double(y4)};
   Link_To_Map(flags, relative, gx, gy, 4);
@@ -473,6 +478,8 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   cell_graphs.clear();
   free_transform = false;
   Rebase(false);
+  x = fx + (relative ? x_start : 0);
+  y = fy + (relative ? y_start : 0);
   Set_Targets(new_pattern, new_opacity, flags & 0xF, new_zoom_x, new_zoom_y, new_angle, colour, false);
   anchor = anchor_start = int16_t(new_anchor);
   pattern_start = pattern;
@@ -482,8 +489,8 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   zoom_y_start = zoom_y;
   if (!(colour & Picture_Keep_Tint)) std::copy(std::begin(tint), std::end(tint), tint_start);
   opacity_start = 0;
-  x = x_start = fx;
-  y = y_start = fy;
+  x_start = fx;
+  y_start = fy;
   countdown = length = frames;
   Lay_Out_Text();
   shake_offset_x = shake_offset_y = 0;
@@ -536,15 +543,16 @@ void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_ble
 void Picture::Move_Free_Transform(int x1, int y1, int x2, int y2, int x3, int y3, int x4, int y4,
                                   int new_pattern, int new_opacity, int new_blend, int frames, int new_zoom_x,
                                   int new_zoom_y, int new_angle, int colour, int delay, int relative) {
-  if (is_text || window_mode) {
-    Move(x1, y1, new_pattern, new_opacity, new_blend, frames, new_zoom_x, new_zoom_y, new_angle, colour,
-         delay, relative);
-    return;
-  }
   if (delay >= 1) {
     Queue_Delayed({delay, 6, x1, y1, x2, y2, x3, y3, x4, y4, new_pattern, new_opacity, new_blend, frames,
                    new_zoom_x, new_zoom_y, new_angle, colour, relative ? 1 : 0},
                   std::string());
+    return;
+  }
+  // Strings and windows have no corners: they move by their position.
+  if (is_text || window_mode) {
+    Move(x1, y1, new_pattern, new_opacity, new_blend, frames, new_zoom_x, new_zoom_y, new_angle, colour, 0,
+         relative);
     return;
   }
   if (!free_transform) {
@@ -558,13 +566,12 @@ void Picture::Move_Free_Transform(int x1, int y1, int x2, int y2, int x3, int y3
     drawn_right = std::trunc(left + width * zx + extra);
     drawn_top = std::trunc(top);
     drawn_bottom = std::trunc(top + height * zy + extra);
-    corner_x[0] = corner_x[2] = corner_x_start[0] = corner_x_start[2] = drawn_left;
-    corner_x[1] = corner_x[3] = corner_x_start[1] = corner_x_start[3] = drawn_right;
-    corner_y[0] = corner_y[1] = corner_y_start[0] = corner_y_start[1] = drawn_top;
-    corner_y[2] = corner_y[3] = corner_y_start[2] = corner_y_start[3] = drawn_bottom;
+    Corners_From_Drawn_Rectangle();
   }
-  free_transform = true;
+  const bool was_free = free_transform;
+  free_transform = true; // the corners are re-based as well
   Rebase(true);
+  free_transform = was_free;
   const int g[8] = {x1, y1, x2, y2, x3, y3, x4, y4};
   for (int k = 0; k < 4; k++) {
     corner_x[k] = g[2 * k] + (relative ? corner_x_start[k] : 0);
@@ -573,4 +580,5 @@ void Picture::Move_Free_Transform(int x1, int y1, int x2, int y2, int x3, int y3
   Set_Targets(new_pattern, new_opacity, new_blend, new_zoom_x, new_zoom_y, new_angle, colour, true);
   if (!Pattern_Fits()) return;
   countdown = length = frames;
+  free_transform = true;
 }

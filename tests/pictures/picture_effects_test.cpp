@@ -357,6 +357,33 @@ TEST_F(Picture_Effects, ScreenshotPictureFollowsANewScreenshotAndFiltersIt) {
   Graph_Delete(second);
 }
 
+TEST_F(Picture_Effects, AReleasedImageIsLoadedAgainWithTheFiltersOfThePicturesShowingIt) {
+  Image("red.png", 16, 8, 0xFFFF0000);
+  Picture& filtered = Show(1, "red.png", 0, 0, 0, 0, 255, 2, 1);
+  filtered.Apply_Effect(Effect_Filter_Invert, 0, 0, 0, 0);
+  Show(2, "red.png", 0, 0, 0, 0, 255, 2, 1);
+  const int handles = Graph_Get_Handle_Count();
+  Release_Cached_Image("RED.PNG");
+  const Picture &p = *The_Picture_List.Find(1), &plain = *The_Picture_List.Find(2);
+  EXPECT_EQ(p.filters.size(), 1u);
+  EXPECT_NE(p.filter_graph, -1);
+  EXPECT_EQ(p.filter_source_graph, plain.graph); // a copy of the image loaded again
+  ASSERT_EQ(p.cell_graphs.size(), 2u);
+  EXPECT_EQ(Pixel_Of(p.cell_graphs[1], 1, 1).g, 255); // inverted red
+  EXPECT_EQ(plain.filter_graph, -1);
+  EXPECT_EQ(Pixel_Of(plain.cell_graphs[1], 1, 1).r, 255);
+  EXPECT_EQ(Graph_Get_Handle_Count(), handles);
+  // A filtered screenshot picture keeps its filter when a later screenshot
+  // picture takes a new capture.
+  Show(3, "<SCREENSHOT>").Apply_Effect(Effect_Filter_Invert, 0, 0, 0, 0);
+  The_Screen_State.Update_Effects(); // the next frame
+  Show(4, "<SCREENSHOT>");
+  const Picture& shot = *The_Picture_List.Find(3);
+  EXPECT_EQ(shot.filters.size(), 1u);
+  EXPECT_NE(shot.filter_graph, -1);
+  EXPECT_EQ(shot.filter_source_graph, The_Screen_State.full_shot_graph);
+}
+
 TEST_F(Picture_Effects, FilterCopiesOfWindowFramesAndCutPictures) {
   Image("frame.png", 48, 48, 0xFFFF0000);
   Show_Pictures(1, 1, "frame.png", 80, 60, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, Picture_Neutral_Colour, 0, 0,
