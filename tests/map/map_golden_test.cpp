@@ -134,6 +134,44 @@ TEST_F(Map_Golden_Test, PanoramaAndFogNumbersWrittenAsSystemValues) {
   EXPECT_EQ(The_Screen_State.fog_number, -1);
 }
 
+// A dark screen tone dims every part of the map by the same factor: the lower
+// tiles, the characters, the tile rows drawn between them and the upper tiles.
+TEST_F(Map_Golden_Test, ADarkToneDimsCharactersAndEveryTileLayer) {
+  Place_Characters();
+  Map_Screen screen;
+  screen.Update();
+  Draw_Map(screen);
+  const std::vector<uint32_t> plain = Picture();
+  The_Screen_State.tone_current[0] = -128;
+  The_Screen_State.tone_current[1] = -64;
+  The_Screen_State.tone_current[2] = -192;
+  Draw_Map(screen);
+  const std::vector<uint32_t> toned = Picture();
+  The_Screen_State.tone_current[0] = The_Screen_State.tone_current[1] = The_Screen_State.tone_current[2] = 0;
+  const int bright[3] = {127, 191, 63}; // red, green, blue
+  struct Point {
+    const char* what;
+    int x, y;
+  };
+  const Point points[] = {
+      {"grass of the lower layer", 300, 10},
+      {"body of the character at (2, 4)", 80, 145},
+      {"head of the player", 112, 152},
+      {"fence post in the player's row", 35, 175},
+      {"fence rail in the player's row", 40, 171},
+      {"tree top over the character at (5, 3)", 176, 100},
+  };
+  for (const Point& p : points) {
+    const uint32_t a = plain[size_t(p.y) * Fixture_Screen_W + size_t(p.x)];
+    const uint32_t b = toned[size_t(p.y) * Fixture_Screen_W + size_t(p.x)];
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      const int was = int(a >> shift & 0xFF), now = int(b >> shift & 0xFF);
+      EXPECT_NEAR(now, was * bright[c] / 255, 2) << p.what << ", channel " << c;
+    }
+  }
+}
+
 TEST_F(Map_Golden_Test, PictureTilesScrolledDownFromTheLeftEdge) {
   Screen_State& ss = The_Screen_State;
   ss.tile_mode = 1;
