@@ -172,6 +172,41 @@ TEST_F(Map_Golden_Test, ADarkToneDimsCharactersAndEveryTileLayer) {
   }
 }
 
+// A character's own shake moves its screen position, which the script's
+// screen-position values and the draw lists read; the map's shake moves only
+// the sprites, on top of that.
+TEST_F(Map_Golden_Test, TheCharacterShakeMovesItsPositionAndTheMapShakeItsSprite) {
+  std::vector<Game_Event>& events = The_Current_Map.events;
+  events.clear();
+  events.push_back(Hero_At(1, 5, 4, 2, 1));
+  events.back().jump_peak = 6, events.back().jump_timer = 3; // the foot stays below the jump
+  Map_Screen screen;
+  screen.Update();
+  Game_Event& e = events[0];
+  const Character_Sprite& sprite = screen.event_sprites[0];
+  Draw_Map(screen);
+  const int x0 = e.Screen_X(true), y0 = e.Screen_Y(true), base0 = e.Screen_Y_Base();
+  const int sx0 = sprite.screen_x, sy0 = sprite.screen_y, foot0 = sprite.foot_y;
+  struct Case {
+    int own_x, own_y, map_x, map_y;
+  };
+  const Case cases[] = {{6, -3, 0, 0}, {0, 0, 14, 7}, {-5, 4, 9, -2}};
+  for (const Case& c : cases) {
+    e.shake_offset_x = c.own_x, e.shake_offset_y = c.own_y;
+    The_Current_Map.shake_offset_x = c.map_x, The_Current_Map.shake_offset_y = c.map_y;
+    Draw_Map(screen);
+    SCOPED_TRACE(testing::Message() << "own " << c.own_x << "," << c.own_y << " map " << c.map_x << ","
+                                    << c.map_y);
+    EXPECT_EQ(e.Screen_X(true), x0 + c.own_x);
+    EXPECT_EQ(e.Screen_Y(true), y0 + c.own_y);
+    EXPECT_EQ(e.Screen_Y_Base(), base0 + c.own_y);
+    EXPECT_EQ(sprite.screen_x, sx0 + c.own_x + c.map_x);
+    EXPECT_EQ(sprite.screen_y, sy0 + c.own_y + c.map_y);
+    EXPECT_EQ(sprite.foot_y, foot0 + c.own_y + c.map_y);
+  }
+  The_Current_Map.shake_offset_x = The_Current_Map.shake_offset_y = 0;
+}
+
 TEST_F(Map_Golden_Test, PictureTilesScrolledDownFromTheLeftEdge) {
   Screen_State& ss = The_Screen_State;
   ss.tile_mode = 1;
