@@ -521,6 +521,47 @@ TEST_F(Movement_Test, RoutesRepeatSkipWaitAndGiveTheOwnRouteBack) {
   }
 }
 
+// The end of a route ends the call: a repeating route starts again only at
+// the next call, and the character's idle time starts again from 0, so an own
+// looping route pauses by its frequency at every round.
+TEST_F(Movement_Test, TheEndOfARouteEndsTheCallAndResetsTheIdleTime) {
+  struct End_Case {
+    const char* what;
+    Move_Route route;
+    bool forced;
+    int want_index, want_y, want_speed;
+    bool want_forced;
+  };
+  const End_Case cases[] = {
+      {"a repeating route of a step", Route_Of({Cmd(0)}, true, false), false, 0, 10, 3, false},
+      {"a repeating route of settings", Route_Of({Cmd(29, {5})}, true, false), false, 0, 10, 3, false},
+      {"a forced repeating route", Route_Of({Cmd(29, {5}), Cmd(0)}, true, false), true, 0, 10, 3, true},
+      {"a forced route gives the own route back", Route_Of({Cmd(0)}, false, false), true, 1, 10, 3, false},
+      {"an own route that does not repeat", Route_Of({Cmd(0)}, false, false), false, 1, 10, 3, false},
+  };
+  for (const End_Case& c : cases) {
+    Make_Map(20, 15);
+    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+    e.move_speed = 3;
+    e.route = Route_Of({Cmd(3), Cmd(3)}, false, false); // the own route, at its second command
+    e.route_index = 1;
+    if (c.forced) { // as a forced route leaves it when it comes to its end
+      e.saved_route = e.route;
+      e.saved_route_index = e.route_index;
+      e.forced_route = 1;
+    }
+    e.route = c.route;
+    e.route_index = int(c.route.commands.size());
+    e.idle_time = 77;
+    e.Execute_Move_Route();
+    EXPECT_EQ(e.route_index, c.want_index) << c.what;
+    EXPECT_EQ(e.idle_time, 0) << c.what;
+    EXPECT_EQ(e.y, c.want_y) << c.what << ": no step in the call that reached the end";
+    EXPECT_EQ(e.move_speed, c.want_speed) << c.what;
+    EXPECT_EQ(bool(e.forced_route), c.want_forced) << c.what;
+  }
+}
+
 TEST_F(Movement_Test, RouteStepsTowardAndAwayFromThePlayer) {
   The_Game_Player.Set_Position(10, 5);
   struct Toward_Case {
