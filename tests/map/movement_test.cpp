@@ -680,6 +680,32 @@ TEST_F(Movement_Test, TheConfirmKeyStartsAnEventAheadAndAcrossACounter) {
   EXPECT_TRUE(plate.start_requested);
 }
 
+// On a looping map the confirm key looks round the edge: the cell ahead comes
+// back one half tile short of the full width (40 half tiles here) from the
+// last half tile on, and a negative one a full width.
+TEST_F(Movement_Test, TheCellAheadOnALoopingMapComesRoundTheEdge) {
+  struct Ahead_Case {
+    const char* what;
+    int player_x, direction, event_tile_x;
+    bool started;
+  };
+  const Ahead_Case cases[] = {
+      {"right from the last tile: 40 becomes 1", 38, 6, 1, true},
+      {"right from the half tile before it: 39 becomes 0", 37, 6, 0, true},
+      {"right from the half tile before it: 39 is not kept", 37, 6, 19, false},
+      {"left from the first tile: -2 becomes 38", 0, 4, 19, true},
+  };
+  for (const Ahead_Case& c : cases) {
+    Make_Map(20, 15, true, false);
+    Game_Player& p = The_Game_Player;
+    p.Set_Position(c.player_x, 10, true);
+    p.direction = c.direction;
+    Game_Event& e = Add_Event(1, c.event_tile_x, 5, "Clerk.png");
+    Frame(0, true);
+    EXPECT_EQ(bool(e.start_requested), c.started) << c.what;
+  }
+}
+
 TEST_F(Movement_Test, EventsMoveByThemselvesWithASeededGenerator) {
   Game_Event& e = Add_Event(1, 10, 7, "Walker.png");
   e.move_type = 2;
