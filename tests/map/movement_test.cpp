@@ -400,6 +400,39 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
   }
 }
 
+// An event's record is placed like any character: one outside the map (a map
+// made smaller after the events were put on it) is reported and brought to the
+// map's edge; the half-tile options move it from there.
+TEST_F(Movement_Test, AnEventRecordOutsideTheMapIsReportedAndBroughtInside) {
+  struct Record_Case {
+    int tx, ty;
+    uint8_t options;
+    int want_x, want_y;
+    bool reported;
+  };
+  const Record_Case cases[] = {
+      {4, 6, 2, 8, 12, false},
+      {25, 6, 2, 38, 12, true},
+      {4, 15, 2, 8, 28, true},
+      {4, 6, 2 | 0x40 | 0x80, 7, 11, false},
+      {30, 20, 2 | 0x40 | 0x80, 37, 27, true},
+  };
+  for (const Record_Case& c : cases) {
+    Game_Event& e = Add_Event(7, c.tx, c.ty, "Walker.png");
+    errors.reports.clear();
+    The_Current_Map.map_data.events.back().pages[0].route.options = c.options;
+    e = Game_Event(1, The_Current_Map.map_data.events.back());
+    SCOPED_TRACE(testing::Message() << "record at " << c.tx << "," << c.ty << " options " << int(c.options));
+    EXPECT_EQ(e.x, c.want_x);
+    EXPECT_EQ(e.y, c.want_y);
+    EXPECT_EQ(e.precise_x, e.Rest_Precise_X());
+    EXPECT_EQ(e.precise_y, e.Rest_Precise_Y());
+    EXPECT_EQ(errors.reports.size(), c.reported ? 1u : 0u);
+    The_Current_Map.events.clear();
+    The_Current_Map.map_data.events.clear();
+  }
+}
+
 TEST_F(Movement_Test, PixelMovesCrossHalfTilesAndStopAtWalls) {
   Game_Character c;
   c.Set_Position(2, 2);
