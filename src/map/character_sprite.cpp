@@ -223,8 +223,8 @@ void Character_Sprite::Update_And_Draw() {
     cell = 1;
     shadow_cell = 1;
   }
-  screen_x = c->Screen_X(true);
-  screen_y = c->Screen_Y(true);
+  screen_x = c->Screen_X(true) + map.shake_offset_x;
+  screen_y = c->Screen_Y(true) + map.shake_offset_y;
   const int jump = Character_Jump_Height(*c);
   foot_y = screen_y + jump;
   priority_bonus = c->Priority_Bonus();

@@ -400,7 +400,7 @@ void Game_Character::Move_Pixels(int dx, int dy) {
 void Game_Character::Set_Position(int new_x, int new_y, bool half_tiles) {
   const Current_Map& map = The_Current_Map;
   int k = half_tiles ? 2 : 1, w = std::max(1, map.Width()), h = std::max(1, map.Height());
-  if (new_x / k >= w || new_y / k >= h || new_x < 0 || new_y < 0) {
+  if (new_x / k >= w || new_y / k >= h) {
     Show_Error_Box(
         false,
         Fill_Message(
@@ -436,7 +436,7 @@ int Game_Character::Screen_X(bool wrap) const {
       while (v < 0) v += span;
     if (v > sw + std::max<int64_t>(0, (span - sw) / 2)) v -= span;
   }
-  return int(v + map.shake_offset_x);
+  return int(v + shake_offset_x);
 }
 
 int Game_Character::Screen_Y_Base() const {
@@ -451,7 +451,7 @@ int Game_Character::Screen_Y_Base() const {
     if (v <= limit) v += span;
     if (v > span) v -= span;
   }
-  return int(v + map.shake_offset_y);
+  return int(v + shake_offset_y);
 }
 
 int Game_Character::Screen_Y(bool wrap) const {
@@ -467,7 +467,7 @@ int Game_Character::Screen_Y(bool wrap) const {
     if (v > span) v -= span;
     if (v <= limit) v += span;
   }
-  return int(v + map.shake_offset_y);
+  return int(v + shake_offset_y);
 }
 
 void Game_Character::Update_Motion() {

@@ -169,21 +169,13 @@ void Game_Character::Run_Route(bool touching) {
   if ((touching || The_Screen_State.route_option == 0) && (Is_Jumping() || !At_Rest(*this))) return;
   Step_Function step_in = touching ? &Game_Event::Touching_Step : &Game_Character::Plain_Step;
   bool map_event = !is_player && !is_follower;
-  bool wrapped = false;
   while (route_index <= int(route.commands.size()) && wait_timer <= 0) {
     if (route_index >= int(route.commands.size())) {
+      // A repeating route starts again at the next call, so a route that
+      // takes no step still gives the frame back.
       if (route.route_flags & 1) {
-        // One pass round a repeating route per call: a route that takes no
-        // step would otherwise never give the frame back.
-        if (wrapped || route.commands.empty()) {
-          route_index = 0;
-          return;
-        }
-        wrapped = true;
         route_index = 0;
-        continue;
-      }
-      if (forced_route) {
+      } else if (forced_route) {
         forced_route = 0;
         route = saved_route;
         route_index = saved_route_index;

@@ -1,16 +1,16 @@
 #include <algorithm>
 
 #include "data/game_settings.h"
+#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
-#include "shell/run_settings.h"
-#include "shell/screen_metrics.h"
 #include "shell/game_random.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 #include <cstdlib>
 
 bool Main_Interpreter_Running() { return The_Screen_State.main_interpreter.Is_Running(); }
@@ -22,14 +22,12 @@ Game_Event::Game_Event(int map_id, const Map_Event_Data& event_record) {
   erased = 0;
   start_requested = 0;
   pass_through = 1;
-  x = 2 * record.head.x;
-  y = 2 * record.head.y;
-  precise_x = Rest_Precise_X();
-  precise_y = Rest_Precise_Y();
+  Set_Position(record.head.x, record.head.y, false);
   if (!record.pages.empty()) {
+    // Half a tile up or left of the place the record was brought to.
     const Move_Route& first = record.pages[0].route;
-    if (first.Option_Bit6()) y = 2 * record.head.y - 1;
-    if (first.Option_Bit7()) x = 2 * record.head.x - 1;
+    if (first.Option_Bit6()) y -= 1;
+    if (first.Option_Bit7()) x -= 1;
     precise_x = Rest_Precise_X();
     precise_y = Rest_Precise_Y();
   }
@@ -136,7 +134,8 @@ void Game_Event::Refresh(int look_only) {
 
 int Game_Event::Request_Start() {
   // A list that holds only its end command has nothing to run.
-  bool has_commands = !commands.empty() && !(commands.size() == 1 && commands[0].Code() == Event_Command_End_Code);
+  bool has_commands =
+      !commands.empty() && !(commands.size() == 1 && commands[0].Code() == Event_Command_End_Code);
   if (has_commands && erase_total == -1) start_requested = 1;
   return has_commands ? int(commands.size()) : 0;
 }
@@ -165,12 +164,12 @@ int Game_Event::Touching_Step(Game_Character& c, int direction, bool turn_first)
   // Only map events bump; anything else takes the plain step.
   if (c.is_player || c.is_follower) return c.Move_In(direction, turn_first);
   Game_Event& e = static_cast<Game_Event&>(c);
-  int dx = (direction == 1 || direction == 4 || direction == 7) ? -e.step
+  int dx = (direction == 1 || direction == 4 || direction == 7)   ? -e.step
            : (direction == 3 || direction == 6 || direction == 9) ? e.step
-                                                                   : 0;
-  int dy = (direction == 1 || direction == 2 || direction == 3) ? e.step
+                                                                  : 0;
+  int dy = (direction == 1 || direction == 2 || direction == 3)   ? e.step
            : (direction == 7 || direction == 8 || direction == 9) ? -e.step
-                                                                   : 0;
+                                                                  : 0;
   if (!e.Can_Move(e.x, e.y, direction) || e.Contact_Range(0) != 0 || e.Contact_Range(1) != 0)
     e.Check_Event_Touch_At(e.x + dx, e.y + dy);
   return e.Move_In(direction, turn_first);
@@ -178,9 +177,12 @@ int Game_Event::Touching_Step(Game_Character& c, int direction, bool turn_first)
 
 void Game_Event::Move_Type_Random() {
   int r = Game_Random(0) % 6;
-  if (r <= 3) Walk_Random();
-  else if (r == 4) Walk_Forward();
-  else idle_time = 0;
+  if (r <= 3)
+    Walk_Random();
+  else if (r == 4)
+    Walk_Forward();
+  else
+    idle_time = 0;
 }
 
 void Game_Event::Move_Type_Approach() {
@@ -188,9 +190,12 @@ void Game_Event::Move_Type_Approach() {
   Deltas_To(The_Game_Player, dx, dy, false);
   if (std::abs(int64_t(dx)) + std::abs(int64_t(dy)) < 20) {
     int r = Game_Random(0) % 6;
-    if (r <= 3) Walk_Toward_Player();
-    else if (r == 4) Walk_Random();
-    else Walk_Forward();
+    if (r <= 3)
+      Walk_Toward_Player();
+    else if (r == 4)
+      Walk_Random();
+    else
+      Walk_Forward();
   } else {
     Walk_Random();
   }
@@ -200,8 +205,8 @@ void Game_Event::Check_Start_After_Refresh() {
   if (trigger == 4 && !Main_Interpreter_Running()) {
     const Game_Player& p = The_Game_Player;
     int rx = Contact_Range(0), ry = Contact_Range(1), b = p.two_row_body;
-    if (p.y >= y - b - ry && y + ry >= p.y - (two_row_body ? 0 : b) && p.x >= x - rx - 1 && x + rx + 1 >= p.x &&
-        !Is_Jumping() && Is_Walkable())
+    if (p.y >= y - b - ry && y + ry >= p.y - (two_row_body ? 0 : b) && p.x >= x - rx - 1 &&
+        x + rx + 1 >= p.x && !Is_Jumping() && Is_Walkable())
       Request_Start();
   }
   if (trigger == 1) Request_Start();
@@ -227,15 +232,19 @@ void Game_Event::Update() {
     }
     if (!erased) {
       erase_left -= The_Screen_Metrics.frame_interval;
-      opacity = int16_t(std::max(0, int(int64_t(erase_left) * erase_opacity / (erase_total ? erase_total : 1))));
+      opacity =
+          int16_t(std::max(0, int(int64_t(erase_left) * erase_opacity / (erase_total ? erase_total : 1))));
     }
   }
   Game_Character::Update();
   if ((!Main_Interpreter_Running() || The_Screen_State.move_during_events) &&
       idle_time > 20 * int64_t(move_frequency) * move_frequency) {
-    if (move_type == 1) Run_Move_Route();
-    else if (move_type == 2) Move_Type_Random();
-    else if (move_type == 3) Move_Type_Approach();
+    if (move_type == 1)
+      Run_Move_Route();
+    else if (move_type == 2)
+      Move_Type_Random();
+    else if (move_type == 3)
+      Move_Type_Approach();
   }
   if (pixel_move_x != 0 && pixel_move_y != 0) {
     int tx = pixel_move_x > 0 ? x + 1 : x - 1 + (sub_x >= 1 ? 1 : 0);

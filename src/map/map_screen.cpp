@@ -165,13 +165,15 @@ void Map_Screen::Draw() {
   Draw_Set_Filter_Mode(smooth ? 1 : 0);
   ss.Draw_Tone(0, 0, 0);
   rows.Build();
+  int triple[3] = {255, 255, 255};
+  ss.Draw_Tone(0, 0, triple);
   const int T = Chip();
   const int start = int(((int64_t(map.display_y) / 4) % (int64_t(std::max(1, map.Height())) * T) +
                          int64_t(std::max(1, map.Height())) * T) %
                         (int64_t(std::max(1, map.Height())) * T));
   std::vector<Game_Event>& events = map.events;
   while (true) {
-    Draw_Set_Bright(255, 255, 255);
+    Draw_Set_Bright(triple[0], triple[1], triple[2]);
     const int e = rows.Next(start);
     if (e == Draw_Entry_End) break;
     if (e >= 0) {
@@ -192,7 +194,7 @@ void Map_Screen::Draw() {
       tiles.Draw(1, -1000 - e);
     }
   }
-  Draw_Set_Bright(255, 255, 255);
+  Draw_Set_Bright(triple[0], triple[1], triple[2]);
   tiles.Draw(2, -1);
   fog.Draw();
   Draw_Set_Blend_Mode(Blend_None, 255);

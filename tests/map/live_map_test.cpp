@@ -421,7 +421,13 @@ TEST_F(Live_Map_Test, AMapOfWidthZeroIsReportedAndTakenAsOneTileWide) {
   EXPECT_EQ(The_Current_Map.Width(), 1);
   EXPECT_EQ(The_Current_Map.map_data.layers.size(), 3u);
   EXPECT_EQ(The_Current_Map.map_data.layers[0].size(), 1u);
-  EXPECT_EQ(errors.Count("0"), 1);
+  EXPECT_EQ(errors.Count("width or height of 0"), 1);
+  // The lamp on tile (2, 2) is now outside the map: reported and brought to its only column.
+  EXPECT_EQ(errors.Count("outside the map"), 1);
+  EXPECT_EQ(errors.reports.size(), 2u);
+  ASSERT_EQ(The_Current_Map.events.size(), 1u);
+  EXPECT_EQ(The_Current_Map.events[0].x, 0);
+  EXPECT_EQ(The_Current_Map.events[0].y, 4);
 }
 
 TEST_F(Live_Map_Test, TheFrameCounterWraps) {

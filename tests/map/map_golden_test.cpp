@@ -134,6 +134,79 @@ TEST_F(Map_Golden_Test, PanoramaAndFogNumbersWrittenAsSystemValues) {
   EXPECT_EQ(The_Screen_State.fog_number, -1);
 }
 
+// A dark screen tone dims every part of the map by the same factor: the lower
+// tiles, the characters, the tile rows drawn between them and the upper tiles.
+TEST_F(Map_Golden_Test, ADarkToneDimsCharactersAndEveryTileLayer) {
+  Place_Characters();
+  Map_Screen screen;
+  screen.Update();
+  Draw_Map(screen);
+  const std::vector<uint32_t> plain = Picture();
+  The_Screen_State.tone_current[0] = -128;
+  The_Screen_State.tone_current[1] = -64;
+  The_Screen_State.tone_current[2] = -192;
+  Draw_Map(screen);
+  const std::vector<uint32_t> toned = Picture();
+  The_Screen_State.tone_current[0] = The_Screen_State.tone_current[1] = The_Screen_State.tone_current[2] = 0;
+  const int bright[3] = {127, 191, 63}; // red, green, blue
+  struct Point {
+    const char* what;
+    int x, y;
+  };
+  const Point points[] = {
+      {"grass of the lower layer", 300, 10},
+      {"body of the character at (2, 4)", 80, 145},
+      {"head of the player", 112, 152},
+      {"fence post in the player's row", 35, 175},
+      {"fence rail in the player's row", 40, 171},
+      {"tree top over the character at (5, 3)", 176, 100},
+  };
+  for (const Point& p : points) {
+    const uint32_t a = plain[size_t(p.y) * Fixture_Screen_W + size_t(p.x)];
+    const uint32_t b = toned[size_t(p.y) * Fixture_Screen_W + size_t(p.x)];
+    for (int c = 0; c < 3; ++c) {
+      const int shift = 16 - 8 * c;
+      const int was = int(a >> shift & 0xFF), now = int(b >> shift & 0xFF);
+      EXPECT_NEAR(now, was * bright[c] / 255, 2) << p.what << ", channel " << c;
+    }
+  }
+}
+
+// A character's own shake moves its screen position, which the script's
+// screen-position values and the draw lists read; the map's shake moves only
+// the sprites, on top of that.
+TEST_F(Map_Golden_Test, TheCharacterShakeMovesItsPositionAndTheMapShakeItsSprite) {
+  std::vector<Game_Event>& events = The_Current_Map.events;
+  events.clear();
+  events.push_back(Hero_At(1, 5, 4, 2, 1));
+  events.back().jump_peak = 6, events.back().jump_timer = 3; // the foot stays below the jump
+  Map_Screen screen;
+  screen.Update();
+  Game_Event& e = events[0];
+  const Character_Sprite& sprite = screen.event_sprites[0];
+  Draw_Map(screen);
+  const int x0 = e.Screen_X(true), y0 = e.Screen_Y(true), base0 = e.Screen_Y_Base();
+  const int sx0 = sprite.screen_x, sy0 = sprite.screen_y, foot0 = sprite.foot_y;
+  struct Case {
+    int own_x, own_y, map_x, map_y;
+  };
+  const Case cases[] = {{6, -3, 0, 0}, {0, 0, 14, 7}, {-5, 4, 9, -2}};
+  for (const Case& c : cases) {
+    e.shake_offset_x = c.own_x, e.shake_offset_y = c.own_y;
+    The_Current_Map.shake_offset_x = c.map_x, The_Current_Map.shake_offset_y = c.map_y;
+    Draw_Map(screen);
+    SCOPED_TRACE(testing::Message() << "own " << c.own_x << "," << c.own_y << " map " << c.map_x << ","
+                                    << c.map_y);
+    EXPECT_EQ(e.Screen_X(true), x0 + c.own_x);
+    EXPECT_EQ(e.Screen_Y(true), y0 + c.own_y);
+    EXPECT_EQ(e.Screen_Y_Base(), base0 + c.own_y);
+    EXPECT_EQ(sprite.screen_x, sx0 + c.own_x + c.map_x);
+    EXPECT_EQ(sprite.screen_y, sy0 + c.own_y + c.map_y);
+    EXPECT_EQ(sprite.foot_y, foot0 + c.own_y + c.map_y);
+  }
+  The_Current_Map.shake_offset_x = The_Current_Map.shake_offset_y = 0;
+}
+
 TEST_F(Map_Golden_Test, PictureTilesScrolledDownFromTheLeftEdge) {
   Screen_State& ss = The_Screen_State;
   ss.tile_mode = 1;

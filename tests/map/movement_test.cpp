@@ -385,9 +385,13 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     int want_x, want_y;
     bool reported;
   };
+  // Negative positions are not reported; they are taken round twice the map's
+  // size, in the unit asked for (tile -4 is tile 36, so half tile 72). One
+  // beyond the map on the other axis is reported and clamped on both.
   const Place_Case cases[] = {
-      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},  {45, 3, true, 38, 3, true},
-      {39, 3, true, 39, 3, false}, {-4, -1, false, 0, 0, true}, {-3, 2, true, 0, 2, true},
+      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},     {45, 3, true, 38, 3, true},
+      {39, 3, true, 39, 3, false}, {-4, -1, false, 72, 58, false}, {-3, 2, true, 37, 2, false},
+      {-3, 40, true, 0, 28, true},
   };
   for (const Place_Case& c : cases) {
     errors.reports.clear();
@@ -397,6 +401,39 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     EXPECT_EQ(ch.y, c.want_y) << c.x << "," << c.y;
     EXPECT_EQ(ch.precise_x, ch.Rest_Precise_X());
     EXPECT_EQ(!errors.reports.empty(), c.reported) << c.x << "," << c.y;
+  }
+}
+
+// An event's record is placed like any character: one outside the map (a map
+// made smaller after the events were put on it) is reported and brought to the
+// map's edge; the half-tile options move it from there.
+TEST_F(Movement_Test, AnEventRecordOutsideTheMapIsReportedAndBroughtInside) {
+  struct Record_Case {
+    int tx, ty;
+    uint8_t options;
+    int want_x, want_y;
+    bool reported;
+  };
+  const Record_Case cases[] = {
+      {4, 6, 2, 8, 12, false},
+      {25, 6, 2, 38, 12, true},
+      {4, 15, 2, 8, 28, true},
+      {4, 6, 2 | 0x40 | 0x80, 7, 11, false},
+      {30, 20, 2 | 0x40 | 0x80, 37, 27, true},
+  };
+  for (const Record_Case& c : cases) {
+    Game_Event& e = Add_Event(7, c.tx, c.ty, "Walker.png");
+    errors.reports.clear();
+    The_Current_Map.map_data.events.back().pages[0].route.options = c.options;
+    e = Game_Event(1, The_Current_Map.map_data.events.back());
+    SCOPED_TRACE(testing::Message() << "record at " << c.tx << "," << c.ty << " options " << int(c.options));
+    EXPECT_EQ(e.x, c.want_x);
+    EXPECT_EQ(e.y, c.want_y);
+    EXPECT_EQ(e.precise_x, e.Rest_Precise_X());
+    EXPECT_EQ(e.precise_y, e.Rest_Precise_Y());
+    EXPECT_EQ(errors.reports.size(), c.reported ? 1u : 0u);
+    The_Current_Map.events.clear();
+    The_Current_Map.map_data.events.clear();
   }
 }
 
@@ -521,6 +558,47 @@ TEST_F(Movement_Test, RoutesRepeatSkipWaitAndGiveTheOwnRouteBack) {
   }
 }
 
+// The end of a route ends the call: a repeating route starts again only at
+// the next call, and the character's idle time starts again from 0, so an own
+// looping route pauses by its frequency at every round.
+TEST_F(Movement_Test, TheEndOfARouteEndsTheCallAndResetsTheIdleTime) {
+  struct End_Case {
+    const char* what;
+    Move_Route route;
+    bool forced;
+    int want_index, want_y, want_speed;
+    bool want_forced;
+  };
+  const End_Case cases[] = {
+      {"a repeating route of a step", Route_Of({Cmd(0)}, true, false), false, 0, 10, 3, false},
+      {"a repeating route of settings", Route_Of({Cmd(29, {5})}, true, false), false, 0, 10, 3, false},
+      {"a forced repeating route", Route_Of({Cmd(29, {5}), Cmd(0)}, true, false), true, 0, 10, 3, true},
+      {"a forced route gives the own route back", Route_Of({Cmd(0)}, false, false), true, 1, 10, 3, false},
+      {"an own route that does not repeat", Route_Of({Cmd(0)}, false, false), false, 1, 10, 3, false},
+  };
+  for (const End_Case& c : cases) {
+    Make_Map(20, 15);
+    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+    e.move_speed = 3;
+    e.route = Route_Of({Cmd(3), Cmd(3)}, false, false); // the own route, at its second command
+    e.route_index = 1;
+    if (c.forced) { // as a forced route leaves it when it comes to its end
+      e.saved_route = e.route;
+      e.saved_route_index = e.route_index;
+      e.forced_route = 1;
+    }
+    e.route = c.route;
+    e.route_index = int(c.route.commands.size());
+    e.idle_time = 77;
+    e.Execute_Move_Route();
+    EXPECT_EQ(e.route_index, c.want_index) << c.what;
+    EXPECT_EQ(e.idle_time, 0) << c.what;
+    EXPECT_EQ(e.y, c.want_y) << c.what << ": no step in the call that reached the end";
+    EXPECT_EQ(e.move_speed, c.want_speed) << c.what;
+    EXPECT_EQ(bool(e.forced_route), c.want_forced) << c.what;
+  }
+}
+
 TEST_F(Movement_Test, RouteStepsTowardAndAwayFromThePlayer) {
   The_Game_Player.Set_Position(10, 5);
   struct Toward_Case {
@@ -602,6 +680,22 @@ TEST_F(Movement_Test, ADiagonalKeyAlongAWallSlidesAndASwitchedOffDirectionIsDrop
   The_Input_State.player_allow_right = 1;
 }
 
+// A negative position on a looping map comes round to the far edge: a half
+// tile at once, a tile once the player stands there.
+TEST_F(Movement_Test, ANegativePositionOnALoopingMapComesRoundToTheFarEdge) {
+  Make_Map(20, 15, true, true);
+  Game_Player& p = The_Game_Player;
+  p.Set_Position(-1, -2, true);
+  EXPECT_EQ(p.x, 39);
+  EXPECT_EQ(p.y, 28);
+  p.Set_Position(-1, 3);
+  Frame();
+  EXPECT_EQ(p.x, 38);
+  EXPECT_EQ(p.y, 6);
+  EXPECT_EQ(p.precise_x, p.Rest_Precise_X());
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(Movement_Test, ALoopingMapWrapsThePlayerWithoutAJumpOfTheView) {
   Make_Map(20, 15, true, false);
   Game_Player& p = The_Game_Player;
@@ -637,6 +731,32 @@ TEST_F(Movement_Test, TheConfirmKeyStartsAnEventAheadAndAcrossACounter) {
   Walk(1, 4);
   EXPECT_EQ(p.x, 8);
   EXPECT_TRUE(plate.start_requested);
+}
+
+// On a looping map the confirm key looks round the edge: the cell ahead comes
+// back one half tile short of the full width (40 half tiles here) from the
+// last half tile on, and a negative one a full width.
+TEST_F(Movement_Test, TheCellAheadOnALoopingMapComesRoundTheEdge) {
+  struct Ahead_Case {
+    const char* what;
+    int player_x, direction, event_tile_x;
+    bool started;
+  };
+  const Ahead_Case cases[] = {
+      {"right from the last tile: 40 becomes 1", 38, 6, 1, true},
+      {"right from the half tile before it: 39 becomes 0", 37, 6, 0, true},
+      {"right from the half tile before it: 39 is not kept", 37, 6, 19, false},
+      {"left from the first tile: -2 becomes 38", 0, 4, 19, true},
+  };
+  for (const Ahead_Case& c : cases) {
+    Make_Map(20, 15, true, false);
+    Game_Player& p = The_Game_Player;
+    p.Set_Position(c.player_x, 10, true);
+    p.direction = c.direction;
+    Game_Event& e = Add_Event(1, c.event_tile_x, 5, "Clerk.png");
+    Frame(0, true);
+    EXPECT_EQ(bool(e.start_requested), c.started) << c.what;
+  }
 }
 
 TEST_F(Movement_Test, EventsMoveByThemselvesWithASeededGenerator) {
