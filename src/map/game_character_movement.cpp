@@ -400,7 +400,7 @@ void Game_Character::Move_Pixels(int dx, int dy) {
 void Game_Character::Set_Position(int new_x, int new_y, bool half_tiles) {
   const Current_Map& map = The_Current_Map;
   int k = half_tiles ? 2 : 1, w = std::max(1, map.Width()), h = std::max(1, map.Height());
-  if (new_x / k >= w || new_y / k >= h) {
+  if (new_x / k >= w || new_y / k >= h || new_x < 0 || new_y < 0) {
     Show_Error_Box(
         false,
         Fill_Message(

@@ -385,13 +385,9 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     int want_x, want_y;
     bool reported;
   };
-  // Negative positions are not reported; they are taken round twice the map's
-  // size, in the unit asked for (tile -4 is tile 36, so half tile 72). One
-  // beyond the map on the other axis is reported and clamped on both.
   const Place_Case cases[] = {
-      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},     {45, 3, true, 38, 3, true},
-      {39, 3, true, 39, 3, false}, {-4, -1, false, 72, 58, false}, {-3, 2, true, 37, 2, false},
-      {-3, 40, true, 0, 28, true},
+      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},  {45, 3, true, 38, 3, true},
+      {39, 3, true, 39, 3, false}, {-4, -1, false, 0, 0, true}, {-3, 2, true, 0, 2, true},
   };
   for (const Place_Case& c : cases) {
     errors.reports.clear();
@@ -678,22 +674,6 @@ TEST_F(Movement_Test, ADiagonalKeyAlongAWallSlidesAndASwitchedOffDirectionIsDrop
   EXPECT_EQ(p.x, 12) << "up-right with right switched off steps up";
   EXPECT_EQ(p.y, 8);
   The_Input_State.player_allow_right = 1;
-}
-
-// A negative position on a looping map comes round to the far edge: a half
-// tile at once, a tile once the player stands there.
-TEST_F(Movement_Test, ANegativePositionOnALoopingMapComesRoundToTheFarEdge) {
-  Make_Map(20, 15, true, true);
-  Game_Player& p = The_Game_Player;
-  p.Set_Position(-1, -2, true);
-  EXPECT_EQ(p.x, 39);
-  EXPECT_EQ(p.y, 28);
-  p.Set_Position(-1, 3);
-  Frame();
-  EXPECT_EQ(p.x, 38);
-  EXPECT_EQ(p.y, 6);
-  EXPECT_EQ(p.precise_x, p.Rest_Precise_X());
-  EXPECT_TRUE(errors.reports.empty());
 }
 
 TEST_F(Movement_Test, ALoopingMapWrapsThePlayerWithoutAJumpOfTheView) {
