@@ -1,5 +1,5 @@
-#include "data/operand_storage.h"
 #include "data/common_event.h"
+#include "data/operand_storage.h"
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
@@ -249,6 +249,14 @@ int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path
   }
   in.Release();
   return n;
+}
+
+void Reload_Common_Events() {
+  Inserted_Common_Files.clear();
+  Common_Event_Name_Index.clear();
+  Common_Events.Ensure_One();
+  Load_Common_Events("BasicData/CommonEvent.dat");
+  Build_Common_Event_Name_Index();
 }
 
 void Build_Common_Event_Name_Index() {

@@ -72,6 +72,10 @@ int Load_Common_Events(const std::string& file_name);
 // Rebuilds Common_Event_Name_Index from the common-event list (the later of
 // two events with one name wins).
 void Build_Common_Event_Name_Index();
+// Test play reads the common events again: the inserted ".common" files are
+// forgotten, "BasicData/CommonEvent.dat" is read into the global list and the
+// name index is rebuilt. The caller compiles the commands again.
+void Reload_Common_Events();
 // The same into a given list from a path as the file layer takes it.
 int Load_Common_Events_From(Common_Event_List& list, const std::string& path);
 // Reads a single ".common" file into the global list from `first_index` on.

@@ -8,10 +8,10 @@
 #include "data/database_files.h"
 #include "data/graphic_cache.h"
 #include "data/save_file.h"
-#include "pictures/frame_skip.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/frame_skip.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
@@ -28,18 +28,6 @@ namespace {
 
 void Trace(const char* step) {
   if (Full_Load_Trace) Full_Load_Trace->push_back(step);
-}
-
-// Test play reads the common events again, as at start-up: inserted
-// ".common" files are forgotten and the name map is rebuilt (the later of two
-// events with one name wins).
-void Reload_Common_Events_For_Test_Play() {
-  Inserted_Common_Files.clear();
-  Common_Event_Name_Index.clear();
-  Common_Events.Ensure_One();
-  Load_Common_Events("BasicData/CommonEvent.dat");
-  Build_Common_Event_Name_Index();
-  The_Variable_Store.Optimise_Common_Events();
 }
 
 } // namespace
@@ -83,7 +71,8 @@ void Read_Save_Into_Live_Game() {
   The_Changeable_Database.kind = Db_Kind_Changeable;
   if (The_Run_Settings.test_play) {
     Trace("common events");
-    Reload_Common_Events_For_Test_Play();
+    Reload_Common_Events();
+    The_Variable_Store.Optimise_Common_Events();
   }
   Trace("frame skip");
   Set_Frame_Skip(The_Screen_State.frame_skip);

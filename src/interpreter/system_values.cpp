@@ -10,6 +10,7 @@
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "map/panorama_fog.h"
 #include "pictures/frame_skip.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
@@ -361,12 +362,18 @@ void Set_System_Variable(int n, int32_t value) {
   case 57: Set_Key_Config(value, n - 55, false, &s); break;
   case 59: s.key_input_values[0] = value; break;
   case 60: s.key_input_values[1] = value; break;
-  case 61: s.fog_number = value; break; // the fog reloads at its next draw
+  case 61:
+    s.fog_number = value;
+    if (rs.fog_link) rs.fog_link->Load();
+    break;
   case 62: s.fog_values[0] = value; break;
   case 63: s.fog_values[1] = value; break;
   case 64: s.fog_draw_values[0] = value; break;
   case 65: s.fog_draw_values[1] = value; break;
-  case 66: s.panorama_number = value; break; // the panorama reloads at its next draw
+  case 66:
+    s.panorama_number = value;
+    if (rs.panorama_link) rs.panorama_link->Load();
+    break;
   case 67: s.panorama_values[0] = value; break;
   case 68: s.panorama_values[1] = value; break;
   case 69:

@@ -5,6 +5,7 @@
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
 #include "data/database.h"
+#include "data/database_files.h"
 #include "data/game_settings.h"
 #include "interpreter/variable_store.h"
 #include "map/game_character.h"
@@ -195,4 +196,24 @@ void Current_Map::Refresh_Events() {
   page_refresh_request = 0;
 }
 
-void Reload_Game_Data() {}
+void Reload_Game_Data() {
+  Current_Map& map = The_Current_Map;
+  const int display_x = map.display_x, display_y = map.display_y;
+  Reload_Common_Events();
+  The_Screen_State.panorama_number = -1;
+  Load_Databases(true);
+  Build_Database_Name_Maps();
+  // The reload step of the next game step (the reload key raises the reload
+  // flag) reads the common events once more, compiles their commands and
+  // sets up the main interpreter. No script runs before it, and the reading
+  // above has already marked the old compiled forms out of date.
+  Load_Tile_Sets(map.tile_sets);
+  The_Sound_Manager.Reset();
+  map.runners.clear();
+  if (map.map_id >= 0) {
+    map.Setup(map.map_id);
+    if (The_Runtime_State.scene_index != -1) map.Play_Music();
+  }
+  map.display_x = display_x;
+  map.display_y = display_y;
+}

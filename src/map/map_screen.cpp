@@ -113,6 +113,9 @@ Map_Screen::Map_Screen() {
 Map_Screen::~Map_Screen() {
   if (Window_Links.message == &message_window) Window_Links.message = nullptr;
   if (Window_Links.choice == &choice_window) Window_Links.choice = nullptr;
+  Runtime_State& rs = The_Runtime_State;
+  if (rs.panorama_link == &panorama) rs.panorama_link = nullptr;
+  if (rs.fog_link == &fog) rs.fog_link = nullptr;
   // The characters outlive the sprites.
   if (The_Game_Player.sprite == &player_sprite) The_Game_Player.sprite = nullptr;
   for (Game_Event& e : The_Current_Map.events)
@@ -141,6 +144,8 @@ void Map_Screen::Update() {
   tiles = Tile_Layer_Renderer();
   panorama = Panorama();
   fog = Fog();
+  The_Runtime_State.panorama_link = &panorama;
+  The_Runtime_State.fog_link = &fog;
 }
 
 void Map_Screen::Update_Members() {

@@ -153,11 +153,14 @@ void Scrolling_Layer::Update() {
   Layer_Settings set = Settings_Of(fog);
   const Current_Map& map = The_Current_Map;
   const int64_t W8 = int64_t(std::max(1, width)) * 8, H8 = int64_t(std::max(1, height)) * 8;
-  // Both layers move by their speed for every sixtieth of a second, so they
-  // keep their real-time speed at any frame rate.
+  // The panorama moves by its speed for every sixtieth of a second, the fog
+  // by its speed divided by the frame interval in every frame: at 30 frames
+  // per second the fog goes half as far per frame as at 60.
   const int f = std::max(1, The_Screen_Metrics.frame_interval);
-  int64_t ax = int64_t(accumulator_x) + int64_t(set.speed[0]) * f + W8;
-  int64_t ay = int64_t(accumulator_y) + int64_t(set.speed[1]) * f + H8;
+  const int64_t step_x = fog ? int64_t(set.speed[0]) / f : int64_t(set.speed[0]) * f;
+  const int64_t step_y = fog ? int64_t(set.speed[1]) / f : int64_t(set.speed[1]) * f;
+  int64_t ax = int64_t(accumulator_x) + step_x + W8;
+  int64_t ay = int64_t(accumulator_y) + step_y + H8;
   int64_t px = set.divisor ? -2 * int64_t(map.display_x) / set.divisor : 0;
   int64_t py = set.divisor ? -2 * int64_t(map.display_y) / set.divisor : 0;
   int64_t x = ax + px + int64_t(map.shake_offset_x) * 8;

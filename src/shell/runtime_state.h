@@ -10,15 +10,17 @@
 #include <string>
 
 struct Event_Interpreter;
+struct Fog;
+struct Panorama;
 
 struct Runtime_State {
   int32_t scene_index = 0; // 1 running, 0 back to the title or reload, -1 end the program
   std::string first_text;
   std::string pending_message_text; // the message the show-message command hands to the window
-  std::string second_message_text; // the show-message command
+  std::string second_message_text;  // the show-message command
   std::string fourth_text;
   std::string pending_choice_text; // the choices the choice command hands to the window
-  int32_t message_link_kind = -1; // 1 while a message window is linked
+  int32_t message_link_kind = -1;  // 1 while a message window is linked
   int32_t message_value = 99;
   int32_t choice_values[3] = {0, 0, 0};
   int32_t choice_link_indent = -1; // branch state of the linked interpreter that takes the choice
@@ -37,19 +39,19 @@ struct Runtime_State {
   Event_Interpreter* message_link = nullptr; // the interpreter linked to the message window
   Event_Interpreter* choice_link = nullptr;  // the interpreter linked to the choice window
   int32_t link_value = 0;
-  uint8_t window_key_byte = 0;   // the message or choice window handles its closing key; no freeze meanwhile
-  uint8_t transition_active = 0; // 1 while a transition is drawn
-  uint8_t screen_frozen = 0;     // 1: the frame is not drawn at all; the frozen copy stays on screen
-  uint8_t transition_option = 0; // flag of the transition setting, read by the interpreter and the player
-  uint8_t rule_image_cleared = 1;     // 1: the prepared transition is a plain fade
+  uint8_t window_key_byte = 0;    // the message or choice window handles its closing key; no freeze meanwhile
+  uint8_t transition_active = 0;  // 1 while a transition is drawn
+  uint8_t screen_frozen = 0;      // 1: the frame is not drawn at all; the frozen copy stays on screen
+  uint8_t transition_option = 0;  // flag of the transition setting, read by the interpreter and the player
+  uint8_t rule_image_cleared = 1; // 1: the prepared transition is a plain fade
   int32_t transition_wait_count = 20; // countdown started with the transition, in sixtieths
   int32_t prepared_frames = 20;       // length of the prepared transition
   int32_t rule_image = 0;             // graph of the kept rule image, 0 or below none
   std::string rule_image_name;        // its file (data folder + name), kept to load it again
   int32_t frozen_screen = -1;         // screen-sized copy of the screen taken by a freeze
-  uint8_t no_draw = 0;     // 1: the frame draws only the transition
-  uint8_t reload_flag = 0; // a data reload is pending; error reports are dropped
-  int32_t frozen_map = -1; // screen-sized copy of the map, drawn while the map display is off
+  uint8_t no_draw = 0;                // 1: the frame draws only the transition
+  uint8_t reload_flag = 0;            // a data reload is pending; error reports are dropped
+  int32_t frozen_map = -1;            // screen-sized copy of the map, drawn while the map display is off
   int32_t value_a = 0;
   int32_t message_value_2 = 0;
   uint8_t two_bytes_b[2] = {0, 0};
@@ -72,12 +74,16 @@ struct Runtime_State {
   int32_t spare_sound_row[3] = {0, 0, 0};  // first spare system-database row of BGM, BGS, SE
   int32_t spare_sound_turn[3] = {0, 0, 0}; // rotation counters of the spare rows
   uint8_t panorama_byte = 0, fog_byte = 0;
-  int32_t bgm_volume_setting = 0; // volume percent of the BGM row now playing
-  int32_t bgs_volume_setting = 0; // volume percent of the BGS row now playing
+  // The map screen's panorama and fog, set by Map_Screen::Update and cleared
+  // when the map screen goes: a number written as a system value loads at once.
+  Panorama* panorama_link = nullptr;
+  Fog* fog_link = nullptr;
+  int32_t bgm_volume_setting = 0;    // volume percent of the BGM row now playing
+  int32_t bgs_volume_setting = 0;    // volume percent of the BGS row now playing
   int32_t Command_Counter = 0;       // commands run in this frame
   int32_t old_text_pair[2] = {0, 0}; // (1, -1) for data version 202 or less
-  int32_t named_volume = 0; // volume percent of the last sound given by file name
-  bool midi_paused = false; // the MIDI player is paused because the music volume is 0
+  int32_t named_volume = 0;          // volume percent of the last sound given by file name
+  bool midi_paused = false;          // the MIDI player is paused because the music volume is 0
   int32_t mouse_confine_switch = 1;
   int32_t mouse_confine_enable = 0;
   int32_t download_value = 0;
@@ -101,16 +107,16 @@ struct Runtime_State {
   int32_t message_layout_value = 0;
   std::string choice_text_slots[10]; // the texts of the last shown choices (the clipboard key reads them)
   // The exchange of the message and choice commands with their windows.
-  int32_t choice_count = 0;         // choices of the pending list, 0..15
-  int32_t cancel_value = -1;        // selection given on cancel; -1 cancelling is not allowed
-  int32_t choice_options = 0;       // bit 0 left key 98, bit 1 right key 99, bit 2 forced close gives 100
-  uint8_t message_forced_close = 0; // the open message ends without waiting for a key
-  uint8_t choice_forced_close = 0;  // the open choice list closes at once
-  uint8_t choices_with_message = 0; // the pending list belongs to the message queued with it
-  uint8_t close_with_choice = 0;    // the choice list that came with the message has closed
-  uint8_t window_active = 0;        // a message or choice window is up
-  uint8_t message_complete = 0;     // the whole message is shown in this frame
-  uint8_t message_open = 0;         // the message window is open
+  int32_t choice_count = 0;           // choices of the pending list, 0..15
+  int32_t cancel_value = -1;          // selection given on cancel; -1 cancelling is not allowed
+  int32_t choice_options = 0;         // bit 0 left key 98, bit 1 right key 99, bit 2 forced close gives 100
+  uint8_t message_forced_close = 0;   // the open message ends without waiting for a key
+  uint8_t choice_forced_close = 0;    // the open choice list closes at once
+  uint8_t choices_with_message = 0;   // the pending list belongs to the message queued with it
+  uint8_t close_with_choice = 0;      // the choice list that came with the message has closed
+  uint8_t window_active = 0;          // a message or choice window is up
+  uint8_t message_complete = 0;       // the whole message is shown in this frame
+  uint8_t message_open = 0;           // the message window is open
   int32_t captured_message_delay = 1; // the message start delay when the message was queued
   std::string last_message_text;      // the expanded text of the latest message
 

@@ -173,6 +173,7 @@ TEST_F(Hot_Keys, ResetKeyReturnsToTheTitleAndHeldKeysAfterAReport) {
 }
 
 TEST_F(Hot_Keys, ReloadKeyOnlyInTestPlay) {
+  Write_Minimal_Game(); // the reload reads the game's data files again
   The_Input_State.f11_new = 1;
   Handle_System_Keys(0);
   EXPECT_EQ(The_Runtime_State.reload_flag, 0); // outside test play F11 switches the screen
