@@ -364,6 +364,11 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
     return;
   }
   if (In(id, 1600000, 1699999) || In(id, 9190000, 9199999)) return; // operand forms, not rewritten
+  // IDs that address nothing (literals, the random numbers and the unused
+  // ranges) ignore a string as they ignore a number.
+  if (id < 1000000 || In(id, 4000000, 8999999) || In(id, 9200000, 9899999) || In(id, 10000000, 14999999) ||
+      In(id, 16000000, Database_Base_User - 1))
+    return;
   if (In(id, 3000000, 3999999)) {
     size_t i = size_t(id - 3000000);
     if (i >= String_Variables.size()) String_Variables.resize(i + 1);
