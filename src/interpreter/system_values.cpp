@@ -51,6 +51,7 @@ System_Value_Services Default_Services() {
   };
   s.window_active = [] { return Window_Is_Active(); };
   s.window_set_title = [](const std::string& title) { Window_Set_Text(title); };
+  s.pump_messages = [] { Message_Process(); };
   s.window_scale = [] { return Window_Get_Size_Scale(); };
   s.window_set_scale = [](double scale) { Window_Set_Size_Scale(scale); };
   s.desktop_size = [](int* w, int* h) { Screen_Get_Desktop_Size(w, h); };

@@ -56,6 +56,8 @@ struct System_Value_Services {
   std::function<bool(const std::string& text, const std::string& caption)> ask_yes_no;
   std::function<bool()> window_active;
   std::function<void(const std::string&)> window_set_title;
+  // Serves the window's waiting messages once (long work between frames).
+  std::function<void()> pump_messages;
   std::function<double()> window_scale;
   std::function<void(double)> window_set_scale;
   std::function<void(int*, int*)> desktop_size;
