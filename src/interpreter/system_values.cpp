@@ -47,7 +47,7 @@ System_Value_Services Default_Services() {
   s.clipboard_get = [] { return Clipboard_Get_Text(); };
   s.clipboard_set = [](const std::string& text) { return Clipboard_Set_Text(text); };
   s.ask_yes_no = [](const std::string& text, const std::string& caption) {
-    return Message_Box(text, caption, Message_Box_Ok_Cancel) == Message_Box_Answer_Ok;
+    return Message_Box(text, caption, Message_Box_Yes_No) == Message_Box_Answer_Yes;
   };
   s.window_active = [] { return Window_Is_Active(); };
   s.window_set_title = [](const std::string& title) { Window_Set_Text(title); };

@@ -6,6 +6,7 @@
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "pictures/screen_state.h"
+#include "platform/message_box.h"
 #include "shell/game_ini.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
@@ -168,6 +169,25 @@ TEST_F(System_Values_Test, ClipboardReadsAskOnceAndHideTheStartText) {
   Set_System_String(57, "own");
   EXPECT_EQ(Get_System_String(57), "own");
   EXPECT_EQ(clipboard, "from game");
+}
+
+TEST_F(System_Values_Test, TheClipboardConsentIsAYesNoBox) {
+  The_Config_Settings.ClipBoard_Use = 1;
+  Reset_System_Value_Services(); // the platform's box
+  The_System_Value_Services().clipboard_get = [this] { return clipboard; };
+  clipboard = "secret";
+  Message_Box_Clear_Recorded();
+  Message_Box_Record(true, Message_Box_Answer_No);
+  EXPECT_EQ(Get_System_String(57), "<<AccessDenied>>");
+  Message_Box_Record(false);
+  ASSERT_EQ(Message_Box_Recorded().size(), 1u);
+  EXPECT_EQ(Message_Box_Recorded()[0].buttons, Message_Box_Yes_No);
+  EXPECT_EQ(Message_Box_Recorded()[0].caption, Message_Text(u"確認"));
+  The_System_Value_State = System_Value_State();
+  Message_Box_Record(true, Message_Box_Answer_Yes);
+  EXPECT_EQ(Get_System_String(57), "secret");
+  Message_Box_Record(false);
+  Message_Box_Clear_Recorded();
 }
 
 TEST_F(System_Values_Test, StringsOfTitleFontsAndGraphics) {
