@@ -335,8 +335,13 @@ bool Compile_Common_Events() {
   The_Compiled_Stamp.storage_generation = Operand_Storage_Generation();
   std::deque<std::vector<Event_Command>> kept;
   for (int i = 0; i < Common_Events.Count(); ++i) kept.push_back(Common_Events[i].commands);
+  System_Value_Services& services = The_System_Value_Services();
   for (int i = 0; i < Common_Events.Count(); ++i) {
-    if (Compile_List(Common_Events[i].commands, i)) continue;
+    if (Compile_List(Common_Events[i].commands, i)) {
+      // A game with many common events keeps its window answering.
+      if ((i + 1) % 40 == 0 && services.pump_messages) services.pump_messages();
+      continue;
+    }
     // The value watch needs every store to pass the plain commands: every
     // list goes back to what it was, with no compiled form left in it.
     for (int k = 0; k < Common_Events.Count() && size_t(k) < kept.size(); ++k) {
@@ -346,9 +351,10 @@ bool Compile_Common_Events() {
         Decompile(list[j]);
       }
     }
-    auto& set_title = The_System_Value_Services().window_set_title;
-    if (set_title)
-      set_title(Message_Text(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+    if (services.window_set_title)
+      services.window_set_title(
+          Message_Text(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
+    if (services.pump_messages) services.pump_messages(); // the new title shows during the wait
     Time_Wait_Ms(400);
     return false;
   }

@@ -48,10 +48,11 @@ System_Value_Services Default_Services() {
   s.clipboard_get = [] { return Clipboard_Get_Text(); };
   s.clipboard_set = [](const std::string& text) { return Clipboard_Set_Text(text); };
   s.ask_yes_no = [](const std::string& text, const std::string& caption) {
-    return Message_Box(text, caption, Message_Box_Ok_Cancel) == Message_Box_Answer_Ok;
+    return Message_Box(text, caption, Message_Box_Yes_No) == Message_Box_Answer_Yes;
   };
   s.window_active = [] { return Window_Is_Active(); };
   s.window_set_title = [](const std::string& title) { Window_Set_Text(title); };
+  s.pump_messages = [] { Message_Process(); };
   s.window_scale = [] { return Window_Get_Size_Scale(); };
   s.window_set_scale = [](double scale) { Window_Set_Size_Scale(scale); };
   s.desktop_size = [](int* w, int* h) { Screen_Get_Desktop_Size(w, h); };
@@ -68,8 +69,13 @@ System_Value_Services Default_Services() {
   return s;
 }
 
-Screen_State& Linked() {
-  return The_Variable_Store.screen_state ? *The_Variable_Store.screen_state : The_Screen_State;
+bool Is_Live(const Variable_Store& store) { return &store == &The_Variable_Store; }
+
+// The screen state whose fields a store's system values are; null for a
+// store without a link.
+Screen_State* Linked(const Variable_Store& store) {
+  if (store.screen_state) return store.screen_state;
+  return Is_Live(store) ? &The_Screen_State : nullptr;
 }
 
 int32_t Clamp(int32_t v, int32_t lo, int32_t hi) { return std::clamp(v, lo, hi); }
@@ -127,10 +133,12 @@ std::string Replace_All(std::string text, const std::string& from, const std::st
   return text;
 }
 
-std::string Read_Clipboard() {
+// A save slot's store neither asks the player nor forgets the start-up text:
+// it gets the game's own text, as with clipboard use off.
+std::string Read_Clipboard(bool live) {
   System_Value_State& st = The_System_Value_State;
   System_Value_Services& s = The_System_Value_Services();
-  if (The_Config_Settings.ClipBoard_Use == 0) return st.game_clipboard_text;
+  if (The_Config_Settings.ClipBoard_Use == 0 || !live) return st.game_clipboard_text;
   if (!The_Run_Settings.test_play && st.clipboard_consent == 0) {
     bool yes = s.ask_yes_no &&
                s.ask_yes_no(Message_Text(u"ゲーム側がクリップボード情報を要求しています。\r\n\r\nクリップボー"
@@ -156,8 +164,10 @@ System_Value_Services& The_System_Value_Services() {
 
 void Reset_System_Value_Services() { The_System_Value_Services() = Default_Services(); }
 
-int32_t Get_System_Variable(int n) {
-  Screen_State& s = Linked();
+int32_t Get_System_Variable(int n, const Variable_Store& store) {
+  Screen_State* link = Linked(store);
+  if (!link) return 0;
+  Screen_State& s = *link;
   Runtime_State& rs = The_Runtime_State;
   switch (n) {
   case 0: return s.face_number;
@@ -265,7 +275,7 @@ int32_t Get_System_Variable(int n) {
   case 104: return The_Current_Map.display_x / 4;
   case 105: return The_Current_Map.display_y / 4;
   case 108: return rs.Command_Counter;
-  case 110: return Game_Random(1);
+  case 110: return Is_Live(store) ? Game_Random(1) : int32_t(The_Game_Random.state); // no seeding
   case 111: {
     auto& active = The_System_Value_Services().window_active;
     return active && active() ? 1 : 0;
@@ -305,11 +315,32 @@ int32_t Get_System_Variable(int n) {
   }
 }
 
-void Set_System_Variable(int n, int32_t value) {
-  Screen_State& s = Linked();
+void Set_System_Variable(int n, int32_t value, const Variable_Store& store) {
+  Screen_State* link = Linked(store);
+  if (!link) return;
+  Screen_State& s = *link;
   Runtime_State& rs = The_Runtime_State;
   System_Value_Services& services = The_System_Value_Services();
   const int chip = The_Screen_Metrics.chip_size;
+  const bool live = Is_Live(store);
+  // A save slot's store keeps the fields of its screen state and nothing else.
+  if (!live) switch (n) {
+    case 48:
+    case 69:
+    case 70:
+    case 71:
+    case 72:
+    case 75:
+    case 83:
+    case 104:
+    case 105:
+    case 110:
+    case 120:
+    case 137:
+    case 138:
+    case 139: return;
+    default: break;
+    }
   switch (n) {
   case 0: s.face_number = value; break;
   case 1: s.message_position[0] = value == -1 ? chip / 2 : value; break;
@@ -342,7 +373,7 @@ void Set_System_Variable(int n, int32_t value) {
   case 30: s.play_milliseconds = value; break;
   case 33:
     s.frame_skip = value;
-    Set_Frame_Skip(value);
+    if (live) Set_Frame_Skip(value);
     break;
   case 36: s.player_shadow = int16_t(value); break;
   case 37: s.follower_spacing = int16_t(value); break;
@@ -396,7 +427,7 @@ void Set_System_Variable(int n, int32_t value) {
   case 73: s.window_update_value = value; break;
   case 74:
     s.cursor_visible = uint8_t(Bit(value));
-    if (services.show_pointer) services.show_pointer(s.cursor_visible != 0);
+    if (live && services.show_pointer) services.show_pointer(s.cursor_visible != 0);
     break;
   case 75: The_System_Value_State.clock_utc = value; break;
   case 83: The_System_Value_State.clock_offset_seconds = value; break;
@@ -415,18 +446,18 @@ void Set_System_Variable(int n, int32_t value) {
   case 95:
   case 97:
     (n == 95 ? s.bgm_values : s.bgs_values)[0] = value;
-    if (&s == &The_Screen_State) The_Sound_Manager.Set_Playing_Volume(n == 95 ? 0 : 1, value);
+    if (live) The_Sound_Manager.Set_Playing_Volume(n == 95 ? 0 : 1, value);
     break;
   case 96:
   case 98:
     (n == 96 ? s.bgm_values : s.bgs_values)[1] = value;
-    if (&s == &The_Screen_State) The_Sound_Manager.Set_Playing_Speed(n == 96 ? 0 : 1, value);
+    if (live) The_Sound_Manager.Set_Playing_Speed(n == 96 ? 0 : 1, value);
     break;
   case 100:
   case 101:
   case 102:
     s.volume_percent[n - 100] = value;
-    if (n != 102 && &s == &The_Screen_State) The_Sound_Manager.Apply_Master_Volume(n - 100);
+    if (n != 102 && live) The_Sound_Manager.Apply_Master_Volume(n - 100);
     break;
   case 104: Set_Map_Scroll(true, value); break;
   case 105: Set_Map_Scroll(false, value); break;
@@ -439,7 +470,7 @@ void Set_System_Variable(int n, int32_t value) {
     int32_t weight = Clamp(value, 1, 10);
     if (weight != s.string_option) {
       s.string_option = weight;
-      Clear_Glyph_Caches(); // the font tables are made again at the new weight
+      if (live) Clear_Glyph_Caches(); // the font tables are made again at the new weight
     }
     break;
   }
@@ -465,21 +496,29 @@ void Set_System_Variable(int n, int32_t value) {
     if (services.set_screen_mode) services.set_screen_mode(Clamp(value, 0, 2));
     break;
   case 139: The_System_Value_State.map_beyond_edges = Clamp(value, 0, 1); break;
-  case 141: Message_Language_Set_System_Value(value, s.language); break;
+  case 141: {
+    // The choice is the record's; only the live one switches the language.
+    const int language = Message_Language;
+    Message_Language_Set_System_Value(value, s.language);
+    if (!live) Message_Language = language;
+    break;
+  }
   default: break; // read only, reserved and out of range
   }
 }
 
-std::string Get_System_String(int n) {
-  Screen_State& s = Linked();
+std::string Get_System_String(int n, const Variable_Store& store) {
+  Screen_State* link = Linked(store);
+  if (!link) return std::string();
+  Screen_State& s = *link;
   Runtime_State& rs = The_Runtime_State;
   switch (n) {
   case 1:
   case 2:
-  case 3: return Get_Key_Config_Name(n - 1, true);
+  case 3: return Get_Key_Config_Name(n - 1, true, &s);
   case 4:
   case 5:
-  case 6: return Get_Key_Config_Name(n - 4, false);
+  case 6: return Get_Key_Config_Name(n - 4, false, &s);
   case 10: return The_Game_Player.graphic_file;
   case 11:
   case 12:
@@ -512,7 +551,7 @@ std::string Get_System_String(int n) {
   case 52: return The_Game_Paths.data_folder;
   case 54: return rs.Last_Error_Text;
   case 55: return Get_Error_Location_Text();
-  case 57: return Read_Clipboard();
+  case 57: return Read_Clipboard(Is_Live(store));
   case 60: return s.window_title;
   case 62:
   case 63:
@@ -527,9 +566,26 @@ std::string Get_System_String(int n) {
   }
 }
 
-void Set_System_String(int n, const std::string& text) {
-  Screen_State& s = Linked();
+void Set_System_String(int n, const std::string& text, const Variable_Store& store) {
+  Screen_State* link = Linked(store);
+  if (!link) return;
+  Screen_State& s = *link;
   Runtime_State& rs = The_Runtime_State;
+  const bool live = Is_Live(store);
+  // A save slot's store keeps the fields of its screen state and nothing else.
+  if (!live) switch (n) {
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15:
+    case 20:
+    case 21:
+    case 51:
+    case 57: return;
+    default: break;
+    }
   switch (n) {
   case 10:
   case 11:
@@ -543,11 +599,11 @@ void Set_System_String(int n, const std::string& text) {
   case 27: s.system_texts[1] = text; break;
   case 30:
     s.map_image_names[0] = text;
-    rs.panorama_byte = 1;
+    if (live) rs.panorama_byte = 1;
     break;
   case 31:
     s.map_image_names[1] = text;
-    rs.fog_byte = 1;
+    if (live) rs.fog_byte = 1;
     break;
   case 51: rs.text_a = text; break;
   case 57: {
@@ -565,14 +621,23 @@ void Set_System_String(int n, const std::string& text) {
                         The_Config_Settings.SoftModeFlag != 0 ? Message_Text(u"【ソフトウェアモード】") : "");
     s.window_title = title;
     auto& set = The_System_Value_Services().window_set_title;
-    if (set) set(title);
+    if (live && set) set(title);
     break;
   }
   case 62:
   case 63:
   case 64:
   case 65:
-  case 67: The_Font_Tables.Set_Font_Slot(n == 67 ? 4 : n - 62, text); break;
+  case 67: {
+    size_t slot = size_t(n == 67 ? 4 : n - 62);
+    if (live) {
+      The_Font_Tables.Set_Font_Slot(int(slot), text);
+    } else {
+      if (s.font_names.size() <= slot) s.font_names.resize(5);
+      s.font_names[slot] = text;
+    }
+    break;
+  }
   default: break;
   }
 }

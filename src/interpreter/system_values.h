@@ -13,25 +13,33 @@
 #include <functional>
 #include <string>
 
-constexpr int System_Value_Count = 142;      // values 0..141
-constexpr int System_String_Count = 68;      // strings 1..67
+#include "shell/globals.h"
+
+constexpr int System_Value_Count = 142;       // values 0..141
+constexpr int System_String_Count = 68;       // strings 1..67
 constexpr int System_String_First_Write = 10; // strings below are read only
 // The smallest window scale a script may set, in percent.
 constexpr int Window_Scale_Min_Percent = 10;
 
-int32_t Get_System_Variable(int n);
-void Set_System_Variable(int n, int32_t value);
-std::string Get_System_String(int n);
-void Set_System_String(int n, const std::string& text);
+// Each store serves the values from the screen state it is linked to (a
+// store without a link reads 0 and "" and writes nothing; the live store
+// falls back to the global screen state). Only the live store reaches past
+// its screen state: a save slot's store stores into its own fields and leaves
+// the map, the sound, the input, the window and the rest of the running game
+// as they are, and its reads change nothing either.
+int32_t Get_System_Variable(int n, const Variable_Store& store = The_Variable_Store);
+void Set_System_Variable(int n, int32_t value, const Variable_Store& store = The_Variable_Store);
+std::string Get_System_String(int n, const Variable_Store& store = The_Variable_Store);
+void Set_System_String(int n, const std::string& text, const Variable_Store& store = The_Variable_Store);
 
 // What the system values keep that no saved record holds; reset with the
 // other live objects.
 struct System_Value_State {
-  int32_t clock_utc = 0;           // value 75: the clock reads UTC
+  int32_t clock_utc = 0;            // value 75: the clock reads UTC
   int32_t clock_offset_seconds = 0; // value 83: added to the clock
-  int32_t map_beyond_edges = 0;    // value 139
-  int32_t clipboard_consent = 0;   // 0 not asked yet, 1 allowed, -1 refused for this run
-  std::string game_clipboard_text; // string 57 as the game set it
+  int32_t map_beyond_edges = 0;     // value 139
+  int32_t clipboard_consent = 0;    // 0 not asked yet, 1 allowed, -1 refused for this run
+  std::string game_clipboard_text;  // string 57 as the game set it
   bool game_clipboard_set = false;
   bool startup_text_forgotten = false; // the start-up clipboard text no longer hides the clipboard
 
@@ -41,13 +49,15 @@ struct System_Value_State {
 // The outside world of the system values. Every entry has a working default
 // over the platform; tests replace entries and restore the defaults.
 struct System_Value_Services {
-  std::function<int64_t()> now_seconds;                           // seconds since 1970 UTC
+  std::function<int64_t()> now_seconds;                                  // seconds since 1970 UTC
   std::function<bool(int64_t seconds, bool utc, std::tm& out)> calendar; // broken-down time
   std::function<std::string()> clipboard_get;
   std::function<bool(const std::string&)> clipboard_set;
   std::function<bool(const std::string& text, const std::string& caption)> ask_yes_no;
   std::function<bool()> window_active;
   std::function<void(const std::string&)> window_set_title;
+  // Serves the window's waiting messages once (long work between frames).
+  std::function<void()> pump_messages;
   std::function<double()> window_scale;
   std::function<void(double)> window_set_scale;
   std::function<void(int*, int*)> desktop_size;

@@ -10,12 +10,12 @@
 #include "data/game_settings.h"
 #include "data/operand_storage.h"
 #include "interpreter/compiled_forms.h"
-#include "pictures/screen_state.h"
-#include "shell/error_display.h"
-#include "pictures/frame_skip.h"
-#include "shell/game_random.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/frame_skip.h"
+#include "pictures/screen_state.h"
+#include "shell/error_display.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
 
@@ -202,14 +202,7 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
   }
   if (id < 8000000) return 0;
   if (id < 9000000) return int32_t(uint32_t(Game_Random(0)) % uint32_t(id - 7999999));
-  if (id < 9100000) {
-    // The save-exists mark and the last save slot come from the screen state
-    // this store is linked to, so a save slot's store answers for its file.
-    int n = id - 9000000;
-    if (screen_state && n == 24) return screen_state->load_result;
-    if (screen_state && n == 25) return screen_state->last_save_slot;
-    return Get_System_Variable(n);
-  }
+  if (id < 9100000) return Get_System_Variable(id - 9000000, *this);
   if (id < 9180000) {
     const Game_Character* c = Map_Event_Character((id - 9100000) / 10);
     return c ? Read_Attribute(*c, id % 10) : 0;
@@ -247,7 +240,7 @@ std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
         id < 9180000 ? Map_Event_Character((id - 9100000) / 10) : Party_Character((id - 9180000) / 10);
     return c ? c->graphic_file : std::string(Variable_Error_Text);
   }
-  if (In(id, 9900000, 9999999)) return Get_System_String(id - 9900000);
+  if (In(id, 9900000, 9999999)) return Get_System_String(id - 9900000, *this);
   if (In(id, 15000000, 15999999)) {
     int common = (id % 1000000) / 100, slot = id % 100;
     if (!Is_String_Slot(slot)) return Variable_Error_Text;
@@ -314,7 +307,7 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   }
   if (id < 9000000) return;
   if (id < 9100000) {
-    Set_System_Variable(id - 9000000, value);
+    Set_System_Variable(id - 9000000, value, *this);
     return;
   }
   if (id < 9180000) {
@@ -371,6 +364,11 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
     return;
   }
   if (In(id, 1600000, 1699999) || In(id, 9190000, 9199999)) return; // operand forms, not rewritten
+  // IDs that address nothing (literals, the random numbers and the unused
+  // ranges) ignore a string as they ignore a number.
+  if (id < 1000000 || In(id, 4000000, 8999999) || In(id, 9200000, 9899999) || In(id, 10000000, 14999999) ||
+      In(id, 16000000, Database_Base_User - 1))
+    return;
   if (In(id, 3000000, 3999999)) {
     size_t i = size_t(id - 3000000);
     if (i >= String_Variables.size()) String_Variables.resize(i + 1);
@@ -385,7 +383,7 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
     return;
   }
   if (In(id, 9900000, 9999999)) {
-    Set_System_String(id - 9900000, text);
+    Set_System_String(id - 9900000, text, *this);
     return;
   }
   if (In(id, 15000000, 15999999)) {
@@ -404,7 +402,8 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
 }
 
 int32_t Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item) {
-  if (type < 0 || type > 99 || data < 0 || data > Db_Max_Rows - 1 || item < 0 || item > Db_Max_Items - 1) return -1;
+  if (type < 0 || type > 99 || data < 0 || data > Db_Max_Rows - 1 || item < 0 || item > Db_Max_Items - 1)
+    return -1;
   return int32_t(base + type * 1000000 + data * 100 + item);
 }
 

@@ -34,7 +34,7 @@ struct Geometry {
 int Screen_Width() { return Back_Buffer_View().width; }
 int Screen_Height() { return Back_Buffer_View().height; }
 
-int Button_Count(const Drawn_Message_Box& box) { return box.buttons == Message_Box_Ok_Cancel ? 2 : 1; }
+int Button_Count(const Drawn_Message_Box& box) { return Message_Box_Button_Count(box.buttons); }
 
 // The offset after the UTF-8 character starting at `at`.
 size_t Next_Character(const std::string& text, size_t at) {
@@ -99,9 +99,7 @@ int Button_At(const Drawn_Message_Box& box, int font, int window_x, int window_y
   return -1;
 }
 
-int Answer_Of(const Drawn_Message_Box& box, int button) {
-  return Button_Count(box) == 2 && button == 1 ? Message_Box_Answer_Cancel : Message_Box_Answer_Ok;
-}
+int Answer_Of(const Drawn_Message_Box& box, int button) { return Message_Box_Answer_Of(box.buttons, button); }
 
 } // namespace
 
@@ -143,14 +141,13 @@ void Drawn_Message_Box_Draw(const Drawn_Message_Box& box, int frame, int font) {
     Font_Draw_String(g.x + Padding, y, line, Body_Text, font);
     y += g.line_height;
   }
-  static const char* const labels[2] = {"OK", "Cancel"};
   for (int i = 0; i < Button_Count(box); ++i) {
     int x = g.button_x[i];
     Draw_Box(x, g.button_y, x + Button_Width, g.button_y + Button_Height,
              i == box.selected ? Selected_Colour : Button_Colour, 1);
     Draw_Box(x, g.button_y, x + Button_Width, g.button_y + Button_Height, Border_Colour, 0);
-    Draw_Centred(x, x + Button_Width, g.button_y + (Button_Height - g.line_height) / 2, labels[i], Body_Text,
-                 font);
+    Draw_Centred(x, x + Button_Width, g.button_y + (Button_Height - g.line_height) / 2,
+                 Message_Box_Label_Of(box.buttons, i), Body_Text, font);
   }
 }
 

@@ -9,8 +9,8 @@
 struct Drawn_Message_Box {
   std::string caption;
   std::vector<std::string> lines; // the text, wrapped to the screen
-  int buttons = 0;                // Message_Box_Ok or Message_Box_Ok_Cancel
-  int selected = 0;               // 0 the OK button, 1 Cancel
+  int buttons = 0;                // Message_Box_Ok, Message_Box_Ok_Cancel or Message_Box_Yes_No
+  int selected = 0;               // 0 the first button (OK, Yes), 1 the second (Cancel, No)
 };
 
 // Lays out `text` for the current screen size, wrapping long lines.

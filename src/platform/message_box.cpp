@@ -17,32 +17,45 @@ bool force_drawn = false;
 
 } // namespace
 
+int Message_Box_Answer_Of(int buttons, int button) {
+  bool second = button == 1 && Message_Box_Button_Count(buttons) == 2;
+  if (buttons == Message_Box_Yes_No) return second ? Message_Box_Answer_No : Message_Box_Answer_Yes;
+  return second ? Message_Box_Answer_Cancel : Message_Box_Answer_Ok;
+}
+
+const char* Message_Box_Label_Of(int buttons, int button) {
+  if (buttons == Message_Box_Yes_No) return button == 1 ? "No" : "Yes";
+  return button == 1 ? "Cancel" : "OK";
+}
+
 int Message_Box(const std::string& text, const std::string& caption, int buttons) {
   if (recording) {
     recorded.push_back({text, caption, buttons});
     return recorded_answer;
   }
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
-  if (!System_Has_Display() && !force_drawn) return Message_Box_Answer_Ok;
+  const int first = Message_Box_Answer_Of(buttons, 0);
+  if (!System_Has_Display() && !force_drawn) return first;
 
   SDL_MessageBoxButtonData choices[2] = {
-      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, Message_Box_Answer_Ok, "OK"},
-      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, Message_Box_Answer_Cancel, "Cancel"},
+      {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, first, Message_Box_Label_Of(buttons, 0)},
+      {SDL_MESSAGEBOX_BUTTON_ESCAPEKEY_DEFAULT, Message_Box_Answer_Of(buttons, 1),
+       Message_Box_Label_Of(buttons, 1)},
   };
   SDL_MessageBoxData box{};
   box.flags = SDL_MESSAGEBOX_INFORMATION;
   box.title = caption.c_str();
   box.message = text.c_str();
-  box.numbuttons = buttons == Message_Box_Ok_Cancel ? 2 : 1;
+  box.numbuttons = Message_Box_Button_Count(buttons);
   box.buttons = choices;
-  int answer = Message_Box_Answer_Ok;
+  int answer = first;
   if (force_drawn || SDL_ShowMessageBox(&box, &answer) != 0) {
     // The desktop cannot show it: draw it in the game's own window; without
     // a window the report stays on standard error only.
     answer = Drawn_Message_Box_Run(text, caption, buttons);
-    return answer != 0 ? answer : Message_Box_Answer_Ok;
+    return answer != 0 ? answer : first;
   }
-  return answer < 0 ? Message_Box_Answer_Ok : answer;
+  return answer < 0 ? first : answer;
 }
 
 void Message_Box_Record(bool on, int answer) {

@@ -92,13 +92,14 @@ int Get_Key_Config(int slot, bool keyboard, const Screen_State* state) {
   return button ? 300 + button : 0;
 }
 
-std::string Get_Key_Config_Name(int slot, bool keyboard) {
+std::string Get_Key_Config_Name(int slot, bool keyboard, const Screen_State* state) {
+  const Screen_State& s = state ? *state : The_Screen_State;
   if (slot < 0 || slot > 2) return "";
   if (keyboard) {
-    int index = Key_Code_Index(The_Screen_State.key_codes[slot]);
+    int index = Key_Code_Index(s.key_codes[slot]);
     return index < 0 ? std::string("???") : Key_Code_Name(index);
   }
-  int button = Pad_Button_Of_Bit(The_Screen_State.pad_masks[slot]);
+  int button = Pad_Button_Of_Bit(s.pad_masks[slot]);
   return button ? std::string(Message_Text(pad_button_names[button - 1])) : std::string();
 }
 

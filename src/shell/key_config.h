@@ -24,8 +24,9 @@ void Set_Key_Config(int code, int slot, bool keyboard, Screen_State* state = nul
 // The keyboard code of a slot, or for the pad form the code 301..315 of its
 // bit (0 for any other bit); 0 for another slot.
 int Get_Key_Config(int slot, bool keyboard, const Screen_State* state = nullptr);
-// Display name of a live slot's key or pad button ("" for an unknown pad bit or slot).
-std::string Get_Key_Config_Name(int slot, bool keyboard);
+// Display name of a slot's key or pad button in `state` (the live screen
+// state when null); "" for an unknown pad bit or slot.
+std::string Get_Key_Config_Name(int slot, bool keyboard, const Screen_State* state = nullptr);
 // Display name of a key table index, "???" for keys without a name.
 std::string Key_Code_Name(int index);
 // The bit a pad code stands for in Set_Key_Config (0 for a code it refuses).

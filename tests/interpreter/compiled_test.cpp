@@ -170,10 +170,30 @@ TEST_F(Compiled_Test, ConditionsCompileUpToFourTests) {
   EXPECT_EQ(At(1, 0).Code(), 111) << "five conditions stay plain";
 }
 
+TEST_F(Compiled_Test, CompilationServesTheWindowEveryFortyCommonEvents) {
+  int pumps = 0;
+  The_System_Value_Services().pump_messages = [&] { ++pumps; };
+  struct Case {
+    int common_events, pumps;
+  };
+  for (const Case& c : {Case{39, 0}, Case{40, 1}, Case{85, 2}}) {
+    pumps = 0;
+    Lists(std::vector<Script>(size_t(c.common_events), Script().Set(Var_Base, 1)));
+    EXPECT_TRUE(Compile_Common_Events());
+    EXPECT_EQ(pumps, c.pumps) << c.common_events << " common events";
+  }
+  Reset_System_Value_Services();
+}
+
 TEST_F(Compiled_Test, AValueWatchInTestPlayLeavesEverythingPlain) {
   The_Run_Settings.test_play = 1;
   std::string title;
-  The_System_Value_Services().window_set_title = [&](const std::string& t) { title = t; };
+  std::vector<std::string> window; // what the window saw, in order
+  The_System_Value_Services().window_set_title = [&](const std::string& t) {
+    title = t;
+    window.push_back("title");
+  };
+  The_System_Value_Services().pump_messages = [&] { window.push_back("pump"); };
   Script first;
   first.Add(103).Add(103).Add(103).Set(Var_Base, 1);
   Script second;
@@ -184,6 +204,7 @@ TEST_F(Compiled_Test, AValueWatchInTestPlayLeavesEverythingPlain) {
   EXPECT_EQ(At(0, 3).Code(), 121);
   EXPECT_TRUE(At(0, 3).operands.empty());
   EXPECT_NE(title.find("ValWatch"), std::string::npos);
+  EXPECT_EQ(window, (std::vector<std::string>{"title", "pump"})) << "the new title is drawn before the wait";
   Reset_System_Value_Services();
 }
 

@@ -1,12 +1,21 @@
+#include "catalog/message_catalog.h"
 #include "data/game_settings.h"
+#include "data/game_state_record.h"
 #include "interpreter/system_values.h"
 #include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
+#include "map/current_map.h"
 #include "pictures/screen_state.h"
+#include "platform/message_box.h"
 #include "shell/game_ini.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
+#include "shell/input_state.h"
 #include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "sound/sound_manager.h"
+#include "text/font_tables.h"
 
 namespace {
 
@@ -61,11 +70,15 @@ TEST_F(System_Values_Test, WritesAreClampedAndStored) {
     int32_t written, read;
   };
   const Case cases[] = {
-      {15, 0, 1},         {16, -3, 1},         {22, -5, 0},       {22, 9, 3},          {23, -4, 0},
-      {42, 7, 3},         {120, 5, 2},         {122, 2, 1},       {123, -1, 0},        {125, 0, 1},
-      {125, 11, 10},      {127, 3, 1},         {129, 20000, 10000}, {130, -1, 0},      {131, -200000, -99999},
-      {132, 200000, 99999}, {134, 5, 1},       {135, 0, 0},       {139, 4, 1},         {0, 77, 77},
-      {36, 70000, int16_t(70000)}, {61, 3, 3}, {87, 2, 2},        {100, 55, 55},       {75, 1, 1},
+      {15, 0, 1},           {16, -3, 1},   {22, -5, 0},
+      {22, 9, 3},           {23, -4, 0},   {42, 7, 3},
+      {120, 5, 2},          {122, 2, 1},   {123, -1, 0},
+      {125, 0, 1},          {125, 11, 10}, {127, 3, 1},
+      {129, 20000, 10000},  {130, -1, 0},  {131, -200000, -99999},
+      {132, 200000, 99999}, {134, 5, 1},   {135, 0, 0},
+      {139, 4, 1},          {0, 77, 77},   {36, 70000, int16_t(70000)},
+      {61, 3, 3},           {87, 2, 2},    {100, 55, 55},
+      {75, 1, 1},
   };
   for (const Case& c : cases) {
     Set(c.index, c.written);
@@ -158,6 +171,25 @@ TEST_F(System_Values_Test, ClipboardReadsAskOnceAndHideTheStartText) {
   EXPECT_EQ(clipboard, "from game");
 }
 
+TEST_F(System_Values_Test, TheClipboardConsentIsAYesNoBox) {
+  The_Config_Settings.ClipBoard_Use = 1;
+  Reset_System_Value_Services(); // the platform's box
+  The_System_Value_Services().clipboard_get = [this] { return clipboard; };
+  clipboard = "secret";
+  Message_Box_Clear_Recorded();
+  Message_Box_Record(true, Message_Box_Answer_No);
+  EXPECT_EQ(Get_System_String(57), "<<AccessDenied>>");
+  Message_Box_Record(false);
+  ASSERT_EQ(Message_Box_Recorded().size(), 1u);
+  EXPECT_EQ(Message_Box_Recorded()[0].buttons, Message_Box_Yes_No);
+  EXPECT_EQ(Message_Box_Recorded()[0].caption, Message_Text(u"確認"));
+  The_System_Value_State = System_Value_State();
+  Message_Box_Record(true, Message_Box_Answer_Yes);
+  EXPECT_EQ(Get_System_String(57), "secret");
+  Message_Box_Record(false);
+  Message_Box_Clear_Recorded();
+}
+
 TEST_F(System_Values_Test, StringsOfTitleFontsAndGraphics) {
   The_Game_Settings.text_settings.resize(20);
   The_Game_Settings.text_settings[Text_Title] = "Game";
@@ -174,4 +206,131 @@ TEST_F(System_Values_Test, StringsOfTitleFontsAndGraphics) {
   EXPECT_EQ(Get_System_String(26), "before");
   Set_System_String(1, "key names are read only");
   EXPECT_NE(Get_System_String(1), "key names are read only");
+}
+
+TEST_F(System_Values_Test, ASaveSlotsStoreServesItsOwnScreenStateAndTouchesNothingElse) {
+  The_Game_Settings.word_settings.resize(Word_Setting_Count);
+  The_Game_Settings.word_settings[Word_Data_Version] = 230;
+  The_Game_Settings.text_settings.resize(20);
+  The_Game_Settings.text_settings[Text_Title] = "Game";
+  The_Config_Settings.ClipBoard_Use = 1;
+  The_Screen_Metrics.chip_size = 16;
+  The_Screen_State.play_seconds = 5;
+  The_Screen_State.face_number = 2;
+  The_Screen_State.system_texts[0] = "live";
+  Game_State_Record slot;
+  slot.Link();
+  slot.screen_state.play_seconds = 99;
+  slot.screen_state.face_number = 8;
+  slot.screen_state.system_texts[0] = "saved";
+  slot.screen_state.window_title = "saved title";
+  Variable_Store& store = slot.variable_store;
+  EXPECT_EQ(store.Get_Number(9000029), 99);
+  EXPECT_EQ(store.Get_Number(9000000), 8);
+  EXPECT_EQ(store.Get_String(9900026), "saved");
+  EXPECT_EQ(store.Get_String(9900060), "saved title");
+
+  // The live fields the table below writes into the slot.
+  auto live_fields = [] {
+    const Screen_State& s = The_Screen_State;
+    std::vector<std::string> fields = {s.system_texts[0], s.system_texts[1], s.map_image_names[0],
+                                       s.window_title};
+    fields.insert(fields.end(), s.font_names.begin(), s.font_names.end());
+    for (int64_t v : {int64_t(s.face_number), int64_t(s.message_position[0]), int64_t(s.choice_draw_value),
+                      int64_t(s.choice_spacing[0]), int64_t(s.play_seconds), int64_t(s.frame_skip),
+                      int64_t(s.cursor_visible), int64_t(s.bgm_values[0]), int64_t(s.bgm_values[1]),
+                      int64_t(s.volume_percent[0]), int64_t(s.volume_percent[1]), int64_t(s.string_option),
+                      int64_t(s.language)})
+      fields.push_back(std::to_string(v));
+    return fields;
+  };
+  const auto screen = live_fields();
+  const Runtime_State runtime = The_Runtime_State;
+  const Current_Map map = The_Current_Map;
+  const Sound_Manager sound = The_Sound_Manager;
+  const Font_Tables fonts = The_Font_Tables;
+  const Config_Settings config = The_Config_Settings;
+  const System_Value_State values = The_System_Value_State;
+  const Game_Random_State random = The_Game_Random;
+  const std::string graphic = The_Game_Player.graphic_file;
+  const int language = Message_Language;
+  int outside = 0;
+  System_Value_Services& services = The_System_Value_Services();
+  services.warp_mouse = [&](int, int) { ++outside; };
+  services.show_pointer = [&](bool) { ++outside; };
+  services.window_set_scale = [&](double) { ++outside; };
+  services.set_screen_mode = [&](int) { ++outside; };
+  services.clipboard_set = [&](const std::string&) { return ++outside, true; };
+  services.window_set_title = [&](const std::string&) { ++outside; };
+
+  // Written into the slot and read back from it: its own fields, stored as
+  // for the live store; values outside the screen state are not written.
+  struct Number_Case {
+    int index;
+    int32_t written, read;
+  };
+  const Number_Case numbers[] = {
+      {0, 7, 7},
+      {1, -1, 8},
+      {22, 9, 3},
+      {26, 4, 4},
+      {29, 1234, 1234},
+      {33, 2, 2},
+      {74, 5, 1},
+      {95, 40, 40},
+      {96, 120, 120},
+      {100, 50, 50},
+      {101, 60, 60},
+      {125, 3, 3},
+      {141, 1 - language, language},
+      {71, 30, The_Input_State.mouse_x},
+      {104, 64, The_Current_Map.display_x / 4},
+      {83, 100, 0},
+      {139, 1, 0},
+      {138, 2, -1},
+      {137, 300, -1},
+      {110, 12345, -1},
+      {120, 2, -1},
+  };
+  for (const Number_Case& c : numbers) {
+    store.Set_Number(9000000 + c.index, c.written);
+    if (c.read != -1) {
+      EXPECT_EQ(store.Get_Number(9000000 + c.index), c.read) << "index " << c.index;
+    }
+  }
+  EXPECT_EQ(slot.screen_state.language, 1 - language);
+  struct String_Case {
+    int index;
+    std::string written, read;
+  };
+  const String_Case strings[] = {
+      {26, "before", "before"},    {27, "after", "after"},         {30, "panorama.png", "panorama.png"},
+      {60, "<TITLE> x", "Game x"}, {62, "Slot Font", "Slot Font"}, {10, "CharaChip/x.png", graphic},
+      {57, "copied", ""},          {20, "proxy", config.Proxy},
+  };
+  for (const String_Case& c : strings) {
+    store.Set_String(9900000 + c.index, 0, c.written);
+    EXPECT_EQ(store.Get_String(9900000 + c.index), c.read) << "string " << c.index;
+  }
+
+  EXPECT_EQ(live_fields(), screen);
+  EXPECT_TRUE(The_Runtime_State == runtime);
+  EXPECT_TRUE(The_Current_Map == map);
+  EXPECT_TRUE(The_Sound_Manager == sound);
+  EXPECT_TRUE(The_Font_Tables == fonts);
+  EXPECT_TRUE(The_Config_Settings == config);
+  EXPECT_TRUE(The_System_Value_State == values);
+  EXPECT_TRUE(The_Game_Random == random);
+  EXPECT_EQ(The_Game_Player.graphic_file, graphic);
+  EXPECT_EQ(Message_Language, language);
+  EXPECT_EQ(outside, 0);
+  EXPECT_EQ(questions, 0) << "a slot's clipboard read asks nobody";
+
+  // A store without a link reads 0 and "" and keeps nothing.
+  Variable_Store unlinked;
+  unlinked.Set_Number(9000000, 3);
+  EXPECT_EQ(unlinked.Get_Number(9000000), 0);
+  EXPECT_EQ(unlinked.Get_Number(9000029), 0);
+  EXPECT_EQ(unlinked.Get_String(9900026), "");
+  EXPECT_EQ(The_Screen_State.face_number, 2);
 }

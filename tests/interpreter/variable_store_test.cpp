@@ -110,7 +110,24 @@ TEST_F(Variable_Store_Test, EveryRangeReadsWritesAndReportsAsItShould) {
       {Write_N, 1200000000, 1, "", 1},
       {Read_N, 1400000000, 0, "", 0},
       {Write_N, 2147483647, 1, "", 1},
-      {Write_S, 5000000, 0, "lost", 1},
+      // String writes: ignored where nothing is stored, an error where a number is.
+      {Write_S, 12, 0, "lost", 0},
+      {Write_S, -5, 0, "lost", 0},
+      {Write_S, 4000000, 0, "lost", 0},
+      {Write_S, 5000000, 0, "lost", 0},
+      {Write_S, 8000005, 0, "lost", 0},
+      {Write_S, 9200000, 0, "lost", 0},
+      {Write_S, 9899999, 0, "lost", 0},
+      {Write_S, 10000000, 0, "lost", 0},
+      {Write_S, 14999999, 0, "lost", 0},
+      {Write_S, 16000000, 0, "lost", 0},
+      {Write_S, 999999999, 0, "lost", 0},
+      {Write_S, 1000031, 0, "lost", 1, 1000031, 6},
+      {Write_S, 2000004, 0, "lost", 1, 2000004, -1},
+      {Write_S, 9000000, 0, "lost", 1},
+      {Write_S, 9100032, 0, "lost", 1, 9100032, 14},
+      {Write_S, 1200000000, 0, "lost", 1},
+      {Write_S, 1400000000, 0, "lost", 1},
   };
   Variable_Store& store = The_Variable_Store;
   for (const Id_Case& c : cases) {

@@ -71,6 +71,9 @@ TEST_F(Drawn_Box_Test, KeysAndClicksAnswerAndTheFrameComesBack) {
        {SDLK_TAB, SDLK_TAB, SDLK_RETURN},
        Message_Box_Answer_Ok},
       {"other keys are ignored", Message_Box_Ok_Cancel, {SDLK_a, SDLK_ESCAPE}, Message_Box_Answer_Cancel},
+      {"enter on yes", Message_Box_Yes_No, {SDLK_RETURN}, Message_Box_Answer_Yes},
+      {"escape says no", Message_Box_Yes_No, {SDLK_ESCAPE}, Message_Box_Answer_No},
+      {"right then enter on no", Message_Box_Yes_No, {SDLK_RIGHT, SDLK_RETURN}, Message_Box_Answer_No},
   };
   std::vector<uint32_t> before = Frame_Pixels();
   for (const Case& c : cases) {
@@ -85,6 +88,9 @@ TEST_F(Drawn_Box_Test, KeysAndClicksAnswerAndTheFrameComesBack) {
   SDL_PushEvent(&quit);
   EXPECT_EQ(Message_Box("Closing the window cancels.", "Error", Message_Box_Ok_Cancel),
             Message_Box_Answer_Cancel);
+  SDL_PushEvent(&quit);
+  EXPECT_EQ(Message_Box("Closing the window says no.", "Question", Message_Box_Yes_No),
+            Message_Box_Answer_No);
 }
 
 TEST_F(Drawn_Box_Test, AClickOnAButtonChoosesIt) {
@@ -141,6 +147,17 @@ TEST_F(Drawn_Box_Test, LongTextIsWrappedInsideTheScreen) {
   Draw_Screen_Copy_To_Graph(0, 0, 320, 240, frame);
   Drawn_Message_Box_Draw(box, frame, font);
   EXPECT_TRUE(Matches_Golden("drawn_message_box"));
+  Graph_Delete(frame);
+  Font_Delete(font);
+}
+
+TEST_F(Drawn_Box_Test, AYesNoBoxNamesItsButtonsYesAndNo) {
+  int font = Font_Create("", 16, 4, 0);
+  Drawn_Message_Box box = Drawn_Message_Box_Layout("Send the clipboard?", "確認", Message_Box_Yes_No, font);
+  int frame = Graph_Make(320, 240, 1);
+  Draw_Screen_Copy_To_Graph(0, 0, 320, 240, frame);
+  Drawn_Message_Box_Draw(box, frame, font);
+  EXPECT_TRUE(Matches_Golden("drawn_message_box_yes_no"));
   Graph_Delete(frame);
   Font_Delete(font);
 }

@@ -185,10 +185,10 @@ TEST_F(Sound_Manager_Test, Scripts_Change_The_Volume_And_Speed_Of_What_Plays) {
 
   // A save slot's record only stores the values.
   Screen_State slot;
-  The_Variable_Store.screen_state = &slot;
-  Set_System_Variable(95, 10);
-  Set_System_Variable(96, 300);
-  The_Variable_Store.screen_state = &The_Screen_State;
+  Variable_Store slot_store;
+  slot_store.screen_state = &slot;
+  Set_System_Variable(95, 10, slot_store);
+  Set_System_Variable(96, 300, slot_store);
   EXPECT_EQ(slot.bgm_values[0], 10);
   Updates(4);
   EXPECT_EQ(Sound_Get_Volume(m.bgm_handle), 100);
