@@ -51,14 +51,16 @@ void Sound_Manager::Read_Loop_Tags(int handle, const uint8_t* image, size_t size
   if (!image) return;
   static const char start_tag[] = "LOOPSTART=", length_tag[] = "LOOPLENGTH=";
   const size_t start_len = sizeof start_tag - 1, length_len = sizeof length_tag - 1;
-  size_t end = std::min<size_t>(size, 1000);
+  // A tag starts in the first 1,000 bytes; the tag and its digits may run
+  // on up to the end of the image.
+  size_t search_end = std::min<size_t>(size, 1000);
   int64_t start = 0, length = 0;
-  for (size_t i = 0; i < end; ++i) {
+  for (size_t i = 0; i < search_end; ++i) {
     if (image[i] != 'L') continue;
-    if (i + start_len <= end && std::memcmp(image + i, start_tag, start_len) == 0)
-      start = Read_Count(image, i + start_len, end);
-    else if (i + length_len <= end && std::memcmp(image + i, length_tag, length_len) == 0)
-      length = Read_Count(image, i + length_len, end);
+    if (i + start_len <= size && std::memcmp(image + i, start_tag, start_len) == 0)
+      start = Read_Count(image, i + start_len, size);
+    else if (i + length_len <= size && std::memcmp(image + i, length_tag, length_len) == 0)
+      length = Read_Count(image, i + length_len, size);
   }
   // The points never lie past the end of the sound.
   int64_t total = Sound_Get_Total_Samples(handle);
@@ -162,7 +164,9 @@ int Sound_Manager::Play_By_Name(int kind, int frames, int item3, int volume, int
       if (bgm_is_midi) {
         Midi_Set_Tempo(float(speed * 0.01));
         if (position != 0) {
+          // A song restarted at a position plays in its own key.
           Midi_Stop();
+          midi_key = 0;
           Midi_Play(midi_song, position, midi_key);
         }
       } else {

@@ -103,15 +103,15 @@ struct Sound_Manager {
   // settings changed).
   int Play_By_Name(int kind, int frames, int item3, int volume, int speed, int position,
                    const std::string& text);
-  // Reads "LOOPSTART=" and "LOOPLENGTH=" from the first 1,000 bytes of a
-  // file image into loop_start and loop_end.
+  // Reads "LOOPSTART=" and "LOOPLENGTH=" tags that start in the first 1,000
+  // bytes of a file image into loop_start and loop_end.
   void Read_Loop_Tags(int handle, const uint8_t* image, size_t size);
 
   // Scripts change the music or background sound now playing (kind 0 BGM,
   // 1 BGS): its volume percent, reached over 3 frames (or the rest of a
   // fade already running), or its speed percent (the MIDI tempo, else the
   // frequency). Apply_Master_Volume recomputes the volume after the master
-  // volume of the kind changed.
+  // volume of the kind changed; the next fade update applies it at once.
   void Set_Playing_Volume(int kind, int percent);
   void Set_Playing_Speed(int kind, int percent);
   void Apply_Master_Volume(int kind);

@@ -49,7 +49,9 @@ void Sound_Manager::Play(int kind, int row, int frames, int position, int instan
       if (row < 0) return;
       if (position != 0) {
         if (bgm_is_midi) {
+          // A song restarted at a position plays in its own key.
           Midi_Stop();
+          midi_key = 0;
           Midi_Play(midi_song, position, midi_key);
         } else {
           Sound_Stop(bgm_handle);

@@ -38,7 +38,18 @@ void Sound_Manager::Set_Playing_Speed(int kind, int percent) {
   }
 }
 
+// A new master volume takes effect at the next fade update, with no ramp;
+// a fade already running reaches the new volume at its end. The row's
+// stored volume stays as it is.
 void Sound_Manager::Apply_Master_Volume(int kind) {
-  if (kind == 0) Set_Playing_Volume(0, The_Runtime_State.bgm_volume_setting);
-  if (kind == 1) Set_Playing_Volume(1, The_Runtime_State.bgs_volume_setting);
+  if (kind != 0 && kind != 1) return;
+  const bool bgm = kind == 0;
+  int32_t& fade_left = bgm ? bgm_fade_left : bgs_fade_left;
+  if (fade_left < 0) {
+    (bgm ? bgm_fade_total : bgs_fade_total) = 1;
+    fade_left = 0;
+  }
+  const Runtime_State& rs = The_Runtime_State;
+  int setting = bgm ? rs.bgm_volume_setting : rs.bgs_volume_setting;
+  (bgm ? bgm_volume : bgs_volume) = int32_t(int64_t(The_Screen_State.volume_percent[kind]) * setting / 100);
 }

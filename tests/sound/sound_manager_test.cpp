@@ -114,6 +114,18 @@ protected:
     for (float v : out) sum += double(v) * v;
     return out.empty() ? 0 : std::sqrt(sum / double(out.size()));
   }
+  // Power of the left channel at one frequency (Goertzel, Hann window).
+  static double Tone_Power(const std::vector<float>& out, double hz) {
+    size_t n = out.size() / 2;
+    double w = 2 * M_PI * hz / RATE, c = 2 * std::cos(w), s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+      double hann = 0.5 - 0.5 * std::cos(2 * M_PI * double(i) / double(n - 1));
+      double s0 = out[i * 2] * hann + c * s1 - s2;
+      s2 = s1;
+      s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+  }
   static void Updates(int n) {
     for (int i = 0; i < n; ++i) The_Sound_Manager.Update_Fades();
   }
@@ -178,10 +190,27 @@ TEST_F(Sound_Manager_Test, Scripts_Change_The_Volume_And_Speed_Of_What_Plays) {
   Set_System_Variable(98, 200);
   EXPECT_EQ(Sound_Get_Frequency(m.bgs_handle), RATE * 2);
 
-  // The master volume of the music: the playing volume is recomputed.
+  // A master volume applies at the next update, with no ramp, and leaves the
+  // record's volume as it is.
+  The_Screen_State.bgm_values[0] = 7;
+  The_Screen_State.bgs_values[0] = 9;
+  Set_System_Variable(100, 50);
+  Set_System_Variable(101, 50);
+  Updates(1);
+  EXPECT_EQ(Sound_Get_Volume(m.bgm_handle), 100); // 80 % x 50 % x 2.5
+  EXPECT_EQ(Sound_Get_Volume(m.bgs_handle), 25);  // 20 % x 50 % x 2.5
+  EXPECT_EQ(m.bgm_fade_left, -1);
+  EXPECT_EQ(The_Screen_State.bgm_values[0], 7);
+  EXPECT_EQ(The_Screen_State.bgs_values[0], 9);
+  // During a fade the new volume is reached at the fade's end.
+  Set_System_Variable(95, 40);
+  Set_System_Variable(100, 100);
+  EXPECT_EQ(m.bgm_fade_left, 3);
+  Updates(4);
+  EXPECT_EQ(Sound_Get_Volume(m.bgm_handle), 100); // 40 % x 100 % x 2.5
+  Set_System_Variable(95, 80);
   Set_System_Variable(100, 50);
   Updates(4);
-  EXPECT_EQ(Sound_Get_Volume(m.bgm_handle), 100); // 80 % x 50 % x 2.5
 
   // A save slot's record only stores the values.
   Screen_State slot;
@@ -286,6 +315,10 @@ TEST_F(Sound_Manager_Test, Loop_Tags_Table) {
       {"length only", "LOOPLENGTH=700", -1, 700},
       {"later tag wins", "LOOPSTART=10 LOOPSTART=20", 20, -1},
       {"beyond byte 1000", far + "LOOPSTART=10", -1, -1},
+      // Only the tag's first byte has to lie in the first 1,000.
+      {"tag across byte 1000", std::string(995, ' ') + "LOOPSTART=10", 10, -1},
+      {"digits across byte 1000", std::string(990, ' ') + "LOOPSTART=12345", 12345, -1},
+      {"last byte searched", std::string(999, ' ') + "LOOPLENGTH=300", -1, 300},
       {"lower case", "loopstart=10", -1, -1},
       {"digits that overflow", "LOOPSTART=99999999999999999999", 50000, -1},
       {"end past the sound", "LOOPSTART=40000 LOOPLENGTH=2147483647", 40000, 50000},
@@ -372,10 +405,11 @@ TEST_F(Sound_Manager_Test, Midi_Row_Plays_With_Its_Key_Shift) {
   ASSERT_TRUE(Midi_Wait_Ready(20000));
   Midi_Open_Device(-1100);
   The_Run_Settings.midi_enabled = 1;
-  // One track, format 0, 480 ticks a quarter: a piano C4 held for two seconds.
+  // One track, format 0, 480 ticks a quarter: a piano C4 for half a second,
+  // then struck again at 0.5 s and held for a second.
   std::vector<uint8_t> smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
-  std::vector<uint8_t> track = {0x00, 0xC0, 0x00, 0x00, 0x90, 60,   100,  0x87,
-                                0x40, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
+  std::vector<uint8_t> track = {0x00, 0xC0, 0x00, 0x00, 0x90, 60,   100, 0x83, 0x60, 0x80, 60,   0,   0x00,
+                                0x90, 60,   100,  0x87, 0x40, 0x80, 60,  0,    0x00, 0xFF, 0x2F, 0x00};
   smf.insert(smf.end(), {'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())});
   smf.insert(smf.end(), track.begin(), track.end());
   Write("BGM/tune.mid", smf);
@@ -394,11 +428,30 @@ TEST_F(Sound_Manager_Test, Midi_Row_Plays_With_Its_Key_Shift) {
   EXPECT_EQ(status.state, 1);
   EXPECT_EQ(status.song, 2);
   EXPECT_GT(Rms(Render(8192)), 0.001);
-  // A restart at a position keeps the row's key shift.
-  m.Play(0, 2, 0, 0, -1);
-  EXPECT_EQ(m.midi_key, -24);
-  m.Play(0, 2, 0, 500, -1);
-  EXPECT_EQ(m.midi_key, -24);
+  // A restart at a position, of the row or by file name, plays the song in
+  // its own key: the second C4 sounds as C4 (261.6 Hz), not as C2 (65.4 Hz).
+  // The low share is the power at the first three harmonics of C2, which a
+  // C4 does not have.
+  auto low_share = [](const std::vector<float>& out) {
+    double low = Tone_Power(out, 65.41) + Tone_Power(out, 130.81) + Tone_Power(out, 196.22);
+    return low / (low + Tone_Power(out, 261.63));
+  };
+  for (bool by_name : {false, true}) {
+    SCOPED_TRACE(by_name ? "by file name" : "same row");
+    m.Play(0, 1, 0, 0, -1);
+    m.Play(0, 2, 0, 0, -1);
+    EXPECT_EQ(m.midi_key, -24);
+    Updates(2);
+    Render(8192);
+    EXPECT_GT(low_share(Render(8192)), 0.5) << "the row's key shift";
+    if (by_name)
+      EXPECT_EQ(m.Play_By_Name(0, 0, 0, 100, 100, 250, "BGM/tune.mid"), -10);
+    else
+      m.Play(0, 2, 0, 250, -1);
+    Updates(2);
+    Render(16384); // past the second note's onset, 0.25 s after the restart
+    EXPECT_LT(low_share(Render(8192)), 0.1) << "key shift 0";
+  }
   // Volume 0 leaves the player paused.
   The_Screen_State.volume_percent[0] = 0;
   m.Play(0, 1, 0, 0, -1);
