@@ -10,6 +10,7 @@
 #include "data/game_settings.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "map/tile_layer_renderer.h"
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
 #include "shell/game_random.h"
@@ -47,6 +48,11 @@ bool Overlaps_Column(int ex, int tx, int w2) {
   int e = Wrap_Index(ex, w2);
   return e == Wrap_Index(tx - 1, w2) || e == Wrap_Index(tx, w2) || e == Wrap_Index(tx + 1, w2);
 }
+
+// On a vertically looping map, a screen y at or above it is wrapped down by a
+// map height: the top of the screen, or the rows above it that a zoomed-out
+// view shows.
+int64_t Upper_Wrap_Limit(int t) { return std::min<int64_t>(0, (int64_t(Zoom_Row_Offset()) + 1) * 4 * t); }
 
 } // namespace
 
@@ -444,7 +450,7 @@ int Game_Character::Screen_Y_Base() const {
   int t = Tile_Size();
   int64_t v = Ceil_Quarter(int64_t(precise_y) - map.display_y) + t;
   if (map.loop_y) {
-    int64_t span = int64_t(t) * map.Height(), limit = 0;
+    int64_t span = int64_t(t) * map.Height(), limit = Upper_Wrap_Limit(t);
     if (span > 0)
       while (v < limit) v += span;
     if (v > span - map.display_y / 4) v -= span;
@@ -461,7 +467,7 @@ int Game_Character::Screen_Y(bool wrap) const {
   int64_t arc = (j * j - int64_t(jump_peak) * jump_peak) * 3 / std::max(1, 160 / t);
   int64_t v = Ceil_Quarter(int64_t(precise_y) - map.display_y) + t - height_offset + arc;
   if (map.loop_y) {
-    int64_t span = int64_t(t) * map.Height(), limit = 0;
+    int64_t span = int64_t(t) * map.Height(), limit = Upper_Wrap_Limit(t);
     if (wrap && span > 0)
       while (v < limit) v += span;
     if (v > span) v -= span;

@@ -32,11 +32,17 @@ void Draw_Rows::Build() {
   int n = v + 2;
   int f = (H + 1) * (T / s);
   if (v >= H) f += 2 * T / s;
-  // One row above the screen, more when the view is zoomed out.
-  int k = The_Runtime_State.visible_cells[0] == -99999 ? -1 : The_Runtime_State.visible_cells[1];
-  k = std::min(k, -1);
-  extra_rows = std::max(0, -k * T / s);
-  n = std::max(n, sh * 100 / z / T + 200 / z);
+  // The zoom-range setting widens the scan by the rows above the screen and
+  // the zoomed screen's height; its exact value takes them as they are.
+  const int k = Zoom_Row_Offset();
+  extra_rows = 0;
+  if (The_Screen_State.screen_y_option == Zoom_Rows_Widened) {
+    extra_rows = std::max(0, -k * T / s);
+    n = std::max(n, sh * 100 / z / T + 200 / z);
+  } else if (The_Screen_State.screen_y_option == Zoom_Rows_Exact) {
+    extra_rows = -k * T / s;
+    n = sh * 100 / z / T + 200 / z;
+  }
   for (auto& l : lists) {
     for (auto& r : l) r.clear();
     l.resize(size_t(extra_rows + f + 1));
@@ -74,7 +80,8 @@ int Draw_Rows::Next(int start) {
   const int c = std::max(1, T / s), e = extra_rows;
   const int sh = The_Screen_Metrics.height / std::max(1, The_Screen_Metrics.scale);
   const int z = std::max(1, map.Zoom_Percent());
-  const int R = std::max((sh / T + 30) * T / s, sh * 100 / z / T + 3000 / z);
+  int R = (sh / T + 30) * T / s;
+  if (Zoom_Rows_On()) R = std::max(R, sh * 100 / z / T + 3000 / z);
   const int h = (c - (start / s) % c) % c;
   while (list < 3) {
     const auto& l = lists[list];

@@ -52,6 +52,17 @@ Tile_Layer_Renderer::~Tile_Layer_Renderer() {
 
 const Tile_Layer_Renderer* Live_Tile_Layer_Renderer() { return Live_Renderer; }
 
+bool Zoom_Rows_On() {
+  const int option = The_Screen_State.screen_y_option;
+  return option == Zoom_Rows_Widened || option == Zoom_Rows_Exact;
+}
+
+int Zoom_Row_Offset() {
+  if (!Zoom_Rows_On()) return 0;
+  const int32_t* v = The_Runtime_State.visible_cells;
+  return v[0] == -99999 ? -1 : std::min(v[1], -1);
+}
+
 void Tile_Layer_Renderer::Load_Tile_Flags() {
   Check_Tileset_Images();
   const std::vector<int32_t>& flags = The_Current_Map.tile_flags;

@@ -63,3 +63,12 @@ private:
 
 // The renderer of the map screen now alive, or null while there is none.
 const Tile_Layer_Renderer* Live_Tile_Layer_Renderer();
+
+// Values of the zoom-range setting that widen the characters' rows for
+// zoomed views: the widening one (the default) and the exact one.
+constexpr int Zoom_Rows_Widened = 1, Zoom_Rows_Exact = 2;
+// Whether one of them is on.
+bool Zoom_Rows_On();
+// The row offset they apply: the first visible row, at most -1 (-1 while the
+// range is stale); 0 while neither is on.
+int Zoom_Row_Offset();
