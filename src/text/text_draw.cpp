@@ -20,6 +20,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "text/choice_window.h"
 #include "text/font_tables.h"
 #include "text/text_box.h"
 #include "text/text_codes.h"
@@ -174,12 +175,15 @@ struct Layout {
         }
       }
     }
-    if (place) {
-      int width = font > 0 ? Font_Get_String_Width(s, font) : 0;
-      if (width < 0) width = 0;
-      box.pen_x += width + (box.edge_width != 0 && s == " " ? 2 : 0) - Spacing_Cut(n);
-    }
+    // A character the glyph cache refused moves neither the pen nor the line tables.
+    if (!place) return;
+    int width = font > 0 ? Font_Get_String_Width(s, font) : 0;
+    if (width < 0) width = 0;
+    box.pen_x += width + (box.edge_width != 0 && s == " " ? 2 : 0) - Spacing_Cut(n);
     if (!draw) box.Record_Line(h);
+    // A choice box keeps one line height per choice: the lines of a choice
+    // text that holds a line break are not choices of their own.
+    if (box.choice_layout) box.line_heights.resize(size_t(Choice_List_Count()), 0);
   }
 
   bool Line_Was_Recorded() const {

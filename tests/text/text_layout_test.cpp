@@ -187,6 +187,31 @@ TEST_F(Text_Layout_Test, FailedDrawingCallsAreReportedExceptForRubyBases) {
   Draw_Set_Screen(Back_Buffer_Screen);
 }
 
+// A choice box keeps one line height per choice, however many lines its text
+// has; other boxes keep one per line.
+TEST_F(Text_Layout_Test, AChoiceBoxKeepsOneLineHeightPerChoice) {
+  struct Case {
+    const char* text;
+    int choice_layout, count;
+    std::vector<int32_t> heights; // in sizes
+  };
+  const Case cases[] = {
+      {"A\nB\nC", 1, 2, {1, 1}},
+      {"A\nB", 1, 4, {1, 1, 0, 0}},
+      {"A\nB", 1, 2, {1, 1}},
+      {"A\nB\nC", 0, 2, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    The_Runtime_State.choice_count = c.count;
+    Text_Box box = Box(c.text);
+    box.choice_layout = uint8_t(c.choice_layout);
+    box.Measure(nullptr, nullptr);
+    std::vector<int32_t> heights;
+    for (int32_t h : c.heights) heights.push_back(h * size);
+    EXPECT_EQ(box.line_heights, heights) << c.text << " count " << c.count;
+  }
+}
+
 TEST_F(Text_Layout_Test, WaitsPausesAndTheEndWithoutKey) {
   // \. holds the reveal 16 sixtieths of a second at its place, once.
   Text_Box box = Box("ab" + E(Escape_Wait) + "cd");
