@@ -140,7 +140,9 @@ void Choice_Window::Load_Window_Image() {
         Message_Text(u"「縦分割数」を減らしてください。一部環境でゲームが強制終了する可能性があります。"));
 }
 
-int Choice_Window::Count() const { return std::clamp(The_Runtime_State.choice_count, 1, Choice_Slots); }
+int Choice_List_Count() { return std::clamp(The_Runtime_State.choice_count, 1, Choice_Slots); }
+
+int Choice_Window::Count() const { return Choice_List_Count(); }
 
 int32_t Choice_Window::Line_Height(int i) const {
   if (i < 0 || size_t(i) >= text_box.line_heights.size() || size_t(i) >= text_box.line_tops.size()) return 0;
@@ -170,11 +172,14 @@ void Choice_Window::Open() {
   for (int step = 0; step < count && Line_Height(selected) == 0; ++step) selected = (selected + 1) % count;
   width = 0;
   for (int32_t w : text_box.line_widths) width = std::max(width, w);
-  // The bottom of the lowest line: the line a closing line break opens holds no text.
+  // The bottom of the lowest choice: the line a closing line break opens holds
+  // no text, and lines past the choice count (from a choice text holding a
+  // line break) are no choices.
   height = 0;
-  for (size_t i = 0; i < text_box.line_tops.size() && i < text_box.line_heights.size(); ++i)
-    if (text_box.line_widths.size() > i && text_box.line_widths[i] > 0)
-      height = std::max(height, text_box.line_tops[i] + text_box.line_heights[i]);
+  for (int i = 0; i < count; ++i)
+    if (size_t(i) < text_box.line_widths.size() && size_t(i) < text_box.line_tops.size() &&
+        text_box.line_widths[size_t(i)] > 0)
+      height = std::max(height, text_box.line_tops[size_t(i)] + Line_Height(i));
   if (Data_Version() < 230) {
     width += 26;
     height += 26;

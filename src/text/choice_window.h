@@ -17,6 +17,10 @@ constexpr int32_t Choice_Left_Key = 98;
 constexpr int32_t Choice_Right_Key = 99;
 constexpr int32_t Choice_Forced_Close = 100;
 
+// The choices of the pending list as the window counts them: the runtime
+// state's count, at least one and at most the ten slots.
+int Choice_List_Count();
+
 struct Choice_Rect {
   int32_t left = 0, top = 0, right = 0, bottom = 0; // game pixels
 

@@ -20,6 +20,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "text/choice_window.h"
 #include "text/font_tables.h"
 #include "text/text_box.h"
 #include "text/text_codes.h"
@@ -104,8 +105,9 @@ struct Layout {
 
   bool Rotated() const { return angle != 0.0; }
 
+  // `report`: a failing call is reported with the text and the character.
   void Draw_String(int kind, const std::string& s, double gx, double gy, uint32_t colour, uint32_t edge,
-                   int font) {
+                   int font, bool report) {
     if (Text_Draw_Trace) {
       Text_Draw_Call call;
       call.kind = kind;
@@ -125,16 +127,17 @@ struct Layout {
       result = Font_Draw_String(int(gx), int(gy), s, colour, font, edge);
     else
       result = Font_Draw_String_Scaled_F(float(gx), float(gy), scale_x, scale_y, s, colour, font, edge);
-    if (result == -1 && kind == 0) Show_Error_Box(true, "Can't Draw Message.", box.source, s);
+    if (result == -1 && report) Show_Error_Box(true, "Can't Draw Message.", box.source, s);
   }
 
-  // Shadow first, then the glyph, at layout position (lx, ly).
-  void Draw_Glyph_At(const std::string& s, double gx, double gy, int font) {
+  // Shadow first, then the glyph, at screen position (gx, gy). The base
+  // characters of a ruby are drawn without reports.
+  void Draw_Glyph_At(const std::string& s, double gx, double gy, int font, bool report = true) {
     if (shadow_offset > 0) {
       uint32_t shadow = box.Color_At(box.shadow_colour);
-      Draw_String(1, s, gx + shadow_offset, gy + shadow_offset, shadow, shadow, font);
+      Draw_String(1, s, gx + shadow_offset, gy + shadow_offset, shadow, shadow, font, report);
     }
-    Draw_String(0, s, gx, gy, box.Color_At(box.colour), box.Color_At(box.edge_colour), font);
+    Draw_String(0, s, gx, gy, box.Color_At(box.colour), box.Color_At(box.edge_colour), font, report);
   }
 
   int Spacing_Cut(int n) const {
@@ -172,12 +175,15 @@ struct Layout {
         }
       }
     }
-    if (place) {
-      int width = font > 0 ? Font_Get_String_Width(s, font) : 0;
-      if (width < 0) width = 0;
-      box.pen_x += width + (box.edge_width != 0 && s == " " ? 2 : 0) - Spacing_Cut(n);
-    }
+    // A character the glyph cache refused moves neither the pen nor the line tables.
+    if (!place) return;
+    int width = font > 0 ? Font_Get_String_Width(s, font) : 0;
+    if (width < 0) width = 0;
+    box.pen_x += width + (box.edge_width != 0 && s == " " ? 2 : 0) - Spacing_Cut(n);
     if (!draw) box.Record_Line(h);
+    // A choice box keeps one line height per choice: the lines of a choice
+    // text that holds a line break are not choices of their own.
+    if (box.choice_layout) box.line_heights.resize(size_t(Choice_List_Count()), 0);
   }
 
   bool Line_Was_Recorded() const {
@@ -387,7 +393,7 @@ struct Layout {
       if (draw && font > 0) {
         const double gx = box.x + Align_Offset() + box.pen_x * scale_x;
         const double gy = box.y + (box.pen_y + h0 - s0) * scale_y;
-        Draw_Glyph_At(s, gx, gy, font);
+        Draw_Glyph_At(s, gx, gy, font, false);
       }
       int width = font > 0 ? Font_Get_String_Width(s, font) : 0;
       const int advance = std::max(width, 0) - Spacing_Cut(n);

@@ -168,6 +168,23 @@ TEST_F(Choice_Window_Test, ACountThatDoesNotMatchTheLinesStaysInsideTheTables) {
   }
 }
 
+// A choice text holding a line break lays out more lines than there are
+// choices: the lines past the count are not choices and do not make the
+// window taller.
+TEST_F(Choice_Window_Test, LinesPastTheChoiceCountDoNotMakeTheWindowTaller) {
+  int32_t heights[2] = {};
+  const char* texts[2] = {"A\nB\n", "A\nB\nC\n"};
+  for (int i = 0; i < 2; ++i) {
+    Choice_Window window;
+    Queue_Choices(texts[i], 2, -1);
+    Open_List(*this, window);
+    heights[i] = window.height;
+    window.Close();
+  }
+  EXPECT_GT(heights[0], 0);
+  EXPECT_EQ(heights[1], heights[0]);
+}
+
 // A reload that brings a cursor of fewer frames starts its animation over,
 // and a tick past the frames draws the last frame.
 TEST_F(Choice_Window_Test, TheCursorFrameStaysInsideTheFramesAfterAReload) {

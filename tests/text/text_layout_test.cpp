@@ -2,16 +2,17 @@
 // glyph has the same advance and the positions can be written down.
 #include <algorithm>
 
+#include "data/database.h"
+#include "data/file_layer.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
-#include "data/database.h"
-#include "data/file_layer.h"
 #include "platform/back_buffer.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "shell/error_display.h"
+#include "shell/runtime_state.h"
 #include "support/database_writer.h"
 #include "support/demo_png.h"
 #include "text/font_tables.h"
@@ -23,6 +24,11 @@
 namespace {
 
 std::string E(int code, int value = 0) { return Make_Escape(code, value); }
+
+std::vector<std::string>& Reports() {
+  static std::vector<std::string> reports;
+  return reports;
+}
 
 TEST_F(Text_Layout_Test, RubyStandsCentredOverItsBase) {
   // Two ruby characters of 10 over a base of 40 from x0: at x0 + 5 and
@@ -144,6 +150,66 @@ TEST_F(Text_Layout_Test, ShadowAndOutline) {
   EXPECT_EQ(calls[1].kind, 0);
   EXPECT_EQ(calls[1].edge_colour, Colour_Of(2));
   EXPECT_EQ(calls[2].text, "b");
+}
+
+// Every drawing call that fails is reported with the text and the character,
+// the shadow's included; a ruby's base characters are drawn without a report.
+TEST_F(Text_Layout_Test, FailedDrawingCallsAreReportedExceptForRubyBases) {
+  struct Case {
+    const char* name;
+    int shadow;
+    std::string text;
+    std::vector<std::string> reported; // the characters
+  };
+  const Case cases[] = {
+      {"a glyph", 0, "a", {"a"}},
+      {"a glyph and its shadow", 2, "a", {"a", "a"}},
+      {"a ruby", 0, E(Escape_Ruby) + "AB,x]", {"x"}},
+      {"a ruby with shadows", 2, E(Escape_Ruby) + "AB,x]", {"x", "x"}},
+  };
+  // A target that is gone: every drawing call returns -1.
+  const int target = Graph_Make(16, 16);
+  ASSERT_EQ(Draw_Set_Screen(target), 0);
+  Graph_Delete(target);
+  Set_Error_Report_Listener([](const std::string& a, const std::string& b, const std::string& c) {
+    Reports().push_back(a + "|" + b + "|" + c);
+  });
+  for (const Case& c : cases) {
+    Reports().clear();
+    The_Screen_State.text_value = c.shadow;
+    Text_Box box = Box(c.text);
+    Draw(box);
+    std::vector<std::string> expected;
+    for (const std::string& s : c.reported) expected.push_back("Can't Draw Message.|" + c.text + "|" + s);
+    EXPECT_EQ(Reports(), expected) << c.name;
+  }
+  Set_Error_Report_Listener(nullptr);
+  Draw_Set_Screen(Back_Buffer_Screen);
+}
+
+// A choice box keeps one line height per choice, however many lines its text
+// has; other boxes keep one per line.
+TEST_F(Text_Layout_Test, AChoiceBoxKeepsOneLineHeightPerChoice) {
+  struct Case {
+    const char* text;
+    int choice_layout, count;
+    std::vector<int32_t> heights; // in sizes
+  };
+  const Case cases[] = {
+      {"A\nB\nC", 1, 2, {1, 1}},
+      {"A\nB", 1, 4, {1, 1, 0, 0}},
+      {"A\nB", 1, 2, {1, 1}},
+      {"A\nB\nC", 0, 2, {1, 1, 1}},
+  };
+  for (const Case& c : cases) {
+    The_Runtime_State.choice_count = c.count;
+    Text_Box box = Box(c.text);
+    box.choice_layout = uint8_t(c.choice_layout);
+    box.Measure(nullptr, nullptr);
+    std::vector<int32_t> heights;
+    for (int32_t h : c.heights) heights.push_back(h * size);
+    EXPECT_EQ(box.line_heights, heights) << c.text << " count " << c.count;
+  }
 }
 
 TEST_F(Text_Layout_Test, WaitsPausesAndTheEndWithoutKey) {
