@@ -49,6 +49,7 @@ struct Window_Service {
   Present_Rect rect;
   Presented_Frame frame;
   int64_t last_flip_us = -1; // clock at the last flip, for the movies
+  bool repaint_pending = false; // the window was uncovered or restored since the last present
 };
 
 Window_Service service;
@@ -121,6 +122,16 @@ void Render_Frame() {
   SDL_RenderCopy(service.renderer, service.texture, nullptr, &dst);
 }
 
+// Presents the last flipped frame again (the window was uncovered while the
+// game waits): no game frame runs and the back buffer is not read.
+void Repaint_Last_Frame() {
+  service.repaint_pending = false;
+  if (!service.renderer || !service.texture || service.frame.flip_count == 0) return;
+  Render_Frame();
+  SDL_RenderPresent(service.renderer);
+  ++service.frame.present_count;
+}
+
 // The window an event belongs to (0: none, or the application).
 Uint32 Event_Window_Id(const SDL_Event& event) {
   switch (event.type) {
@@ -168,7 +179,10 @@ void Handle_Window_Event(const SDL_Event& event) {
     case SDL_WINDOWEVENT_RESTORED:
       if (service.maximized) Call_Hook(Window_Command_Restore);
       service.maximized = false;
+      service.repaint_pending = true;
       break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN: service.repaint_pending = true; break;
     default: break;
     }
     break;
@@ -231,6 +245,7 @@ int Library_Init() {
   service.ended = false;
   service.frame = Presented_Frame{};
   service.last_flip_us = -1;
+  service.repaint_pending = false;
   service.rect =
       Screen_Compute_Present_Rect(Window_Pixel_Width(), Window_Pixel_Height(), service.width, service.height);
   Input_Library_Init();
@@ -396,9 +411,12 @@ int Message_Process() {
   while (SDL_PollEvent(&event)) Handle_Window_Event(event);
   // A game that does not run in the background waits here, its frames
   // stopped, until the window has the focus again (never in headless runs).
+  // Whatever uncovers the window meanwhile gets the last frame again.
   while (!service.active && !service.run_in_background && !service.ended &&
-         (service.pause_allowed || !Is_Dummy_Driver()))
+         (service.pause_allowed || !Is_Dummy_Driver())) {
+    if (service.repaint_pending) Repaint_Last_Frame();
     if (SDL_WaitEventTimeout(&event, 100)) Handle_Window_Event(event);
+  }
   return service.ended ? -1 : 0;
 }
 
@@ -466,6 +484,7 @@ int Screen_Flip() {
   service.last_flip_us = now_us;
   Pixel_View view = Back_Buffer_View();
   ++service.frame.flip_count;
+  service.repaint_pending = false;
   if (!view.pixels || view.width <= 0 || view.height <= 0) return 0;
   if (service.keep_frame) {
     service.frame.width = view.width;
@@ -484,6 +503,7 @@ int Screen_Flip() {
   if (service.texture) SDL_UpdateTexture(service.texture, nullptr, view.pixels, view.pitch * 4);
   Render_Frame();
   SDL_RenderPresent(service.renderer);
+  ++service.frame.present_count;
   return 0;
 }
 

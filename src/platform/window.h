@@ -123,7 +123,9 @@ void Screen_Window_To_Game(int window_x, int window_y, int* game_x, int* game_y)
 struct Presented_Frame {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
-  int flip_count = 0; // flips since Library_Init
+  int flip_count = 0;    // flips since Library_Init
+  int present_count = 0; // frames shown in the window since Library_Init: the flips and the
+                         // repaints of the last frame while the game waits without the focus
 };
 // Kept at every flip while on; on by default with the dummy video driver.
 const Presented_Frame& Screen_Get_Presented_Frame();
