@@ -75,9 +75,11 @@ std::string Graphic_Path(const std::string& name) {
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   Graphic_Cache& cache = The_Graphic_Cache;
   if (name.empty() || cache.name_map.count(name)) return true;
+  if (cache.failed_names.count(name)) return false;
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
   if (!Image_Opens(path) || !Read_Image_File(path, bytes)) {
+    cache.failed_names.insert(name);
     Show_Error_Box(
         true, Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません"),
         Fill_Message(Message_Text(u"■エラー:「%s」が見つかりません\n"), {name}),
@@ -87,6 +89,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   const int whole = Decode(bytes);
   std::vector<uint8_t>().swap(bytes);
   if (whole < 0) {
+    cache.failed_names.insert(name);
     if (Is_Movie_Name(name))
       Show_Error_Box(true, Message_Text(u"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
     else

@@ -561,6 +561,40 @@ void Screen_Window_To_Game(int window_x, int window_y, int* game_x, int* game_y)
 
 const Presented_Frame& Screen_Get_Presented_Frame() { return service.frame; }
 
+bool Screen_Read_Presented_Frame(std::vector<uint32_t>& pixels, int* width, int* height) {
+  if (!service.initialised || service.frame.flip_count == 0) return false;
+  if (service.keep_frame && !service.frame.pixels.empty()) {
+    pixels = service.frame.pixels;
+    *width = service.frame.width;
+    *height = service.frame.height;
+    return true;
+  }
+  // Read back from the texture the frame was uploaded to, at its own size.
+  if (!service.renderer || !service.texture) return false;
+  const int w = service.texture_width, h = service.texture_height;
+  SDL_Texture* copy =
+      SDL_CreateTexture(service.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!copy) return false;
+  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+  SDL_GetTextureBlendMode(service.texture, &blend);
+  SDL_SetTextureBlendMode(service.texture, SDL_BLENDMODE_NONE);
+  pixels.assign(size_t(w) * h, 0);
+  bool read =
+      SDL_SetRenderTarget(service.renderer, copy) == 0 &&
+      SDL_RenderCopy(service.renderer, service.texture, nullptr, nullptr) == 0 &&
+      SDL_RenderReadPixels(service.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
+  SDL_SetRenderTarget(service.renderer, nullptr);
+  SDL_SetTextureBlendMode(service.texture, blend);
+  SDL_DestroyTexture(copy);
+  if (!read) {
+    pixels.clear();
+    return false;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
 void Screen_Keep_Presented_Frame(bool on) {
   service.keep_frame = on;
   service.keep_frame_set = true;

@@ -130,6 +130,10 @@ struct Presented_Frame {
 // Kept at every flip while on; on by default with the dummy video driver.
 const Presented_Frame& Screen_Get_Presented_Frame();
 void Screen_Keep_Presented_Frame(bool on);
+// The frame that the last Screen_Flip presented, kept or read back from the
+// window's renderer (nothing is copied per frame for this); false when
+// there is none or it cannot be read.
+bool Screen_Read_Presented_Frame(std::vector<uint32_t>& pixels, int* width, int* height);
 // The window as presented (letterbox included), read back from the renderer;
 // false when nothing can be read.
 bool Screen_Read_Window_Pixels(std::vector<uint32_t>& pixels, int* width, int* height);

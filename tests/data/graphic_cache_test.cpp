@@ -136,6 +136,32 @@ TEST_F(GraphicCacheTest, FailuresAreReportedAndChangeNothing) {
   EXPECT_TRUE(The_Graphic_Cache.name_map.empty());
 }
 
+TEST_F(GraphicCacheTest, AFailedNameIsReportedOnceUntilTheCacheIsReleased) {
+  auto reports = [&](const std::string& name) {
+    const std::string log = Error_Log();
+    int count = 0;
+    for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) ++count;
+    return count;
+  };
+  ASSERT_TRUE(Write_Fixture_File((folder / "Data" / "bad.png").string(), "not an image"));
+  File_Layer_Term();
+  File_Set_Game_Folder(The_Game_Paths.exe_folder);
+  for (const char* name : {"missing.bmp", "bad.png"}) {
+    // Every character that shows the sheet asks for it, every frame.
+    for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(LoadGraphic(3, 4, 0, name)) << name;
+    EXPECT_EQ(reports(name), 1) << name;
+    Release_All_Graphics(); // a map change, a reset or a load: asked again, reported again
+    EXPECT_FALSE(LoadGraphic(3, 4, 0, name)) << name;
+    EXPECT_EQ(reports(name), 2) << name;
+  }
+  EXPECT_FALSE(LoadGraphic(3, 4, 0, "missing.bmp"));
+  Image("missing.bmp", 12, 16);
+  EXPECT_FALSE(LoadGraphic(3, 4, 0, "missing.bmp")) << "not tried again before the release";
+  EXPECT_EQ(reports("missing.bmp"), 3);
+  Release_All_Graphics();
+  EXPECT_TRUE(LoadGraphic(3, 4, 0, "missing.bmp"));
+}
+
 TEST_F(GraphicCacheTest, ReloadKeepsOrRenewsHandles) {
   Image("a.bmp", 8, 4);
   Image("b.bmp", 4, 4);

@@ -326,3 +326,23 @@ TEST_F(Window_Test, PausedWindowShowsItsLastFrameAgainWhenUncoveredOrRestored) {
     }
   }
 }
+
+TEST_F(Window_Test, PresentedFrameIsReadBackWhenNoCopyIsKept) {
+  // With a real window no copy of each frame is kept: the last frame is read
+  // back from the renderer when a report needs it.
+  for (bool kept : {true, false}) {
+    Screen_Keep_Presented_Frame(kept);
+    Paint(
+        [](int x, int y) { return 0xFF000000u | uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 0x40u; });
+    Screen_Flip();
+    Paint([](int, int) { return 0xFFFFFFFFu; });
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Screen_Read_Presented_Frame(pixels, &w, &h)) << kept;
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(pixels[0], 0xFF000040u) << kept;
+    EXPECT_EQ(pixels[size_t(100) * 640 + 300], 0xFF000000u | 44u << 16 | 100u << 8 | 0x40u) << kept;
+  }
+  Screen_Keep_Presented_Frame(true);
+}
