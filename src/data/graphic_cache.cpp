@@ -4,11 +4,12 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 #include "shell/run_settings.h"
 
 namespace {
@@ -80,9 +81,11 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   std::vector<uint8_t> bytes;
   if (!Image_Opens(path) || !Read_Image_File(path, bytes)) {
     cache.failed_names.insert(name);
+    const std::string unreadable = Unreadable_File_Text(path);
     Show_Error_Box(
-        true, Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません"),
-        Fill_Message(Message_Text(u"■エラー:「%s」が見つかりません\n"), {name}),
+        true,
+        unreadable.empty() ? Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません") : unreadable,
+        unreadable.empty() ? Fill_Message(Message_Text(u"■エラー:「%s」が見つかりません\n"), {name}) : "",
         Message_Text(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
     return false;
   }
@@ -129,8 +132,10 @@ bool ReLoadGraphic(int mode) {
     if (name.empty()) continue;
     const std::string path = Graphic_Path(name);
     if (!Image_Opens(path)) {
-      const std::string text =
-          Fill_Message(Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"), {path, name});
+      std::string text = Unreadable_File_Text(path);
+      if (text.empty())
+        text = Fill_Message(Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                            {path, name});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
       return false;
     }
@@ -168,8 +173,10 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
   const std::string path = Graphic_Path(name);
   if (!Image_Opens(path)) {
     if (!quiet) {
-      const std::string text =
-          Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), {path, columns, rows});
+      std::string text = Unreadable_File_Text(path);
+      if (text.empty())
+        text =
+            Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), {path, columns, rows});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
     }
     return -1;

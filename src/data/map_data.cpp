@@ -3,6 +3,7 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/cursor.h"
+#include "data/data_messages.h"
 #include "data/database.h"
 #include "data/event_file_frame.h"
 #include "data/file_layer.h"
@@ -171,12 +172,12 @@ bool Map_Data::Load_From(const std::string& path, const std::string& name) {
   // A name that leaves the game folder is treated as a file that is not there.
   bool safe = !name.empty() && Is_Safe_Path(name);
   if (!safe || !Data_File_Cursor.Load_File(path)) {
+    std::string text = safe ? Unreadable_File_Text(path) : std::string();
     if (name.empty())
-      Message_Box(Message_Text(u"マップファイル名が設定されていないマップに移動しようとしました。"),
-                  Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
-    else
-      Message_Box(Format_Text(Message_Text(u"マップファイル %s がありません"), path),
-                  Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
+      text = Message_Text(u"マップファイル名が設定されていないマップに移動しようとしました。");
+    else if (text.empty())
+      text = Format_Text(Message_Text(u"マップファイル %s がありません"), path);
+    Message_Box(text, Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
     return false;
   }
   Byte_Cursor& in = Data_File_Cursor;

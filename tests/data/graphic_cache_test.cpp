@@ -133,6 +133,11 @@ TEST_F(GraphicCacheTest, FailuresAreReportedAndChangeNothing) {
   EXPECT_NE(movie, access);
   EXPECT_NE(movie.find("clip.OgV"), std::string::npos);
   EXPECT_NE(access.find("bad.png"), std::string::npos);
+  // A folder where the image should be: reported with the system's reason.
+  std::filesystem::create_directories(folder / "Data" / "folder.png");
+  std::filesystem::remove(folder / "Game_ErrorLog.txt");
+  EXPECT_FALSE(LoadGraphic(1, 1, 0, "folder.png"));
+  EXPECT_NE(Error_Log().find("Is a directory"), std::string::npos) << Error_Log();
   EXPECT_TRUE(The_Graphic_Cache.name_map.empty());
 }
 

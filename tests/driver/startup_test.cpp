@@ -139,6 +139,24 @@ TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
   }
 }
 
+TEST_F(Game_Folder_Test, StartUpFilesThatAreThereButCannotBeReadSaySo) {
+  // A folder stands where the file should be: the box gives the system's
+  // reason, not "not found".
+  for (const char* name : {"Game.dat", "CommonEvent.dat", "DataBase.dat"}) {
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Write_Minimal_Game();
+    const std::string path = folder + "Data/BasicData/" + name;
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    EXPECT_EQ(Run_Game(), 1) << name;
+    EXPECT_TRUE(Box_Shown_With("Is a directory")) << name;
+    EXPECT_TRUE(Box_Shown_With(name)) << name;
+    if (Library_Is_Initialised()) Library_End();
+    std::filesystem::remove_all(path);
+  }
+}
+
 TEST_F(Game_Folder_Test, FrameRateAboveSixtyRunsAtSixtyAndIsLoggedOnce) {
   Game_Dat_Fixture game = Default_Game_Dat();
   game.bytes[Byte_Frame_Rate] = 100;
