@@ -47,8 +47,12 @@ void Hold(std::vector<Input_Step>& steps, int frame, int key, int length) {
 // A tap of `key` at `frame`.
 void Tap(std::vector<Input_Step>& steps, int frame, int key) { Hold(steps, frame, key, 2); }
 
+// When the player turns up to the scribe and walks into him.
+constexpr int Scribe_Bump_Frame = 752;
+
 // The play-through: the greeting answered; up the village path and into the
-// house through its door; the scribe writes the journey into a save; out
+// house through its door; up below the guest's way and a word with him as
+// he passes; the scribe, bumped into, writes the journey into a save; out
 // again through the rule transition and back towards the path.
 std::vector<Input_Step> Play_Through() {
   std::vector<Input_Step> steps;
@@ -57,14 +61,21 @@ std::vector<Input_Step> Play_Through() {
   Hold(steps, 160, Key_Up, 44);   // up the path to the house's row
   Hold(steps, 220, Key_Left, 78); // along the house to its door
   Hold(steps, 320, Key_Up, 12);   // into the door
-  // The scribe: four tiles left, face him, then his text, the first choice ("Save") and the answer.
-  Hold(steps, 420, Key_Left, 62);
-  Hold(steps, 500, Key_Up, 4);
-  for (int frame = 520; frame <= 580; frame += 30) Tap(steps, frame, Key_Return);
-  Hold(steps, 640, Key_Down, 6);   // back onto the row
-  Hold(steps, 670, Key_Right, 62); // back to the exit
-  Hold(steps, 750, Key_Down, 12);  // out of the house
-  Hold(steps, 840, Key_Right, 60); // back towards the path
+  // The guest: up below his way, three tiles left, face him as he comes; his two messages.
+  Hold(steps, 420, Key_Up, 124);
+  Hold(steps, 550, Key_Left, 46);
+  Hold(steps, 600, Key_Up, 4);
+  for (int frame : {620, 640, 660}) Tap(steps, frame, Key_Return);
+  // The scribe: down to his row, one tile left, up against him (a bump), then
+  // his text, the first choice ("Save") and the answer.
+  Hold(steps, 680, Key_Down, 50);
+  Hold(steps, 735, Key_Left, 12);
+  Hold(steps, Scribe_Bump_Frame, Key_Up, 20);
+  for (int frame : {785, 815, 845}) Tap(steps, frame, Key_Return);
+  Hold(steps, 870, Key_Down, 4);    // back from him
+  Hold(steps, 885, Key_Right, 58);  // to the exit's column
+  Hold(steps, 950, Key_Down, 100);  // out of the house
+  Hold(steps, 1120, Key_Right, 60); // back towards the path
   return steps;
 }
 
@@ -73,10 +84,10 @@ struct Checkpoint {
   const char* name;
 };
 constexpr Checkpoint Checkpoints[] = {
-    {8, "e2e_greeting"}, {70, "e2e_choice"},   {300, "e2e_village"}, {380, "e2e_house"},
-    {560, "e2e_saved"},  {790, "e2e_leaving"}, {960, "e2e_end"},
+    {8, "e2e_greeting"}, {34, "e2e_choice"}, {300, "e2e_village"},  {400, "e2e_house"},
+    {630, "e2e_guest"},  {830, "e2e_saved"}, {1070, "e2e_leaving"}, {1200, "e2e_end"},
 };
-constexpr int Last_Frame = 970;
+constexpr int Last_Frame = 1210;
 
 struct Captured_Frame {
   std::string name;
@@ -130,6 +141,9 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
   std::string state;
   int house_music = -2; // the music row playing in the house, and whether it is MIDI
   bool house_midi = false;
+  // The choice's decision sound after the greeting, and when the bump sound first sounded.
+  bool choice_sounded = false, guest_spoke = false;
+  int bump_frame = -1;
   // The save's scrambling seeds come from the time of day; here they are fixed.
   void (*const time_seeds)(uint8_t[3]) = Save_Seed_Source;
   Save_Seed_Source = [](uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; };
@@ -137,10 +151,22 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
       [&](const Demo_Run& r) {
         for (const Input_Step& step : steps)
           if (step.frame == r.frames) Input_Script_Set_Key(step.key, step.down);
-        if (trace && r.frames % 10 == 0)
-          std::printf("frame %d: map %d player %d %d tone %d %d %d\n", r.frames, The_Current_Map.map_id,
-                      The_Game_Player.x, The_Game_Player.y, The_Screen_State.tone_current[0],
-                      The_Screen_State.tone_current[1], The_Screen_State.tone_current[2]);
+        if (trace && r.frames % 10 == 0) {
+          const Game_Event* guest =
+              The_Current_Map.map_id == 1 ? The_Current_Map.Find_Event(Demo_Guest_Event) : nullptr;
+          std::printf(
+              "frame %d: map %d player %d %d dir %d tone %d %d %d guest %d %d script %d\n", r.frames,
+              The_Current_Map.map_id, The_Game_Player.x, The_Game_Player.y, int(The_Game_Player.direction),
+              The_Screen_State.tone_current[0], The_Screen_State.tone_current[1],
+              The_Screen_State.tone_current[2], guest ? guest->x : -1, guest ? guest->y : -1,
+              The_Screen_State.main_interpreter.Is_Running() ? The_Screen_State.main_interpreter.Map_Event_Id
+                                                             : -9);
+        }
+        const Event_Interpreter& main = The_Screen_State.main_interpreter;
+        if (The_Current_Map.map_id == 1 && main.Is_Running() && main.Map_Event_Id == Demo_Guest_Event)
+          guest_spoke = true;
+        if (r.frames == 60) choice_sounded = The_Sound_Manager.Row_Handle(2, Demo_Decision_Sound) != 0;
+        if (bump_frame < 0 && The_Sound_Manager.Row_Handle(2, Demo_Bump_Sound) != 0) bump_frame = r.frames;
         for (const Checkpoint& point : Checkpoints)
           if (point.frame == r.frames) {
             const Presented_Frame& shown = Screen_Get_Presented_Frame();
@@ -161,6 +187,11 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
   ASSERT_EQ(frames.size(), std::size(Checkpoints));
   EXPECT_EQ(house_music, Demo_House_Music_Row);
   EXPECT_TRUE(house_midi);
+  EXPECT_TRUE(choice_sounded);
+  EXPECT_TRUE(guest_spoke) << "the walking guest can be talked to";
+  // Only walking into the scribe thumps: not the walls, trees and doors on the way.
+  EXPECT_GE(bump_frame, Scribe_Bump_Frame) << "bumped at frame " << bump_frame;
+  EXPECT_LT(bump_frame, Scribe_Bump_Frame + 30) << "bumped at frame " << bump_frame;
   for (const Captured_Frame& frame : frames)
     EXPECT_TRUE(Matches_Shell_Golden(frame.name, frame.pixels, frame.width, frame.height)) << frame.name;
 
