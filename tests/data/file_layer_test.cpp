@@ -313,7 +313,8 @@ TEST_F(File_Layer, Why_A_File_That_Is_There_Cannot_Be_Read) {
     const char* path;
     std::string reason; // "" for a file that reads, or that is not there at all
   };
-  std::vector<Case> cases = {{"Data/title.PNG", ""}, {"Data/Missing.png", ""}, {"Data/folder.png", "Is a directory"}};
+  std::vector<Case> cases = {
+      {"Data/title.PNG", ""}, {"Data/Missing.png", ""}, {"Data/folder.png", "Is a directory"}};
   if (geteuid() != 0) cases.push_back({"Data/Locked.png", "Permission denied"}); // root reads it anyway
   for (const Case& c : cases) EXPECT_EQ(File_Unreadable_Reason(c.path), c.reason) << c.path;
 }

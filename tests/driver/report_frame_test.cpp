@@ -28,8 +28,14 @@ void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test) {
   system.Set_Type_Count(0);
   // Maps 0 and 1 (the start map): file, no music, no sound, no looping, no panorama.
   Add_Db_Type(system, "maps",
-              {{"file", 2, 0}, {"music", 1, 0}, {"sound", 1, 0}, {"loop", 1, 0}, {"panorama", 1, 0},
-               {"music file", 2, 0}, {"sound file", 2, 0}, {"panorama file", 2, 0}},
+              {{"file", 2, 0},
+               {"music", 1, 0},
+               {"sound", 1, 0},
+               {"loop", 1, 0},
+               {"panorama", 1, 0},
+               {"music file", 2, 0},
+               {"sound file", 2, 0},
+               {"panorama file", 2, 0}},
               {"zero", "one"}, {{-1, -1, 0, -1}, {-1, -1, 0, -1}},
               {{"MapData/Start.mps", "", "", ""}, {"MapData/Start.mps", "", "", ""}});
   for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
@@ -64,7 +70,8 @@ void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test) {
     Map_Event_Data e;
     e.head.id = id + 1;
     e.head.x = 4 + 2 * id, e.head.y = 12;
-    e.pages = id == 0 ? std::vector<Event_Page>{opening, shown} : std::vector<Event_Page>{Event_Page(), shown};
+    e.pages =
+        id == 0 ? std::vector<Event_Page>{opening, shown} : std::vector<Event_Page>{Event_Page(), shown};
     e.head.page_count = int32_t(e.pages.size());
     map.events.push_back(e);
   }
@@ -91,7 +98,8 @@ TEST_F(Game_Folder_Test, AMissingSheetIsReportedOnceOverTheLastWholeFrame) {
     if (frames == 60) Window_Test_Request_Close();
   };
   EXPECT_EQ(Run_Game(), 0);
-  ASSERT_GT(report_frame, 20) << "the sheet is asked for once the picture stands:\n" << Read_File("Game_ErrorLog.txt");
+  ASSERT_GT(report_frame, 20) << "the sheet is asked for once the picture stands:\n"
+                              << Read_File("Game_ErrorLog.txt");
   const std::string log = Read_File("Game_ErrorLog.txt");
   EXPECT_NE(log.find("missing.png"), std::string::npos) << log;
   EXPECT_EQ(log.find("missing.png"), log.rfind("missing.png")) << "one report for three characters:\n" << log;
