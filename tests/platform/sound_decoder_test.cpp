@@ -302,54 +302,108 @@ TEST_F(Sound_Decoding, A_Loose_File_Opens_For_Its_Length) {
   EXPECT_EQ(Sound_Open_Streamed(folder / "missing.wav"), -1);
 }
 
-TEST_F(Sound_Decoding, Wide_Files_Give_Their_Front_Pair) {
-  // Each channel its own tone; the file's front left and right must come out
-  // left and right whatever order the format keeps them in.
-  const int frames = RATE / 2;
-  const double tones[6] = {300, 500, 700, 900, 1100, 1300};
-  struct Case {
-    const char* format;
-    const char* tool;
-    const char* command; // in.wav (WAV order: FL FR FC ...) → out
-    const char* out;
+// The amplitude (of full scale) of the tone of `hz` in one channel of
+// interleaved samples, over `count` frames from `first`.
+double Tone_Level(const std::vector<int16_t>& s, int channels, int channel, double hz, int first, int count) {
+  double re = 0, im = 0;
+  for (int i = 0; i < count; ++i) {
+    double v = s[size_t(first + i) * channels + channel] / 32768.0, a = 2 * M_PI * hz * (first + i) / RATE;
+    re += v * std::cos(a), im += v * std::sin(a);
+  }
+  return 2 * std::hypot(re, im) / count;
+}
+
+TEST_F(Sound_Decoding, Wide_Files_Are_Mixed_Down_With_Every_Speaker_Heard) {
+  // Each channel its own tone at 0.3 of full scale; every tone must be heard
+  // on its side at its level: the front pair on its own side, centres and
+  // surrounds at -3 dB beside them, the low-frequency channel not at all, all
+  // of it scaled so that the gains of a side add up to 1.
+  struct Layout {
+    const char* name;
     int channels;
-    double min_snr_db;
+    uint32_t mask;            // a WAV channel mask; 0: the plain WAV order
+    double left[8], right[8]; // each channel's gain into each side
   };
-  const Case cases[] = {
-      {"WAV, 3 channels", "", "", "in.wav", 3, 60},
-      {"WAV, 6 channels", "", "", "in.wav", 6, 60},
-      {"FLAC, 3 channels", "sox", "sox in.wav out.flac", "out.flac", 3, 60},
-      {"Ogg Vorbis, 3 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 3, 12},
-      {"Ogg Vorbis, 4 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 4, 12},
-      {"Ogg Vorbis, 6 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 6, 12},
-      {"Opus, 3 channels", "opusenc", "opusenc --quiet --bitrate 320 in.wav out.opus", "out.opus", 3, 10},
-      {"Opus, 6 channels", "opusenc", "opusenc --quiet --bitrate 480 in.wav out.opus", "out.opus", 6, 10},
+  const Layout layouts[] = {
+      {"3 channels (FL FR FC)", 3, 0, {0.586, 0, 0.414}, {0, 0.586, 0.414}},
+      {"4 channels (FL FR BL BR)", 4, 0, {0.586, 0, 0.414, 0}, {0, 0.586, 0, 0.414}},
+      {"6 channels (FL FR FC LFE BL BR)",
+       6,
+       0,
+       {0.414, 0, 0.293, 0, 0.293, 0},
+       {0, 0.414, 0.293, 0, 0, 0.293}},
+      {"8 channels (FL FR FC LFE BL BR SL SR)",
+       8,
+       0,
+       {0.320, 0, 0.227, 0, 0.227, 0, 0.227, 0},
+       {0, 0.320, 0.227, 0, 0, 0.227, 0, 0.227}},
+      {"4 channels masked FL FR FC LFE", 4, 0x0F, {0.586, 0, 0.414, 0}, {0, 0.586, 0.414, 0}},
   };
+  struct Format {
+    const char* name;
+    const char* tool;
+    const char* command; // in.wav → out
+    const char* out;
+    double tolerance; // of full scale
+  };
+  const Format formats[] = {
+      {"WAV", "", "", "in.wav", 0.002},
+      {"FLAC", "flac", "flac -s -f --channel-map=none -o out.flac in.wav", "out.flac", 0.002},
+      {"FLAC in Ogg", "flac", "flac -s -f --ogg --channel-map=none -o out.oga in.wav", "out.oga", 0.002},
+      {"Ogg Vorbis", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 0.008},
+      {"Opus", "opusenc", "opusenc --quiet --bitrate 500 in.wav out.opus", "out.opus", 0.008},
+  };
+  const int frames = RATE / 2;
+  const double tones[8] = {300, 500, 700, 900, 1100, 1300, 1500, 1700};
   std::string missing;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
-    if (*c.tool && !Have_Tool(c.tool)) {
-      missing += std::string(" ") + c.format;
+  for (const Format& f : formats) {
+    if (*f.tool && !Have_Tool(f.tool)) {
+      missing += std::string(" ") + f.name;
       continue;
     }
-    std::vector<std::vector<int16_t>> parts;
-    std::vector<int16_t> wide(size_t(frames) * c.channels);
-    for (int ch = 0; ch < c.channels; ++ch) {
-      parts.push_back(Sine(frames, RATE, tones[ch], 0.3));
-      for (int i = 0; i < frames; ++i) wide[size_t(i) * c.channels + ch] = parts.back()[size_t(i)];
+    for (const Layout& l : layouts) {
+      if (l.mask && *f.tool) continue; // the encoders keep a mask their own way
+      SCOPED_TRACE(std::string(f.name) + ", " + l.name);
+      std::vector<int16_t> wide(size_t(frames) * l.channels);
+      for (int ch = 0; ch < l.channels; ++ch) {
+        auto tone = Sine(frames, RATE, tones[ch], 0.3);
+        for (int i = 0; i < frames; ++i) wide[size_t(i) * l.channels + ch] = tone[size_t(i)];
+      }
+      Write_File(folder / "in.wav", Wav(wide, RATE, l.channels, l.mask));
+      if (*f.command) ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + f.command).c_str()), 0);
+      auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(Read_File(folder / f.out)));
+      ASSERT_NE(d, nullptr);
+      ASSERT_EQ(d->channels, 2);
+      auto decoded = Decode_All(*d);
+      ASSERT_GE(decoded.size(), size_t(frames) * 2 * 9 / 10);
+      for (int ch = 0; ch < l.channels; ++ch) {
+        // A fifth of a second from a tenth in: past the codecs' start-up.
+        double left = Tone_Level(decoded, 2, 0, tones[ch], RATE / 10, RATE / 5);
+        double right = Tone_Level(decoded, 2, 1, tones[ch], RATE / 10, RATE / 5);
+        EXPECT_NEAR(left, 0.3 * l.left[ch], f.tolerance) << "channel " << ch << " on the left";
+        EXPECT_NEAR(right, 0.3 * l.right[ch], f.tolerance) << "channel " << ch << " on the right";
+      }
     }
-    Write_File(folder / "in.wav", Wav(wide, RATE, c.channels));
-    if (*c.command) {
-      ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + c.command).c_str()), 0);
-    }
-    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(Read_File(folder / c.out)));
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->channels, 2);
-    auto decoded = Decode_All(*d);
-    EXPECT_GE(Snr_Db(parts[0], Channel(decoded, 2, 0)), c.min_snr_db) << "left";
-    EXPECT_GE(Snr_Db(parts[1], Channel(decoded, 2, 1)), c.min_snr_db) << "right";
   }
-  if (!missing.empty()) GTEST_SKIP() << "cases skipped:" << missing;
+  if (!missing.empty()) GTEST_SKIP() << "formats skipped:" << missing;
+}
+
+TEST_F(Sound_Decoding, A_Wide_File_At_Full_Scale_Does_Not_Clip_When_Mixed_Down) {
+  // Every channel the same tone at 0.9 of full scale: each side hears it at
+  // 0.9, as a stereo file would, and nowhere past full scale.
+  for (int channels : {3, 6, 8}) {
+    SCOPED_TRACE(std::to_string(channels) + " channels");
+    auto image = Wav(Sine(RATE / 4, RATE, 1000, 0.9, channels), RATE, channels);
+    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(image));
+    ASSERT_NE(d, nullptr);
+    auto decoded = Decode_All(*d);
+    int peak = 0;
+    for (int16_t v : decoded) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_LT(peak, 32767);
+    // The low-frequency channel of 6 and 8 is not heard: the rest add up to 1.
+    EXPECT_NEAR(Tone_Level(decoded, 2, 0, 1000, 0, RATE / 5), 0.9, 0.003);
+    EXPECT_NEAR(Tone_Level(decoded, 2, 1, 1000, 0, RATE / 5), 0.9, 0.003);
+  }
 }
 
 TEST_F(Sound_Decoding, Chained_Ogg_Links_Play_At_Their_Own_Rate_And_Channels) {
