@@ -18,15 +18,30 @@ namespace {
 
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-// A read position over a file image, shared by the library callbacks.
+// A read position over a file image, shared by the library callbacks. With
+// a `head`, the bytes read are the head's, then `body_size` bytes of the
+// image from `body_at` (a WAV file given to libsndfile with a header of our
+// own in place of its own chunks).
 struct Memory_Reader {
   Bytes bytes;
   int64_t pos = 0;
-  int64_t Size() const { return int64_t(bytes->size()); }
+  std::vector<uint8_t> head;
+  int64_t body_at = 0, body_size = -1; // -1: the whole image, no head
+  int64_t Size() const { return body_size < 0 ? int64_t(bytes->size()) : int64_t(head.size()) + body_size; }
   size_t Read(void* out, size_t n) {
     int64_t left = std::max<int64_t>(0, Size() - pos);
     size_t k = size_t(std::min<int64_t>(int64_t(n), left));
-    if (k) std::memcpy(out, bytes->data() + pos, k);
+    auto* to = static_cast<uint8_t*>(out);
+    for (size_t done = 0; done < k;) {
+      int64_t at = pos + int64_t(done), head_size = int64_t(head.size());
+      const uint8_t* from = body_size < 0    ? bytes->data() + at
+                            : at < head_size ? head.data() + at
+                                             : bytes->data() + body_at + (at - head_size);
+      size_t run = k - done;
+      if (body_size >= 0 && at < head_size) run = std::min(run, size_t(head_size - at));
+      std::memcpy(to + done, from, run);
+      done += run;
+    }
     pos += int64_t(k);
     return k;
   }
@@ -38,6 +53,70 @@ struct Memory_Reader {
     return pos;
   }
 };
+
+// A WAV file (RIFF, RIFX or RF64) as libsndfile is given it: a header made of
+// the file's format, fact and data chunks, then the data chunk's samples
+// where they stand in the image. The other chunks (lists, cue points,
+// broadcast texts, ...) are left out: the library's readers of some of them
+// loop for ever on a size that points backwards, and none of them changes
+// the samples. False when the file has no format chunk and data chunk that
+// its sizes lead to; a data chunk cut short keeps the samples there are.
+bool Wave_View(const std::vector<uint8_t>& image, Memory_Reader& reader) {
+  const uint8_t* p = image.data();
+  const int64_t n = int64_t(image.size());
+  if (n < 12 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
+  const bool big = std::memcmp(p, "RIFX", 4) == 0, rf64 = std::memcmp(p, "RF64", 4) == 0;
+  auto u32 = [&](int64_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(p[at + (big ? 3 - i : i)]) << (8 * i);
+    return v;
+  };
+  auto tag = [&](int64_t at, const char* name) { return std::memcmp(p + at, name, 4) == 0; };
+  int64_t fmt_at = -1, fmt_size = 0, fact_at = -1, fact_size = 0, data_at = -1, data_size = 0;
+  int64_t long_data_size = -1; // an RF64 file's data size, from its ds64 chunk
+  for (int64_t at = 12; at + 8 <= n && (fmt_at < 0 || data_at < 0);) {
+    const int64_t body = at + 8, left = n - body;
+    int64_t size = u32(at + 4);
+    if (rf64 && tag(at, "ds64") && size >= 28 && size <= left)
+      long_data_size = int64_t(uint64_t(u32(body + 8)) | uint64_t(u32(body + 12)) << 32);
+    if (tag(at, "data")) {
+      if (rf64 && size == 0xFFFFFFFF && long_data_size >= 0) size = long_data_size;
+      if (size == 0 && u32(4) == 8) size = left; // a writer that never closed the file: the rest is samples
+      data_at = body, data_size = std::min(size, left);
+    } else if (size <= left && tag(at, "fmt ") && fmt_at < 0) {
+      fmt_at = body, fmt_size = size;
+    } else if (size <= left && tag(at, "fact") && fact_at < 0) {
+      fact_at = body, fact_size = size;
+    }
+    if (size > left) break; // nothing past a chunk that runs off the end can be found
+    at = body + size + (size & 1);
+  }
+  if (fmt_at < 0 || data_at < 0 || data_size > 0x7FFFFFF0) return false;
+  std::vector<uint8_t>& head = reader.head;
+  head.clear();
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) head.push_back(uint8_t(v >> (8 * (big ? 3 - i : i))));
+  };
+  auto put_chunk = [&](const char* name, int64_t at, int64_t size) {
+    head.insert(head.end(), name, name + 4);
+    put32(uint32_t(size));
+    head.insert(head.end(), p + at, p + at + size);
+    if (size & 1) head.push_back(0);
+  };
+  const char* form_tag = big ? "RIFX" : "RIFF";
+  head.insert(head.end(), form_tag, form_tag + 4);
+  put32(0); // the form's size, set below
+  head.insert(head.end(), p + 8, p + 12);
+  put_chunk("fmt ", fmt_at, fmt_size);
+  if (fact_at >= 0) put_chunk("fact", fact_at, fact_size);
+  head.insert(head.end(), {'d', 'a', 't', 'a'});
+  put32(uint32_t(data_size));
+  const uint32_t form = uint32_t(int64_t(head.size()) - 8 + data_size);
+  for (int i = 0; i < 4; ++i) head[size_t(4 + i)] = uint8_t(form >> (8 * (big ? 3 - i : i)));
+  reader.body_at = data_at;
+  reader.body_size = data_size;
+  return true;
+}
 
 int16_t To_Short(float v) {
   float s = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
@@ -382,6 +461,12 @@ struct Pcm_Decoder : Sound_Decoder {
 
   bool Open(Bytes bytes) {
     in.bytes = std::move(bytes);
+    const uint8_t* p = in.bytes->data();
+    if (in.bytes->size() >= 4 &&
+        (std::memcmp(p, "RIFF", 4) == 0 || std::memcmp(p, "RIFX", 4) == 0 ||
+         std::memcmp(p, "RF64", 4) == 0) &&
+        !Wave_View(*in.bytes, in))
+      return false;
     SF_VIRTUAL_IO io{Size_Cb, Seek_Cb, Read_Cb, Write_Cb, Tell_Cb};
     SF_INFO info{};
     file = sf_open_virtual(&io, SFM_READ, &info, &in);

@@ -247,6 +247,89 @@ TEST_F(Sound_Decoding, Damaged_Images_Give_No_Handle_And_No_Crash) {
   EXPECT_EQ(Sound_Load_From_Memory(wav.data(), 0, 3, -1), -1);
 }
 
+// A WAV file (RIFF, or RIFX big-endian, or RF64) of 8 kHz mono 16-bit
+// samples: the format chunk, the chunks given, and `frames` frames of data,
+// the data chunk after the others unless `data_first`.
+std::vector<uint8_t> Wave_With(const char* form, const std::vector<std::vector<uint8_t>>& chunks, int frames,
+                               bool data_first = false) {
+  const bool big = std::string(form) == "RIFX", rf64 = std::string(form) == "RF64";
+  std::vector<uint8_t> out(form, form + 4);
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * (big ? bytes - 1 - i : i))));
+  };
+  put(0, 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E'});
+  if (rf64) {
+    out.insert(out.end(), {'d', 's', '6', '4'});
+    put(28, 4);
+    put(0, 4), put(0, 4);                    // the form's size: not read
+    put(uint32_t(frames * 2), 4), put(0, 4); // the data's size
+    put(uint32_t(frames), 4), put(0, 4);     // the frames
+    put(0, 4);                               // no table
+  }
+  out.insert(out.end(), {'f', 'm', 't', ' '});
+  put(16, 4);
+  put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+  auto data = [&] {
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put(rf64 ? 0xFFFFFFFF : uint32_t(frames * 2), 4);
+    for (int i = 0; i < frames; ++i) put(uint32_t(1000 + i), 2);
+  };
+  if (data_first) data();
+  for (const auto& c : chunks) out.insert(out.end(), c.begin(), c.end());
+  if (!data_first) data();
+  uint32_t size = rf64 ? 0xFFFFFFFF : uint32_t(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[size_t(4 + i)] = uint8_t(size >> (8 * (big ? 3 - i : i)));
+  return out;
+}
+
+// A LIST chunk of the size given holding an INFO list whose one entry
+// claims -8 bytes, so that skipping it leads back to the entry itself.
+std::vector<uint8_t> List_Pointing_Back(uint32_t list_size, bool big) {
+  std::vector<uint8_t> c = {'L', 'I', 'S', 'T'};
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) c.push_back(uint8_t(v >> (8 * (big ? 3 - i : i))));
+  };
+  put(list_size);
+  c.insert(c.end(), {'I', 'N', 'F', 'O', 'z', 'z', 'z', 'z'});
+  put(0xFFFFFFF8);
+  c.insert(c.end(), 12, 0);
+  return c;
+}
+
+TEST_F(Sound_Decoding, Wav_Chunks_Whose_Sizes_Point_Back_Open_Or_Fail_At_Once) {
+  // libsndfile, left to read such a list itself, reads its entry for ever.
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int frames; // heard; 0: refused
+  };
+  std::vector<uint8_t> unclosed = Wave_With("RIFF", {}, 23);
+  std::fill(unclosed.begin() + 4, unclosed.begin() + 8, 0); // sizes left as a writer starts them
+  std::fill(unclosed.begin() + 40, unclosed.begin() + 44, 0);
+  unclosed[4] = 8;
+  const Case cases[] = {
+      {"122 bytes: a list claiming 0xFFFFFF5A bytes, before the data",
+       Wave_With("RIFF", {List_Pointing_Back(0xFFFFFF5A, false)}, 23), 0},
+      {"a list of its own size, before the data", Wave_With("RIFF", {List_Pointing_Back(24, false)}, 23), 23},
+      {"a list claiming 0xFFFFFF5A bytes, after the data",
+       Wave_With("RIFF", {List_Pointing_Back(0xFFFFFF5A, false)}, 23, true), 23},
+      {"big-endian", Wave_With("RIFX", {List_Pointing_Back(24, true)}, 23), 23},
+      {"64-bit sizes", Wave_With("RF64", {List_Pointing_Back(24, false)}, 23), 23},
+      {"never closed: the form 8 bytes, the data none", unclosed, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(c.file));
+    ASSERT_EQ(d != nullptr, c.frames > 0);
+    if (!d) continue;
+    auto decoded = Decode_All(*d);
+    ASSERT_EQ(decoded.size(), size_t(c.frames));
+    EXPECT_EQ(decoded[0], 1000);
+    EXPECT_EQ(decoded.back(), 1000 + c.frames - 1);
+  }
+}
+
 TEST_F(Sound_Decoding, Streamed_Music_Plays_The_Same_Samples_As_A_Full_Decode) {
   if (!Have_Tool("oggenc")) GTEST_SKIP() << "oggenc is not installed (vorbis-tools)";
   auto source = Source(RATE * 4);
