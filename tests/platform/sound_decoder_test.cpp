@@ -560,6 +560,7 @@ TEST_F(Sound_Decoding, Streamed_Length_Is_What_The_Decoder_Gives) {
   const Case cases[] = {
       {"header longer than the samples", RATE * 3, true},
       {"header shorter than the samples, no end-of-stream flag", RATE * 2 - 500, false},
+      {"header a quarter of the samples, no end-of-stream flag", RATE / 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
