@@ -113,7 +113,8 @@ struct Point {
 TEST(Demo_Resume_Test, ALoadRestoresTheMapPartAndOnlyWalkingPatternsDifferAFrameLater) {
   const std::vector<Input_Step> steps = Route();
   // Standing in the village, walking along the house, just inside it, at the scribe.
-  std::vector<Point> points = {{100}, {240}, {300}, {450}};
+  std::vector<Point> points;
+  for (int frame : {100, 240, 300, 450}) points.emplace_back().frame = frame;
   Demo_Run run = Run_Demo_Game([&](const Demo_Run& r) {
     for (const Input_Step& s : steps)
       if (s.frame == r.frames) Input_Script_Set_Key(s.key, s.down);
@@ -174,7 +175,9 @@ TEST(Demo_Resume_Test, ALoadRestoresTheMapPartAndOnlyWalkingPatternsDifferAFrame
       bool cycle_turned = p.patterns_after[k] != p.patterns_at_save[k];
       bool page_chosen_again = pages_after[k] != pages_at_load[k];
       EXPECT_TRUE(cycle_turned || page_chosen_again) << "the pattern differs for no reason a load has";
-      if (page_chosen_again) EXPECT_EQ(e.pattern, page_patterns[k]) << "the new page's pattern";
+      if (page_chosen_again) {
+        EXPECT_EQ(e.pattern, page_patterns[k]) << "the new page's pattern";
+      }
       cycle_differences += cycle_turned;
       page_differences += page_chosen_again;
       e.pattern = first.events[k].pattern;
