@@ -266,12 +266,13 @@ TEST_F(Variable_Store_Test, SelfVariablesOfCommonEventsFollowTheGameVersion) {
     Use_Blank_Map(2, 10, 10);
     Run_Frames(2);
     EXPECT_EQ(Var(0), c.read);
-    const auto& maps = The_Variable_Store.Map_Self_Variables;
-    ASSERT_GT(maps.size(), c.written_map);
-    ASSERT_GT(maps[c.written_map].size(), 1u);
-    EXPECT_EQ(maps[c.written_map][1][1], 7);
-    const size_t other = c.written_map == 5 ? 2 : 5;
-    EXPECT_TRUE(maps[other].size() < 2 || maps[other][1].size() < 2 || maps[other][1][1] == 0);
+    // Self variable 1 of event 1 on each map: 7 on the one written, 0 on the other.
+    auto written = [](size_t map) {
+      const auto& maps = The_Variable_Store.Map_Self_Variables;
+      return map < maps.size() && maps[map].size() > 1 && maps[map][1].size() > 1 ? maps[map][1][1] : 0;
+    };
+    EXPECT_EQ(written(c.written_map), 7);
+    EXPECT_EQ(written(c.written_map == 5 ? 2 : 5), 0);
     EXPECT_EQ(The_Variable_Store.Self_Map_Id, -1);
   }
 }
@@ -281,20 +282,22 @@ TEST_F(Variable_Store_Test, SelfVariablesOfCommonEventsFollowTheGameVersion) {
 TEST_F(Variable_Store_Test, ReadsBeyondTheRowsGrowTheTypeBelowVersion319) {
   struct Case {
     int version;
-    int32_t rows; // of type 0 after each read of row 3, then row 5
+    int32_t rows_after_number, rows_after_text; // of type 0
   };
-  const Case cases[] = {{318, 6}, {319, 1}};
+  const Case cases[] = {{318, 4, 6}, {319, 1, 1}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.version);
     ASSERT_TRUE(Read_Game_Dat_Version(c.version));
     The_Changeable_Database.Set_Data_Count(0, 1);
     const int32_t level_of_row_3 = Cell_Base_Changeable + 3 * 100,
                   name_of_row_5 = Cell_Base_Changeable + 5 * 100 + 1;
-    // A number read by the variable command, a text read by the string command.
-    Start_Main(Script().Set(2000000, level_of_row_3).Add(122, 0, {3000000, 1, name_of_row_5}).End());
+    // A number read by the variable command, then a text read by the string command.
+    Start_Main(Script().Set(2000000, level_of_row_3).Wait(1).Add(122, 0, {3000000, 1, name_of_row_5}).End());
     Run_Frames(1);
-    EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows);
+    EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows_after_number);
     EXPECT_EQ(Var(0), 0);
+    Run_Frames(2);
+    EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows_after_text);
   }
 }
 
