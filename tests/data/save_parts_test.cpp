@@ -409,10 +409,8 @@ TEST(Save_Parts_Test, OlderPicturePartsAndDroppedPictures) {
     int version;
     int32_t blink, wave, anim, shown, fx13;
   };
-  const Case cases[] = {{104, 0, 0, 0, -1, 0},
-                        {116, 11, 12, 0, 14, 0},
-                        {117, 11, 12, 13, 14, 0},
-                        {129, 11, 12, 13, 14, 16},
+  const Case cases[] = {{104, 0, 0, 0, -1, 0},     {116, 11, 12, 0, 14, 0},   {117, 11, 12, 13, 14, 0},
+                        {129, 11, 12, 13, 14, 16}, {134, 11, 12, 13, 14, 16}, {135, 11, 12, 13, 14, 16},
                         {137, 11, 12, 13, 14, 16}};
   for (const Case& k : cases) {
     Picture_List back;
