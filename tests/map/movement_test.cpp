@@ -628,6 +628,36 @@ TEST_F(Movement_Test, RouteStepsTowardAndAwayFromThePlayer) {
   EXPECT_EQ(e.direction, 2);
 }
 
+// From version 230 the command reads a route's arguments when it hands the
+// route over, for the target event (its self variables), and the variable
+// commands 28 and 55 read their value twice; older games hand the numbers
+// over as they are stored and the route reads only its "value" arguments.
+TEST_F(Movement_Test, TheMoveRouteCommandReadsTheArgumentsFromVersion230) {
+  struct Case {
+    int version;
+    int16_t anim_speed; // code 31 given normal variable 5
+    int32_t stored;     // code 28 given event 1's self variable 3
+  };
+  const Case cases[] = {{229, int16_t(V + 5), V + 11}, {230, 4, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Make_Map(20, 15);
+    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+    The_Variable_Store.Set_Number(V + 5, 4);
+    The_Variable_Store.Set_Number(1000013, V + 11); // self variable 3 of event 1
+    The_Variable_Store.Set_Number(V + 11, 99);
+    The_Variable_Store.Set_Number(V + 10, 0);
+    Script s;
+    s.Add(201, 0, {1});
+    s.commands.back().route = {Route_Of({Cmd(31, {V + 5}), Cmd(28, {V + 10, 1100003})}, false, false)};
+    Start_Main(s.End()); // from the main interpreter: no event of its own
+    Run_Frames(1);
+    EXPECT_EQ(e.anim_speed, c.anim_speed);
+    EXPECT_EQ(Var(10), c.stored);
+  }
+}
+
 // Older games: below 220 stepping and turning away take the four-direction
 // rule also where eight directions are allowed; below 306 the rest-pattern
 // commands leave the pattern shown as it is.
@@ -828,36 +858,6 @@ TEST_F(Movement_Test, TheMoveRouteCommandGivesARouteAndWaitsForIt) {
   Run_Frames(20);
   EXPECT_EQ(Var(5), 1);
   EXPECT_EQ(e.y, 12);
-}
-
-// From version 230 the command reads a route's arguments when it hands the
-// route over, for the target event (its self variables), and the variable
-// commands 28 and 55 read their value twice; older games hand the numbers
-// over as they are stored and the route reads only its "value" arguments.
-TEST_F(Movement_Test, TheMoveRouteCommandReadsTheArgumentsFromVersion230) {
-  struct Case {
-    int version;
-    int16_t anim_speed; // code 31 given normal variable 5
-    int32_t stored;     // code 28 given event 1's self variable 3
-  };
-  const Case cases[] = {{229, int16_t(V + 5), V + 11}, {230, 4, 99}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.version);
-    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
-    Make_Map(20, 15);
-    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
-    The_Variable_Store.Set_Number(V + 5, 4);
-    The_Variable_Store.Set_Number(1000013, V + 11); // self variable 3 of event 1
-    The_Variable_Store.Set_Number(V + 11, 99);
-    The_Variable_Store.Set_Number(V + 10, 0);
-    Script s;
-    s.Add(201, 0, {1});
-    s.commands.back().route = {Route_Of({Cmd(31, {V + 5}), Cmd(28, {V + 10, 1100003})}, false, false)};
-    Start_Main(s.End()); // from the main interpreter: no event of its own
-    Run_Frames(1);
-    EXPECT_EQ(e.anim_speed, c.anim_speed);
-    EXPECT_EQ(Var(10), c.stored);
-  }
 }
 
 } // namespace
