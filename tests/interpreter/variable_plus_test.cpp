@@ -14,6 +14,7 @@
 #include "shell/input_state.h"
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ struct Variable_Plus_Test : Interpreter_Test {
   void SetUp() override {
     Interpreter_Test::SetUp();
     Game_Settings& g = The_Game_Settings;
-    g.text_encoding = 1;
-    g.word_settings.resize(size_t(Word_Setting_Count));
-    g.word_settings[size_t(Word_Data_Version)] = 250;
+    ASSERT_TRUE(Read_Game_Dat_Version(250));
     g.byte_settings.resize(size_t(Byte_Setting_Count));
     Current_Map& m = The_Current_Map;
     m.map_id = 4;
@@ -122,7 +121,7 @@ TEST_F(Variable_Plus_Test, CharacterProperties) {
     EXPECT_EQ(Run_124(Flags(0, 1), -2, 2), half) << x;
   }
   // An erased event of a recent game: -1 for all but its id.
-  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 321;
+  ASSERT_TRUE(Read_Game_Dat_Version(321));
   The_Current_Map.events[0].erased = 1;
   EXPECT_EQ(Run_124(Flags(0, 1), 3, 5), -1);
   EXPECT_EQ(Run_124(Flags(0, 1), 3, 10), 3);
@@ -202,10 +201,49 @@ TEST_F(Variable_Plus_Test, PositionProperties) {
   // Older games number the tiles of 32 and above 16 lower.
   The_Current_Map.map_data.layers[1][2][3] = 40; // tileset index 72
   EXPECT_EQ(Run_124(Flags(0, 2, 4), 2, 3), 72);
-  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 220;
+  ASSERT_TRUE(Read_Game_Dat_Version(220));
   EXPECT_EQ(Run_124(Flags(0, 2, 4), 2, 3), 56);
   The_Current_Map.map_data.layers[1][2][3] = 1800000; // autotile 17
   EXPECT_EQ(Run_124(Flags(0, 2, 4), 2, 3), -1) << "no such autotile in the old numbering";
+}
+
+// The rules that older games keep: the trigger of an event without an
+// active page (below 230 the one it kept, 0 once it became empty), what an
+// erased event reports (from 321 only its id), the tag at a half tile (from
+// 203 to 317 the tag the character standing there would stand on) and the
+// report of an off-map position in test play (none below 230).
+TEST_F(Variable_Plus_Test, RulesOfOlderGames) {
+  struct Version_Case {
+    int version;
+    int32_t trigger;  // event 5, without an active page
+    int32_t erased_x; // tile x of event 3 once erased
+    int32_t half_tag; // at half tile (4, 5), the tile above the tagged one
+    size_t reports;
+  };
+  const Version_Case cases[] = {{202, 0, 1, 0, 0},  {203, 0, 1, 9, 0},  {229, 0, 1, 9, 0},
+                                {230, -1, 1, 9, 1}, {317, -1, 1, 9, 1}, {318, -1, 1, 0, 1},
+                                {320, -1, 1, 0, 1}, {321, -1, -1, 0, 1}};
+  for (const Version_Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    errors.reports.clear();
+    The_Current_Map.events[0].erased = 0;
+    The_Current_Map.events[0].erase_total = -1;
+    EXPECT_EQ(Run_124(Flags(0, 1), 5, 13, 77), c.trigger);
+    EXPECT_EQ(Run_124(Flags(0, 2, 0, Half_Tiles), 4, 5, 77), c.half_tag);
+    The_Run_Settings.test_play = 1;
+    The_Run_Settings.position_error_reported = 0;
+    Run_124(Flags(0, 2, 0), 20, 3);
+    Run_124(Flags(0, 2, 0), -1, 3);
+    EXPECT_EQ(errors.reports.size(), c.reports);
+    The_Run_Settings.test_play = 0;
+    // Event 3 erased at once by the erase command; the next frame's map update ends it.
+    Start_Main(Script().Add(173, 0, {3, 0}).End());
+    Run_Frames(2);
+    ASSERT_EQ(The_Current_Map.events[0].erased, 1);
+    EXPECT_EQ(Run_124(Flags(0, 1), 3, 0, 77), c.erased_x);
+    EXPECT_EQ(Run_124(Flags(0, 1), 3, 10, 77), 3);
+  }
 }
 
 TEST_F(Variable_Plus_Test, AnOffMapPositionIsReportedOnceInTestPlay) {

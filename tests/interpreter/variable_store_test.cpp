@@ -9,6 +9,7 @@
 #include "map/game_character.h"
 #include "shell/globals.h"
 #include "support/database_writer.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -236,20 +237,68 @@ TEST_F(Variable_Store_Test, OperandFormsFollowTheRunningEvent) {
   EXPECT_EQ(errors.reports.size(), 2u);
 }
 
+// A common event started on map 5 goes on after the game has entered map 2:
+// below version 317 its self-variable reads and writes address the events
+// of the map it started on, from 317 those of the current map. A map
+// event's script always addresses its own map.
 TEST_F(Variable_Store_Test, SelfVariablesOfCommonEventsFollowTheGameVersion) {
-  The_Variable_Store.Self_Map_Id = 5;
-  The_Variable_Store.Set_Number(1000010, 55); // map 5, event 1
-  The_Variable_Store.Set_Number(1000010, 22); // the current map, 2
-  Event_Interpreter e;
-  e.Common_Event_Id = 1;
-  e.Start_Map_Id = 5;
-  The_Game_Settings.word_settings[Word_Data_Version] = 316;
-  EXPECT_EQ(e.Read_Number(1000010), 55) << "older games: the map the script started on";
-  The_Game_Settings.word_settings[Word_Data_Version] = 317;
-  EXPECT_EQ(e.Read_Number(1000010), 22) << "newer games: the current map";
-  e.Common_Event_Id = -1;
-  EXPECT_EQ(e.Read_Number(1000010), 55) << "map events always their own map";
-  EXPECT_EQ(The_Variable_Store.Self_Map_Id, -1);
+  struct Case {
+    int version;
+    int common_event;
+    int32_t read; // self variable 0 of event 1
+    size_t written_map;
+  };
+  const Case cases[] = {{316, 1, 55, 5}, {317, 1, 22, 2}, {317, -1, 55, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.common_event < 0 ? " map event" : " common event"));
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    The_Variable_Store.Map_Self_Variables.clear();
+    The_Variable_Store.Variable_Sets[0].assign(5, 0);
+    Use_Blank_Map(5, 10, 10);
+    The_Variable_Store.Set_Number(1000010, 55);
+    Use_Blank_Map(2, 10, 10);
+    The_Variable_Store.Set_Number(1000010, 22);
+    Use_Blank_Map(5, 10, 10);
+    // The script waits a frame, in which the game enters map 2.
+    Start_Main(Script().Wait(1).Set(2000000, 1000010).Set(1000011, 7).End(), c.common_event < 0 ? 1 : -1,
+               c.common_event);
+    Run_Frames(1);
+    Use_Blank_Map(2, 10, 10);
+    Run_Frames(2);
+    EXPECT_EQ(Var(0), c.read);
+    // Self variable 1 of event 1 on each map: 7 on the one written, 0 on the other.
+    auto written = [](size_t map) {
+      const auto& maps = The_Variable_Store.Map_Self_Variables;
+      return map < maps.size() && maps[map].size() > 1 && maps[map][1].size() > 1 ? maps[map][1][1] : 0;
+    };
+    EXPECT_EQ(written(c.written_map), 7);
+    EXPECT_EQ(written(c.written_map == 5 ? 2 : 5), 0);
+    EXPECT_EQ(The_Variable_Store.Self_Map_Id, -1);
+  }
+}
+
+// Below version 319 a script that reads a changeable-database row beyond
+// the type's rows grows the type to that row; from 319 reads never grow it.
+TEST_F(Variable_Store_Test, ReadsBeyondTheRowsGrowTheTypeBelowVersion319) {
+  struct Case {
+    int version;
+    int32_t rows_after_number, rows_after_text; // of type 0
+  };
+  const Case cases[] = {{318, 4, 6}, {319, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    The_Changeable_Database.Set_Data_Count(0, 1);
+    const int32_t level_of_row_3 = Cell_Base_Changeable + 3 * 100,
+                  name_of_row_5 = Cell_Base_Changeable + 5 * 100 + 1;
+    // A number read by the variable command, then a text read by the string command.
+    Start_Main(Script().Set(2000000, level_of_row_3).Wait(1).Add(122, 0, {3000000, 1, name_of_row_5}).End());
+    Run_Frames(1);
+    EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows_after_number);
+    EXPECT_EQ(Var(0), 0);
+    Run_Frames(2);
+    EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows_after_text);
+  }
 }
 
 TEST_F(Variable_Store_Test, DirectionsWrittenByScripts) {

@@ -13,6 +13,7 @@
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -625,6 +626,68 @@ TEST_F(Movement_Test, RouteStepsTowardAndAwayFromThePlayer) {
   EXPECT_EQ(e.direction, 8) << "turned toward the player above";
   e.Start_Move_Route(Route_Of({Cmd(27)}, false, false));
   EXPECT_EQ(e.direction, 2);
+}
+
+// From version 230 the command reads a route's arguments when it hands the
+// route over, for the target event (its self variables), and the variable
+// commands 28 and 55 read their value twice; older games hand the numbers
+// over as they are stored and the route reads only its "value" arguments.
+TEST_F(Movement_Test, TheMoveRouteCommandReadsTheArgumentsFromVersion230) {
+  struct Case {
+    int version;
+    int16_t anim_speed; // code 31 given normal variable 5
+    int32_t stored;     // code 28 given event 1's self variable 3
+  };
+  const Case cases[] = {{229, int16_t(V + 5), V + 11}, {230, 4, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Make_Map(20, 15);
+    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+    The_Variable_Store.Set_Number(V + 5, 4);
+    The_Variable_Store.Set_Number(1000013, V + 11); // self variable 3 of event 1
+    The_Variable_Store.Set_Number(V + 11, 99);
+    The_Variable_Store.Set_Number(V + 10, 0);
+    Script s;
+    s.Add(201, 0, {1});
+    s.commands.back().route = {Route_Of({Cmd(31, {V + 5}), Cmd(28, {V + 10, 1100003})}, false, false)};
+    Start_Main(s.End()); // from the main interpreter: no event of its own
+    Run_Frames(1);
+    EXPECT_EQ(e.anim_speed, c.anim_speed);
+    EXPECT_EQ(Var(10), c.stored);
+  }
+}
+
+// Older games: below 220 stepping and turning away take the four-direction
+// rule also where eight directions are allowed; below 306 the rest-pattern
+// commands leave the pattern shown as it is.
+TEST_F(Movement_Test, RouteRulesOfOlderGames) {
+  The_Game_Settings.byte_settings[Byte_Input_Directions] = 8;
+  struct Case {
+    int version;
+    int away_x, away_y; // after a step away from the player, 6 half tiles right and 4 below it
+    int turned;         // after a turn away from there
+    int pattern;        // after command 50 on pattern 1
+  };
+  const Case cases[] = {{219, 12, 6, 4, 1}, {220, 12, 4, 7, 1}, {305, 12, 4, 7, 1}, {306, 12, 4, 7, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Make_Map(20, 15);
+    The_Game_Player.Set_Position(10, 5);              // half tiles (20, 10)
+    Game_Event& e = Add_Event(1, 7, 3, "Walker.png"); // half tiles (14, 6)
+    e.Start_Move_Route(Route_Of({Cmd(18)}, false, false));
+    EXPECT_EQ(e.x, c.away_x);
+    EXPECT_EQ(e.y, c.away_y);
+    Game_Event& turner = Add_Event(2, 7, 3, "Walker.png");
+    turner.eight_way_graphic = 1;
+    turner.Start_Move_Route(Route_Of({Cmd(27)}, false, false));
+    EXPECT_EQ(turner.direction, c.turned);
+    turner.pattern = 1;
+    turner.Start_Move_Route(Route_Of({Cmd(50)}, false, false));
+    EXPECT_EQ(turner.rest_pattern, 0);
+    EXPECT_EQ(turner.pattern, c.pattern);
+  }
 }
 
 TEST_F(Movement_Test, APlayerRouteNamingASelfVariableReportsAndUsesZero) {

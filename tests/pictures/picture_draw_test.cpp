@@ -5,6 +5,7 @@
 #include "data/game_settings.h"
 #include "map/current_map.h"
 #include "platform/back_buffer.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -50,8 +51,7 @@ TEST_F(Picture_Draw, HalfTurnedPicturesOfOldAndNewGameData) {
       {"zoom, old", 229, 1, 200, 100, 50, 88, 44, 113, 57},
   };
   for (const Case& c : cases) {
-    The_Game_Settings.word_settings.assign(22, 0);
-    The_Game_Settings.word_settings[Word_Data_Version] = int16_t(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
     The_Picture_List.Clear(true);
     Picture& p = Show(1, "cell.png", 100, 50, 0, c.anchor);
     p.angle = p.angle_start = 1800;

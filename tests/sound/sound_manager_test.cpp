@@ -164,6 +164,34 @@ TEST_F(Sound_Manager_Test, Map_Music_Starts_At_Its_Rows_Volume_And_Speed) {
   EXPECT_GT(Sound_Get_Position_Samples(h), 0);
 }
 
+// Games of version 210 or below compute library volumes as percent x 1.0
+// (they play through the linear curve set at start-up, where 100 is full),
+// later ones as percent x 2.5; the MIDI volume curve halves every negative
+// value up to 210 and only the part below -110 after.
+TEST_F(Sound_Manager_Test, Old_Games_Scale_Volumes_By_Their_Version) {
+  Write("BGM/field.wav", Tone(RATE * 2, 440));
+  struct Case {
+    int version;
+    int volume;  // of a row at 60 %
+    int midi[3]; // the curve at -20, -200 and 40
+  };
+  const Case cases[] = {{210, 60, {-10, -100, 40}}, {211, 150, {-20, -155, 40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Make_Tables({{0, -1}}, {{"BGM/field.wav", 60, 100}}, {}, {});
+    Play_Map_Music(0);
+    Updates(2);
+    ASSERT_GT(The_Sound_Manager.bgm_handle, 0);
+    EXPECT_EQ(Sound_Get_Volume(The_Sound_Manager.bgm_handle), c.volume);
+    EXPECT_EQ(Midi_Volume_Curve(-20), c.midi[0]);
+    EXPECT_EQ(Midi_Volume_Curve(-200), c.midi[1]);
+    EXPECT_EQ(Midi_Volume_Curve(40), c.midi[2]);
+    The_Sound_Manager.Play(0, -1, 0, 0, -1);
+    Updates(2);
+  }
+}
+
 // System values 95-98 and 100-101 change the music and sound now playing.
 TEST_F(Sound_Manager_Test, Scripts_Change_The_Volume_And_Speed_Of_What_Plays) {
   Write("BGM/field.wav", Tone(RATE * 2, 440));

@@ -879,7 +879,7 @@ Database Demo_Database(int kind) {
   return db;
 }
 
-bool Make_Demo_Game(const std::string& folder, std::string* error, int language) {
+bool Make_Demo_Game(const std::string& folder, std::string* error, int language, int data_version) {
   std::filesystem::path data = std::filesystem::path(folder) / "Data";
   auto fail = [&](const std::filesystem::path& path) {
     if (error) *error = path.string();
@@ -891,6 +891,7 @@ bool Make_Demo_Game(const std::string& folder, std::string* error, int language)
   if (game.bytes.size() > size_t(Byte_Character_Layout)) game.bytes[Byte_Character_Layout] = 4;
   if (game.texts.size() > size_t(Text_Player_Graphic)) game.texts[Text_Player_Graphic] = Hero_File;
   Set_Demo_Language(game, language);
+  if (game.words.size() > size_t(Word_Data_Version)) game.words[Word_Data_Version] = int16_t(data_version);
   std::filesystem::path game_dat = data / "BasicData" / "Game.dat";
   if (!Write_Fixture_File(game_dat.string(), Game_Dat_Bytes(game))) return fail(game_dat);
   std::filesystem::path common = data / "BasicData" / "CommonEvent.dat";
