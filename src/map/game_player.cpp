@@ -45,6 +45,11 @@ Game_Character* Game_Player::Follower(int k) {
   return k >= 0 && k < int(followers.size()) ? &followers[size_t(k)] : nullptr;
 }
 
+int Game_Player::Party_Follower_Count() const {
+  return int(std::count_if(followers.begin(), followers.end(),
+                           [](const Game_Character& f) { return !f.graphic_file.empty(); }));
+}
+
 bool Game_Player::Input_Held() const {
   const Runtime_State& rs = The_Runtime_State;
   return !At_Rest(*this) || Main_Interpreter_Running() || forced_route || rs.window_key_byte ||
