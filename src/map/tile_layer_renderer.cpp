@@ -226,6 +226,8 @@ void Tile_Layer_Renderer::Draw(int pass, int row) {
                                      ? cache.slots[size_t(base_image_slot)]
                                      : no_handles;
   const int cell_count = base.empty() ? 0 : int(base.size()) - 1;
+  // The renderer that draws is the one the script queries reach.
+  Live_Renderer = this;
   const int c = Chip(), W = std::max(1, map.Width()), H = std::max(1, map.Height());
   const int map_h = H * c;
   if (pass == 0) {
