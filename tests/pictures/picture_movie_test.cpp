@@ -3,10 +3,9 @@
 // mixer, and a movie that cannot be decoded is reported once and shows nothing.
 #include "picture_fixture.h"
 
-#include "data/file_layer.h"
-
 #include <cmath>
 
+#include "data/file_layer.h"
 #include "platform/back_buffer.h"
 #include "platform/movie.h"
 #include "platform/sound.h"
