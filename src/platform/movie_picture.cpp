@@ -1,6 +1,7 @@
 #include "platform/movie_picture.h"
 
 #include <algorithm>
+#include <cstring>
 
 extern "C" {
 #include <libavcodec/avcodec.h>
@@ -23,7 +24,16 @@ int Frame_Of(const Movie_Media& m, const AVFrame* f, int previous) {
   return m.Frame_Of_Stamp(stamp);
 }
 
-int Colour_Matrix(AVColorSpace space) {
+// An enumerated field of a decoded frame as the number it holds: a damaged
+// stream may leave a value no enumerator names.
+template <typename T> int Raw_Value(const T& field) {
+  static_assert(sizeof(T) == sizeof(int));
+  int v = 0;
+  std::memcpy(&v, &field, sizeof v);
+  return v;
+}
+
+int Colour_Matrix(int space) {
   switch (space) {
   case AVCOL_SPC_BT709: return SWS_CS_ITU709;
   case AVCOL_SPC_FCC: return SWS_CS_FCC;
@@ -43,15 +53,22 @@ bool Convert(Movie_Picture& p, const AVFrame* f, int graph) {
   const auto format = AVPixelFormat(f->format);
   const AVPixFmtDescriptor* d = av_pix_fmt_desc_get(format);
   if (!d) return false;
+  SwsContext* before = p.scaler;
   p.scaler = sws_getCachedContext(p.scaler, f->width, f->height, format, g->width, g->height, AV_PIX_FMT_BGRA,
-                                  SWS_BILINEAR | SWS_ACCURATE_RND | SWS_BITEXACT, nullptr, nullptr, nullptr);
+                                  SWS_BILINEAR, nullptr, nullptr, nullptr);
   if (!p.scaler) return false;
+  if (p.scaler != before) p.scaler_colours = -1;
   const bool yuv = !(d->flags & AV_PIX_FMT_FLAG_RGB) && d->nb_components >= 3;
   if (yuv) {
-    const bool full = f->color_range == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
+    const bool full = Raw_Value(f->color_range) == AVCOL_RANGE_JPEG || format == AV_PIX_FMT_YUVJ420P ||
                       format == AV_PIX_FMT_YUVJ422P || format == AV_PIX_FMT_YUVJ444P;
-    sws_setColorspaceDetails(p.scaler, sws_getCoefficients(Colour_Matrix(f->colorspace)), full ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    const int matrix = Colour_Matrix(Raw_Value(f->colorspace));
+    const int colours = matrix * 2 + (full ? 1 : 0);
+    if (colours != p.scaler_colours) {
+      sws_setColorspaceDetails(p.scaler, sws_getCoefficients(matrix), full ? 1 : 0,
+                               sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+      p.scaler_colours = colours;
+    }
   }
   uint8_t* out[4] = {reinterpret_cast<uint8_t*>(g->Row(0)), nullptr, nullptr, nullptr};
   const int out_stride[4] = {g->Pitch() * 4, 0, 0, 0};

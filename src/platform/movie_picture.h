@@ -15,6 +15,7 @@ struct SwsContext;
 struct Movie_Picture {
   AVCodecContext* decoder = nullptr;
   SwsContext* scaler = nullptr;
+  int scaler_colours = -1;  // the colour matrix and range the scaler was set to
   AVFrame* ahead = nullptr; // decoded past the frame shown, not shown yet
   int ahead_frame = -1;     // its frame, -1 when none is held
   int last_frame = -1;      // the last frame taken from the decoder since it started
