@@ -9,6 +9,8 @@
 #include <fstream>
 #include <vector>
 
+#include <unistd.h>
+
 #include "platform/downmix.h"
 #include "platform/graph.h"
 #include "platform/movie.h"
@@ -329,19 +331,21 @@ TEST_F(Movie_Test, HostileSizesAndRatesAndFilesThatNameOtherFiles) {
   int m = Open(fast);
   ASSERT_GT(m, 0);
   EXPECT_EQ(Movie_Graph_Get_Frame_Time(m), 1000);
-  // A list of parts that names a movie file on the disk opens nothing: a
-  // movie is only its own bytes.
-  const std::filesystem::path outside = std::filesystem::path(::testing::TempDir()) / "outside_movie.mp4";
+  // A list of parts or a playlist that names a movie file on the disk
+  // (beside the program, or by its full path) opens nothing: a movie is only
+  // its own bytes.
+  const std::string name = "outside_movie_" + std::to_string(::getpid()) + ".mp4";
+  const std::string full = (std::filesystem::current_path() / name).string();
   Movie_Fixture mp4;
   mp4.format = Movie_Format::Mp4_H264;
   std::vector<uint8_t> real = Make_Movie_Bytes(mp4);
-  std::ofstream(outside, std::ios::binary)
-      .write(reinterpret_cast<const char*>(real.data()), long(real.size()));
+  std::ofstream(name, std::ios::binary).write(reinterpret_cast<const char*>(real.data()), long(real.size()));
   for (const std::string& text :
-       {"ffconcat version 1.0\nfile '" + outside.string() + "'\n",
-        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://" + outside.string() + "\n#EXT-X-ENDLIST\n"})
+       {"ffconcat version 1.0\nfile '" + name + "'\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\n" + name + "\n#EXT-X-ENDLIST\n",
+        "#EXTM3U\n#EXT-X-TARGETDURATION:1\n#EXTINF:1,\nfile://" + full + "\n#EXT-X-ENDLIST\n"})
     EXPECT_EQ(Movie_Graph_Open(text.data(), text.size()), -1) << text;
-  std::filesystem::remove(outside);
+  std::filesystem::remove(name);
 }
 
 // Zero crossings a second of one channel of interleaved stereo samples.
