@@ -19,7 +19,7 @@
 #include <cstddef>
 #include <cstdint>
 
-// Opens a movie held in memory (the bytes are copied) and makes the graph
+// Opens a movie held in memory (read during the call, its packets kept) and makes the graph
 // its frames are drawn into. Graph handle, or -1 when the bytes are no
 // movie this player decodes.
 int Movie_Graph_Open(const void* bytes, std::size_t size);
