@@ -19,9 +19,9 @@
 #include <cstddef>
 #include <cstdint>
 
-// Opens a movie held in memory (read during the call, its packets kept) and makes the graph
-// its frames are drawn into. Graph handle, or -1 when the bytes are no
-// movie this player decodes.
+// Opens a movie held in memory (read during the call; the movie keeps its
+// packets) and makes the graph its frames are drawn into. Graph handle, or
+// -1 when the bytes are no movie this player decodes.
 int Movie_Graph_Open(const void* bytes, std::size_t size);
 // Play type 1 plays once from the current position. 0, or -1 for no movie.
 int Movie_Graph_Play(int graph, int play_type = 1, int unused = 0);
