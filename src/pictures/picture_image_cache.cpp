@@ -55,10 +55,13 @@ void Usable_Divisions(int32_t& across, int32_t& down, int32_t w, int32_t h, bool
   }
 }
 
-// A graph from a file's bytes: a movie for an Ogg file, else a still image.
-int32_t Graph_From_File_Bytes(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "OggS"))
-    return Movie_Graph_Open(bytes.data(), bytes.size());
+// A graph from a file's bytes: a movie for a movie file name, an Ogg file or
+// an ASF (Windows Media) file, else a still image.
+int32_t Graph_From_File_Bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+  static const uint8_t asf[8] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
+  const bool ogg = bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "OggS");
+  const bool windows_media = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, asf);
+  if (Is_Movie_File(name) || ogg || windows_media) return Movie_Graph_Open(bytes.data(), bytes.size());
   return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
 }
 
@@ -73,7 +76,7 @@ int32_t Load_Image_File(const std::string& name) {
                      Fill_Message(Message_Text(u"%s が見つかりません"), {path}), Get_Error_Location_Text());
     return -1;
   }
-  int32_t graph = Graph_From_File_Bytes(bytes);
+  int32_t graph = Graph_From_File_Bytes(name, bytes);
   if (graph != -1) return graph;
   if (Is_Movie_File(name) && !The_Picture_Image_Cache.failed_movies.insert(name).second) return -1;
   Show_Error_Box(
@@ -294,7 +297,7 @@ void Reload_Picture_Images(int mode) {
     }
     for (int32_t cell : cache.cell_graphs[i]) Graph_Delete(cell);
     Graph_Delete(cache.graphs[i]);
-    cache.graphs[i] = Graph_From_File_Bytes(bytes);
+    cache.graphs[i] = Graph_From_File_Bytes(cache.names[i], bytes);
     int32_t w = 0, h = 0;
     Graph_Get_Size(cache.graphs[i], &w, &h);
     int32_t across = cache.divisions_x[i], down = cache.divisions_y[i];
