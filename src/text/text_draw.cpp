@@ -221,7 +221,9 @@ struct Layout {
       const size_t need = size_t(box.line) + 1;
       for (auto* table : {&box.line_widths, &box.line_tops, &box.line_heights, &box.line_ends})
         if (table->size() < need) table->resize(need, 0);
-      box.line_heights[size_t(box.line)] = (box.font_size * box.unit) / 2;
+      // A choice line holds its height only once a glyph or an image is
+      // laid out on it: an empty choice keeps 0 and cannot be selected.
+      box.line_heights[size_t(box.line)] = box.choice_layout ? 0 : (box.font_size * box.unit) / 2;
     }
   }
 
