@@ -308,7 +308,10 @@ struct Layout {
           tag.clear();
       }
     }
-    if (!LoadGraphic(1, 1, 0, name)) {
+    // A missing image is reported once for the text, not at every frame it is drawn.
+    if (!LoadGraphic(1, 1, 0, name) && std::find(box.reported_images.begin(), box.reported_images.end(),
+                                                 name) == box.reported_images.end()) {
+      box.reported_images.push_back(name);
       std::string location = Message_Text(u"処理地点:【");
       if (box.event_map_event != -1)
         location += Format_Int(Message_Text(u"マップEv %d "), box.event_map_event);
