@@ -219,7 +219,7 @@ void Purge_Unused_Images() {
     bool kept = false;
     for (const Picture& p : The_Picture_List.pictures) {
       if (last != cache.last_users.end() && last->second == p.id && p.erase_pending) continue;
-      if (p.file_name == name) {
+      if (p.image_name == name) {
         kept = true;
         break;
       }
@@ -237,15 +237,16 @@ void Purge_Unused_Images() {
 namespace {
 
 // Loads a picture's image again with its divisions: a window frame by its
-// 3 x 3 cells, keeping its size in pixels.
+// 3 x 3 cells, keeping its size in pixels; a cut picture keeps its cut size.
 void Load_Image_Again(Picture& p) {
   if (p.window_mode) {
     int32_t w = p.divisions_x, h = p.divisions_y;
-    p.Load_Picture_Image(3, 3, p.file_name);
+    p.Load_Picture_Image(3, 3, p.image_name);
     p.divisions_x = w;
     p.divisions_y = h;
-  } else {
-    p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+  } else if (p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.image_name) && p.cut) {
+    p.width = std::min(p.width, p.cut_width);
+    p.height = std::min(p.height, p.cut_height);
   }
 }
 
@@ -271,7 +272,7 @@ void Release_Cached_Image(const std::string& name) {
       i++;
   }
   for (Picture& p : The_Picture_List.pictures) {
-    if (Upper(p.file_name) != key || p.is_text) continue;
+    if (Upper(p.image_name) != key || p.is_text) continue;
     if (p.filter_graph != -1)
       Reload_Keeping_Filters(p, [&p] { Load_Image_Again(p); });
     else
@@ -307,7 +308,7 @@ void Reload_Picture_Images(int mode) {
   if (mode == 1) {
     for (Picture& p : The_Picture_List.pictures)
       Reload_Keeping_Filters(p, [&p] {
-        if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) Load_Image_Again(p);
+        if (!p.image_name.empty() && p.image_name[0] != '<' && !p.is_text) Load_Image_Again(p);
         if (p.screenshot_kind >= 1) p.Rederive_Cells();
       });
   }
