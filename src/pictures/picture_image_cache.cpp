@@ -62,15 +62,22 @@ int32_t Graph_From_File_Bytes(const std::vector<uint8_t>& bytes) {
   return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
 }
 
+// The report of a picture file that cannot be opened; nothing for an empty
+// name or "<<ERROR>>".
+void Report_Missing_File(const std::string& name) {
+  if (name.empty() || name == "<<ERROR>>") return;
+  Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
+                 Fill_Message(Message_Text(u"%s が見つかりません"), {Graphic_Path(name)}),
+                 Get_Error_Location_Text());
+}
+
 // Loads an image or movie file into a new graph, reporting failures. A movie
 // that cannot be decoded is reported the first time only.
 int32_t Load_Image_File(const std::string& name) {
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
   if (!File_Exists(path) || !File_Read_All(path, bytes)) {
-    if (!name.empty() && name != "<<ERROR>>")
-      Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
-                     Fill_Message(Message_Text(u"%s が見つかりません"), {path}), Get_Error_Location_Text());
+    Report_Missing_File(name);
     return -1;
   }
   int32_t graph = Graph_From_File_Bytes(bytes);
@@ -122,11 +129,16 @@ bool Picture::Load_Picture_Image(int across, int down, std::string name) {
   if (entry == cache.names.size()) {
     int32_t whole = -1;
     if (!name.empty() && name[0] == '<') {
-      if (name == "<SCREENSHOT>")
+      if (name == "<SCREENSHOT>") {
         whole = The_Screen_State.full_shot_graph;
-      else if (name == "<MAP_SCREENSHOT>")
+      } else if (name == "<MAP_SCREENSHOT>") {
         whole = The_Screen_State.map_shot_graph;
-      if (whole == -1) return false; // an unknown tag or no capture yet: nothing to show
+      } else {
+        // A tag no picture knows (or a cut tag without its end) names no file.
+        Report_Missing_File(name);
+        return false;
+      }
+      if (whole == -1) return false; // no capture yet: nothing to show
     } else {
       whole = Load_Image_File(name);
       if (whole == -1) return false;

@@ -128,6 +128,20 @@ TEST_F(Picture_Model, MissingFileAndEmptyName) {
   EXPECT_TRUE(Picture_Reports().empty());
   Update_Pictures();
   EXPECT_TRUE(The_Picture_List.pictures.empty());
+  // A tag the picture does not know, or a cut tag without its end, is
+  // reported as the missing file it names.
+  Image("a.png", 8, 8, 0xFF00FF00);
+  const std::pair<const char*, const char*> tagged[] = {{"<NOSUCH>a.png", "<NOSUCH>a.png"},
+                                                        {"<CUT/X0-4/Y0-4a.png", "<CUT/X0-4/Y0-4a.png"},
+                                                        {"<CUT/X0-4/Y0-4><NOSUCH>a.png", "<NOSUCH>a.png"}};
+  for (const auto& [name, reported] : tagged) {
+    Picture_Reports().clear();
+    Show(3, name);
+    EXPECT_TRUE(The_Picture_List.Find(3)->erase_pending) << name;
+    ASSERT_EQ(Picture_Reports().size(), 1u) << name;
+    EXPECT_NE(Picture_Reports()[0].find(reported), std::string::npos) << Picture_Reports()[0];
+    Update_Pictures();
+  }
 }
 
 TEST_F(Picture_Model, FirstShowFadesInAndMovesGlide) {
