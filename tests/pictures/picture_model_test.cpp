@@ -4,6 +4,7 @@
 
 #include "picture_fixture.h"
 
+#include "data/game_settings.h"
 #include "pictures/picture_image_cache.h"
 
 namespace {
@@ -421,11 +422,20 @@ TEST_F(Picture_Model, Properties) {
     The_Input_State.mouse_y = c.y;
     EXPECT_EQ(p.Get_Property(8), c.over) << c.x << "," << c.y;
   }
-  // A mouse on a corner of a rotated picture counts as over it.
-  p.angle = p.angle_start = 450;
-  The_Input_State.mouse_x = int(p.drawn_left);
-  The_Input_State.mouse_y = int(p.drawn_top);
-  p.Get_Property(8);
+  // Game data of version 230 and later follow the outline of a turned
+  // picture, and a mouse on one of its corners counts as over it. Turned a
+  // quarter about its centre, the 80 x 40 box stands 40 wide and 80 high.
+  The_Game_Settings.word_settings.assign(22, 0);
+  The_Game_Settings.word_settings[Word_Data_Version] = 230;
+  Move_Pictures(1, 1, 100, 50, Picture_Unchanged, Picture_Unchanged, Picture_Blend_Unchanged, 0, 200, 200,
+                900, Picture_Keep_Tint, 0, 0);
+  for (const Case& c : {Case{120, 10, 1}, Case{80, 90, 1}, Case{100, 20, 1}, Case{121, 10, 0},
+                        Case{130, 50, 0}, Case{100, 91, 0}}) {
+    The_Input_State.mouse_x = c.x;
+    The_Input_State.mouse_y = c.y;
+    EXPECT_EQ(p.Get_Property(8), c.over) << "turned, at " << c.x << "," << c.y;
+  }
+  The_Game_Settings = Game_Settings();
 }
 
 TEST_F(Picture_Model, MovieVolumeStaysInRange) {
