@@ -386,14 +386,13 @@ void Tile_Layer_Renderer::Draw_Picture_Tiles(int pass, int row) {
       for (int L = progress + 1; L <= 2; ++L) {
         const int32_t value = layers[size_t(L)][size_t(mx)][size_t(my)];
         if (value == 100000 || value == 104444) continue;
-        if (value < 0) {
-          Report_Negative_Cell(value, L, sx_cells + col, sy_cells + r);
-          continue;
-        }
+        // Values -33 to -1 are the picture tiles 0 to 32; lower ones lie outside the table.
         const int i = value >= 100000 ? value / 100000 : value + 33;
-        if (i >= count || picture_images[size_t(i)] <= 0 || picture_frames[size_t(i)].empty()) continue;
-        // The cell's own tile-set index carries its priority.
-        if (Priority(i - 1) > pass) break;
+        if (i < 0 || i >= count || picture_images[size_t(i)] <= 0 || picture_frames[size_t(i)].empty())
+          continue;
+        // The priority of picture tile i is entry i of the table, the entry
+        // the tile-setting command (240) writes in this mode.
+        if (Priority(i) > pass) break;
         progress = L;
         const std::vector<int32_t>& frames = picture_frames[size_t(i)];
         const int interval =

@@ -333,8 +333,9 @@ void Choice_Window::Update() {
   if (was_placed) {
     placed = 0;
     rs.window_active = 0;
-    rs.choice_value = -1;
   }
+  // No list is open: there is no choice (Close has already cleared `placed`).
+  rs.choice_value = -1;
 }
 
 void Choice_Window::Close() {
