@@ -197,6 +197,15 @@ struct Level_Params {
 // AVX2 path only, by gathers from the tables); returns where it stopped.
 int Level_Row_Vector(uint32_t* row, int n, const Level_Params& f);
 
+// The blur's horizontal box pass of radius r (1..16) over a row of n pixels:
+// `line` is the row with r copies of its first pixel before it and r + 1 of
+// its last after it, readable for 4 pixels more; `sums` holds n + 2r + 5
+// words. False on the plain path (nothing done).
+bool Box_Row_Vector(uint32_t* row, int n, int r, const uint32_t* line, uint64_t* sums);
+// The vertical box pass over the leading columns of w x h pixels whose rows
+// lie `pitch` pixels apart; returns the columns done (0 on the plain path).
+int Box_Columns_Vector(uint32_t* pixels, std::ptrdiff_t pitch, int w, int h, int r);
+
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.
 int Blend_Pixels_At(int64_t x, int64_t y, const uint32_t* src, int width, int height, int pitch, bool trans);

@@ -272,6 +272,40 @@ TEST(Draw_Kernels, AffineDrawsThroughTheMaskAndOntoTheirOwnPixels) {
   }
 }
 
+// The blur's box passes, on random pixels of graphs of every shape: one
+// pixel, narrower than a vector, fewer rows than the radius, odd widths; and
+// a region of a larger graph, whose rows lie further apart than its width.
+TEST(Draw_Kernels, BlurAgreesWithThePlainForm) {
+  struct Case {
+    int w, h, pixel_width, strength;
+  } cases[] = {
+      {53, 41, 16, 800}, {53, 41, 8, 150},    {53, 41, 32, 1600}, {1, 1, 16, 800},
+      {3, 9, 8, 400},    {7, 2, 32, 1600},    {64, 3, 16, 999},   {2, 70, 32, 1200},
+      {37, 23, 16, 230}, {160, 120, 32, 700}, {9, 40, 16, 1600},  {13, 13, 8, 100},
+  };
+  Path_Guard guard;
+  for (const Case& c : cases) {
+    for (bool region : {false, true}) {
+      const Kernel_Path paths[] = {Kernel_Path::Plain, Kernel_Path::Sse2, Kernel_Path::Best};
+      std::vector<uint32_t> results[3];
+      for (int path = 0; path < 3; ++path) {
+        Kernel_Path_Now = paths[path];
+        Fresh_Drawing(Screen_W, Screen_H);
+        std::mt19937 rng(uint32_t(c.w * 1000 + c.h + c.strength));
+        const int whole = Random_Graph(rng, c.w + (region ? 11 : 0), c.h + (region ? 5 : 0));
+        const int g = region ? Graph_Derive_Region(4, 3, c.w, c.h, whole) : whole;
+        ASSERT_EQ(Graph_Apply_Filter(g, Filter_Blur, c.pixel_width, c.strength), 0);
+        Graph_Entry* e = Find_Graph(whole);
+        for (int y = 0; y < e->height; ++y)
+          results[path].insert(results[path].end(), e->Row(y), e->Row(y) + e->width);
+      }
+      for (int path = 1; path < 3; ++path)
+        EXPECT_EQ(results[path], results[0]) << Path_Name(paths[path]) << ", " << c.w << " x " << c.h
+                                             << (region ? " region" : "") << ", strength " << c.strength;
+    }
+  }
+}
+
 TEST(Draw_Kernels, ColourFiltersAgreeWithThePlainForm) {
   struct Case {
     int type, a, b, c, d, e;
