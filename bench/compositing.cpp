@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,37 @@ void BM_Screen_Filter(benchmark::State& state) {
   Graph_Delete(screen);
 }
 
+// The screen blur (strength 8, three box passes of radii 7, 7 and 8, each
+// a row pass and a column pass) by the best kernels and by the plain path,
+// and its anchor: six passes that read the frame and write it back, the
+// memory traffic of the blur's passes without their sums.
+void BM_Screen_Blur(benchmark::State& state) {
+  The_Scene();
+  int screen = Graph_Make_Drawable(Frame_W, Frame_H, 0);
+  Draw_Set_Screen(screen);
+  Draw_Graph_Stretched(0, 0, Frame_W, Frame_H, The_Scene().sprites[0], 1);
+  Draw_Set_Screen(-2);
+  Kernel_Path_Now = state.range(0) == 1 ? Kernel_Path::Plain : Kernel_Path::Best;
+  for (auto _ : state) Graph_Apply_Filter(screen, Filter_Blur, 16, 800);
+  Kernel_Path_Now = Kernel_Path::Best;
+  state.counters["per_px"] = benchmark::Counter(
+      double(Frame_W) * Frame_H, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  Graph_Delete(screen);
+}
+
+void BM_Anchor_Six_Frame_Passes(benchmark::State& state) {
+  std::vector<uint32_t> frame(size_t(Frame_W) * Frame_H, 0xFF336699u), copy(frame.size());
+  for (auto _ : state) {
+    for (int pass = 0; pass < 3; ++pass) {
+      std::memcpy(copy.data(), frame.data(), frame.size() * 4);
+      std::memcpy(frame.data(), copy.data(), frame.size() * 4);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_px"] = benchmark::Counter(
+      double(Frame_W) * Frame_H, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Each setting for our draws, the forced paths and pixman alike.
 void Settings(benchmark::internal::Benchmark* b, bool paired_only) {
   b->ArgNames({"mode", "param", "bright", "linear", "zoom", "rot"});
@@ -303,6 +335,8 @@ BENCHMARK(BM_Screen_Filter)
     ->Args({Filter_Level, 16, 240, 100})
     ->Args({Filter_Mono, 20, -30, 0});
 
+BENCHMARK(BM_Screen_Blur)->ArgName("kernels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_Six_Frame_Passes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Boxes_Ours)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, false); });
 BENCHMARK(BM_Boxes_Pixman)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, true); });
 BENCHMARK(BM_Boxes_Plain)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, false); });
