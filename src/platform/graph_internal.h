@@ -134,6 +134,11 @@ struct Mapped_Source {
   bool padded = false;
   // Two pixels before the first and after the last may be read.
   bool slack = false;
+  // Bilinear with Repeat_None, not padded: the source of the samples whose
+  // pixels are not all within the graph, for the vector kernels: the graph's
+  // outer pixels inside a clear border of one pixel, in coordinates one pixel
+  // further right and down. nullptr: those samples are taken one at a time.
+  const Mapped_Source* edges = nullptr;
   // The kernel chosen for the draw's rows, or nullptr to choose per row.
   const Mapped_Kernel* kernel = nullptr;
   int64_t ux = 0, uy = 0;

@@ -201,6 +201,29 @@ TEST(Draw_Kernels, LongAffineRowsAgreeOnRandomTransforms) {
   }
 }
 
+TEST(Draw_Kernels, LargeGraphsReadInPlaceAgree) {
+  // A graph much larger than the rows it is drawn into is read in place, its
+  // edge samples from a bordered ring of its outer pixels; also as a region
+  // of a larger graph, whose rows lie further apart than its width.
+  Fresh_Drawing(211, 97);
+  std::mt19937 rng(61);
+  const int whole = Random_Graph(rng, 330, 220);
+  const int region = Graph_Derive_Region(13, 9, 300, 200, whole);
+  std::uniform_real_distribution<double> angle(-3.3, 3.3), zoom(0.3, 1.6), cx(-60, 270), cy(-60, 157);
+  const Blend_Case cases[] = {{0, 255, 255, 255, 255}, {2, 255, 255, 255, 255}, {1, 140, 90, 160, 220}};
+  std::vector<Kernel_Path> paths = Vector_Paths();
+  paths.push_back(Kernel_Path::Pixman);
+  uint32_t seed = 600;
+  for (int k = 0; k < 12; ++k) {
+    float x = float(cx(rng)), y = float(cy(rng));
+    double a = k == 0 ? 0 : angle(rng), z = zoom(rng);
+    int trans = k % 3 != 0, graph = k % 2 ? region : whole;
+    std::string what = "large graph, random transform " + std::to_string(k);
+    for (const Blend_Case& c : cases)
+      Expect_Paths_Agree(paths, ++seed, c, 1, what, [&] { Draw_Graph_Rotated_F(x, y, z, a, graph, trans); });
+  }
+}
+
 TEST(Draw_Kernels, WideZoomedRowsAgree) {
   // Unrotated rows of more than a thousand samples, zoomed up: the rows are
   // taken in parts by the vector kernels.
