@@ -70,7 +70,9 @@ bool Make_Empty_Map_Game(const std::string& folder) {
   Map_Data map;
   map.info.name = "Field";
   map.info.width = 20, map.info.height = 15;
-  map.Init_Layers(); // layer 0 all tile 0, the demo's opaque grass
+  map.Init_Layers(); // every cell empty
+  for (auto& column : map.layers[0])
+    for (int32_t& cell : column) cell = 0; // the demo's first base tile: opaque grass
   if (!Write_Map_File(folder + "Data/" + Demo_Map_Files()[0], map)) return false;
   Database system = Demo_Database(Db_Kind_System);
   system.types[0].rows[0].numbers[3] = -1; // no panorama
