@@ -72,6 +72,9 @@ void Tile_Layer_Renderer::Load_Tile_Flags() {
 }
 
 void Tile_Layer_Renderer::Check_Tileset_Images() {
+  // The images may be new or reloaded in place: their opacity is looked at anew.
+  base_cover.clear();
+  autotile_cover.clear();
   Current_Map& map = The_Current_Map;
   Screen_State& ss = The_Screen_State;
   Graphic_Cache& cache = The_Graphic_Cache;

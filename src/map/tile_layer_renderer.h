@@ -32,8 +32,9 @@ struct Tile_Layer_Renderer {
   int scroll_x = 0, scroll_y = 0;                   // the map scroll in pixels
   uint8_t negative_cell_reported = 0;
   // Per base tile and per autotile, the graph whose opacity the covering test
-  // last looked at (graph handles are never reused) and whether it covers its
-  // cell with opaque pixels.
+  // last looked at (graph handles are never reused; the images are checked
+  // anew whenever they are loaded or reloaded) and whether it covers its cell
+  // with opaque pixels.
   struct Cover_Entry {
     int32_t graph = 0;
     bool covers = false;

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "driver/game_step.h"
+#include "driver/graphics_restore.h"
 #include "map_draw_fixture.h"
 #include "pictures/mask_layer.h"
 
@@ -72,4 +73,31 @@ TEST_F(Ground_Cover_Test, TheFrameIsTheSameWithOrWithoutAClear) {
     Mask_Screen_Fill(0);
     The_Mask_Layer = Mask_Layer();
   }
+}
+
+// Tile images loaded again into their graphs (the graphics restored after the
+// device was reset) are looked at anew: grass that became clear on disk lets
+// the clear show, not the last frame.
+TEST_F(Ground_Cover_Test, ReloadedTileImagesAreLookedAtAgain) {
+  Map_Screen screen;
+  screen.Update();
+  auto step = [&] {
+    Draw_Set_Screen(Back_Buffer_Screen);
+    Mask_Screen_Set_Active(0);
+    Draw_Box(0, 0, Fixture_Screen_W, Fixture_Screen_H, Color_From_Rgb(255, 0, 255), 1);
+    screen.frame_loop.draw_flag = 1;
+    Game_Step(screen);
+    int leftovers = 0;
+    for (uint32_t p : Picture()) leftovers += p == Leftover;
+    return leftovers;
+  };
+  EXPECT_EQ(step(), 0);
+  Demo_Canvas tiles = Base_Tiles();
+  tiles.Fill_Rect(0, 0, Fixture_Chip, Fixture_Chip, 0x00000000); // the grass cell, clear
+  ASSERT_TRUE(tiles.Save_Png(folder + "Data/MapChip/tiles.png"));
+  Set_Mode_Restore_Graphics();
+  EXPECT_EQ(step(), 0);
+  std::vector<uint32_t> stepped = Picture();
+  Draw_Map(screen);
+  EXPECT_TRUE(stepped == Picture());
 }
