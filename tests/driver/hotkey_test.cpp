@@ -52,6 +52,7 @@ struct Hot_Keys : Game_Folder_Test {
     The_Screen_Metrics.height = h;
     Screen_Set_Mode(w, h, 32, 60);
     ASSERT_EQ(Library_Init(), 0);
+    Screen_Keep_Presented_Frame(true); // the notice's golden reads the frame presented
     Window_Test_Set_Active(true);
     Draw_Set_Screen(Back_Buffer_Screen);
   }

@@ -97,7 +97,9 @@ TEST_F(Game_Folder_Test, AMissingSheetIsReportedOnceOverTheLastWholeFrame) {
     }
     if (frames == 60) Window_Test_Request_Close();
   };
+  Screen_Keep_Presented_Frame(true);
   EXPECT_EQ(Run_Game(), 0);
+  Screen_Keep_Presented_Frame(false);
   ASSERT_GT(report_frame, 20) << "the sheet is asked for once the picture stands:\n"
                               << Read_File("Game_ErrorLog.txt");
   const std::string log = Read_File("Game_ErrorLog.txt");

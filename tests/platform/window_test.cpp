@@ -161,6 +161,28 @@ TEST_F(Window_Test, FlipKeepsTheFrameAtGameSize) {
   EXPECT_EQ(f.flip_count, 2);
 }
 
+// Headless nothing shows the window: a flip copies the frame only for a
+// reader that asked for it, and the window read back shows the kept frame.
+TEST_F(Window_Test, HeadlessFlipsCopyOnlyForAReader) {
+  Screen_Keep_Presented_Frame(false);
+  Paint([](int, int) { return 0xFF102030u; });
+  Screen_Flip();
+  EXPECT_TRUE(Screen_Get_Presented_Frame().pixels.empty());
+  EXPECT_EQ(Screen_Get_Presented_Frame().flip_count, 1);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Screen_Read_Window_Pixels(px, &w, &h));
+  EXPECT_EQ(px[size_t(240) * w + 320] | 0xFF000000u, 0xFF102030u);
+
+  Screen_Keep_Presented_Frame(true);
+  Paint([](int, int) { return 0xFF405060u; });
+  Screen_Flip();
+  Paint([](int, int) { return 0xFFFFFFFFu; }); // the next frame's drawing
+  ASSERT_TRUE(Screen_Read_Window_Pixels(px, &w, &h));
+  EXPECT_EQ(px[size_t(240) * w + 320] | 0xFF000000u, 0xFF405060u);
+  EXPECT_EQ(Screen_Get_Presented_Frame().pixels[0], 0xFF405060u);
+}
+
 TEST_F(Window_Test, PresentScalesWithNearestSamplingAndLetterboxes) {
   // A checkerboard of single game pixels, shown in a window 2.5 times as wide
   // and twice as high: 2x scale, black bands left and right.
@@ -329,15 +351,26 @@ TEST_F(Window_Test, PausedWindowShowsItsLastFrameAgainWhenUncoveredOrRestored) {
 
 TEST_F(Window_Test, PresentedFrameIsReadBackWhenNoCopyIsKept) {
   // With a real window no copy of each frame is kept: the last frame is read
-  // back from the renderer when a report needs it.
+  // back from the renderer when a report needs it. Headless a flip uploads
+  // nothing; the frame reaches the renderer when the window is read.
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
   for (bool kept : {true, false}) {
     Screen_Keep_Presented_Frame(kept);
     Paint(
         [](int x, int y) { return 0xFF000000u | uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 0x40u; });
     Screen_Flip();
+    if (!kept) {
+      Paint([](int, int) { return 0xFFFFFFFFu; });
+      EXPECT_FALSE(Screen_Read_Presented_Frame(pixels, &w, &h)) << "never the half-drawn frame";
+      Screen_Flip();
+      Paint([](int x, int y) {
+        return 0xFF000000u | uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 0x40u;
+      });
+      Screen_Flip();
+      ASSERT_TRUE(Screen_Read_Window_Pixels(pixels, &w, &h));
+    }
     Paint([](int, int) { return 0xFFFFFFFFu; });
-    std::vector<uint32_t> pixels;
-    int w = 0, h = 0;
     ASSERT_TRUE(Screen_Read_Presented_Frame(pixels, &w, &h)) << kept;
     ASSERT_EQ(w, 640);
     ASSERT_EQ(h, 480);
