@@ -144,6 +144,10 @@ struct Play_Result {
   // The choice's decision sound after the greeting, and when the bump sound first sounded.
   bool choice_sounded = false, guest_spoke = false;
   int bump_frame = -1;
+  // Where the guest was first seen, how far he walked either way, and
+  // whether he was back there after walking off.
+  int guest_start_x = -1, guest_min_x = -1, guest_max_x = -1;
+  bool guest_came_back = false;
 };
 
 Play_Result Play_Demo(int data_version, const std::string& tag) {
@@ -168,6 +172,15 @@ Play_Result Play_Demo(int data_version, const std::string& tag) {
               The_Screen_State.tone_current[2], guest ? guest->x : -1, guest ? guest->y : -1,
               The_Screen_State.main_interpreter.Is_Running() ? The_Screen_State.main_interpreter.Map_Event_Id
                                                              : -9);
+        }
+        if (const Game_Event* guest =
+                The_Current_Map.map_id == 1 ? The_Current_Map.Find_Event(Demo_Guest_Event) : nullptr) {
+          if (result.guest_start_x < 0)
+            result.guest_start_x = result.guest_min_x = result.guest_max_x = guest->x;
+          result.guest_min_x = std::min(result.guest_min_x, guest->x);
+          result.guest_max_x = std::max(result.guest_max_x, guest->x);
+          if (guest->x == result.guest_start_x && result.guest_min_x < result.guest_start_x)
+            result.guest_came_back = true;
         }
         const Event_Interpreter& main = The_Screen_State.main_interpreter;
         if (The_Current_Map.map_id == 1 && main.Is_Running() && main.Map_Event_Id == Demo_Guest_Event)
@@ -203,6 +216,10 @@ void Expect_Played_Through(const Play_Result& result) {
   EXPECT_TRUE(result.house_midi);
   EXPECT_TRUE(result.choice_sounded);
   EXPECT_TRUE(result.guest_spoke) << "the walking guest can be talked to";
+  // He walks left from where he stands and back again, never further.
+  EXPECT_LT(result.guest_min_x, result.guest_start_x);
+  EXPECT_EQ(result.guest_max_x, result.guest_start_x);
+  EXPECT_TRUE(result.guest_came_back);
   // Only walking into the scribe thumps: not the walls, trees and doors on the way.
   EXPECT_GE(result.bump_frame, Scribe_Bump_Frame) << "bumped at frame " << result.bump_frame;
   EXPECT_LT(result.bump_frame, Scribe_Bump_Frame + 30) << "bumped at frame " << result.bump_frame;
