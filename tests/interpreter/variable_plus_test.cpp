@@ -130,7 +130,7 @@ TEST_F(Variable_Plus_Test, CharacterProperties) {
   The_Current_Map.map_data.info.height = 0;
   EXPECT_EQ(Run_124(Flags(0, 1), -2, 0), 0);
   EXPECT_EQ(Run_124(Flags(0, 1), -2, 3), 0);
-  EXPECT_GE(Run_124(Flags(0, 1), -2, 11, 5), 0);
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 11, 5), 1) << "every place of a map one tile wide is near the screen";
   EXPECT_EQ(Run_124(Flags(0, 2, 2), 1, 1, 5), 1) << "every cell of such a map blocks";
 }
 
@@ -180,7 +180,7 @@ TEST_F(Variable_Plus_Test, PositionProperties) {
   const Case cases[] = {
       {"tag in tiles", Flags(0, 2, 0), 2, 3, 9},
       {"tag in half tiles (the row below the foot)", Flags(0, 2, 0, Half_Tiles), 4, 5, 9},
-      {"tag in half tiles of a recent game: the cell itself", Flags(0, 2, 8, Half_Tiles), 5, 7, 9},
+      {"tag of layer 0 in half tiles: the cell itself", Flags(0, 2, 8, Half_Tiles), 5, 7, 9},
       {"event at a tile", Flags(0, 2, 1), 1, 1, 3},
       {"event at a half tile", Flags(0, 2, 1, Half_Tiles), 2, 2, 3},
       {"no event there", Flags(0, 2, 1), 2, 2, -1},
@@ -198,6 +198,28 @@ TEST_F(Variable_Plus_Test, PositionProperties) {
       {"outside in half tiles", Flags(0, 2, 5, Half_Tiles), 40, 0, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Run_124(c.flags, c.a3, c.a4, 77), c.expected) << c.name;
+  // The tag in half tiles: a game of version 203 to 317 reads the row below
+  // the foot, a recent one (318 and later) the cell itself.
+  struct Version_Case {
+    int version;
+    int32_t x, y, expected;
+  };
+  for (const Version_Case& c : {Version_Case{250, 4, 5, 9}, Version_Case{250, 5, 7, 0},
+                                Version_Case{318, 5, 7, 9}, Version_Case{318, 4, 5, 0}}) {
+    The_Game_Settings.word_settings[size_t(Word_Data_Version)] = c.version;
+    EXPECT_EQ(Run_124(Flags(0, 2, 0, Half_Tiles), c.x, c.y), c.expected)
+        << c.version << " at " << c.x << "," << c.y;
+  }
+  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 250;
+  // Positions at the edge of the 32-bit range read nothing, without overflowing.
+  for (int property : {2, 3, 8, 9, 10})
+    for (int32_t edge : {INT_MAX, INT_MIN}) {
+      The_Variable_Store.Set_Number(V0 + 8, edge); // a script computed it
+      EXPECT_EQ(Run_124(Flags(0, 2, property), V0 + 8, V0 + 8), property <= 3 ? 1 : 0)
+          << property << " at " << edge;
+      EXPECT_EQ(Run_124(Flags(0, 2, property, Half_Tiles), V0 + 8, V0 + 8), property <= 3 ? 1 : 0)
+          << property;
+    }
   // Older games number the tiles of 32 and above 16 lower.
   The_Current_Map.map_data.layers[1][2][3] = 40; // tileset index 72
   EXPECT_EQ(Run_124(Flags(0, 2, 4), 2, 3), 72);

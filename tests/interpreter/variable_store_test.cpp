@@ -336,3 +336,46 @@ TEST_F(Variable_Store_Test, TargetCharacterReadsItsOperandFirst) {
   e.Map_Event_Id = 3;
   EXPECT_EQ(e.Target_Character(-1), &The_Current_Map.events[0]);
 }
+
+// The party's attributes 0..8 read and write the player and the followers
+// with a graphic; the shadow number (5) written by a script stays over the
+// next frame, and a member beyond the followers with a graphic reads -1 and
+// takes no writes.
+TEST_F(Variable_Store_Test, PartyAttributesOfThePlayerAndTheFollowers) {
+  // An open field, so that the pixel moves of attributes 7 and 8 pass.
+  The_Current_Map.map_data.info.width = 20, The_Current_Map.map_data.info.height = 15;
+  The_Current_Map.map_data.Init_Layers();
+  The_Current_Map.tile_flags.assign(64, 0);
+  // Member 2 (the first follower) gets a graphic as a game gives it one.
+  Start_Main(Script().Add(270, 0, {2, 2}, {"cat.png"}).End());
+  Run_Frames(1);
+  ASSERT_EQ(The_Game_Player.followers[0].graphic_file, "cat.png");
+  struct Case {
+    int32_t attribute, written;
+    int32_t read_attribute, read;
+  };
+  const Case cases[] = {
+      {2, 7, 2, 7},   {2, 7, 0, 3}, {0, 4, 2, 8}, {3, 5, 1, 2}, {1, 6, 3, 12},
+      {4, 12, 4, 12}, {5, 3, 5, 3}, {6, 4, 6, 4}, {7, 5, 7, 5}, {8, 6, 8, 6},
+  };
+  Variable_Store& store = The_Variable_Store;
+  for (int member : {0, 1}) {
+    const int32_t base = 9180000 + 10 * member;
+    for (const Case& c : cases) {
+      store.Set_Number(base + c.attribute, c.written);
+      EXPECT_EQ(store.Get_Number(base + c.read_attribute), c.read)
+          << "member " << member << " attribute " << c.attribute << " read as " << c.read_attribute;
+    }
+  }
+  // The next frame's player update sets the shadows again from what the script wrote.
+  store.Set_Number(9180005, 7);
+  store.Set_Number(9180015, 9);
+  The_Game_Player.Update_Input(0, 1);
+  EXPECT_EQ(store.Get_Number(9180005), 7) << "the player's shadow";
+  EXPECT_EQ(store.Get_Number(9180015), 9) << "the first follower's shadow";
+  // One follower: the second reads -1 and is not written.
+  EXPECT_EQ(store.Get_Number(9180020), -1);
+  store.Set_Number(9180022, 9);
+  EXPECT_EQ(The_Game_Player.followers[1].x, 0);
+  EXPECT_TRUE(errors.reports.empty());
+}

@@ -1,6 +1,7 @@
 // Movement on the live map: tile passability, scroll, shake and zoom, steps,
 // jumps and pixel moves, move routes, and the player walking under scripted
 // keypad input with its followers.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -386,9 +387,13 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     int want_x, want_y;
     bool reported;
   };
+  // Only a place at or beyond the far edges is reported and brought to the
+  // edge; a negative one stays where it is asked for (its remainder keeps the
+  // sign), off the map.
   const Place_Case cases[] = {
-      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},  {45, 3, true, 38, 3, true},
-      {39, 3, true, 39, 3, false}, {-4, -1, false, 0, 0, true}, {-3, 2, true, 0, 2, true},
+      {25, 3, false, 38, 6, true},  {3, 3, false, 6, 6, false},     {45, 3, true, 38, 3, true},
+      {39, 3, true, 39, 3, false},  {-4, -1, false, -8, -2, false}, {-3, 2, true, -3, 2, false},
+      {-45, 3, true, -5, 3, false}, {-4, 20, false, -8, 28, true},  {INT_MIN, INT_MIN, true, -8, -8, false},
   };
   for (const Place_Case& c : cases) {
     errors.reports.clear();
@@ -398,6 +403,28 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     EXPECT_EQ(ch.y, c.want_y) << c.x << "," << c.y;
     EXPECT_EQ(ch.precise_x, ch.Rest_Precise_X());
     EXPECT_EQ(!errors.reports.empty(), c.reported) << c.x << "," << c.y;
+  }
+}
+
+// A character parked off the map at a negative position: the frames go on
+// (steps, touches, the confirm key, the autonomous moves, the tile queries of
+// its update) without reading outside the map and without a report.
+TEST_F(Movement_Test, ACharacterParkedAtANegativePositionIsSafeToUpdate) {
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping map" : "bounded map");
+    Make_Map(20, 15, loop, loop);
+    errors.reports.clear();
+    Game_Event& parked = Add_Event(4, 2, 2, "Walker.png", 3);
+    parked.move_type = 2; // random moves
+    parked.Set_Position(-6, -9);
+    Game_Event& far = Add_Event(5, 2, 2, "", 4);
+    far.Set_Position(-1000001, -3, true);
+    The_Game_Player.Set_Position(-1, -1);
+    for (int i = 0; i < 40; ++i) Frame(i % 2 ? 4 : 8, i % 5 == 0);
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+    if (!loop) {
+      EXPECT_EQ(far.x, -1) << "parked where it was put";
+    }
   }
 }
 
@@ -858,6 +885,44 @@ TEST_F(Movement_Test, TheMoveRouteCommandGivesARouteAndWaitsForIt) {
   Run_Frames(20);
   EXPECT_EQ(Var(5), 1);
   EXPECT_EQ(e.y, 12);
+}
+
+// The route goes to the character as a copy whose arguments are read in the
+// target event's context from game data version 230 on (a self variable is
+// the target's own), and as stored before; with the route option on, the
+// route runs its second command in the same frame.
+TEST_F(Movement_Test, TheMoveRouteCommandReadsArgumentsFromVersion230AndTheRouteOptionRunsItAgain) {
+  Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+  The_Game_Settings.word_settings.resize(size_t(Word_Setting_Count));
+  The_Variable_Store.Set_Number(V + 6, 4);
+  The_Variable_Store.Set_Number(1000013, 5); // self variable 3 of event 1
+  auto run_route = [&](Move_Route route) {
+    Script s;
+    s.Add(201, 0, {1});
+    s.commands.back().route = {std::move(route)};
+    s.End();
+    Start_Main(s);
+    Main().Run(); // the command alone, without a map update
+  };
+  struct Version_Case {
+    int version;
+    int32_t argument;
+    int16_t speed;
+  };
+  for (const Version_Case& c : {Version_Case{229, V + 6, int16_t(V + 6)}, Version_Case{230, V + 6, 4},
+                                Version_Case{230, 1100003, 5}}) {
+    The_Game_Settings.word_settings[size_t(Word_Data_Version)] = c.version;
+    run_route(Route_Of({Cmd(29, {c.argument})}, false, false));
+    EXPECT_EQ(e.move_speed, c.speed) << "version " << c.version << ", argument " << c.argument;
+  }
+  // Two turns: left (code 9), then up (code 11).
+  for (int option : {0, 1}) {
+    The_Screen_State.route_option = option;
+    e.direction = 2;
+    run_route(Route_Of({Cmd(9), Cmd(11)}, false, false));
+    EXPECT_EQ(e.direction, option ? 8 : 4) << "route option " << option;
+  }
+  The_Screen_State.route_option = 0;
 }
 
 } // namespace

@@ -29,10 +29,68 @@ std::pair<int, int> Ink_Columns(int y1, int y2) {
   return {left, right};
 }
 
+// The font files of the Debian packages the setup installs
+// (fonts-dejavu-core, fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-noto-cjk).
+const char* const Setup_Font_Files[] = {
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
+    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
+    "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
+    "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
+    "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf",
+    "/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
+    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
+    "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc",
+    "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc",
+};
+
+// A fontconfig configuration that knows those files and nothing else,
+// written once a run, so that the faces these tests look up do not depend
+// on what else the machine holds.
+const std::string& Own_Font_Config() {
+  static Temp_Folder folder;
+  static std::string file;
+  if (file.empty()) {
+    const std::string fonts = folder.File("fonts");
+    std::filesystem::create_directories(fonts);
+    for (const char* font : Setup_Font_Files) {
+      std::error_code error;
+      std::filesystem::create_symlink(font, fonts + "/" + std::filesystem::path(font).filename().string(),
+                                      error);
+    }
+    std::ofstream conf(folder.File("fonts.conf"));
+    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
+         << "  <dir>" << fonts << "</dir>\n  <cachedir>" << folder.File("cache")
+         << "</cachedir>\n</fontconfig>\n";
+    file = folder.File("fonts.conf");
+  }
+  return file;
+}
+
+// Switches the font service to a fontconfig configuration file, or to the
+// machine's own configuration for an empty name.
+void Use_Font_Config(const std::string& file) {
+  Font_Delete_All();
+  Font_Remove_Private_Files();
+  Font_Close_Faces();
+  if (file.empty())
+    unsetenv("FONTCONFIG_FILE");
+  else
+    setenv("FONTCONFIG_FILE", file.c_str(), 1);
+}
+
+// Fresh fonts under the configuration of our own, and the machine's (or the
+// one the tests were started with) back at the end.
 struct Fresh_Fonts {
+  std::string outer_config;
+
   Fresh_Fonts() {
-    Font_Delete_All();
-    Font_Remove_Private_Files();
+    if (const char* outer = std::getenv("FONTCONFIG_FILE")) outer_config = outer;
+    Use_Font_Config(Own_Font_Config());
     Font_Set_Language(0);
     Font_Set_Default_Name("");
     Font_Set_Default_Size(16);
@@ -40,10 +98,7 @@ struct Fresh_Fonts {
     Font_Set_Default_Thickness(5);
     Font_Set_Default_Edge_Size(1);
   }
-  ~Fresh_Fonts() {
-    Font_Delete_All();
-    Font_Remove_Private_Files();
-  }
+  ~Fresh_Fonts() { Use_Font_Config(outer_config); }
 };
 
 } // namespace
@@ -114,6 +169,47 @@ TEST(Draw_Font, FaceNamesAndSubstitutes) {
                 .string()
                 .find("NotoSansCJK"),
             std::string::npos);
+}
+
+// Under the machine's own configuration, whatever fonts it holds, the faces
+// keep the kind of the name: a Windows name in an English game gives a Latin
+// sans face, "MS Gothic" in a Japanese game a Japanese gothic.
+TEST(Draw_Font, SystemFacesKeepTheKindOfTheName) {
+  Fresh_Drawing();
+  const char* outer = std::getenv("FONTCONFIG_FILE");
+  const std::string outer_config = outer ? outer : "";
+  Use_Font_Config("");
+  auto serif = [](const std::string& family) {
+    for (const char* part : {"Serif", "serif", "Mincho", "明朝", "Ming", "Song", "Times"})
+      if (family.find(part) != std::string::npos) return true;
+    return false;
+  };
+  auto covers = [](FT_Face face, const char32_t* text) {
+    for (; *text; ++text)
+      if (FT_Get_Char_Index(face, FT_ULong(*text)) == 0) return false;
+    return true;
+  };
+  struct Case {
+    int language;
+    const char* name;
+    const char32_t* text; // the face draws every character of it itself
+  };
+  const Case cases[] = {{1, "MS Gothic", U"Quick fox"},
+                        {1, "Arial", U"Quick fox"},
+                        {1, "", U"Quick fox"},
+                        {0, "MS Gothic", U"日本語のテキスト、カナ"},
+                        {0, "ＭＳ ゴシック", U"日本語のかな"}};
+  for (const Case& c : cases) {
+    Font_Set_Language(c.language);
+    const Face_Choice choice = Resolve_Face(c.name, false);
+    ASSERT_NE(choice.face, nullptr) << c.name;
+    const std::string family = choice.face->family_name ? choice.face->family_name : "";
+    EXPECT_FALSE(serif(family)) << c.language << " " << c.name << " -> " << family;
+    EXPECT_TRUE(FT_IS_SCALABLE(choice.face)) << family;
+    EXPECT_TRUE(covers(choice.face, c.text)) << c.language << " " << c.name << " -> " << family;
+  }
+  Font_Set_Language(0);
+  Use_Font_Config(outer_config);
 }
 
 TEST(Draw_Font, PrivateFontFromTheGameFolder) {

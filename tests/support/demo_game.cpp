@@ -551,7 +551,7 @@ void Add_Lantern_Post(Map_Data& map) {
 
 const char* const Easel_File = "CharaChip/easel.png";
 const char* const Bird_File = "Picture/bird.png";
-const char* const Show_Movie_File = "Picture/lantern_loop.ogv";
+const char* const Show_Movie_File = "Picture/lantern_loop.mp4";
 
 // An easel with a small painting, the same in every pattern and direction.
 Demo_Canvas Draw_Easel() {
@@ -585,9 +585,10 @@ Demo_Canvas Draw_Bird() {
 }
 
 // Two seconds of a lantern flame that flickers on a night sky, looping, with
-// a soft chime at the start of each loop.
+// a soft chime at the start of each loop: H.264 with AAC in MP4.
 Movie_Fixture Demo_Movie() {
   Movie_Fixture m;
+  m.format = Movie_Format::Mp4_H264;
   m.width = 160, m.height = 120;
   m.frame_count = 60;
   m.keyframe_every = 30;

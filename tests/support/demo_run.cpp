@@ -55,6 +55,7 @@ Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
   Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
   Set_Error_Report_Listener(Record_Report);
   Input_Script_Enable(true);
+  Screen_Keep_Presented_Frame(true); // the tests read the frames the flips presented
   active = &run;
   active_frame = &frame;
   Frame_Loop_Test_Hook = Each_Frame;
