@@ -29,45 +29,11 @@ std::pair<int, int> Ink_Columns(int y1, int y2) {
   return {left, right};
 }
 
-// The font files of the Debian packages the setup installs
-// (fonts-dejavu-core, fonts-ipafont-gothic, fonts-ipafont-mincho, fonts-noto-cjk).
-const char* const Setup_Font_Files[] = {
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif.ttf",
-    "/usr/share/fonts/truetype/dejavu/DejaVuSerif-Bold.ttf",
-    "/usr/share/fonts/opentype/ipafont-gothic/ipag.ttf",
-    "/usr/share/fonts/opentype/ipafont-gothic/ipagp.ttf",
-    "/usr/share/fonts/opentype/ipafont-mincho/ipam.ttf",
-    "/usr/share/fonts/opentype/ipafont-mincho/ipamp.ttf",
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Regular.ttc",
-    "/usr/share/fonts/opentype/noto/NotoSansCJK-Bold.ttc",
-    "/usr/share/fonts/opentype/noto/NotoSerifCJK-Regular.ttc",
-    "/usr/share/fonts/opentype/noto/NotoSerifCJK-Bold.ttc",
-};
-
-// A fontconfig configuration that knows those files and nothing else,
-// written once a run, so that the faces these tests look up do not depend
-// on what else the machine holds.
+// The tests' own fontconfig configuration (tests/CMakeLists.txt): the font
+// files of the Debian packages the setup installs and nothing else, so that
+// the faces these tests look up do not depend on what else the machine holds.
 const std::string& Own_Font_Config() {
-  static Temp_Folder folder;
-  static std::string file;
-  if (file.empty()) {
-    const std::string fonts = folder.File("fonts");
-    std::filesystem::create_directories(fonts);
-    for (const char* font : Setup_Font_Files) {
-      std::error_code error;
-      std::filesystem::create_symlink(font, fonts + "/" + std::filesystem::path(font).filename().string(),
-                                      error);
-    }
-    std::ofstream conf(folder.File("fonts.conf"));
-    conf << "<?xml version=\"1.0\"?>\n<!DOCTYPE fontconfig SYSTEM \"fonts.dtd\">\n<fontconfig>\n"
-         << "  <dir>" << fonts << "</dir>\n  <cachedir>" << folder.File("cache")
-         << "</cachedir>\n</fontconfig>\n";
-    file = folder.File("fonts.conf");
-  }
+  static const std::string file = TEST_FONT_CONFIG;
   return file;
 }
 

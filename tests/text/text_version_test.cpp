@@ -7,6 +7,7 @@
 
 #include "data/event_command.h"
 #include "interpreter/system_values.h"
+#include "support/game_version.h"
 #include "text/text_codes.h"
 #include "window_fixture.h"
 
@@ -17,7 +18,7 @@ std::string E(int code, int value = 0) { return Make_Escape(code, value); }
 // Game.dat's data version, and the runtime state the reset block makes
 // fresh after reading Game.dat, whose old-layout flag follows the version.
 void Use_Version(int version) {
-  The_Game_Settings.word_settings[15] = int16_t(version);
+  ASSERT_TRUE(Read_Game_Dat_Version(version));
   The_Runtime_State = Runtime_State();
 }
 
