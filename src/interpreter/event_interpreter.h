@@ -6,8 +6,6 @@
 
 #include "shell/globals.h"
 
-#include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -108,14 +106,6 @@ struct Event_Interpreter {
   int32_t Argument(int n) const {
     if (!Current_Command || size_t(unsigned(n)) >= Current_Command->args.size()) return 0;
     return Current_Command->args[size_t(n)];
-  }
-  // Arguments 0..N-1 at once, with one look at what the command holds.
-  template <size_t N> std::array<int32_t, N> Arguments() const {
-    std::array<int32_t, N> out{};
-    if (!Current_Command) return out;
-    const std::vector<int32_t>& args = Current_Command->args;
-    std::copy_n(args.data(), std::min(args.size(), N), out.data());
-    return out;
   }
   const std::string& String_Argument(int n) const;
   int Argument_Count() const { return Current_Command ? int(Current_Command->args.size()) : 0; }

@@ -9,8 +9,10 @@
 
 #include "data/common_event.h"
 #include "data/cursor.h"
+#include "data/map_data.h"
 #include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
+#include "map/current_map.h"
 #include "pictures/screen_state.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
@@ -263,4 +265,55 @@ TEST_F(Plain_Variable_Test, ACommonEventReadAnewRunsItsNewCommands) {
   Run_Frames(1);
   EXPECT_EQ(Var(1), 9);
   Leave_Test_Folder(folder, old_folder);
+}
+
+// A parallel map event runs the decoded commands of its active page: after
+// a page switch the line it stands on holds another command (the same shape,
+// other operands), and after the map is entered anew its events hold new
+// lists, perhaps where the old ones were.
+TEST_F(Plain_Variable_Test, APageSwitchAndANewMapRunTheirOwnCommands) {
+  Common_Events.Resize(1);
+  The_Variable_Store.Reset();
+  The_Variable_Store.Variable_Sets[0].assign(10, 0);
+  // Page 0 adds 1 to variable 1 each frame; page 1, active once variable 5
+  // is 1 or more, adds 100 to variable 2; page 1 of the new map adds 7 to
+  // the event's self variable 0.
+  auto page = [](int32_t target, int32_t value) {
+    Event_Page p;
+    p.conditions.trigger = 2; // parallel
+    p.commands = Script().Loop().Add_To(target, value, 1).Wait(1, 1).Loop_End().End().commands;
+    return p;
+  };
+  auto enter_map = [&](const std::vector<Event_Page>& pages) {
+    Use_Blank_Map(1, 10, 10);
+    Map_Event_Data e;
+    e.head.id = 1;
+    e.head.x = e.head.y = 2;
+    e.head.page_count = int32_t(pages.size());
+    e.pages = pages;
+    e.pages[1].conditions.ops[0] = 0x11; // enabled, >=
+    e.pages[1].conditions.left[0] = 2000005;
+    e.pages[1].conditions.right[0] = 1;
+    The_Current_Map.map_data.events.push_back(e);
+    The_Current_Map.events.emplace_back(1, e);
+  };
+  enter_map({page(2000001, 1), page(2000002, 100)});
+  Run_Frames(3);
+  EXPECT_EQ(Var(1), 3);
+  EXPECT_EQ(Var(2), 0);
+
+  Start_Main(Script().Set(2000005, 1).End());
+  Run_Frames(3);
+  EXPECT_GE(Var(2), 200) << "the new page's command runs";
+  const int32_t kept = Var(1);
+  Run_Frames(2);
+  EXPECT_EQ(Var(1), kept) << "the old page's command runs no more";
+
+  enter_map({page(2000003, 1), page(1100000, 7)});
+  const int32_t before = Var(2);
+  Run_Frames(2);
+  EXPECT_EQ(Var(2), before);
+  EXPECT_EQ(Var(3), 0);
+  EXPECT_EQ(Self(1, 1, 0), 14);
+  EXPECT_TRUE(errors.reports.empty());
 }

@@ -29,7 +29,7 @@ struct Demo_Run_Options {
   int data_version = Demo_Newest_Data_Version; // Game.dat's game-data version
   // Changes to the game once it is written (the folder's path ends in "/"),
   // before the player starts; false ends the run unplayed.
-  std::function<bool(const std::string& folder)> prepare;
+  std::function<bool(const std::string& folder)> prepare = nullptr;
 };
 
 Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
