@@ -1,6 +1,7 @@
 #include "interpreter/variable_store.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
@@ -405,6 +406,17 @@ int32_t Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item)
   if (type < 0 || type > 99 || data < 0 || data > Db_Max_Rows - 1 || item < 0 || item > Db_Max_Items - 1)
     return -1;
   return int32_t(base + type * 1000000 + data * 100 + item);
+}
+
+int32_t Variable_Id_Kind_End(int32_t id) {
+  // The first ID of each kind after the literals, in order.
+  static constexpr int32_t Kind_Starts[] = {
+      1000000,  1500000,  1600000,    2000000,    3000000,    4000000,    8000000,
+      9000000,  9100000,  9180000,    9190000,    9200000,    9900000,    10000000,
+      15000000, 16000000, 1000000000, 1100000000, 1200000000, 1300000000, 1400000000};
+  for (int32_t start : Kind_Starts)
+    if (id < start) return start - 1;
+  return INT32_MAX;
 }
 
 bool Variable_Store::Classify_Id(int32_t id) const {

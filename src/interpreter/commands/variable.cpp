@@ -1,4 +1,5 @@
 // The variable operation commands.
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -200,10 +201,14 @@ bool Event_Interpreter::Command_Set_Variable() {
     database_cell = Database_Cell_Id(Cell_Base_Changeable, type, data, item);
     if (database_cell < 0) return true;
   }
-  for (int32_t k = 0; k <= extent; ++k) {
-    int64_t target64 = database_cell != 0 ? database_cell : int64_t(Argument(1)) + k;
-    if (target64 > std::numeric_limits<int32_t>::max()) return true;
-    const int32_t target = int32_t(target64);
+  // A range names IDs up to the end of its first target's kind, and each
+  // further ID counts toward the frame's command limit.
+  int64_t last = extent;
+  if (database_cell == 0 && extent > 0)
+    last = std::min<int64_t>(extent, int64_t(Variable_Id_Kind_End(Argument(1))) - Argument(1));
+  for (int64_t k = 0; k <= last; ++k) {
+    if (k > 0 && !Interpreter_Count_Steps(1)) return true;
+    const int32_t target = database_cell != 0 ? database_cell : int32_t(int64_t(Argument(1)) + k);
     // With the indirect target the variable holds the ID that is written.
     const int32_t held = indirect_target ? Read_Number(target) : target;
     if (!store.Classify_Id(held)) {
