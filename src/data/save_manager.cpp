@@ -37,7 +37,10 @@ void Save_Manager::Reset() {
 
 void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }
 
-void Clear_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.erase(path); }
+void Clear_Save_Dirty(const std::string& path) {
+  The_Save_Manager.dirty.erase(path);
+  The_Save_Manager.flush_failed.erase(path);
+}
 
 bool Flush_Save_Slots() {
   (void)Flush_Hooked;
@@ -47,7 +50,15 @@ bool Flush_Save_Slots() {
   Flushing = true;
   const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
   bool all = true;
-  for (const std::string& path : paths) all = Write_Save_File(The_Save_Manager, false, path) && all;
+  for (const std::string& path : paths) {
+    const bool report = The_Save_Manager.flush_failed.count(path) == 0;
+    const bool written = Write_Save_File(The_Save_Manager, report, path);
+    if (written)
+      The_Save_Manager.flush_failed.erase(path);
+    else
+      The_Save_Manager.flush_failed.insert(path);
+    all = written && all;
+  }
   Flushing = false;
   return all;
 }
