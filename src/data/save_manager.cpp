@@ -84,7 +84,7 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
     std::error_code error;
     if (The_Save_Manager.missing.count(key) && !std::filesystem::exists(path, error)) {
       const std::filesystem::path target(path);
-      if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+      if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
       if (!File_Write_Whole(path, std::string()))
         Show_Error_Box(
             false,

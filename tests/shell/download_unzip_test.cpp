@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data/file_layer.h"
 #include "data/text_convert.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/zip_unpack.h"
-#include "shell/game_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -71,8 +72,12 @@ struct Unzip_Test : ::testing::Test {
     game = root + "game/";
     fs::create_directories(game);
     zip = root + "pack.zip";
+    File_Set_Game_Folder(game); // the files are written into the game
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override {
+    File_Layer_Term();
+    fs::remove_all(root);
+  }
 };
 
 } // namespace

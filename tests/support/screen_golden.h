@@ -12,6 +12,7 @@
 
 #include "data/image_files.h"
 #include "platform/graph.h"
+#include "support/reference_image.h"
 
 // Writes 0x..RRGGBB pixels as an opaque PNG through a graph of our own.
 inline bool Write_Golden_Png(const std::vector<uint32_t>& pixels, int width, int height,
@@ -42,7 +43,7 @@ Matches_Shell_Golden(const std::string& name, const std::vector<uint32_t>& pixel
       return ::testing::AssertionFailure() << "cannot write " << path;
     return ::testing::AssertionSuccess() << "written";
   }
-  int golden = Graph_Load(path);
+  int golden = Load_Reference_Graph(path);
   if (golden <= 0) return ::testing::AssertionFailure() << "no golden picture " << path;
   int w = 0, h = 0;
   Graph_Get_Size(golden, &w, &h);
