@@ -13,6 +13,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -276,6 +277,105 @@ void BM_Screen_Filter(benchmark::State& state) {
   Graph_Delete(screen);
 }
 
+// The screen blur (strength 8, three box passes of radii 7, 7 and 8, each
+// a row pass and a column pass) by the best kernels and by the plain path,
+// and its anchor: six passes that read the frame and write it back, the
+// memory traffic of the blur's passes without their sums.
+void BM_Screen_Blur(benchmark::State& state) {
+  The_Scene();
+  int screen = Graph_Make_Drawable(Frame_W, Frame_H, 0);
+  Draw_Set_Screen(screen);
+  Draw_Graph_Stretched(0, 0, Frame_W, Frame_H, The_Scene().sprites[0], 1);
+  Draw_Set_Screen(-2);
+  Kernel_Path_Now = state.range(0) == 1 ? Kernel_Path::Plain : Kernel_Path::Best;
+  for (auto _ : state) Graph_Apply_Filter(screen, Filter_Blur, 16, 800);
+  Kernel_Path_Now = Kernel_Path::Best;
+  state.counters["per_px"] = benchmark::Counter(
+      double(Frame_W) * Frame_H, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+  Graph_Delete(screen);
+}
+
+void BM_Anchor_Six_Frame_Passes(benchmark::State& state) {
+  std::vector<uint32_t> frame(size_t(Frame_W) * Frame_H, 0xFF336699u), copy(frame.size());
+  for (auto _ : state) {
+    for (int pass = 0; pass < 3; ++pass) {
+      std::memcpy(copy.data(), frame.data(), frame.size() * 4);
+      std::memcpy(frame.data(), copy.data(), frame.size() * 4);
+    }
+    benchmark::ClobberMemory();
+  }
+  state.counters["per_px"] = benchmark::Counter(
+      double(Frame_W) * Frame_H, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+// One picture of the screen's size drawn turned by 0.05 and zoomed 1.1 with
+// linear sampling, as a full-screen picture effect does; by our draws and by
+// pixman (OVER from a transformed source). Per pixel of its bounding box.
+constexpr double Large_Angle = 0.05, Large_Zoom = 1.1;
+
+int Large_Picture() {
+  static int picture = [] {
+    int g = Graph_Make_Drawable(Frame_W, Frame_H, 1);
+    Graph_Entry* e = Find_Graph(g);
+    for (int y = 0; y < Frame_H; ++y)
+      for (int x = 0; x < Frame_W; ++x)
+        e->Row(y)[x] = Premultiply(uint32_t(128 + (x * 7 + y) % 128) << 24 | uint32_t(x % 256) << 16 |
+                                   uint32_t(y % 256) << 8 | 0x60u);
+    e->drawable = false;
+    return g;
+  }();
+  return picture;
+}
+
+double Large_Box_Pixels() {
+  double c = std::cos(Large_Angle), s = std::sin(Large_Angle);
+  double bw = std::min<double>(Frame_W, Large_Zoom * (Frame_W * c + Frame_H * s));
+  double bh = std::min<double>(Frame_H, Large_Zoom * (Frame_W * s + Frame_H * c));
+  return bw * bh;
+}
+
+void BM_Large_Rotated_Ours(benchmark::State& state) {
+  The_Scene();
+  const int picture = Large_Picture();
+  Draw_Reset_State();
+  Draw_Set_Filter_Mode(1);
+  for (auto _ : state) {
+    Draw_Graph_Rotated_F(Frame_W / 2.0f, Frame_H / 2.0f, Large_Zoom, Large_Angle, picture, 1);
+    benchmark::ClobberMemory();
+  }
+  Draw_Reset_State();
+  state.counters["per_px"] = benchmark::Counter(
+      Large_Box_Pixels(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+void BM_Large_Rotated_Pixman(benchmark::State& state) {
+  The_Scene();
+  Graph_Entry* e = Find_Graph(Large_Picture());
+  pixman_image_t* src =
+      pixman_image_create_bits(PIXMAN_a8r8g8b8, e->width, e->height, e->Row(0), e->Pitch() * 4);
+  pixman_image_set_filter(src, PIXMAN_FILTER_BILINEAR, nullptr, 0);
+  Pixel_View frame = Back_Buffer_View();
+  pixman_image_t* dst = pixman_image_create_bits(PIXMAN_a8r8g8b8, frame.width, frame.height,
+                                                 const_cast<uint32_t*>(frame.pixels), frame.pitch * 4);
+  const double c = std::cos(Large_Angle), s = std::sin(Large_Angle), z = Large_Zoom;
+  const double cx = Frame_W / 2.0, cy = Frame_H / 2.0;
+  pixman_f_transform f;
+  f.m[0][0] = c / z, f.m[0][1] = s / z, f.m[0][2] = -(c * cx + s * cy) / z + Frame_W / 2.0;
+  f.m[1][0] = -s / z, f.m[1][1] = c / z, f.m[1][2] = (s * cx - c * cy) / z + Frame_H / 2.0;
+  f.m[2][0] = 0, f.m[2][1] = 0, f.m[2][2] = 1;
+  pixman_transform t;
+  pixman_transform_from_pixman_f_transform(&t, &f);
+  pixman_image_set_transform(src, &t);
+  for (auto _ : state) {
+    pixman_image_composite32(PIXMAN_OP_OVER, src, nullptr, dst, 0, 0, 0, 0, 0, 0, Frame_W, Frame_H);
+    benchmark::ClobberMemory();
+  }
+  pixman_image_unref(src);
+  pixman_image_unref(dst);
+  state.counters["per_px"] = benchmark::Counter(
+      Large_Box_Pixels(), benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
 // Each setting for our draws, the forced paths and pixman alike.
 void Settings(benchmark::internal::Benchmark* b, bool paired_only) {
   b->ArgNames({"mode", "param", "bright", "linear", "zoom", "rot"});
@@ -303,6 +403,10 @@ BENCHMARK(BM_Screen_Filter)
     ->Args({Filter_Level, 16, 240, 100})
     ->Args({Filter_Mono, 20, -30, 0});
 
+BENCHMARK(BM_Large_Rotated_Ours)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Large_Rotated_Pixman)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Screen_Blur)->ArgName("kernels")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Anchor_Six_Frame_Passes)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Boxes_Ours)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, false); });
 BENCHMARK(BM_Boxes_Pixman)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, true); });
 BENCHMARK(BM_Boxes_Plain)->Apply([](benchmark::internal::Benchmark* b) { Box_Settings(b, false); });

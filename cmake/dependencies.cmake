@@ -4,7 +4,7 @@ find_package(Threads REQUIRED)
 pkg_check_modules(PLAYER_PKGS REQUIRED IMPORTED_TARGET
   sdl2 pixman-1 freetype2 fontconfig libpng libjpeg libtiff-4
   ogg vorbis vorbisfile opus opusfile libmpg123 flac sndfile speexdsp fluidsynth
-  theoradec zlib minizip)
+  libavformat libavcodec libavutil libswscale libswresample libavfilter zlib minizip)
 # libcurl: its headers only; the player opens the library when a download starts.
 pkg_check_modules(PLAYER_CURL REQUIRED libcurl)
 add_library(player_deps INTERFACE)

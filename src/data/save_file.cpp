@@ -116,10 +116,15 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
   // Every save, value write, load and ".broken" rename takes its name from
   // here: a name that leaves the game folder names no save.
   if (!Is_Safe_Path(name)) return std::string();
-  // A "\" in a name written for other systems separates folders here too.
-  for (char& c : name)
+  // A "\" in a name written for other systems separates folders here too,
+  // and a doubled separator is one, as the file layer finds the file.
+  std::string out;
+  for (char c : name) {
     if (c == '\\') c = '/';
-  return name;
+    if (c == '/' && !out.empty() && out.back() == '/') continue;
+    out += c;
+  }
+  return out;
 }
 
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }

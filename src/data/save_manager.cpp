@@ -38,8 +38,11 @@ void Save_Manager::Reset() {
 void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }
 
 void Clear_Save_Dirty(const std::string& path) {
-  The_Save_Manager.dirty.erase(path);
-  The_Save_Manager.flush_failed.erase(path);
+  // Marks are kept in the caller's case; the file is the same in any case.
+  const std::string key = Save_Key(path);
+  for (std::set<std::string>* marks : {&The_Save_Manager.dirty, &The_Save_Manager.flush_failed})
+    for (auto it = marks->begin(); it != marks->end();)
+      it = Save_Key(*it) == key ? marks->erase(it) : std::next(it);
 }
 
 bool Flush_Save_Slots() {
@@ -141,6 +144,9 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 }
 
 void Forget_Save_File(std::string name) {
+  // The name as the saves spell theirs ("\" as "/", separators single).
+  name = Save_File_Name(0, name);
+  if (name.empty()) return;
   const std::string path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
   auto it = The_Save_Manager.entries.find(key);

@@ -31,17 +31,6 @@ void Shift_Durations(Frame_Loop_State& f, int first) {
   f.last_durations_ms[0] = first;
 }
 
-// Sleeps until shortly before the deadline and spins only the last part, so
-// the frame ends on time without keeping a core busy.
-void Wait_Until_Us(int64_t deadline_us) {
-  const int64_t spin_us = 250; // what a sleep may overshoot by
-  if (!Virtual_Clock_Enabled()) {
-    int64_t left = deadline_us - Time_Get_Now_Us();
-    if (left > spin_us) Time_Wait_Us(left - spin_us);
-  }
-  Time_Wait_Until_Us(deadline_us);
-}
-
 void Close_Windows(Map_Screen& screen) {
   screen.message_window.Close();
   screen.choice_window.Close();
@@ -75,8 +64,10 @@ void Map_Screen::Run_Frame_Loop() {
       int now = Time_Get_Now_Ms();
       Shift_Durations(f, now - f.frame_start_ms);
       lateness = 0;
-      Time_Wait_Ms(std::max(0, rs.extra_wait_ms + 16 - f.last_durations_ms[0]));
-      Wait_Until_Us(f.stamp_us + Microsecond_Frame_Us);
+      // The coarse wait and the hold to 16,651 µs end at the later of the
+      // two: one sleep.
+      const int64_t coarse_us = int64_t(std::max(0, rs.extra_wait_ms + 16 - f.last_durations_ms[0])) * 1000;
+      Time_Wait_Until_Us(std::max(Time_Get_Now_Us() + coarse_us, f.stamp_us + Microsecond_Frame_Us));
       Message_Process();
       rs.extra_wait_ms = 0;
       if (f.draw_accumulator >= 1.0f) f.draw_flag = 1;

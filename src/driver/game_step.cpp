@@ -121,7 +121,8 @@ void Draw_Frame(Map_Screen& screen) {
   int64_t draw_start = Time_Get_Now_Us();
   Trace("Screen_State::Apply_Screen_Filter(0)");
   ss.Apply_Screen_Filter(0);
-  Screen_Clear_Rect();
+  // A map whose ground covers the target draws over all of it: no clear.
+  if (rs.no_draw || !ss.map_display_on || !screen.Ground_Covers_Target()) Screen_Clear_Rect();
   screen.frame_loop.draw_accumulator = 0;
   Draw_Set_Filter_Mode(0);
   if (rs.no_draw) {

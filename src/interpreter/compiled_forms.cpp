@@ -88,7 +88,7 @@ void Compile_Label_Jump(std::vector<Event_Command>& list, size_t at) {
 
 void Compile_Condition(std::vector<Event_Command>& list, size_t at, int common_event_id) {
   Event_Command& c = list[at];
-  const int n = Arg(c, 1) % 16;
+  const int n = Arg(c, 1) & 15;
   if (n < 1 || n > 4) return;
   Variable_Store& store = The_Variable_Store;
   std::vector<int32_t*> operands;
@@ -102,7 +102,7 @@ void Compile_Condition(std::vector<Event_Command>& list, size_t at, int common_e
         (flags & 0x10) || right < 1000000 ? &c.args[right_at] : store.Pointer_To(right, common_event_id);
     if (!l || !r) return;
     operands.push_back(l), operands.push_back(r);
-    kinds.push_back(flags % 16);
+    kinds.push_back(flags & 15);
   }
   // The case starts and the else case of this condition, up to its branch end.
   std::vector<size_t> cases;
@@ -132,6 +132,8 @@ void Compile_Condition(std::vector<Event_Command>& list, size_t at, int common_e
     list[k].jump_cache = {2, int32_t(branch_end)};
     if (list[k].Code() == 401 && next_case <= 9) cache[next_case++] = int32_t(k);
   }
+  // A test without a case of its own enters no case: past the branch end.
+  for (size_t i = next_case; i <= 9; ++i) cache[i] = int32_t(branch_end);
   cache[10] = int32_t(else_or_end);
   c.jump_cache = std::move(cache);
   c.operands = std::move(operands);

@@ -1,6 +1,7 @@
 #include "interpreter/variable_store.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 #include "catalog/message_catalog.h"
@@ -137,11 +138,20 @@ void Write_Attribute(Game_Character& c, int n, int32_t value, bool map_event, in
   case 2: c.x = value; break;
   case 3: c.y = value; break;
   case 4: c.height_offset = value; break;
-  case 5:
+  case 5: {
     if (c.page_bytes.empty()) c.page_bytes.resize(1);
     c.page_bytes[0] = uint8_t(value);
     if (follower == 0 && !The_Game_Player.attributes.empty()) The_Game_Player.attributes[0] = uint8_t(value);
+    // The party's stored shadow numbers too, from which the player's update
+    // sets the byte again every frame.
+    Screen_State& ss = The_Screen_State;
+    if (follower == 0) ss.player_shadow = int16_t(value);
+    if (follower >= 1) {
+      if (ss.follower_shadows.size() < size_t(follower)) ss.follower_shadows.resize(size_t(follower), -1);
+      ss.follower_shadows[size_t(follower - 1)] = value;
+    }
     break;
+  }
   case 6: c.direction = Written_Direction(value, c.eight_way_graphic != 0, map_event); break;
   case 7: c.Move_Pixels(int(int64_t(value) - c.sub_x), 0); break;
   case 8: c.Move_Pixels(0, int(int64_t(value) - c.sub_y)); break;
@@ -210,7 +220,7 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
   }
   if (id < 9190000) {
     int k = (id - 9180000) / 10;
-    if (k > The_Game_Player.Follower_Count()) return -1;
+    if (k > The_Game_Player.Party_Follower_Count()) return -1;
     const Game_Character* c = Party_Character(k);
     return c ? Read_Attribute(*c, id % 10) : -1;
   }
@@ -321,7 +331,7 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   }
   if (id < 9190000) {
     int k = (id - 9180000) / 10;
-    if (k > The_Game_Player.Follower_Count()) return;
+    if (k > The_Game_Player.Party_Follower_Count()) return;
     if (Game_Character* c = Party_Character(k)) Write_Attribute(*c, id % 10, value, false, k);
     return;
   }
@@ -379,7 +389,7 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
   if (In(id, 9100000, 9189999) && id % 10 == 9) {
     Game_Character* c =
         id < 9180000 ? Map_Event_Character((id - 9100000) / 10) : Party_Character((id - 9180000) / 10);
-    if (id >= 9180000 && (id - 9180000) / 10 > The_Game_Player.Follower_Count()) return;
+    if (id >= 9180000 && (id - 9180000) / 10 > The_Game_Player.Party_Follower_Count()) return;
     if (c) c->Set_Graphic_File(text); // raises the sprite-rebuild flag
     return;
   }
@@ -402,10 +412,18 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
   no_string_here();
 }
 
-int32_t Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item) {
-  if (type < 0 || type > 99 || data < 0 || data > Db_Max_Rows - 1 || item < 0 || item > Db_Max_Items - 1)
-    return -1;
-  return int32_t(base + type * 1000000 + data * 100 + item);
+bool Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item, int32_t& id) {
+  // Each part is at most 32 bits wide, so the sum cannot leave 64 bits.
+  const int64_t composed = int64_t(base) + type * 1000000 + data * 100 + item;
+  if (composed < INT32_MIN || composed > INT32_MAX) return false;
+  id = int32_t(composed);
+  return true;
+}
+
+int Database_Cell_Item_Kind(int32_t id) {
+  if (id < Database_Base_User) return -1;
+  Cell_Address cell = Decode_Cell(id, nullptr);
+  return cell.database ? cell.database->Item_Kind(cell.type, cell.item) : -1;
 }
 
 int32_t Variable_Id_Kind_End(int32_t id) {

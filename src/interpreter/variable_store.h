@@ -82,9 +82,14 @@ constexpr int32_t Cell_Base_Changeable = 1100000000;
 constexpr int32_t Cell_Base_System = 1300000000;
 
 // The ID of cell (type, data, item) of the database whose cell IDs start at
-// `base`; -1 unless the type and the item are 0..99 and the data 0..9,999,
-// so that no number a script computes can address another cell.
-int32_t Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item);
+// `base`, composed in 64 bits as scripts compose it: a data number of 10,000
+// names the next type, an item of 100 the next row, and a negative number an
+// earlier cell (or an ID of another range). False, with `id` untouched, when
+// the ID does not fit 32 bits: such a cell names nothing.
+bool Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item, int32_t& id);
+// Database::Item_Kind of the cell a database cell ID addresses; -1 when the
+// ID addresses no item of the three databases.
+int Database_Cell_Item_Kind(int32_t id);
 
 
 // ".common" file name -> common-event index it was inserted under.

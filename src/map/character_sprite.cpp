@@ -156,12 +156,15 @@ void Character_Sprite::Load_Overlays() {
     int slot = cache.Slot_Of(name);
     int w = 0, h = 0;
     Graph_Get_Size(cache.Handle(slot, 0), &w, &h);
-    if (w != columns_per_row * cell_width || h != 4 * cell_height) {
+    // The base sheet's cell layout: a one-cell sheet is one cell, the others
+    // hold their columns by four rows.
+    const int columns = chip_kind >= 0 ? columns_per_row : 1, rows = chip_kind >= 0 ? 4 : 1;
+    if (w != columns * cell_width || h != rows * cell_height) {
       Show_Error_Box(
           true,
           Fill_Message(
               Message_Text(u"重ねキャラチップのサイズがベースと異なります！ > 横%d 縦%d (ベース %d x %d)"),
-              {w, h, columns_per_row * cell_width, 4 * cell_height}),
+              {w, h, columns * cell_width, rows * cell_height}),
           name, Get_Error_Location_Text());
       c->overlays[i].clear();
       overlay_names[i].clear();

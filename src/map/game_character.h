@@ -312,6 +312,8 @@ struct Game_Player : Game_Character {
   // Follower k (0..4), or null.
   Game_Character* Follower(int k);
   int Follower_Count() const { return int(followers.size()); }
+  // The followers of the party as scripts count them: those with a graphic.
+  int Party_Follower_Count() const;
   // The player's part of a save file at the save cursor (map_save_part.cpp):
   // the player, always five followers, the trail. False (the cursor
   // overrun) when the part is damaged.

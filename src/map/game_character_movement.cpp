@@ -406,7 +406,7 @@ void Game_Character::Move_Pixels(int dx, int dy) {
 void Game_Character::Set_Position(int new_x, int new_y, bool half_tiles) {
   const Current_Map& map = The_Current_Map;
   int k = half_tiles ? 2 : 1, w = std::max(1, map.Width()), h = std::max(1, map.Height());
-  if (new_x / k >= w || new_y / k >= h || new_x < 0 || new_y < 0) {
+  if (new_x / k >= w || new_y / k >= h) {
     Show_Error_Box(
         false,
         Fill_Message(
@@ -415,12 +415,14 @@ void Game_Character::Set_Position(int new_x, int new_y, bool half_tiles) {
         Fill_Message(Message_Text(u"強制的にマップ内におさめます、このマップ最大位置は[%d,%d]です"),
                      {w - 1, h - 1}),
         Get_Error_Location_Text());
-    // The last place a character fits, in the unit asked for; never below 0.
-    new_x = std::clamp(new_x, 0, (w - 1) * k);
-    new_y = std::clamp(new_y, 0, (h - 1) * k);
+    // The last place a character fits, in the unit asked for.
+    new_x = std::min(new_x, (w - 1) * k);
+    new_y = std::min(new_y, (h - 1) * k);
   }
-  x = Wrap_Index(new_x, 2 * w) * (half_tiles ? 1 : 2);
-  y = Wrap_Index(new_y, 2 * h) * (half_tiles ? 1 : 2);
+  // A negative position is no error and stays negative (the remainder keeps
+  // its sign): games park characters off the map there.
+  x = new_x % (2 * w) * (half_tiles ? 1 : 2);
+  y = new_y % (2 * h) * (half_tiles ? 1 : 2);
   sub_x = sub_y = 0;
   precise_x = Rest_Precise_X();
   precise_y = Rest_Precise_Y();

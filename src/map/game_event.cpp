@@ -36,7 +36,11 @@ Game_Event::Game_Event(int map_id, const Map_Event_Data& event_record) {
 
 void Game_Event::Become_Empty() {
   graphic_number = -1;
-  Set_Graphic_File("");
+  // Directly: the guarded setter refuses every name, "" too, once the event
+  // is erased, and an erased event read from a save would keep its graphic.
+  graphic_file.clear();
+  chip_kind = 0;
+  The_Runtime_State.graphic_reload_request = 1;
   overlays.clear();
   overlays_changed = 1;
   pass_through = 1;

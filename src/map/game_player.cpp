@@ -45,10 +45,21 @@ Game_Character* Game_Player::Follower(int k) {
   return k >= 0 && k < int(followers.size()) ? &followers[size_t(k)] : nullptr;
 }
 
+int Game_Player::Party_Follower_Count() const {
+  return int(std::count_if(followers.begin(), followers.end(),
+                           [](const Game_Character& f) { return !f.graphic_file.empty(); }));
+}
+
 bool Game_Player::Input_Held() const {
   const Runtime_State& rs = The_Runtime_State;
-  return !At_Rest(*this) || Main_Interpreter_Running() || forced_route || rs.window_key_byte ||
-         rs.map_change_request || rs.transition_active;
+  // A message or choice window that is up holds the keys, and so does a
+  // player transfer until it is applied and its transition has ended, or a
+  // transition that the frame draws alone; a transition over the drawn map
+  // (a parallel event's) does not.
+  const bool window = rs.window_active || rs.window_key_byte;
+  const bool transfer = (rs.transfer_byte && (rs.map_change_request || rs.transition_active)) ||
+                        (rs.no_draw && rs.transition_active);
+  return !At_Rest(*this) || Main_Interpreter_Running() || forced_route || window || transfer;
 }
 
 int Game_Player::Walk_In(int direction, bool turn_first) {
@@ -116,6 +127,9 @@ void Game_Player::Wrap_On_Looping_Map() {
 }
 
 void Game_Player::Update_Input(int input_phase, int update_phase) {
+  Runtime_State& rs = The_Runtime_State;
+  // The player transfer is over once it is applied and its transition has ended.
+  if (rs.transfer_byte && !rs.map_change_request && !rs.transition_active) rs.transfer_byte = 0;
   int start_x = x, start_y = y;
   bool moving_at_start = !At_Rest(*this);
   if (input_phase && !Input_Held()) Apply_Input_Step();

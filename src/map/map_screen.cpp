@@ -214,6 +214,14 @@ void Map_Screen::Draw() {
   Set_Mask_Use(0);
 }
 
+bool Map_Screen::Ground_Covers_Target() {
+  // Draw lets the tiles through the mask only while the map's mask use is off.
+  const int use = The_Screen_State.map_mask_on;
+  const bool unmasked = The_Mask_Layer.created == 1 ? use == 0 || use == -1 : Mask_Screen_Is_Active() == 0;
+  int w = 0, h = 0;
+  return unmasked && Graph_Get_Size(Draw_Get_Screen(), &w, &h) == 0 && tiles.Ground_Covers(w, h);
+}
+
 void Map_Screen::Release() {
   message_window.Reset();
   choice_window.Load_Window_Image();

@@ -56,6 +56,9 @@ struct Map_Screen {
   // Draws the map for the frame: panorama, lower tiles, characters between
   // the tile rows, upper tiles, fog.
   void Draw();
+  // Whether Draw will cover the whole draw target with opaque ground tiles
+  // (unmasked), hiding whatever the target held before.
+  bool Ground_Covers_Target();
   // Releases the windows' graphics and recreates the mask screen.
   void Release();
   // Scene 1: runs frames until the scene index is no longer 1 or the window closes.

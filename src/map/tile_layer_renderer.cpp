@@ -72,6 +72,9 @@ void Tile_Layer_Renderer::Load_Tile_Flags() {
 }
 
 void Tile_Layer_Renderer::Check_Tileset_Images() {
+  // The images may be new or reloaded in place: their opacity is looked at anew.
+  base_cover.clear();
+  autotile_cover.clear();
   Current_Map& map = The_Current_Map;
   Screen_State& ss = The_Screen_State;
   Graphic_Cache& cache = The_Graphic_Cache;
@@ -144,6 +147,11 @@ int Tile_Layer_Renderer::Priority(int index) const {
 const int32_t* Tile_Layer_Renderer::Visible_Cells(bool picture_mode) {
   int32_t* v = The_Runtime_State.visible_cells;
   if (v[0] != -99999) return v;
+  Compute_Visible_Cells(picture_mode, v);
+  return v;
+}
+
+void Tile_Layer_Renderer::Compute_Visible_Cells(bool picture_mode, int32_t* v) const {
   const Screen_Metrics& m = The_Screen_Metrics;
   const Current_Map& map = The_Current_Map;
   const int c = Chip(), s = std::max(1, m.scale);
@@ -156,7 +164,7 @@ const int32_t* Tile_Layer_Renderer::Visible_Cells(bool picture_mode) {
       return e;
     };
     v[0] = -1, v[1] = -1, v[2] = end_of(m.width), v[3] = end_of(m.height), v[4] = 1, v[5] = 2;
-    return v;
+    return;
   }
   if (picture_mode || option == 1) {
     const int z = std::max(1, map.Zoom_Percent());
@@ -176,10 +184,9 @@ const int32_t* Tile_Layer_Renderer::Visible_Cells(bool picture_mode) {
     };
     range(m.width, map.Zoom_X(), 1, 0, &v[0], &v[2], &v[4]);
     range(m.height, map.Zoom_Y(), 2, picture_mode ? 10 : 0, &v[1], &v[3], &v[5]);
-    return v;
+    return;
   }
   v[0] = -1, v[1] = -1, v[2] = 21, v[3] = 16, v[4] = 1, v[5] = 2;
-  return v;
 }
 
 void Tile_Layer_Renderer::Place(int handle, int x, int y, int size) const {
@@ -226,6 +233,8 @@ void Tile_Layer_Renderer::Draw(int pass, int row) {
                                      ? cache.slots[size_t(base_image_slot)]
                                      : no_handles;
   const int cell_count = base.empty() ? 0 : int(base.size()) - 1;
+  // The renderer that draws is the one the script queries reach.
+  Live_Renderer = this;
   const int c = Chip(), W = std::max(1, map.Width()), H = std::max(1, map.Height());
   const int map_h = H * c;
   if (pass == 0) {
@@ -297,6 +306,98 @@ void Tile_Layer_Renderer::Draw(int pass, int row) {
       }
     }
   }
+}
+
+bool Tile_Layer_Renderer::Base_Covers(int value, int graph) {
+  if (base_cover.size() <= size_t(value)) base_cover.resize(size_t(value) + 1);
+  Cover_Entry& e = base_cover[size_t(value)];
+  if (e.graph != graph) {
+    const int c = Chip();
+    int w = 0, h = 0;
+    e.graph = graph;
+    e.covers = Graph_Get_Size(graph, &w, &h) == 0 && w == c && h == c && Graph_Is_Opaque(graph) == 1;
+  }
+  return e.covers;
+}
+
+// An autotile covers its cells when its image is opaque and each of its
+// quarters is half a cell square.
+bool Tile_Layer_Renderer::Autotile_Covers(int index, const std::vector<int>& quarters) {
+  if (autotile_cover.size() <= size_t(index)) autotile_cover.resize(size_t(index) + 1);
+  Cover_Entry& e = autotile_cover[size_t(index)];
+  if (quarters.empty()) return false;
+  if (e.graph != quarters[0]) {
+    const int c = Chip(), half = c / 2;
+    e.graph = quarters[0];
+    e.covers = c % 2 == 0 && Graph_Is_Opaque(quarters[0]) == 1;
+    for (size_t i = 1; i < quarters.size() && e.covers; ++i) {
+      int w = 0, h = 0;
+      e.covers = Graph_Get_Size(quarters[i], &w, &h) == 0 && w == half && h == half;
+    }
+  }
+  return e.covers;
+}
+
+bool Tile_Layer_Renderer::Ground_Covers(int width, int height) {
+  Current_Map& map = The_Current_Map;
+  const Screen_State& ss = The_Screen_State;
+  if (ss.tile_mode != 0 || std::max(1, The_Screen_Metrics.scale) != 1) return false;
+  if (map.Zoom_Percent() != 100 || map.base_tile_file != base_image_name || map.map_data.layers.size() < 3)
+    return false;
+  const Graphic_Cache& cache = The_Graphic_Cache;
+  if (base_image_slot < 0 || size_t(base_image_slot) >= cache.slots.size()) return false;
+  const std::vector<int>& base = cache.slots[size_t(base_image_slot)];
+  const int cell_count = base.empty() ? 0 : int(base.size()) - 1;
+  const int c = Chip(), W = std::max(1, map.Width()), H = std::max(1, map.Height());
+  // The scroll of pass 0, as Draw makes it.
+  const int map_h = H * c;
+  int sy = scroll_y < 0 ? scroll_y + map_h : scroll_y;
+  sy %= map_h;
+  const int sx = scroll_x - map.shake_offset_x;
+  sy -= map.shake_offset_y;
+  int32_t v[6];
+  Compute_Visible_Cells(false, v);
+  const int first_col = v[0], first_row = v[1], end_col = v[2], end_row = v[3], col_off = v[4],
+            row_off = v[5];
+  const int sx_cells = sx / c, sy_cells = sy / c, rem_x = sx % c, rem_y = sy % c;
+  // The drawn rows and columns reach every edge of the target.
+  if (first_col * c - rem_x > 0 || end_col * c - rem_x < width) return false;
+  if (first_row * c - rem_y > 0 || end_row * c - rem_y < height) return false;
+  const int frame = map.frame_counter / 20;
+  const auto& ground = map.map_data.layers[0];
+  for (int r = first_row; r < end_row; ++r) {
+    const int Y = r * c - rem_y;
+    if (Y + c <= 0 || Y >= height) continue;
+    if (r + row_off < 0 || r + row_off >= Tile_Table_Side) return false;
+    if (!map.loop_y && (r + sy_cells < 0 || r + sy_cells >= H)) return false;
+    const int my = Wrap(int64_t(sy_cells) + r, H);
+    for (int col = first_col; col < end_col; ++col) {
+      const int X = col * c - rem_x;
+      if (X + c <= 0 || X >= width) continue;
+      if (col + col_off < 0 || col + col_off >= Tile_Table_Side) return false;
+      if (!map.loop_x && (col + sx_cells < 0 || col + sx_cells >= W)) return false;
+      const int32_t value = ground[size_t(Wrap(int64_t(sx_cells) + col, W))][size_t(my)];
+      if (value >= 100000) {
+        const int n = value / 100000;
+        if (n < 2 || n > 32 || !autotile_present[size_t(n - 2)] || Priority(n - 1) != 0) return false;
+        const int slot = autotile_slots[size_t(n - 2)];
+        if (slot < 0 || size_t(slot) >= cache.slots.size()) return false;
+        const std::vector<int>& q = cache.slots[size_t(slot)];
+        if (!Autotile_Covers(n - 2, q)) return false;
+        // Each quarter Draw would place must exist.
+        const int k = std::max(1, autotile_frame_counts[size_t(n - 2)]), f = frame % k;
+        const int d1 = value % 100000 / 1000, d2 = value % 1000 / 100, d3 = value % 100 / 10, d4 = value % 10;
+        const int64_t last =
+            std::max({2 * f + 4 * int64_t(d1) * k + 1, 2 * f + 4 * int64_t(d2) * k + 2,
+                      2 * ((2 * int64_t(d3) + 1) * k + f) + 1, 2 * ((2 * int64_t(d4) + 1) * k + f) + 2});
+        if (last >= int64_t(q.size())) return false;
+      } else if (value < 0 || value >= cell_count || Priority(value + 32) != 0 ||
+                 !Base_Covers(value, base[size_t(value) + 1])) {
+        return false;
+      }
+    }
+  }
+  return true;
 }
 
 void Tile_Layer_Renderer::Build_Span_Table(int first_column, int column_count, int first_row, int row_count) {
@@ -384,14 +485,13 @@ void Tile_Layer_Renderer::Draw_Picture_Tiles(int pass, int row) {
       for (int L = progress + 1; L <= 2; ++L) {
         const int32_t value = layers[size_t(L)][size_t(mx)][size_t(my)];
         if (value == 100000 || value == 104444) continue;
-        if (value < 0) {
-          Report_Negative_Cell(value, L, sx_cells + col, sy_cells + r);
-          continue;
-        }
+        // Values -33 to -1 are the picture tiles 0 to 32; lower ones lie outside the table.
         const int i = value >= 100000 ? value / 100000 : value + 33;
-        if (i >= count || picture_images[size_t(i)] <= 0 || picture_frames[size_t(i)].empty()) continue;
-        // The cell's own tile-set index carries its priority.
-        if (Priority(i - 1) > pass) break;
+        if (i < 0 || i >= count || picture_images[size_t(i)] <= 0 || picture_frames[size_t(i)].empty())
+          continue;
+        // The priority of picture tile i is entry i of the table, the entry
+        // the tile-setting command (240) writes in this mode.
+        if (Priority(i) > pass) break;
         progress = L;
         const std::vector<int32_t>& frames = picture_frames[size_t(i)];
         const int interval =

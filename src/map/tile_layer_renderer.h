@@ -31,6 +31,15 @@ struct Tile_Layer_Renderer {
   std::vector<std::vector<int32_t>> picture_frames; // per picture-tile index, its frames
   int scroll_x = 0, scroll_y = 0;                   // the map scroll in pixels
   uint8_t negative_cell_reported = 0;
+  // Per base tile and per autotile, the graph whose opacity the covering test
+  // last looked at (graph handles are never reused; the images are checked
+  // anew whenever they are loaded or reloaded) and whether it covers its cell
+  // with opaque pixels.
+  struct Cover_Entry {
+    int32_t graph = 0;
+    bool covers = false;
+  };
+  std::vector<Cover_Entry> base_cover, autotile_cover;
 
   // Links the current map and loads its images; the newest renderer alive
   // is the one the script queries reach.
@@ -54,8 +63,16 @@ struct Tile_Layer_Renderer {
   // The visible cell range (first column, first row, end column, end row,
   // column offset, row offset), computed when stale.
   const int32_t* Visible_Cells(bool picture_mode);
+  // Whether pass 0 of this frame will cover the target's width x height
+  // pixels with opaque ground tiles of layer 0, drawn unblended in the
+  // tile-set mode at scale 1 and zoom 100, so that nothing drawn before it
+  // shows (the frame then needs no clear). Reads the scroll the game step set.
+  bool Ground_Covers(int width, int height);
 
 private:
+  void Compute_Visible_Cells(bool picture_mode, int32_t* v) const;
+  bool Base_Covers(int value, int graph);
+  bool Autotile_Covers(int index, const std::vector<int>& quarters);
   int Priority(int index) const;
   void Place(int handle, int x, int y, int size) const;
   void Report_Negative_Cell(int value, int layer, int map_x, int map_y);

@@ -34,6 +34,9 @@ struct Picture {
   std::vector<int32_t> replaced_cell_graphs;
   std::string previous_file_name;
   std::string file_name; // image path, shape tag, screenshot tag or movie path
+  // The name the picture image cache holds the image under: `file_name`
+  // without its <CUT> tag; empty for strings and shapes.
+  std::string image_name;
   double x = 0, x_start = 0;
   double y = 0, y_start = 0;
   int32_t pattern = 1, pattern_start = 1; // cell shown, from 1
@@ -209,6 +212,9 @@ private:
   bool Load_Content(int divisions_x, int divisions_y, const std::string& name);
 };
 
+// The name of the image a picture name loads: the name after a <CUT> tag, or
+// the name itself.
+std::string Picture_Image_Name(const std::string& name);
 // Tint component of a colour-word percentage: trunc((percent - 100) x 2.55).
 int32_t Tint_Of_Percent(int32_t percent);
 // The three percentages of a colour word.

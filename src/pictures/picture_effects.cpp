@@ -306,7 +306,7 @@ void Picture::Rederive_Cells() {
   // per new screenshot graph, so pictures sharing it share its cells.
   Picture_Image_Cache& cache = The_Picture_Image_Cache;
   for (size_t i = 0; i < cache.names.size(); i++) {
-    if (cache.names[i] != file_name || cache.divisions_x[i] != divisions_x ||
+    if (cache.names[i] != image_name || cache.divisions_x[i] != divisions_x ||
         cache.divisions_y[i] != divisions_y)
       continue;
     if (cache.graphs[i] != shot) {

@@ -55,11 +55,23 @@ void Usable_Divisions(int32_t& across, int32_t& down, int32_t w, int32_t h, bool
   }
 }
 
-// A graph from a file's bytes: a movie for an Ogg file, else a still image.
-int32_t Graph_From_File_Bytes(const std::vector<uint8_t>& bytes) {
-  if (bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "OggS"))
-    return Movie_Graph_Open(bytes.data(), bytes.size());
+// A graph from a file's bytes: a movie for a movie file name, an Ogg file or
+// an ASF (Windows Media) file, else a still image.
+int32_t Graph_From_File_Bytes(const std::string& name, const std::vector<uint8_t>& bytes) {
+  static const uint8_t asf[8] = {0x30, 0x26, 0xB2, 0x75, 0x8E, 0x66, 0xCF, 0x11};
+  const bool ogg = bytes.size() >= 4 && std::equal(bytes.begin(), bytes.begin() + 4, "OggS");
+  const bool windows_media = bytes.size() >= 8 && std::equal(bytes.begin(), bytes.begin() + 8, asf);
+  if (Is_Movie_File(name) || ogg || windows_media) return Movie_Graph_Open(bytes.data(), bytes.size());
   return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+}
+
+// The report of a picture file that cannot be opened; nothing for an empty
+// name or "<<ERROR>>".
+void Report_Missing_File(const std::string& name) {
+  if (name.empty() || name == "<<ERROR>>") return;
+  Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
+                 Fill_Message(Message_Text(u"%s が見つかりません"), {Graphic_Path(name)}),
+                 Get_Error_Location_Text());
 }
 
 // Loads an image or movie file into a new graph, reporting failures. A movie
@@ -68,12 +80,10 @@ int32_t Load_Image_File(const std::string& name) {
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
   if (!File_Exists(path) || !File_Read_All(path, bytes)) {
-    if (!name.empty() && name != "<<ERROR>>")
-      Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
-                     Fill_Message(Message_Text(u"%s が見つかりません"), {path}), Get_Error_Location_Text());
+    Report_Missing_File(name);
     return -1;
   }
-  int32_t graph = Graph_From_File_Bytes(bytes);
+  int32_t graph = Graph_From_File_Bytes(name, bytes);
   if (graph != -1) return graph;
   if (Is_Movie_File(name) && !The_Picture_Image_Cache.failed_movies.insert(name).second) return -1;
   Show_Error_Box(
@@ -122,11 +132,16 @@ bool Picture::Load_Picture_Image(int across, int down, std::string name) {
   if (entry == cache.names.size()) {
     int32_t whole = -1;
     if (!name.empty() && name[0] == '<') {
-      if (name == "<SCREENSHOT>")
+      if (name == "<SCREENSHOT>") {
         whole = The_Screen_State.full_shot_graph;
-      else if (name == "<MAP_SCREENSHOT>")
+      } else if (name == "<MAP_SCREENSHOT>") {
         whole = The_Screen_State.map_shot_graph;
-      if (whole == -1) return false; // an unknown tag or no capture yet: nothing to show
+      } else {
+        // A tag no picture knows (or a cut tag without its end) names no file.
+        Report_Missing_File(name);
+        return false;
+      }
+      if (whole == -1) return false; // no capture yet: nothing to show
     } else {
       whole = Load_Image_File(name);
       if (whole == -1) return false;
@@ -219,7 +234,7 @@ void Purge_Unused_Images() {
     bool kept = false;
     for (const Picture& p : The_Picture_List.pictures) {
       if (last != cache.last_users.end() && last->second == p.id && p.erase_pending) continue;
-      if (p.file_name == name) {
+      if (p.image_name == name) {
         kept = true;
         break;
       }
@@ -237,15 +252,16 @@ void Purge_Unused_Images() {
 namespace {
 
 // Loads a picture's image again with its divisions: a window frame by its
-// 3 x 3 cells, keeping its size in pixels.
+// 3 x 3 cells, keeping its size in pixels; a cut picture keeps its cut size.
 void Load_Image_Again(Picture& p) {
   if (p.window_mode) {
     int32_t w = p.divisions_x, h = p.divisions_y;
-    p.Load_Picture_Image(3, 3, p.file_name);
+    p.Load_Picture_Image(3, 3, p.image_name);
     p.divisions_x = w;
     p.divisions_y = h;
-  } else {
-    p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.file_name);
+  } else if (p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.image_name) && p.cut) {
+    p.width = std::min(p.width, p.cut_width);
+    p.height = std::min(p.height, p.cut_height);
   }
 }
 
@@ -271,7 +287,7 @@ void Release_Cached_Image(const std::string& name) {
       i++;
   }
   for (Picture& p : The_Picture_List.pictures) {
-    if (Upper(p.file_name) != key || p.is_text) continue;
+    if (Upper(p.image_name) != key || p.is_text) continue;
     if (p.filter_graph != -1)
       Reload_Keeping_Filters(p, [&p] { Load_Image_Again(p); });
     else
@@ -294,7 +310,7 @@ void Reload_Picture_Images(int mode) {
     }
     for (int32_t cell : cache.cell_graphs[i]) Graph_Delete(cell);
     Graph_Delete(cache.graphs[i]);
-    cache.graphs[i] = Graph_From_File_Bytes(bytes);
+    cache.graphs[i] = Graph_From_File_Bytes(cache.names[i], bytes);
     int32_t w = 0, h = 0;
     Graph_Get_Size(cache.graphs[i], &w, &h);
     int32_t across = cache.divisions_x[i], down = cache.divisions_y[i];
@@ -307,7 +323,7 @@ void Reload_Picture_Images(int mode) {
   if (mode == 1) {
     for (Picture& p : The_Picture_List.pictures)
       Reload_Keeping_Filters(p, [&p] {
-        if (!p.file_name.empty() && p.file_name[0] != '<' && !p.is_text) Load_Image_Again(p);
+        if (!p.image_name.empty() && p.image_name[0] != '<' && !p.is_text) Load_Image_Again(p);
         if (p.screenshot_kind >= 1) p.Rederive_Cells();
       });
   }

@@ -44,22 +44,24 @@ void Mark_Location(int32_t* where) {
   where[3] = Current_Line;
 }
 
-// A range wider than the limit is reported and refused: the numbers come from
-// variables, and a range of billions would exhaust memory.
-bool Range_Allowed(int32_t first, int32_t last) {
+// A show of 10,000 numbers or more is warned about; a range wider than the
+// limit is refused: the numbers come from variables, and a range of billions
+// would exhaust memory.
+bool Range_Allowed(int32_t first, int32_t last, bool warn) {
   const int64_t span = int64_t(last) - int64_t(first);
   if (span < 10000) return true;
-  Show_Error_Box(
-      true,
-      Message_Text(u"[ピクチャ表示] "
-                   u"10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
-      std::to_string(first) + " - " + std::to_string(last), Get_Error_Location_Text());
+  if (warn)
+    Show_Error_Box(
+        true,
+        Message_Text(u"[ピクチャ表示] "
+                     u"10000枚以上のピクチャを同時表示しようとしています！　クラッシュの危険性があります！"),
+        std::to_string(first) + " - " + std::to_string(last), Get_Error_Location_Text());
   return span < Picture_Range_Limit;
 }
 
 template <typename Setup> void Show_Range(int32_t first, int32_t last, Setup setup) {
   if (first > last) std::swap(first, last);
-  if (!Range_Allowed(first, last)) return;
+  if (!Range_Allowed(first, last, true)) return;
   Picture_List& list = The_Picture_List;
   size_t p = size_t(list.Find_Position(first));
   for (int64_t k = 0; k <= int64_t(last) - first; k++) {
@@ -160,7 +162,7 @@ void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool 
   if (first > last) std::swap(first, last);
   const Picture* found = list.Find(source_id);
   if (!found || (first == last && last == source_id)) return;
-  if (!Range_Allowed(first, last)) return;
+  if (!Range_Allowed(first, last, false)) return;
   Picture copy = *found;
   // The copy starts from the source's own image: a filter copy belongs to
   // the source alone, and a private reload too.
@@ -177,31 +179,28 @@ void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool 
   size_t at = size_t(std::max(list.Find_Position(first) - 1, 0));
   while (n > 0 && at <= list.pictures.size()) {
     const int32_t id = int32_t(first + k);
-    bool insert = false;
-    size_t step = 1;
-    if (at < list.pictures.size() && list.pictures[at].id == id) {
-      Picture& old = list.pictures[at];
-      old.Erase(0, 0, 0);
-      old.erase_pending = true;
-      // The replaced picture leaves with its queue, so no delayed setup can
-      // bring back a second picture of this number.
-      old.delay_queue.clear();
-      old.delay_texts.clear();
-      insert = true;
-      step = 2;
-    } else if (at >= list.pictures.size() || list.pictures[at].id > last || list.pictures[at].id >= first) {
-      insert = true;
-    }
-    if (insert) {
+    const bool replace = at < list.pictures.size() && list.pictures[at].id == id;
+    if (replace || at >= list.pictures.size() || list.pictures[at].id > last ||
+        list.pictures[at].id >= first) {
       Picture placed = copy;
       placed.id = id;
       // Each copy filters a copy of its own.
       placed.Reapply_Filters();
       Mark_Location(placed.shown_by);
-      list.pictures.insert(list.pictures.begin() + long(at), placed);
+      if (replace) {
+        // The picture of that number goes at once, with its queue and the
+        // graphs it owns, so no show or delayed setup finds two pictures of
+        // one number; its image is left to the purge.
+        Picture& old = list.pictures[at];
+        old.Release_Own_Graphs();
+        Mark_Image_Name(old.image_name, 1, -1);
+        old = std::move(placed);
+      } else {
+        list.pictures.insert(list.pictures.begin() + long(at), std::move(placed));
+      }
       k++, n--;
     }
-    at += step;
+    at++;
   }
 }
 

@@ -95,6 +95,7 @@ bool Picture::Read_Save(bool load_images) {
     text_box.source = version < 125 ? Upgrade_Escape_Form(text) : text;
   } else {
     file_name = text;
+    image_name = window_mode && !text.empty() && text[0] == '<' ? std::string() : Picture_Image_Name(text);
   }
   const int32_t saved_x = in.Read_Int32(), saved_y = in.Read_Int32();
   divisions_x = in.Read_Int32();
@@ -116,7 +117,7 @@ bool Picture::Read_Save(bool load_images) {
       Lay_Out_Text();
     } else if (!file_name.empty()) {
       if (!window_mode) {
-        Load_Picture_Image(divisions_x, divisions_y, file_name);
+        Load_Picture_Image(divisions_x, divisions_y, image_name);
         if (graph != 0) {
           unset = false;
           width_start = width;
@@ -126,7 +127,7 @@ bool Picture::Read_Save(bool load_images) {
         unset = false;
       } else {
         const int32_t across = divisions_x, down = divisions_y;
-        Load_Picture_Image(3, 3, file_name);
+        Load_Picture_Image(3, 3, image_name);
         if (graph != 0) unset = false;
         divisions_x = across;
         divisions_y = down;

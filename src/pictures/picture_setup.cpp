@@ -34,6 +34,23 @@ int32_t Decimal_At(const std::string& text, size_t from, size_t to) {
 
 bool Starts_With(const std::string& text, const char* prefix) { return text.rfind(prefix, 0) == 0; }
 
+// A <CUT/X x1-x2/Y y1-y2> tag at the start of a name: the four numbers and
+// where the name after the tag begins. False when the name has no whole tag.
+bool Parse_Cut_Tag(const std::string& name, int32_t* x1, int32_t* x2, int32_t* y1, int32_t* y2,
+                   size_t* rest) {
+  if (!Starts_With(name, "<CUT/X") || name.size() <= 13) return false;
+  size_t p1 = name.find('-', 6), p2 = p1 == std::string::npos ? p1 : name.find("/Y", p1);
+  size_t p3 = p2 == std::string::npos ? p2 : name.find('-', p2 + 2);
+  size_t p4 = p3 == std::string::npos ? p3 : name.find('>', p3);
+  if (p4 == std::string::npos) return false;
+  *x1 = Decimal_At(name, 6, p1);
+  *x2 = Decimal_At(name, p1 + 1, p2);
+  *y1 = Decimal_At(name, p2 + 2, p3);
+  *y2 = Decimal_At(name, p3 + 1, p4);
+  *rest = p4 + 1;
+  return true;
+}
+
 // A movie starts again from its beginning whenever a picture is set up with it.
 void Restart_If_Movie(int32_t graph) {
   if (Movie_Graph_Play(graph, 1, 0) == -1) return;
@@ -42,6 +59,12 @@ void Restart_If_Movie(int32_t graph) {
 }
 
 } // namespace
+
+std::string Picture_Image_Name(const std::string& name) {
+  int32_t x1, x2, y1, y2;
+  size_t rest = 0;
+  return Parse_Cut_Tag(name, &x1, &x2, &y1, &y2, &rest) ? name.substr(rest) : name;
+}
 
 void Picture::Rebase(bool is_move) {
   Step_Countdown();
@@ -214,33 +237,31 @@ bool Picture::Load_Content(int across, int down, const std::string& name) {
       shape_filled =
           (shape == 0 || shape == 2 || shape == 3) && name.find("FRAME") != std::string::npos ? 0 : 1;
       if (shape == 1) shape_filled = 1;
-      if (previous_file_name != name) Mark_Image_Name(previous_file_name, 0, id);
+      if (previous_file_name != name) Mark_Image_Name(image_name, 0, id);
       graph = 0;
       cell_graphs.clear();
+      image_name.clear();
     } else if (!Load_Picture_Image(3, 3, name)) {
       erase_pending = true;
       return false;
+    } else {
+      image_name = name;
     }
     divisions_x = across;
     divisions_y = down;
     return true;
   }
   std::string rest = name;
-  if (Starts_With(rest, "<CUT/X") && rest.size() > 13) {
-    size_t p1 = rest.find('-', 6), p2 = p1 == std::string::npos ? p1 : rest.find("/Y", p1);
-    size_t p3 = p2 == std::string::npos ? p2 : rest.find('-', p2 + 2);
-    size_t p4 = p3 == std::string::npos ? p3 : rest.find('>', p3);
-    if (p4 != std::string::npos) {
-      int32_t x1 = Decimal_At(rest, 6, p1), x2 = Decimal_At(rest, p1 + 1, p2);
-      int32_t y1 = Decimal_At(rest, p2 + 2, p3), y2 = Decimal_At(rest, p3 + 1, p4);
-      // A rectangle given backwards or outside the image is kept inside it.
-      cut_x = std::max(x1, 0);
-      cut_y = std::max(y1, 0);
-      cut_width = std::max(x2 - x1, 1);
-      cut_height = std::max(y2 - y1, 1);
-      cut = 1;
-      rest = rest.substr(p4 + 1);
-    }
+  int32_t x1, x2, y1, y2;
+  size_t rest_at = 0;
+  if (Parse_Cut_Tag(name, &x1, &x2, &y1, &y2, &rest_at)) {
+    // A rectangle given backwards or outside the image is kept inside it.
+    cut_x = std::max(x1, 0);
+    cut_y = std::max(y1, 0);
+    cut_width = std::max(x2 - x1, 1);
+    cut_height = std::max(y2 - y1, 1);
+    cut = 1;
+    rest = name.substr(rest_at);
   }
   if (Starts_With(rest, "<SCREENSHOT>")) {
     screenshot_kind = 2;
@@ -251,6 +272,7 @@ bool Picture::Load_Content(int across, int down, const std::string& name) {
     erase_pending = true;
     return false;
   }
+  image_name = rest;
   if (cut) {
     const int32_t w = width, h = height;
     cut_x = std::min(cut_x, std::max(w - 1, 0));
@@ -299,10 +321,11 @@ void Picture::Setup(int across, int down, int px, int py, int new_pattern, int n
   window_option = (flags & Picture_Window_Tiling_Flag) != 0;
   const int new_blend = flags & 0xF;
   previous_graph = graph;
+  const std::string left_image = image_name;
   if (!Load_Content(across, down, name)) return;
   Restart_If_Movie(graph);
   if (file_name != name) {
-    Mark_Image_Name(previous_file_name, 0, id);
+    Mark_Image_Name(left_image, 0, id);
     if (free_transform) {
       Rebase_Corners();
       double sx = 0, sy = 0;
@@ -317,7 +340,7 @@ void Picture::Setup(int across, int down, int px, int py, int new_pattern, int n
   }
   file_name = name;
   previous_file_name = name;
-  Mark_Image_Name(file_name, -1, id);
+  Mark_Image_Name(image_name, -1, id);
   Rebase(false);
   if (free_transform) {
     if (!relative) {
@@ -397,11 +420,12 @@ void Picture::Setup_Free_Transform(int across, int down, int x1, int y1, int x2,
   Drop_Filter_Copy();
   window_option = (flags & Picture_Window_Tiling_Flag) != 0;
   previous_graph = graph;
+  const std::string left_image = image_name;
   if (!Load_Content(across, down, name)) return;
   Restart_If_Movie(graph);
-  if (file_name != name) Mark_Image_Name(previous_file_name, 0, id);
+  if (file_name != name) Mark_Image_Name(left_image, 0, id);
   file_name = previous_file_name = name;
-  Mark_Image_Name(file_name, -1, id);
+  Mark_Image_Name(image_name, -1, id);
   const bool was_free = free_transform;
   free_transform = true; // the corners are re-based as well
   Rebase(false);
@@ -471,9 +495,10 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   text_box.source_copy.clear();
   text_box.nearest_after_image = nearest_sampling;
   text_box.Capture_Event_Location();
-  if (!previous_file_name.empty()) Mark_Image_Name(previous_file_name, 1, -1);
+  Mark_Image_Name(image_name, 1, -1);
   previous_file_name.clear();
   file_name.clear();
+  image_name.clear();
   previous_graph = graph = 0;
   cell_graphs.clear();
   free_transform = false;

@@ -202,7 +202,7 @@ void Picture::Erase(int frames, int delay, int colour) {
 }
 
 void Picture::Remove() {
-  Mark_Image_Name(file_name, 0, id);
+  Mark_Image_Name(image_name, 0, id);
   Drop_Filter_Copy();
   erase_pending = unset = true;
   previous_graph = graph = 0;

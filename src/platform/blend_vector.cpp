@@ -1,6 +1,7 @@
 // The vector kernels of the compositor: blends of every mode with brightness,
 // solid colours, the sampling loops of affine draws (nearest and bilinear)
-// and the colour filters, four pixels at a time with SSE2 and eight with AVX2.
+// and the colour filters and the blur, four pixels at a time with SSE2 and
+// eight with AVX2.
 // The kernels themselves are written once, in blend_vector.inc and
 // filter_vector.inc; the samplers differ per width.
 #include <algorithm>
@@ -161,6 +162,22 @@ inline bool All_Opaque(Vec px) {
   const __m128i alpha = _mm_set1_epi32(int(0xFF000000u));
   return _mm_movemask_epi8(_mm_cmpeq_epi32(_mm_and_si128(px, alpha), alpha)) == 0xFFFF;
 }
+
+// Pixels as four 16-bit channels each, Px16_Count of them in a vector, in
+// their order in memory (the blur's row pass).
+constexpr int Px16_Count = 2;
+inline Vec Px16_Load(const uint32_t* p) {
+  return _mm_unpacklo_epi8(_mm_loadl_epi64(reinterpret_cast<const __m128i*>(p)), _mm_setzero_si128());
+}
+inline void Px16_Store_Bytes(uint32_t* p, Vec v) {
+  _mm_storel_epi64(reinterpret_cast<__m128i*>(p), _mm_packus_epi16(v, v));
+}
+inline Vec Px16_Load_Words(const uint64_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+inline void Px16_Store_Words(uint64_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+// The running sums of the pixels, the first pixel first.
+inline Vec Px16_Prefix(Vec v) { return _mm_add_epi16(v, _mm_slli_si128(v, 8)); }
+// The last pixel in every place.
+inline Vec Px16_Last(Vec v) { return _mm_shuffle_epi32(v, 0xEE); }
 
 #include "platform/blend_vector.inc"
 #include "platform/filter_vector.inc"
@@ -494,6 +511,26 @@ inline bool All_Opaque(Vec px) {
   return _mm256_movemask_epi8(_mm256_cmpeq_epi32(_mm256_and_si256(px, alpha), alpha)) == -1;
 }
 
+constexpr int Px16_Count = 4;
+inline Vec Px16_Load(const uint32_t* p) {
+  return _mm256_cvtepu8_epi16(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+}
+inline void Px16_Store_Bytes(uint32_t* p, Vec v) {
+  // The packed halves hold pixels 0, 1 and 2, 3 twice each.
+  __m256i packed = _mm256_permute4x64_epi64(_mm256_packus_epi16(v, v), 0x08);
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(p), _mm256_castsi256_si128(packed));
+}
+inline Vec Px16_Load_Words(const uint64_t* p) {
+  return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p));
+}
+inline void Px16_Store_Words(uint64_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+inline Vec Px16_Prefix(Vec v) {
+  __m256i pairs = _mm256_add_epi16(v, _mm256_slli_si256(v, 8)); // within each half
+  __m256i first_half = _mm256_permute4x64_epi64(pairs, _MM_SHUFFLE(1, 1, 0, 0));
+  return _mm256_add_epi16(pairs, _mm256_blend_epi32(_mm256_setzero_si256(), first_half, 0xF0));
+}
+inline Vec Px16_Last(Vec v) { return _mm256_permute4x64_epi64(v, 0xFF); }
+
 #include "platform/blend_vector.inc"
 #include "platform/filter_vector.inc"
 
@@ -659,6 +696,29 @@ int Mono_Row_Vector(uint32_t* row, int n, const Mono_Params& f) {
   }
 #endif
   default: return sse2::Mono_Row_V(row, n, f);
+  }
+}
+
+bool Box_Row_Vector(uint32_t* row, int n, int r, const uint32_t* line, uint64_t* sums) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return false;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: avx2::Box_Row_V(row, n, r, line, sums); return true;
+#endif
+  default: sse2::Box_Row_V(row, n, r, line, sums); return true;
+  }
+}
+
+int Box_Columns_Vector(uint32_t* pixels, std::ptrdiff_t pitch, int w, int h, int r) {
+  switch (Vector_Path()) {
+  case Kernel_Path::Plain: return 0;
+#ifdef PLAYER_HAVE_AVX2_KERNELS
+  case Kernel_Path::Avx2: {
+    int x = avx2::Box_Columns_V(pixels, pitch, w, h, r);
+    return x + sse2::Box_Columns_V(pixels + x, pitch, w - x, h, r);
+  }
+#endif
+  default: return sse2::Box_Columns_V(pixels, pitch, w, h, r);
   }
 }
 

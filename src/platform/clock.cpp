@@ -1,6 +1,10 @@
 #include "platform/clock.h"
 
+#include <sys/prctl.h>
+
+#include <cerrno>
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace {
@@ -14,6 +18,28 @@ int64_t virtual_now_us = 0;
 
 int64_t Real_Now_Us() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - clock_start).count();
+}
+
+// Whether sleeps can end on a deadline to the microsecond: the monotonic
+// clock (the steady clock's) has a resolution of a microsecond or finer, as
+// with high-resolution timers. Elsewhere a sleep ends about 1 ms early and
+// the rest is spun.
+bool Fine_Timers() {
+  static const bool fine = [] {
+    timespec resolution{};
+    return clock_getres(CLOCK_MONOTONIC, &resolution) == 0 && resolution.tv_sec == 0 &&
+           resolution.tv_nsec <= 1000;
+  }();
+  return fine;
+}
+
+// A sleep of the calling thread may end this much after its deadline by the
+// kernel's choice: 1 µs in place of the default 50 µs, set once per thread.
+void Tighten_Timer_Slack() {
+  thread_local bool done = false;
+  if (done) return;
+  prctl(PR_SET_TIMERSLACK, 1000UL, 0UL, 0UL, 0UL);
+  done = true;
 }
 
 } // namespace
@@ -40,6 +66,17 @@ void Time_Wait_Until_Us(int64_t deadline_us) {
   if (virtual_on) {
     const int64_t now = Time_Get_Now_Us();
     if (deadline_us > now) virtual_now_us += deadline_us - now;
+    return;
+  }
+  if (Fine_Timers()) {
+    // An absolute sleep wakes at the deadline or just after it: nothing to spin.
+    Tighten_Timer_Slack();
+    const int64_t ns =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(clock_start.time_since_epoch()).count() +
+        deadline_us * 1000;
+    const timespec at = {time_t(ns / 1000000000), long(ns % 1000000000)};
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &at, nullptr) == EINTR) {
+    }
     return;
   }
   int64_t left = deadline_us - Real_Now_Us();

@@ -10,7 +10,9 @@ void Time_Wait_Ms(int ms);     // sleeps; on the virtual clock, advances it
 void Time_Wait_Us(int64_t us); // sleeps; on the virtual clock, advances it
 uint32_t Tick_Count();         // milliseconds since boot (the system tick count)
 
-// Sleeps until about 1 ms before the deadline, then spins the rest.
+// Returns at the deadline (never before it). Where the system's timers are
+// fine (microseconds) it sleeps to the deadline; elsewhere it sleeps until
+// about 1 ms before and spins the rest.
 void Time_Wait_Until_Us(int64_t deadline_us);
 
 // The virtual clock: while on, time moves only by Time_Wait_* and

@@ -12,19 +12,36 @@
 #include <cstring>
 #include <mutex>
 
+#include "platform/downmix.h"
+
 namespace {
 
 using Bytes = std::shared_ptr<const std::vector<uint8_t>>;
 
-// A read position over a file image, shared by the library callbacks.
+// A read position over a file image, shared by the library callbacks. With
+// a `head`, the bytes read are the head's, then `body_size` bytes of the
+// image from `body_at` (a WAV file given to libsndfile with a header of our
+// own in place of its own chunks).
 struct Memory_Reader {
   Bytes bytes;
   int64_t pos = 0;
-  int64_t Size() const { return int64_t(bytes->size()); }
+  std::vector<uint8_t> head;
+  int64_t body_at = 0, body_size = -1; // -1: the whole image, no head
+  int64_t Size() const { return body_size < 0 ? int64_t(bytes->size()) : int64_t(head.size()) + body_size; }
   size_t Read(void* out, size_t n) {
     int64_t left = std::max<int64_t>(0, Size() - pos);
     size_t k = size_t(std::min<int64_t>(int64_t(n), left));
-    if (k) std::memcpy(out, bytes->data() + pos, k);
+    auto* to = static_cast<uint8_t*>(out);
+    for (size_t done = 0; done < k;) {
+      int64_t at = pos + int64_t(done), head_size = int64_t(head.size());
+      const uint8_t* from = body_size < 0    ? bytes->data() + at
+                            : at < head_size ? head.data() + at
+                                             : bytes->data() + body_at + (at - head_size);
+      size_t run = k - done;
+      if (body_size >= 0 && at < head_size) run = std::min(run, size_t(head_size - at));
+      std::memcpy(to + done, from, run);
+      done += run;
+    }
     pos += int64_t(k);
     return k;
   }
@@ -37,18 +54,95 @@ struct Memory_Reader {
   }
 };
 
+// A WAV file (RIFF, RIFX or RF64) as libsndfile is given it: a header made of
+// the file's format, fact and data chunks, then the data chunk's samples
+// where they stand in the image. The other chunks (lists, cue points,
+// broadcast texts, ...) are left out: the library's readers of some of them
+// loop for ever on a size that points backwards, and none of them changes
+// the samples. False when the file has no format chunk and data chunk that
+// its sizes lead to; a data chunk cut short keeps the samples there are.
+bool Wave_View(const std::vector<uint8_t>& image, Memory_Reader& reader) {
+  const uint8_t* p = image.data();
+  const int64_t n = int64_t(image.size());
+  if (n < 12 || std::memcmp(p + 8, "WAVE", 4) != 0) return false;
+  const bool big = std::memcmp(p, "RIFX", 4) == 0, rf64 = std::memcmp(p, "RF64", 4) == 0;
+  auto u32 = [&](int64_t at) {
+    uint32_t v = 0;
+    for (int i = 0; i < 4; ++i) v |= uint32_t(p[at + (big ? 3 - i : i)]) << (8 * i);
+    return v;
+  };
+  auto tag = [&](int64_t at, const char* name) { return std::memcmp(p + at, name, 4) == 0; };
+  int64_t fmt_at = -1, fmt_size = 0, fact_at = -1, fact_size = 0, data_at = -1, data_size = 0;
+  int64_t long_data_size = -1; // an RF64 file's data size, from its ds64 chunk
+  for (int64_t at = 12; at + 8 <= n && (fmt_at < 0 || data_at < 0);) {
+    const int64_t body = at + 8, left = n - body;
+    int64_t size = u32(at + 4);
+    if (rf64 && tag(at, "ds64") && size >= 28 && size <= left)
+      long_data_size = int64_t(uint64_t(u32(body + 8)) | uint64_t(u32(body + 12)) << 32);
+    if (tag(at, "data")) {
+      if (rf64 && size == 0xFFFFFFFF && long_data_size >= 0) size = long_data_size;
+      if (size == 0 && u32(4) == 8) size = left; // a writer that never closed the file: the rest is samples
+      data_at = body, data_size = std::min(size, left);
+    } else if (size <= left && tag(at, "fmt ") && fmt_at < 0) {
+      fmt_at = body, fmt_size = size;
+    } else if (size <= left && tag(at, "fact") && fact_at < 0) {
+      fact_at = body, fact_size = size;
+    }
+    if (size > left) break; // nothing past a chunk that runs off the end can be found
+    at = body + size + (size & 1);
+  }
+  if (fmt_at < 0 || data_at < 0 || data_size > 0x7FFFFFF0) return false;
+  std::vector<uint8_t>& head = reader.head;
+  head.clear();
+  auto put32 = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) head.push_back(uint8_t(v >> (8 * (big ? 3 - i : i))));
+  };
+  auto put_chunk = [&](const char* name, int64_t at, int64_t size) {
+    head.insert(head.end(), name, name + 4);
+    put32(uint32_t(size));
+    head.insert(head.end(), p + at, p + at + size);
+    if (size & 1) head.push_back(0);
+  };
+  const char* form_tag = big ? "RIFX" : "RIFF";
+  head.insert(head.end(), form_tag, form_tag + 4);
+  put32(0); // the form's size, set below
+  head.insert(head.end(), p + 8, p + 12);
+  put_chunk("fmt ", fmt_at, fmt_size);
+  if (fact_at >= 0) put_chunk("fact", fact_at, fact_size);
+  head.insert(head.end(), {'d', 'a', 't', 'a'});
+  put32(uint32_t(data_size));
+  const uint32_t form = uint32_t(int64_t(head.size()) - 8 + data_size);
+  for (int i = 0; i < 4; ++i) head[size_t(4 + i)] = uint8_t(form >> (8 * (big ? 3 - i : i)));
+  reader.body_at = data_at;
+  reader.body_size = data_size;
+  return true;
+}
+
 int16_t To_Short(float v) {
   float s = std::clamp(v, -1.0f, 1.0f) * 32767.0f;
   return int16_t(std::lrintf(s));
 }
 
-// The front left and right channels of a frame of `channels` in the Vorbis
-// order (also Opus's with mapping family 1): L, C, R for 3 and for 5 to 8
-// channels, FL, FR, RL, RR for 4; channels 0 and 1 past 8.
-void Vorbis_Front_Pair(int channels, int* left, int* right) {
-  bool centre_between = channels == 3 || (channels >= 5 && channels <= 8);
-  *left = 0;
-  *right = channels == 1 ? 0 : centre_between ? 2 : 1;
+// Folds `frames` interleaved frames of `from` channels, standing at
+// `layout`, into `to` channels (1 or 2) at `out`: more than two channels are
+// mixed down to stereo by the one rule of downmix.h; a mono source is heard
+// in both ears; a stereo pair in a mono sound is the mean of the pair.
+void Fold(const float* in, int frames, int from, const Speaker* layout, int to, float* out,
+          std::vector<float>& stereo) {
+  size_t n = size_t(frames);
+  if (from > 2) {
+    stereo.resize(n * 2);
+    Downmix_To_Stereo(in, frames, layout, from, stereo.data());
+    in = stereo.data();
+    from = 2;
+  }
+  if (from == to) {
+    std::copy(in, in + n * size_t(to), out);
+  } else if (from == 1) {
+    for (size_t i = 0; i < n; ++i) out[2 * i] = out[2 * i + 1] = in[i];
+  } else {
+    for (size_t i = 0; i < n; ++i) out[i] = 0.5f * (in[2 * i] + in[2 * i + 1]);
+  }
 }
 
 // Decoders that give float frames link by link (chained Ogg files may change
@@ -59,7 +153,7 @@ struct Link_Decoder : Sound_Decoder {
   size_t pending_at = 0;      // samples of `pending` already given
   SpeexResamplerState* resampler = nullptr;
   int from_rate = 0; // the rate of the frames being converted
-  std::vector<float> folded;
+  std::vector<float> folded, stereo;
 
   ~Link_Decoder() override {
     if (resampler) speex_resampler_destroy(resampler);
@@ -68,22 +162,12 @@ struct Link_Decoder : Sound_Decoder {
   // Decodes the next frames into Push; 0 at the end, -1 on damaged data.
   virtual int Decode_More() = 0;
 
-  // Adds `frames` frames of a link with `link_channels` channels at
-  // `link_rate`; `sample(frame, channel)` reads one sample.
-  template <class Sample>
-  void Push(int frames, int link_channels, int link_rate, bool vorbis_order, Sample sample) {
+  // Adds `frames` interleaved frames of a link with `link_channels` channels
+  // standing at `layout`, at `link_rate`.
+  void Push(const float* in, int frames, int link_channels, int link_rate, const Speaker* layout) {
     Use_Rate(link_rate);
-    int left = 0, right = link_channels > 1 ? 1 : 0;
-    if (vorbis_order) Vorbis_Front_Pair(link_channels, &left, &right);
     folded.resize(size_t(frames) * channels);
-    for (int i = 0; i < frames; ++i) {
-      if (channels == 1) {
-        folded[size_t(i)] = link_channels == 1 ? sample(i, 0) : 0.5f * (sample(i, left) + sample(i, right));
-      } else {
-        folded[size_t(i) * 2] = sample(i, left);
-        folded[size_t(i) * 2 + 1] = sample(i, right);
-      }
-    }
+    Fold(in, frames, link_channels, layout, channels, folded.data(), stereo);
     Convert(folded.data(), frames);
   }
 
@@ -159,6 +243,7 @@ struct Vorbis_Decoder : Link_Decoder {
   Memory_Reader in;
   OggVorbis_File file{};
   bool open = false;
+  std::vector<float> wide; // a block of the link's channels, interleaved
 
   static size_t Read_Cb(void* out, size_t size, size_t count, void* user) {
     if (size == 0) return 0;
@@ -206,8 +291,14 @@ struct Vorbis_Decoder : Link_Decoder {
       if (got == OV_HOLE) continue;
       if (got <= 0) return got < 0 ? -1 : 0;
       vorbis_info* info = ov_info(&file, section);
-      if (!info || info->channels < 1 || !Rate_Allowed(info->rate)) return -1;
-      Push(int(got), info->channels, int(info->rate), true, [pcm](int i, int c) { return pcm[c][i]; });
+      if (!info || info->channels < 1 || info->channels > 255 || !Rate_Allowed(info->rate)) return -1;
+      int ch = info->channels;
+      wide.resize(size_t(got) * ch);
+      for (int c = 0; c < ch; ++c)
+        for (long i = 0; i < got; ++i) wide[size_t(i) * ch + c] = pcm[c][i];
+      Speaker layout[255];
+      Speaker_Layout(Channel_Order::Vorbis, ch, layout);
+      Push(wide.data(), int(got), ch, int(info->rate), layout);
       return int(got);
     }
   }
@@ -243,8 +334,12 @@ struct Opus_Decoder : Link_Decoder {
       int ch = op_channel_count(file, link);
       const OpusHead* head = op_head(file, link);
       if (ch < 1 || ch > 8 || !head) return -1;
-      const float* pcm = buffer.data();
-      Push(got, ch, 48000, head->mapping_family == 1, [pcm, ch](int i, int c) { return pcm[i * ch + c]; });
+      // Mapping families 0 and 1 keep the Vorbis order; other families
+      // name no speakers, so each of their channels is heard in both ears.
+      Speaker layout[8];
+      Speaker_Layout(Channel_Order::Vorbis, ch, layout);
+      if (head->mapping_family > 1) std::fill(layout, layout + ch, Speaker::Unknown);
+      Push(buffer.data(), got, ch, 48000, layout);
       return got;
     }
   }
@@ -311,15 +406,48 @@ struct Mp3_Decoder : Sound_Decoder {
   }
 };
 
-// WAV, AIFF, FLAC and the other forms of libsndfile, from memory.
+// The speaker of a libsndfile channel-map entry: the speakers the downmix
+// has no place for are heard where the nearest one it has stands.
+Speaker Speaker_Of_Map_Entry(int entry) {
+  switch (entry) {
+  case SF_CHANNEL_MAP_LEFT:
+  case SF_CHANNEL_MAP_FRONT_LEFT:
+  case SF_CHANNEL_MAP_FRONT_LEFT_OF_CENTER: return Speaker::Front_Left;
+  case SF_CHANNEL_MAP_RIGHT:
+  case SF_CHANNEL_MAP_FRONT_RIGHT:
+  case SF_CHANNEL_MAP_FRONT_RIGHT_OF_CENTER: return Speaker::Front_Right;
+  case SF_CHANNEL_MAP_MONO:
+  case SF_CHANNEL_MAP_CENTER:
+  case SF_CHANNEL_MAP_FRONT_CENTER:
+  case SF_CHANNEL_MAP_TOP_CENTER:
+  case SF_CHANNEL_MAP_TOP_FRONT_CENTER: return Speaker::Front_Centre;
+  case SF_CHANNEL_MAP_LFE: return Speaker::Low_Frequency;
+  case SF_CHANNEL_MAP_REAR_LEFT:
+  case SF_CHANNEL_MAP_TOP_REAR_LEFT: return Speaker::Back_Left;
+  case SF_CHANNEL_MAP_REAR_RIGHT:
+  case SF_CHANNEL_MAP_TOP_REAR_RIGHT: return Speaker::Back_Right;
+  case SF_CHANNEL_MAP_REAR_CENTER:
+  case SF_CHANNEL_MAP_TOP_REAR_CENTER: return Speaker::Back_Centre;
+  case SF_CHANNEL_MAP_SIDE_LEFT:
+  case SF_CHANNEL_MAP_TOP_FRONT_LEFT: return Speaker::Side_Left;
+  case SF_CHANNEL_MAP_SIDE_RIGHT:
+  case SF_CHANNEL_MAP_TOP_FRONT_RIGHT: return Speaker::Side_Right;
+  default: return Speaker::Unknown;
+  }
+}
+
+// WAV, AIFF, FLAC and the other forms of libsndfile, from memory. A file of
+// more than two channels is read as floats and mixed down, its speakers taken
+// from its channel map (a WAV file's channel mask, a CAF file's layout) or,
+// without one, from the WAV order that FLAC keeps too.
 struct Pcm_Decoder : Sound_Decoder {
   Memory_Reader in;
   SNDFILE* file = nullptr;
   int file_channels = 0;
-  int left = 0, right = 1;   // the front pair of a file with more than 2 channels
-  bool floats = false;       // float or double samples
-  std::vector<int16_t> wide; // frames of a file with more than 2 channels
-  std::vector<float> real;   // frames of a float file
+  bool floats = false;         // float or double samples
+  std::vector<Speaker> layout; // the speakers of a file of more than 2 channels
+  std::vector<float> real;     // frames of a float or wide file
+  std::vector<float> stereo;   // those frames mixed down
 
   static sf_count_t Size_Cb(void* user) { return static_cast<Memory_Reader*>(user)->Size(); }
   static sf_count_t Seek_Cb(sf_count_t offset, int whence, void* user) {
@@ -333,6 +461,12 @@ struct Pcm_Decoder : Sound_Decoder {
 
   bool Open(Bytes bytes) {
     in.bytes = std::move(bytes);
+    const uint8_t* p = in.bytes->data();
+    if (in.bytes->size() >= 4 &&
+        (std::memcmp(p, "RIFF", 4) == 0 || std::memcmp(p, "RIFX", 4) == 0 ||
+         std::memcmp(p, "RF64", 4) == 0) &&
+        !Wave_View(*in.bytes, in))
+      return false;
     SF_VIRTUAL_IO io{Size_Cb, Seek_Cb, Read_Cb, Write_Cb, Tell_Cb};
     SF_INFO info{};
     file = sf_open_virtual(&io, SFM_READ, &info, &in);
@@ -347,16 +481,13 @@ struct Pcm_Decoder : Sound_Decoder {
     // scaled here (the library reads them as integers unscaled).
     int sub = info.format & SF_FORMAT_SUBMASK;
     floats = sub == SF_FORMAT_FLOAT || sub == SF_FORMAT_DOUBLE;
-    // The front pair of a wider file: by its channel map where it has one.
     if (file_channels > 2) {
-      std::vector<int> map(size_t(file_channels), 0);
-      if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int))) == SF_TRUE) {
-        for (int c = file_channels - 1; c >= 0; --c) {
-          if (map[size_t(c)] == SF_CHANNEL_MAP_LEFT || map[size_t(c)] == SF_CHANNEL_MAP_FRONT_LEFT) left = c;
-          if (map[size_t(c)] == SF_CHANNEL_MAP_RIGHT || map[size_t(c)] == SF_CHANNEL_MAP_FRONT_RIGHT)
-            right = c;
-        }
-      }
+      layout.resize(size_t(file_channels));
+      Speaker_Layout(Channel_Order::Wave, file_channels, layout.data());
+      std::vector<int> map(size_t(file_channels), SF_CHANNEL_MAP_INVALID);
+      if (sf_command(file, SFC_GET_CHANNEL_MAP_INFO, map.data(), int(map.size() * sizeof(int))) == SF_TRUE &&
+          std::any_of(map.begin(), map.end(), [](int e) { return e != SF_CHANNEL_MAP_INVALID; }))
+        for (int c = 0; c < file_channels; ++c) layout[size_t(c)] = Speaker_Of_Map_Entry(map[size_t(c)]);
     }
     return true;
   }
@@ -364,39 +495,27 @@ struct Pcm_Decoder : Sound_Decoder {
     if (file) sf_close(file);
   }
   int Read(int16_t* out, int frames) override {
-    if (floats) {
-      real.resize(size_t(frames) * file_channels);
-      sf_count_t got = sf_readf_float(file, real.data(), frames);
-      if (got < 0) return -1;
-      for (sf_count_t i = 0; i < got; ++i) {
-        const float* frame = real.data() + i * file_channels;
-        if (channels == 1) {
-          out[i] = To_Short(frame[0]);
-        } else {
-          out[i * 2] = To_Short(frame[file_channels > 2 ? left : 0]);
-          out[i * 2 + 1] = To_Short(frame[file_channels > 2 ? right : 1]);
-        }
-      }
-      return int(got);
-    }
-    if (file_channels <= 2) {
+    if (!floats && file_channels <= 2) {
       sf_count_t got = sf_readf_short(file, out, frames);
       return got < 0 ? -1 : int(got);
     }
-    wide.resize(size_t(frames) * file_channels);
-    sf_count_t got = sf_readf_short(file, wide.data(), frames);
+    real.resize(size_t(frames) * file_channels);
+    sf_count_t got = sf_readf_float(file, real.data(), frames);
     if (got < 0) return -1;
-    for (sf_count_t i = 0; i < got; ++i) {
-      out[i * 2] = wide[i * file_channels + left];
-      out[i * 2 + 1] = wide[i * file_channels + right];
+    const float* frame = real.data();
+    if (file_channels > 2) {
+      stereo.resize(size_t(got) * 2);
+      Downmix_To_Stereo(real.data(), int(got), layout.data(), file_channels, stereo.data());
+      frame = stereo.data();
     }
+    for (sf_count_t i = 0; i < got * channels; ++i) out[i] = To_Short(frame[i]);
     return int(got);
   }
 };
 
 // FLAC in Ogg through libFLAC (libsndfile does not read it): 16-bit
-// samples from any depth; a file of more channels gives channels 0 and 1
-// (FLAC keeps the front pair first).
+// samples from any depth; a file of more channels is mixed down from FLAC's
+// channel order (the WAV order).
 struct Ogg_Flac_Decoder : Sound_Decoder {
   Memory_Reader in;
   FLAC__StreamDecoder* decoder = nullptr;
@@ -404,6 +523,8 @@ struct Ogg_Flac_Decoder : Sound_Decoder {
   bool failed = false;
   std::vector<int16_t> pending; // a decoded block not yet given
   size_t pending_at = 0;
+  std::vector<Speaker> layout; // the speakers of a file of more than 2 channels
+  std::vector<float> wide, stereo;
 
   static FLAC__StreamDecoderReadStatus Read_Cb(const FLAC__StreamDecoder*, FLAC__byte out[], size_t* n,
                                                void* user) {
@@ -433,12 +554,23 @@ struct Ogg_Flac_Decoder : Sound_Decoder {
     int ch = int(frame->header.channels), depth = int(frame->header.bits_per_sample);
     if (ch != self->file_channels || depth < 4 || depth > 32) return FLAC__STREAM_DECODER_WRITE_STATUS_ABORT;
     if (self->pending_at >= self->pending.size()) self->pending.clear(), self->pending_at = 0;
-    for (unsigned i = 0; i < frame->header.blocksize; ++i)
-      for (int c = 0; c < self->channels; ++c) {
-        int64_t v = buffer[c][i];
-        v = depth >= 16 ? v >> (depth - 16) : v << (16 - depth);
-        self->pending.push_back(int16_t(std::clamp<int64_t>(v, -32768, 32767)));
-      }
+    unsigned n = frame->header.blocksize;
+    if (ch <= 2) {
+      for (unsigned i = 0; i < n; ++i)
+        for (int c = 0; c < self->channels; ++c) {
+          int64_t v = buffer[c][i];
+          v = depth >= 16 ? v >> (depth - 16) : v << (16 - depth);
+          self->pending.push_back(int16_t(std::clamp<int64_t>(v, -32768, 32767)));
+        }
+      return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
+    }
+    float scale = 1.0f / float(int64_t(1) << (depth - 1));
+    self->wide.resize(size_t(n) * ch);
+    for (int c = 0; c < ch; ++c)
+      for (unsigned i = 0; i < n; ++i) self->wide[size_t(i) * ch + c] = float(buffer[c][i]) * scale;
+    self->stereo.resize(size_t(n) * 2);
+    Downmix_To_Stereo(self->wide.data(), int(n), self->layout.data(), ch, self->stereo.data());
+    for (float v : self->stereo) self->pending.push_back(To_Short(v));
     return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE;
   }
   static void Metadata_Cb(const FLAC__StreamDecoder*, const FLAC__StreamMetadata* m, void* user) {
@@ -465,6 +597,8 @@ struct Ogg_Flac_Decoder : Sound_Decoder {
     if (!FLAC__stream_decoder_process_until_end_of_metadata(decoder) || failed) return false;
     if (file_channels < 1 || rate < 1000 || rate > 384000) return false;
     channels = std::min(file_channels, 2);
+    layout.resize(size_t(file_channels));
+    Speaker_Layout(Channel_Order::Wave, file_channels, layout.data());
     return true;
   }
   ~Ogg_Flac_Decoder() override {

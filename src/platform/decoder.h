@@ -1,12 +1,14 @@
 // Decoders of sound file images behind one pull interface: Ogg Vorbis, Ogg
-// Opus, MP3, Ogg FLAC and the PCM forms of libsndfile. Every
-// decoder gives 16-bit samples, interleaved, in one or two channels, by one
-// rule: a mono file stays mono; a file of three or more channels gives its
-// front left and front right channels (found by the format's channel order:
-// Vorbis and Opus put the centre between them); centre, surround and LFE are
-// not heard. A chained Ogg file plays at its first link's rate and channels,
-// each later link converted from its own: a mono link in both ears, a
-// stereo link in a mono file as the mean of its pair.
+// Opus, MP3, Ogg FLAC and the PCM forms of libsndfile. Every decoder gives
+// 16-bit samples, interleaved, in one or two channels, by one rule: a mono
+// file stays mono; a file of three or more channels is mixed down to stereo
+// by Downmix_To_Stereo (downmix.h), its speakers found from the format's
+// channel order (Vorbis and Opus put the centre between the front pair; WAV
+// and FLAC, native or in Ogg, keep the WAV order) or from the file's own
+// channel map where it has one (a WAV channel mask, a CAF layout). A chained Ogg
+// file plays at its first link's rate and channels, each later link
+// converted from its own: a mono link in both ears, a stereo link (or one
+// mixed down to stereo) in a mono file as the mean of its pair.
 #pragma once
 
 #include <cstddef>

@@ -22,9 +22,9 @@ enum class Speaker : uint8_t {
   Unknown, // heard at -3 dB on both sides
 };
 
-// The channel order of a format family: Vorbis, Opus and FLAC in Ogg follow
-// one order (the centre between the front pair), WAV and the FFmpeg default
-// layouts the other (front left, front right, centre, LFE, ...).
+// The channel order of a format family: Vorbis and Opus follow one order
+// (the centre between the front pair), WAV, FLAC (native or in Ogg) and the
+// FFmpeg default layouts the other (front left, front right, centre, LFE, ...).
 enum class Channel_Order : uint8_t { Vorbis, Wave };
 
 // The speakers of the channels of a file with `channels` (3 to 8 have

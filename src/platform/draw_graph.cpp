@@ -39,6 +39,7 @@ struct Scratch {
 
 Scratch scratch;
 std::vector<uint32_t> copy_rows; // a source that is also the target is copied here first
+std::vector<uint32_t> edge_ring; // the edges of a bilinear draw's graph with a clear border
 std::vector<uint32_t> row_buffer;
 
 pixman_image_t* Source_View(Graph_Entry& g, bool trans) {
@@ -115,6 +116,42 @@ void Blend_Rows_Onto(const Surface& s, int x, int y, const uint32_t* src, int w,
     Blend_Row(s.Row(y + j) + x, src + std::size_t(j) * pitch, w, bp, Mask_Row(y + j, x, w, mask_scratch));
 }
 
+// The source of a bilinear draw's edge samples: `m`'s pixels with a clear
+// border of one pixel, in padded coordinates (a pixel further right and
+// down), of which only the two outer rows and columns of each side are
+// written; two more pixels before and after may be read. Pixels of an opaque
+// draw get their alpha here.
+Mapped_Source Edge_Ring(const Mapped_Source& m) {
+  const int w = m.width, h = m.height, pw = w + 2, ph = h + 2;
+  edge_ring.resize(std::size_t(pw) * ph + 4);
+  uint32_t* padded = edge_ring.data() + 2;
+  const uint32_t force = m.opaque ? 0xFF000000u : 0u;
+  auto source = [&](int y) { return m.pixels + std::ptrdiff_t(y) * m.pitch; };
+  auto full_row = [&](int padded_row, const uint32_t* from) {
+    uint32_t* to = padded + std::size_t(padded_row) * pw;
+    to[0] = to[pw - 1] = 0;
+    for (int i = 0; i < w; ++i) to[i + 1] = from[i] | force;
+  };
+  std::fill_n(edge_ring.begin(), pw + 2, 0u);        // the slack and the clear row above
+  std::fill_n(edge_ring.end() - pw - 2, pw + 2, 0u); // the clear row below and the slack
+  full_row(1, source(0));
+  full_row(h, source(h - 1));
+  for (int y = 1; y < h - 1; ++y) {
+    uint32_t* to = padded + std::size_t(y + 1) * pw;
+    const uint32_t* from = source(y);
+    to[0] = to[pw - 1] = 0;
+    to[1] = from[0] | force;
+    to[w] = from[w - 1] | force;
+  }
+  Mapped_Source ring = m;
+  ring.pixels = padded;
+  ring.width = pw, ring.height = ph, ring.pitch = pw;
+  ring.opaque = false;
+  ring.slack = true;
+  ring.edges = nullptr;
+  return ring;
+}
+
 // Draws the graph mapped by `forward` (graph pixels -> target pixels) within
 // the target rectangle [bx1, bx2) x [by1, by2).
 int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat_t repeat, double bx1,
@@ -154,11 +191,20 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
         t.matrix[0][2] + ((int64_t(t.matrix[0][0]) * 32768 + int64_t(t.matrix[0][1]) * 32768 + 0x8000) >> 16);
     int64_t y0 =
         t.matrix[1][2] + ((int64_t(t.matrix[1][0]) * 32768 + int64_t(t.matrix[1][1]) * 32768 + 0x8000) >> 16);
-    // Bilinear samples near the graph's edges see clear pixels beyond it: a
-    // copy with a clear border lets the vector kernels take whole rows. A
-    // graph drawn onto its own pixels is sampled from a copy as well.
-    bool pad = m.bilinear && m.repeat == Repeat_None && int64_t(g.width) * g.height <= 4 * int64_t(w) * h;
-    if (pad) {
+    Blend_Params bp = Current_Blend(true);
+    Mapped_Kernel kernel;
+    Mapped_Choose(m, bp, &kernel);
+    if (kernel.row) m.kernel = &kernel;
+    // Bilinear samples near the graph's edges see clear pixels beyond it,
+    // which the vector kernels find in a copy with a clear border. A small
+    // graph is copied whole, so that each row stays one run of the kernels;
+    // a large one is read in place and only its outer pixels are copied into
+    // a bordered ring for its edge samples (two more runs a row). A graph
+    // drawn onto its own pixels is sampled from a copy as well.
+    const bool bordered = kernel.row && m.bilinear && m.repeat == Repeat_None;
+    const int64_t area = int64_t(g.width) * g.height;
+    Mapped_Source ring;
+    if (bordered && area <= 4 * int64_t(w) * h && area <= 256 * int64_t(h)) {
       int pw = g.width + 2, ph = g.height + 2;
       // Each pixel is written once: the clear rows above and below, the clear
       // ends of each row and the row itself; two more pixels before and after
@@ -182,17 +228,20 @@ int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat
       m.padded = true;
       m.slack = true;
       x0 += 65536, y0 += 65536;
-    } else if (g.store.get() == s.store) {
-      copy_rows.resize(std::size_t(g.width) * g.height);
-      for (int j = 0; j < g.height; ++j)
-        std::memcpy(&copy_rows[std::size_t(j) * g.width], g.Row(j), std::size_t(g.width) * 4);
-      m.pixels = copy_rows.data();
-      m.pitch = g.width;
+    } else {
+      if (g.store.get() == s.store) {
+        copy_rows.resize(std::size_t(g.width) * g.height);
+        for (int j = 0; j < g.height; ++j)
+          std::memcpy(&copy_rows[std::size_t(j) * g.width], g.Row(j), std::size_t(g.width) * 4);
+        m.pixels = copy_rows.data();
+        m.pitch = g.width;
+      }
+      if (bordered && 4 * (int64_t(g.width) + g.height + 4) <= int64_t(w) * h) {
+        ring = Edge_Ring(m);
+        ring.kernel = &kernel;
+        m.edges = &ring;
+      }
     }
-    Blend_Params bp = Current_Blend(true);
-    Mapped_Kernel kernel;
-    Mapped_Choose(m, bp, &kernel);
-    if (kernel.row) m.kernel = &kernel;
     uint8_t* mask_scratch = scratch.Mask_Scratch(w);
     for (int j = 0; j < h; ++j)
       Mapped_Row(s.Row(y1 + j) + x1, w, x0 + j * int64_t(t.matrix[0][1]), y0 + j * int64_t(t.matrix[1][1]), m,

@@ -93,14 +93,18 @@ void Mapped_Row(uint32_t* dst, int n, int64_t x, int64_t y, const Mapped_Source&
     Keep_Between(y, m.uy, 1, h, &inner_first, &inner_last);
   }
   if (inner_first >= inner_last || mask) inner_first = inner_last = last;
-  auto plain = [&](int a, int b) {
+  // Samples at the edges: from the clear-bordered ring by the vector kernels
+  // when there is one, else one at a time.
+  auto edge = [&](int a, int b) {
+    if (m.edges && !mask && a < b)
+      a += Mapped_Vector(dst + a, b - a, x + a * m.ux + 65536, y + a * m.uy + 65536, *m.edges, bp);
     for (int i = a; i < b; ++i)
       if (!mask || !mask[i]) dst[i] = Blend_Pixel(Sample(m, x + i * m.ux, y + i * m.uy), dst[i], bp);
   };
-  plain(first, inner_first);
+  edge(first, inner_first);
   int done = inner_first;
   if (inner_first < inner_last)
     done += Mapped_Vector(dst + inner_first, inner_last - inner_first, x + inner_first * m.ux,
                           y + inner_first * m.uy, m, bp);
-  plain(done, last);
+  edge(done, last);
 }

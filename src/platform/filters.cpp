@@ -28,16 +28,21 @@ inline uint32_t Pack(uint32_t a, int r, int g, int b) {
 
 std::vector<uint32_t> blur_copy;
 std::vector<uint32_t> column_sums;
+std::vector<uint64_t> row_sums;
 
 // Rounded average of `count` values whose sum is `sum`, with inv = 65536 / count.
 inline uint32_t Average(uint32_t sum, uint32_t inv) { return (sum * inv + 32768) >> 16; }
 
 // One horizontal pass of a box average of radius r over a row, edges repeated.
 void Box_Row(uint32_t* row, int n, int r) {
-  line_in.resize(std::size_t(n) + 2 * std::size_t(r) + 1);
+  // The row with r copies of its first pixel before it and r + 1 of its last
+  // after it, and room for the vector loads past its end.
+  line_in.resize(std::size_t(n) + 2 * std::size_t(r) + 1 + 4);
   for (int i = 0; i < r; ++i) line_in[std::size_t(i)] = row[0];
   std::copy(row, row + n, line_in.begin() + r);
-  for (int i = 0; i <= r; ++i) line_in[std::size_t(r + n + i)] = row[n - 1];
+  for (int i = 0; i <= r + 4; ++i) line_in[std::size_t(r + n + i)] = row[n - 1];
+  row_sums.resize(std::size_t(n) + 2 * std::size_t(r) + 1 + 4);
+  if (Box_Row_Vector(row, n, r, line_in.data(), row_sums.data())) return;
   const uint32_t inv = 65536 / uint32_t(2 * r + 1);
   uint32_t sum[4] = {0, 0, 0, 0};
   for (int i = 0; i < 2 * r + 1; ++i)
@@ -50,11 +55,15 @@ void Box_Row(uint32_t* row, int n, int r) {
   }
 }
 
-// One vertical pass over every column at once, from a copy of the pixels.
+// One vertical pass over every column at once: the vector kernels take the
+// leading columns, the rest go from a copy of their pixels.
 void Box_Columns(Graph_Entry& g, int r) {
-  int w = g.width, h = g.height;
+  const int h = g.height;
+  const int x0 = Box_Columns_Vector(g.Row(0), g.Pitch(), g.width, h, r), w = g.width - x0;
+  if (w <= 0) return;
   blur_copy.resize(std::size_t(w) * h);
-  for (int y = 0; y < h; ++y) std::copy(g.Row(y), g.Row(y) + w, blur_copy.begin() + std::ptrdiff_t(y) * w);
+  for (int y = 0; y < h; ++y)
+    std::copy(g.Row(y) + x0, g.Row(y) + x0 + w, blur_copy.begin() + std::ptrdiff_t(y) * w);
   auto row = [&](int y) {
     return reinterpret_cast<const uint8_t*>(&blur_copy[std::size_t(std::clamp(y, 0, h - 1)) * w]);
   };
@@ -65,7 +74,7 @@ void Box_Columns(Graph_Entry& g, int r) {
   }
   const uint32_t inv = 65536 / uint32_t(2 * r + 1);
   for (int y = 0; y < h; ++y) {
-    uint8_t* out = reinterpret_cast<uint8_t*>(g.Row(y));
+    uint8_t* out = reinterpret_cast<uint8_t*>(g.Row(y) + x0);
     for (int i = 0; i < w * 4; ++i) out[i] = uint8_t(Average(column_sums[std::size_t(i)], inv));
     const uint8_t *entering = row(y + r + 1), *leaving = row(y - r);
     for (int i = 0; i < w * 4; ++i) column_sums[std::size_t(i)] += uint32_t(entering[i]) - leaving[i];

@@ -384,6 +384,9 @@ int Make_Font(const std::string& face_name, int size, int thickness, int type, i
   if (!face.face) return -1;
   Font_Entry entry;
   entry.size = std::clamp(size, 1, 512);
+  // A face that cannot draw at this size (a bitmap font without it) makes no
+  // font: its text would show nothing.
+  if (!FT_IS_SCALABLE(face.face) && FT_Set_Pixel_Sizes(face.face, 0, FT_UInt(entry.size)) != 0) return -1;
   entry.thickness = std::clamp(thickness, 0, 9);
   entry.type = type;
   entry.edge = Edged_Type(type) ? std::clamp(edge_size, 0, 9) : 0;

@@ -42,7 +42,8 @@ int Font_Remove_Private_Files();
 // substitution), else 0.
 int Font_Check_Name(const std::string& face, int charset = -1);
 
-// A font handle or -1. Arguments below 0 take the default font's values.
+// A font handle or -1 (also for a face that cannot draw at that size, as a
+// bitmap font without it). Arguments below 0 take the default font's values.
 int Font_Create(const std::string& face, int size, int thickness = -1, int type = -1, int charset = -1,
                 int edge_size = -1, int italic = 0, int reuse_handle = -1);
 int Font_Delete(int font);

@@ -78,8 +78,12 @@ FT_Face Open_Face(const std::string& path, int index) {
   return face;
 }
 
+// fontconfig's configuration, read on first use (from FONTCONFIG_FILE when
+// that is set) and again after Font_Close_Faces.
+FcConfig* config = nullptr;
+
 FcConfig* Config() {
-  static FcConfig* config = FcInitLoadConfigAndFonts();
+  if (!config) config = FcInitLoadConfigAndFonts();
   return config;
 }
 
@@ -489,6 +493,8 @@ void Font_Close_Faces() {
   if (library) FT_Done_FreeType(library);
   library = nullptr;
   library_failed = false;
+  if (config) FcConfigDestroy(config);
+  config = nullptr;
 }
 
 // GCC says __SANITIZE_ADDRESS__, clang answers __has_feature.

@@ -27,5 +27,6 @@ FT_Face Fallback_Face(int index);
 std::string Face_File(FT_Face face);
 // The game language of font.h (0 Japanese ...).
 int Font_Language_Now();
-// Closes every face and the library (after Font_Delete_All).
+// Closes every face, the library and fontconfig's configuration (after
+// Font_Delete_All); the next use reads the configuration anew.
 void Font_Close_Faces();

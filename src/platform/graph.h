@@ -87,6 +87,9 @@ int Graph_Make(int width, int height, int no_alpha = 0);
 // to the source. Handle or -1 (nothing left after clipping).
 int Graph_Derive_Region(int x, int y, int width, int height, int source);
 int Graph_Get_Size(int graph, int* width, int* height);
+// 1 when every pixel of the graph has alpha 255 (drawn with the transparency
+// flag it hides what is below), 0 when one does not, -1 for an invalid handle.
+int Graph_Is_Opaque(int graph);
 int Graph_Delete(int graph, int keep_flag = 0);
 // Deletes every graph (the back buffer stays). 0.
 int Graph_Delete_All(int keep_flag = 0);

@@ -134,6 +134,11 @@ struct Mapped_Source {
   bool padded = false;
   // Two pixels before the first and after the last may be read.
   bool slack = false;
+  // Bilinear with Repeat_None, not padded: the source of the samples whose
+  // pixels are not all within the graph, for the vector kernels: the graph's
+  // outer pixels inside a clear border of one pixel, in coordinates one pixel
+  // further right and down. nullptr: those samples are taken one at a time.
+  const Mapped_Source* edges = nullptr;
   // The kernel chosen for the draw's rows, or nullptr to choose per row.
   const Mapped_Kernel* kernel = nullptr;
   int64_t ux = 0, uy = 0;
@@ -196,6 +201,15 @@ struct Level_Params {
 // The level filter over the leading groups of opaque pixels of a row (the
 // AVX2 path only, by gathers from the tables); returns where it stopped.
 int Level_Row_Vector(uint32_t* row, int n, const Level_Params& f);
+
+// The blur's horizontal box pass of radius r (1..16) over a row of n pixels:
+// `line` is the row with r copies of its first pixel before it and r + 1 of
+// its last after it, readable for 4 pixels more; `sums` holds n + 2r + 5
+// words. False on the plain path (nothing done).
+bool Box_Row_Vector(uint32_t* row, int n, int r, const uint32_t* line, uint64_t* sums);
+// The vertical box pass over the leading columns of w x h pixels whose rows
+// lie `pitch` pixels apart; returns the columns done (0 on the plain path).
+int Box_Columns_Vector(uint32_t* pixels, std::ptrdiff_t pitch, int w, int h, int r);
 
 // Blends a source rectangle of pixels onto the current target at (x, y),
 // clipped; `src` rows are `pitch` words apart.

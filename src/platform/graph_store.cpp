@@ -208,6 +208,18 @@ int Graph_Get_Size(int graph, int* width, int* height) {
   return 0;
 }
 
+int Graph_Is_Opaque(int graph) {
+  const Graph_Entry* entry = graph == Back_Buffer_Screen ? &back_buffer : Find_Graph(graph);
+  if (!entry || !entry->store) return -1;
+  for (int y = 0; y < entry->height; ++y) {
+    const uint32_t* row = entry->Row(y);
+    uint32_t all = 0xFF000000u;
+    for (int x = 0; x < entry->width; ++x) all &= row[x];
+    if (all < 0xFF000000u) return 0;
+  }
+  return 1;
+}
+
 int Graph_Delete(int graph, int) {
   auto it = graph > 0 ? graphs.find(graph) : graphs.end();
   if (it == graphs.end()) return -1;

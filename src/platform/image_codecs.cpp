@@ -16,9 +16,11 @@
 
 namespace {
 
-// Largest image in pixels a game can use: 16,777,216 (4096 x 4096, or a
-// 8192 x 2048 panorama), 64 MiB of pixels. Larger files are refused.
-constexpr uint64_t Max_Image_Pixels = uint64_t(1) << 24;
+// Largest image in pixels a game can use: 67,108,864 (8192 x 8192, or a
+// 16384 x 4096 panorama), 256 MiB of pixels. Larger files are refused; below
+// that a file is refused by what its bytes can hold (Plausible), before its
+// pixels are allocated.
+constexpr uint64_t Max_Image_Pixels = uint64_t(8192) * 8192;
 
 bool Size_Allowed(uint64_t width, uint64_t height) {
   return width > 0 && height > 0 && width <= uint64_t(Graph_Max_Side) && height <= uint64_t(Graph_Max_Side) &&

@@ -23,6 +23,7 @@ constexpr float LIMIT_CEILING = 0.98f;                 // bus peak the limiter h
 constexpr float LIMIT_RELEASE_S = 0.150f;              // seconds to recover from a peak
 constexpr int64_t MAX_SOUND_FRAMES = int64_t(1) << 27; // about 46 minutes at 48 kHz
 constexpr int64_t MAX_FRAMES_PER_BYTE = 1024;
+constexpr int STREAM_BLOCK_SHIFT = 16;                 // music is kept in blocks of 65,536 frames
 constexpr float CLIP_KNEE = 0.80f;                     // the soft clipper is linear below this
 constexpr float CLIP_CEILING = 1.0f - 1.0f / 32768.0f; // and never reaches full scale
 constexpr int MIN_DEVICE_RATE = 22050;                 // device rates the mixer takes as they are
@@ -243,8 +244,9 @@ bool Fetch(Voice* v) {
       continue;
     }
     if (v->pos >= ready) break; // the decoder has not got here yet
-    int k = int(std::min<int64_t>({int64_t(VOICE_CHUNK - filled), limit - v->pos, ready - v->pos}));
-    const int16_t* src = d->samples.data() + v->pos * ch;
+    int64_t run = 0;
+    const int16_t* src = d->Frames(v->pos, &run);
+    int k = int(std::min<int64_t>({int64_t(VOICE_CHUNK - filled), limit - v->pos, ready - v->pos, run}));
     float* dst = v->chunk + filled * ch;
     for (int i = 0; i < k * ch; ++i) dst[i] = float(src[i]) * (1.0f / 32768.0f);
     filled += k;
@@ -444,6 +446,16 @@ void Flush_Overflow() {
   while (!mixer.overflow.empty() && Ring_Push(mixer.overflow.front())) mixer.overflow.pop_front();
 }
 
+// Decodes up to 4,096 frames at frame `at` of a streamed sound, within the
+// block that holds it (allocated on first use) and within the capacity.
+int Decode_Into_Blocks(Sound_Decoder& dec, Sound_Data& data, int64_t at) {
+  int64_t block = int64_t(1) << data.block_shift, offset = at & (block - 1);
+  std::vector<int16_t>& samples = data.blocks[size_t(at >> data.block_shift)];
+  if (samples.empty()) samples.assign(size_t(block) * data.channels, 0);
+  int n = int(std::min<int64_t>({4096, block - offset, data.capacity - at}));
+  return dec.Read(samples.data() + offset * data.channels, n);
+}
+
 } // namespace
 
 Sound_Data::~Sound_Data() {
@@ -479,24 +491,23 @@ std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<
     }
     if (all.empty()) return nullptr;
     data->capacity = data->declared = int64_t(all.size()) / ch;
-    data->samples = std::move(all);
+    data->blocks.push_back(std::move(all));
     data->ready.store(data->capacity);
     data->complete.store(true);
     return data;
   }
-  // Room past the header's length (an eighth and a second more), since a
-  // header can understate what the decoder gives; End() is corrected to the
-  // decoded length when the decoder finishes.
+  // Music grows block by block to what the decoder gives, within the bound:
+  // a header can understate the length, and End() follows the decoder.
   data->declared = length;
-  data->capacity = std::min(bound, length + length / 8 + dec->rate);
-  data->samples.assign(size_t(data->capacity) * ch, 0);
+  data->capacity = bound;
+  data->block_shift = STREAM_BLOCK_SHIFT;
+  data->blocks.resize(size_t((bound + (int64_t(1) << STREAM_BLOCK_SHIFT) - 1) >> STREAM_BLOCK_SHIFT));
   // The first half second now, so that the sound can start at once.
   int64_t first = std::min<int64_t>(data->declared, dec->rate / 2);
   int64_t done = 0;
   bool ended = false;
   while (done < first) {
-    int got =
-        dec->Read(data->samples.data() + done * ch, int(std::min<int64_t>(step, data->capacity - done)));
+    int got = Decode_Into_Blocks(*dec, *data, done);
     if (got <= 0) {
       ended = true;
       break;
@@ -511,10 +522,9 @@ std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<
   }
   Sound_Data* raw = data.get();
   data->worker = std::thread([raw, d = std::move(dec)]() mutable {
-    int c = raw->channels;
     int64_t at = raw->ready.load();
     while (!raw->cancel.load(std::memory_order_relaxed) && at < raw->capacity) {
-      int got = d->Read(raw->samples.data() + at * c, int(std::min<int64_t>(4096, raw->capacity - at)));
+      int got = Decode_Into_Blocks(*d, *raw, at);
       if (got <= 0) break;
       at += got;
       raw->ready.store(at, std::memory_order_release);

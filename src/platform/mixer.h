@@ -20,10 +20,15 @@ struct SpeexResamplerState_;
 struct Sound_Data {
   int rate = 0;
   int channels = 0;
-  bool streamed = false;             // loaded as music (load type 2)
-  int64_t capacity = 0;              // frames allocated
-  int64_t declared = 0;              // the length the file's header gives
-  std::vector<int16_t> samples;      // capacity × channels
+  bool streamed = false; // loaded as music (load type 2)
+  int64_t capacity = 0;  // frames the blocks may hold
+  int64_t declared = 0;  // the length the file's header gives
+  // The samples, interleaved, in blocks of 2^block_shift frames: one block
+  // for a sound decoded at load; for music, blocks added as the decoder
+  // goes, in a list sized once for `capacity`, so that no block moves while
+  // the callback reads the ones before.
+  int block_shift = 62;
+  std::vector<std::vector<int16_t>> blocks;
   std::atomic<int64_t> ready{0};     // frames decoded
   std::atomic<bool> complete{false}; // the decoder has finished
   std::atomic<bool> cancel{false};
@@ -34,11 +39,20 @@ struct Sound_Data {
   int64_t End() const {
     return complete.load(std::memory_order_acquire) ? ready.load() : std::max(declared, ready.load());
   }
+  // The samples of frame `at`, and in `run` the frames that follow it in
+  // the same block (itself included).
+  const int16_t* Frames(int64_t at, int64_t* run) const {
+    int64_t block = int64_t(1) << block_shift, offset = at & (block - 1);
+    *run = block - offset;
+    return blocks[size_t(at >> block_shift)].data() + offset * channels;
+  }
   ~Sound_Data();
 };
 
 // Decodes the image: all of it now, or (streaming) the first half second now
-// and the rest on a worker. Null when the image is no sound we read.
+// and the rest on a worker, as far as the decoder goes (a header's length is
+// only a first guess), within what the image's size can justify. Null when
+// the image is no sound we read.
 std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<uint8_t>> bytes,
                                               bool streaming);
 

@@ -1,5 +1,6 @@
-// Movies bound to graphs: an Ogg Theora stream (with its Vorbis sound, played
-// through the mixer) decoded frame by frame into the pixels of a graph. Every
+// Movies bound to graphs: any movie file FFmpeg's libraries read (MP4,
+// MPEG-1 and MPEG-2, AVI, WMV, Ogg Theora and more) decoded frame by frame
+// into the pixels of a graph, its sound played through the mixer. Every
 // operation on a graph that holds no movie returns -1.
 //
 // A movie keeps its file in memory as packets. Its clock runs while it plays,
@@ -7,19 +8,20 @@
 // of the clock's time (frames in between are decoded, not drawn; a jump goes
 // by way of the nearest keyframe). The sound track is decoded half a second
 // ahead into a pushed stream of the mixer, started at the clock's time on
-// play and seek, and started again when it drifts from the picture. Sizes:
-// the picture region of the track; frame time: its frame rate (30 frames a
-// second when the track gives none; 0.1 to 1,000 otherwise). Coded frames
-// of more than 4,096 pixels a side are refused. Tracks of more than two
-// channels play their front left and right.
+// play and seek, and started again when it drifts from the picture; at a
+// speed other than 1 it is stretched in time at its own pitch. Sizes: the
+// picture track's frame size; frame time: its frame rate (30 frames a second
+// when the track gives none; 0.1 to 1,000 otherwise). Frames of more than
+// 4,096 pixels a side are refused. Tracks of more than two channels are
+// mixed down to stereo.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 
-// Opens a movie held in memory (the bytes are copied) and makes the graph
-// its frames are drawn into. Graph handle, or -1 when the bytes are no
-// movie this player decodes.
+// Opens a movie held in memory (read during the call; the movie keeps its
+// packets) and makes the graph its frames are drawn into. Graph handle, or
+// -1 when the bytes are no movie this player decodes.
 int Movie_Graph_Open(const void* bytes, std::size_t size);
 // Play type 1 plays once from the current position. 0, or -1 for no movie.
 int Movie_Graph_Play(int graph, int play_type = 1, int unused = 0);

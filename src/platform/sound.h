@@ -21,8 +21,11 @@
 //   decoded sample buffers that never change once the callback can see them;
 //   the game thread never locks anything the callback needs;
 // - music (load type 2) is decoded ahead of the callback on a worker thread
-//   into a buffer sized from the file's length; a voice that catches up with
-//   the decoder waits in silence instead of reading undecoded samples;
+//   into blocks added as the decoder goes, to what the file holds (a
+//   header's length is only a first guess; the file's size bounds it), so
+//   music streamed and loaded whole plays the same samples; a voice that
+//   catches up with the decoder waits in silence instead of reading
+//   undecoded samples;
 // - loops are spliced sample-exactly before resampling, so the resampler sees
 //   one continuous stream and the splice makes no click;
 // - frequency changes (speed and pitch together) resample music with

@@ -33,7 +33,7 @@ struct Window_Service {
   Window_Dialog_Event_Handler dialog_handler = nullptr;
   bool run_in_background = false;
   int use_hardware = 1, device_option = 0, device_kind = 0, icon_id = 0;
-  bool keep_frame = false, keep_frame_set = false;
+  bool keep_frame = false;    // copy every presented frame (Screen_Keep_Presented_Frame)
   bool pause_allowed = false; // tests: pause while inactive also on the dummy driver
 
   // Live state.
@@ -43,6 +43,10 @@ struct Window_Service {
   SDL_Renderer* renderer = nullptr;
   SDL_Texture* texture = nullptr;
   int texture_width = 0, texture_height = 0;
+  // Headless (the dummy driver) nobody sees the window: a flip uploads
+  // nothing, and the frame goes to the renderer only when it is read back.
+  bool headless = false;
+  bool upload_pending = false;
   bool active = true;
   bool maximized = false;
   bool close_requested = false;
@@ -108,13 +112,27 @@ void Output_Size(int* w, int* h) {
   }
 }
 
+void Update_Present_Rect() {
+  int ow, oh;
+  Output_Size(&ow, &oh);
+  service.rect = Screen_Compute_Present_Rect(ow, oh, service.width, service.height);
+}
+
+// Puts a frame of the game's size into the texture (made anew for a new size).
+void Upload_Frame(const uint32_t* pixels, int width, int height, int pitch) {
+  if (!service.texture || service.texture_width != width || service.texture_height != height) {
+    service.width = width;
+    service.height = height;
+    Make_Texture();
+  }
+  if (service.texture) SDL_UpdateTexture(service.texture, nullptr, pixels, pitch * 4);
+}
+
 // Draws the last uploaded frame into the renderer's target, letterboxed.
 void Render_Frame() {
   SDL_SetRenderDrawColor(service.renderer, 0, 0, 0, 255);
   SDL_RenderClear(service.renderer);
-  int ow, oh;
-  Output_Size(&ow, &oh);
-  service.rect = Screen_Compute_Present_Rect(ow, oh, service.width, service.height);
+  Update_Present_Rect();
   if (!service.texture) return;
   SDL_SetTextureScaleMode(service.texture,
                           service.sampling == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
@@ -224,7 +242,8 @@ int Library_Init() {
     Library_End();
     return -1;
   }
-  if (!service.keep_frame_set) service.keep_frame = Is_Dummy_Driver();
+  service.headless = Is_Dummy_Driver();
+  service.upload_pending = false;
   service.initialised = true;
   service.active = true;
   service.maximized = false;
@@ -479,12 +498,12 @@ int Screen_Flip() {
                   size_t(view.width) * 4);
   }
   if (!service.renderer) return 0;
-  if (!service.texture || service.texture_width != view.width || service.texture_height != view.height) {
-    service.width = view.width;
-    service.height = view.height;
-    Make_Texture();
+  if (service.headless) {
+    service.upload_pending = true;
+    Update_Present_Rect();
+    return 0;
   }
-  if (service.texture) SDL_UpdateTexture(service.texture, nullptr, view.pixels, view.pitch * 4);
+  Upload_Frame(view.pixels, view.width, view.height, view.pitch);
   Render_Frame();
   SDL_RenderPresent(service.renderer);
   return 0;
@@ -544,13 +563,22 @@ void Screen_Window_To_Game(int window_x, int window_y, int* game_x, int* game_y)
 
 const Presented_Frame& Screen_Get_Presented_Frame() { return service.frame; }
 
-void Screen_Keep_Presented_Frame(bool on) {
-  service.keep_frame = on;
-  service.keep_frame_set = true;
-}
+void Screen_Keep_Presented_Frame(bool on) { service.keep_frame = on; }
 
 bool Screen_Read_Window_Pixels(std::vector<uint32_t>& pixels, int* width, int* height) {
-  if (!service.renderer || !service.texture || service.frame.flip_count == 0) return false;
+  if (!service.renderer || service.frame.flip_count == 0) return false;
+  if (service.upload_pending) {
+    // The kept frame, else the back buffer as it stands.
+    const Presented_Frame& f = service.frame;
+    if (service.keep_frame && !f.pixels.empty()) {
+      Upload_Frame(f.pixels.data(), f.width, f.height, f.width);
+    } else {
+      Pixel_View view = Back_Buffer_View();
+      if (view.pixels) Upload_Frame(view.pixels, view.width, view.height, view.pitch);
+    }
+    service.upload_pending = false;
+  }
+  if (!service.texture) return false;
   Render_Frame();
   int ow, oh;
   Output_Size(&ow, &oh);

@@ -125,11 +125,14 @@ struct Presented_Frame {
   int width = 0, height = 0;
   int flip_count = 0; // flips since Library_Init
 };
-// Kept at every flip while on; on by default with the dummy video driver.
+// The pixels are copied at every flip while keeping is on (off until a reader
+// asks for it: the copy costs a frame's worth of memory traffic).
 const Presented_Frame& Screen_Get_Presented_Frame();
 void Screen_Keep_Presented_Frame(bool on);
 // The window as presented (letterbox included), read back from the renderer;
-// false when nothing can be read.
+// false when nothing can be read. Headless (the dummy video driver) the frame
+// reaches the renderer only here: the kept frame while frames are kept, else
+// the back buffer as it stands.
 bool Screen_Read_Window_Pixels(std::vector<uint32_t>& pixels, int* width, int* height);
 
 // ---- Settings the Windows library has and Linux does not need -----------

@@ -13,6 +13,10 @@ struct Event_Interpreter;
 struct Fog;
 struct Panorama;
 
+// Bits of `window_key_byte`: the message window waits for its closing key,
+// the choice window takes the keys that close it.
+constexpr uint8_t Message_Key_Bit = 1, Choice_Key_Bit = 2;
+
 struct Runtime_State {
   int32_t scene_index = 0; // 1 running, 0 back to the title or reload, -1 end the program
   std::string first_text;
@@ -30,7 +34,8 @@ struct Runtime_State {
   uint8_t window_flag = 0;
   uint8_t four_bytes[4] = {0, 0, 0, 0};
   uint8_t map_change_request = 0; // 1 asks Apply_Map_Change to move the player
-  uint8_t transfer_byte = 0;
+  uint8_t transfer_byte =
+      0; // a player transfer is under way (set by the transfer command, cleared by the player)
   uint8_t two_bytes_a[2] = {0, 0};
   int32_t target_map = 0;
   int32_t target_x = 0, target_y = 0; // half tiles

@@ -124,6 +124,12 @@ int Sound_Manager::Play_By_Name(int kind, int frames, int item3, int volume, int
   if (request == "INITIALIZE") {
     Play(0, -1, 0, 0, -1);
     Play(1, -1, 0, 0, -1);
+    // At once: the reset clears the fades that would stop a MIDI song, and
+    // releases every other sound.
+    if (bgm_is_midi || bgm_old_is_midi) Midi_Stop();
+    bgm_old_is_midi = false;
+    rs.midi_paused = false;
+    Stop_Se(-1);
     Reset();
     return -10;
   }

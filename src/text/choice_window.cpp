@@ -275,6 +275,7 @@ void Choice_Window::Update() {
       Close();
       return;
     }
+    rs.window_key_byte |= Choice_Key_Bit; // takes the keys that close it
     const int count = Count();
     if (in.dir4_repeat == 8 || in.dir4_repeat == 2) {
       const int step = in.dir4_repeat == 8 ? count - 1 : 1;
@@ -332,8 +333,9 @@ void Choice_Window::Update() {
   if (was_placed) {
     placed = 0;
     rs.window_active = 0;
-    rs.choice_value = -1;
   }
+  // No list is open: there is no choice (Close has already cleared `placed`).
+  rs.choice_value = -1;
 }
 
 void Choice_Window::Close() {
@@ -345,6 +347,7 @@ void Choice_Window::Close() {
   rs.pending_choice_text.clear();
   rs.Link_Choice_Window(-1, nullptr);
   rs.window_active = 0;
+  rs.window_key_byte &= uint8_t(~Choice_Key_Bit);
   rs.choice_forced_close = 0;
   rs.message_forced_close = 0;
   alpha = 0;

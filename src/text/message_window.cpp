@@ -51,6 +51,7 @@ void Message_Window::Close() {
   rs.pending_message_text.clear();
   rs.Link_Message_Window(-1, nullptr);
   rs.window_active = 0;
+  rs.window_key_byte &= uint8_t(~Message_Key_Bit);
   rs.choices_with_message = 0;
   rs.close_with_choice = 0;
 }
@@ -102,6 +103,7 @@ void Message_Window::Update() {
       rs.message_complete = 1;
       waiting = 1;
       if (!rs.choices_with_message) {
+        rs.window_key_byte |= Message_Key_Bit; // waits for its closing key
         if (key) Close();
         if (text_box.end_without_key) Close();
       } else {

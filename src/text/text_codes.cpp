@@ -1,6 +1,9 @@
 #include "text/text_codes.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
+#include <string_view>
 
 namespace {
 
@@ -52,11 +55,12 @@ constexpr Escape_Template Templates[Escape_Code_Limit] = {
 constexpr Escape_Template No_Template = {0, Argument_None};
 
 struct Code_Name {
-  const char* name; // after the backslash
+  std::string_view name; // after the backslash
   int kind;
 };
 
-// Alternatives sharing a first letter are tried in this order.
+// Alternatives sharing a first letter stand together and are tried in this
+// order (no name begins another, so at most one matches).
 constexpr Code_Name Code_Names[] = {
     {"\\", Kind_Backslash},
     {"cself[", Kind_Common_Self},
@@ -112,20 +116,69 @@ constexpr Code_Name Code_Names[] = {
     {"bx[", Kind_Line_Start},
     {"pic[", Kind_Picture_Name},
 };
+constexpr int Code_Name_Count = int(std::size(Code_Names));
 
-constexpr const char* Code_Starts = "!-.<>AEN\\^abcfimprsuvw";
+// The names of one first letter: their place in Code_Names and how many.
+struct Code_Group {
+  uint8_t first = 0, count = 0;
+};
+
+// Per byte after a backslash, the names that begin with it; none for a byte
+// that starts no code.
+constexpr std::array<Code_Group, 256> Code_Groups = [] {
+  std::array<Code_Group, 256> groups{};
+  for (int k = 0; k < Code_Name_Count; ++k) {
+    Code_Group& g = groups[uint8_t(Code_Names[k].name[0])];
+    if (g.count == 0) g.first = uint8_t(k);
+    ++g.count;
+  }
+  return groups;
+}();
+
+// The names of each letter stand together, so that a group is one run.
+constexpr bool Groups_Are_Runs() {
+  for (int k = 0; k < Code_Name_Count; ++k) {
+    const Code_Group& g = Code_Groups[uint8_t(Code_Names[k].name[0])];
+    if (k < g.first || k >= g.first + g.count) return false;
+  }
+  return true;
+}
+static_assert(Groups_Are_Runs());
+
+// The names of "v": \v1[ .. \v9[ in digit order, then \v[.
+constexpr bool Variable_Names_In_Digit_Order() {
+  const Code_Group& g = Code_Groups['v'];
+  if (g.count != 10 || Code_Names[g.first + 9].kind != Kind_Variable) return false;
+  for (int d = 0; d < 9; ++d)
+    if (Code_Names[g.first + d].kind != 11 + d || Code_Names[g.first + d].name[1] != '1' + d) return false;
+  return true;
+}
+static_assert(Variable_Names_In_Digit_Order());
+
+// The typed name of each kind, by kind.
+constexpr int Kind_Limit = Kind_Picture_Name + 1;
+constexpr std::array<std::string_view, Kind_Limit> Kind_Names = [] {
+  std::array<std::string_view, Kind_Limit> names{};
+  for (const Code_Name& c : Code_Names) names[size_t(c.kind)] = c.name;
+  names[Kind_Backslash] = "";
+  names[Kind_Left] = "<L>";
+  names[Kind_Centre] = "<C>";
+  names[Kind_Right] = "<R>";
+  return names;
+}();
 
 bool Is_Value_Kind(int kind) { return kind >= 10 && kind <= 52; }
 
-void Put_Digits(std::string& out, int value, int digits) {
+char* Put_Digits(char* out, int value, int digits) {
   if (value < 0) value = 0;
   if (digits == 3) {
-    out += char(value / 4096 + 14);
-    out += char((value / 64) % 64 + 14);
+    *out++ = char(value / 4096 + 14);
+    *out++ = char((value / 64) % 64 + 14);
   } else {
-    out += char(value / 64 + 14);
+    *out++ = char(value / 64 + 14);
   }
-  out += char(value % 64 + 14);
+  *out++ = char(value % 64 + 14);
+  return out;
 }
 
 int Get_Digits(const std::string& text, size_t at, int digits) {
@@ -166,32 +219,37 @@ const Escape_Template& Escape_Template_Of(int code) {
   return Templates[code];
 }
 
-std::string Make_Escape(int code, int value) {
+size_t Write_Escape(char (&out)[Escape_Max_Size], int code, int value) {
   const Escape_Template& t = Escape_Template_Of(code);
-  std::string out;
-  if (t.length == 0) return out;
-  out += '\x01';
-  out += char(t.length);
-  out += char(code);
+  if (t.length == 0) return 0;
+  char* p = out;
+  *p++ = '\x01';
+  *p++ = char(t.length);
+  *p++ = char(code);
   switch (t.argument) {
   case Argument_None: break;
-  case Argument_Two_Digits: Put_Digits(out, value, 2); break;
+  case Argument_Two_Digits: p = Put_Digits(p, value, 2); break;
   case Argument_Two_Digits_Tail:
-    Put_Digits(out, value, 2);
-    out += '\x01';
+    p = Put_Digits(p, value, 2);
+    *p++ = '\x01';
     break;
-  case Argument_Three_Digits: Put_Digits(out, value, 3); break;
+  case Argument_Three_Digits: p = Put_Digits(p, value, 3); break;
   case Argument_Three_Digits_Tail:
-    Put_Digits(out, value, 3);
-    out += '\x01';
+    p = Put_Digits(p, value, 3);
+    *p++ = '\x01';
     break;
-  case Argument_Byte_120: out += char(value + 120); break;
+  case Argument_Byte_120: *p++ = char(value + 120); break;
   case Argument_Byte_14_Tail:
-    out += char(value + 14);
-    out += '\x01';
+    *p++ = char(value + 14);
+    *p++ = '\x01';
     break;
   }
-  return out;
+  return size_t(p - out);
+}
+
+std::string Make_Escape(int code, int value) {
+  char bytes[Escape_Max_Size];
+  return std::string(bytes, Write_Escape(bytes, code, value));
 }
 
 size_t Escape_Size_At(const std::string& text, size_t at) {
@@ -226,32 +284,42 @@ int Utf8_Char_Bytes(unsigned char lead) {
   return 1;
 }
 
-const char* Text_Code_Name(int kind) {
-  switch (kind) {
-  case Kind_Left: return "<L>";
-  case Kind_Centre: return "<C>";
-  case Kind_Right: return "<R>";
-  case Kind_Backslash:
-  case Kind_Unknown:
-  case Kind_Line_Break: return "";
-  default: break;
-  }
-  for (const Code_Name& c : Code_Names)
-    if (c.kind == kind) return c.name;
-  return "";
+std::string_view Text_Code_Name(int kind) {
+  return kind >= 0 && kind < Kind_Limit ? Kind_Names[size_t(kind)] : std::string_view();
 }
 
-void Scan_Text_Codes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
-                     bool values_only) {
+namespace {
+
+// Bytes that may begin a code: the escape marker, a carriage return, "<"
+// and the backslash.
+constexpr std::array<bool, 256> Code_Lead = [] {
+  std::array<bool, 256> lead{};
+  lead[0x01] = lead['\r'] = lead['<'] = lead['\\'] = true;
+  return lead;
+}();
+
+// Whether the n bytes at a and b are the same (names are a few bytes: a
+// loop beats a call).
+inline bool Same_Bytes(const char* a, const char* b, size_t n) {
+  for (size_t k = 0; k < n; ++k)
+    if (a[k] != b[k]) return false;
+  return true;
+}
+
+// The codes of `text` in text order: found(kind, position) for each.
+template <class Found> void Scan_Codes(const std::string& text, bool values_only, Found found) {
   const size_t n = text.size();
+  const char* const p = text.data();
   auto report = [&](int kind, size_t at) {
-    if (values_only && !Is_Value_Kind(kind)) return;
-    kinds.push_back(kind);
-    positions.push_back(int32_t(at));
+    if (!values_only || Is_Value_Kind(kind)) found(kind, at);
   };
   size_t i = 0;
   while (i < n) {
-    const unsigned char c = uint8_t(text[i]);
+    const unsigned char c = uint8_t(p[i]);
+    if (!Code_Lead[c]) {
+      i += c < 0x80 ? 1 : size_t(Utf8_Char_Bytes(c));
+      continue;
+    }
     if (c == 0x01) {
       size_t size = Escape_Size_At(text, i);
       if (size == 0) break; // an escape past the end ends the text
@@ -260,34 +328,71 @@ void Scan_Text_Codes(const std::string& text, std::vector<int32_t>& kinds, std::
     }
     if (c == '\r') {
       report(Kind_Line_Break, i);
-    } else if (c == '<' && i + 2 < n && text[i + 2] == '>') {
-      char between = text[i + 1];
-      int kind = between == 'L' ? Kind_Left : between == 'C' ? Kind_Centre : between == 'R' ? Kind_Right : 0;
-      if (kind) {
-        report(kind, i);
-        i += 2;
+    } else if (c == '<') {
+      if (i + 2 < n && p[i + 2] == '>') {
+        const char between = p[i + 1];
+        const int kind = between == 'L'   ? Kind_Left
+                         : between == 'C' ? Kind_Centre
+                         : between == 'R' ? Kind_Right
+                                          : 0;
+        if (kind) {
+          report(kind, i);
+          i += 2;
+        }
       }
-    } else if (c == '\\') {
-      const char next = i + 1 < n ? text[i + 1] : '\0';
-      if (i + 1 >= n || !std::strchr(Code_Starts, next) || next == '\0') {
+    } else { // the backslash
+      const Code_Group g = i + 1 < n ? Code_Groups[uint8_t(p[i + 1])] : Code_Group();
+      if (g.count == 0) {
         report(Kind_Unknown, i);
       } else {
-        for (const Code_Name& code : Code_Names) {
-          size_t length = std::strlen(code.name);
-          if (i + 1 + length > n) continue;
-          if (text.compare(i + 1, length, code.name) != 0) continue;
-          if (code.kind == Kind_Variable && i + 1 + length >= n) continue; // \v[ needs a byte after it
-          report(code.kind, i);
-          if (code.kind == Kind_Backslash) ++i; // the second backslash is not a code
+        int k = g.first, end = g.first + g.count;
+        if (p[i + 1] == 'v') { // the digit of \v1[ .. \v9[ picks one name, else \v[
+          const char digit = i + 2 < n ? p[i + 2] : '\0';
+          k = digit >= '1' && digit <= '9' ? k + (digit - '1') : end - 1;
+          end = k + 1;
+        }
+        for (; k < end; ++k) {
+          const std::string_view name = Code_Names[k].name;
+          if (i + 1 + name.size() > n || !Same_Bytes(p + i + 2, name.data() + 1, name.size() - 1)) continue;
+          const int kind = Code_Names[k].kind;
+          if (kind == Kind_Variable && i + 1 + name.size() >= n) continue; // \v[ needs a byte after it
+          report(kind, i);
+          if (kind == Kind_Backslash) ++i; // the second backslash is not a code
           break;
         }
       }
-    } else {
-      i += size_t(Utf8_Char_Bytes(c));
-      continue;
     }
     ++i;
   }
+}
+
+} // namespace
+
+bool Has_Text_Codes(const std::string& text) {
+  for (char c : text)
+    if (Code_Lead[uint8_t(c)]) return true;
+  return false;
+}
+
+void Scan_Text_Codes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
+                     bool values_only) {
+  Scan_Codes(text, values_only, [&](int kind, size_t at) {
+    kinds.push_back(kind);
+    positions.push_back(int32_t(at));
+  });
+}
+
+void Scan_Text_Codes(const std::string& text, std::vector<Text_Code_Token>& tokens, bool values_only) {
+  Scan_Codes(text, values_only, [&](int kind, size_t at) { tokens.push_back({kind, int32_t(at)}); });
+}
+
+size_t Scan_Text_Codes(const std::string& text, Text_Code_Token* tokens, size_t capacity, bool values_only) {
+  size_t count = 0;
+  Scan_Codes(text, values_only, [&](int kind, size_t at) {
+    if (count < capacity) tokens[count] = {kind, int32_t(at)};
+    ++count;
+  });
+  return count;
 }
 
 std::string Escape_Forms_To_Text(std::string text) {

@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Escape codes.
@@ -80,6 +81,10 @@ const Escape_Template& Escape_Template_Of(int code);
 
 // The escape of a code with its argument value (ignored by codes without one).
 std::string Make_Escape(int code, int value = 0);
+// The same escape written into `out`; its size in bytes (at most 7), 0 for a
+// code without an escape.
+constexpr size_t Escape_Max_Size = 7;
+size_t Write_Escape(char (&out)[Escape_Max_Size], int code, int value = 0);
 // The argument value of the escape starting at `at` (its marker), decoded by
 // its code's layout; 0 for a code without an argument or a damaged escape.
 int Escape_Value(const std::string& text, size_t at);
@@ -142,12 +147,24 @@ enum Text_Code_Kind : int {
 
 // The typed name of a kind after its backslash ("v[", "cself[", "sh+"; "<L>"
 // for the tags without a backslash); empty for kinds 1, 2 and 100.
-const char* Text_Code_Name(int kind);
+std::string_view Text_Code_Name(int kind);
 
 // Appends one (kind, byte position) pair per code found, in text order; with
-// `values_only` only the value codes (kinds 10 to 52).
+// `values_only` only the value codes (kinds 10 to 52). A code is found by
+// the byte after its backslash, among the few names that begin with it.
 void Scan_Text_Codes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
                      bool values_only);
+// The same pairs as one list.
+struct Text_Code_Token {
+  int32_t kind, position;
+};
+void Scan_Text_Codes(const std::string& text, std::vector<Text_Code_Token>& tokens, bool values_only);
+// The same into `tokens`, which holds `capacity`: the first `capacity` pairs
+// are written, the count of all is returned.
+size_t Scan_Text_Codes(const std::string& text, Text_Code_Token* tokens, size_t capacity, bool values_only);
+// False when the text holds none of the bytes a code or an escape begins
+// with (a backslash, "<", a carriage return, 0x01): the scan finds nothing.
+bool Has_Text_Codes(const std::string& text);
 // Display escapes back into typed codes; five-byte escapes are dropped;
 // escapes of three, four and six bytes stay.
 std::string Escape_Forms_To_Text(std::string text);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstdlib>
 
 #include "catalog/message_catalog.h"
 #include "data/database.h"
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
+#include "interpreter/script_text.h"
 #include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
@@ -49,7 +49,12 @@ struct Region {
 int Tag_Number(const std::string& tag, const char* marker, size_t from = 0) {
   size_t at = tag.find(marker, from);
   if (at == std::string::npos) return 0;
-  return std::atoi(tag.c_str() + at + std::char_traits<char>::length(marker));
+  return Leading_Number(tag.substr(at + std::char_traits<char>::length(marker)));
+}
+
+// A grid number of an <ANIME> or <DIV> tag: 1 to 9,999, as four digits hold.
+int Grid_Number(const std::string& tag, const char* marker, size_t from = 0) {
+  return std::clamp(Tag_Number(tag, marker, from), 1, 9999);
 }
 
 // The cell of a grid of columns x rows, numbered row by row from 0, clamped
@@ -61,7 +66,7 @@ Region Grid_Cell(int image_w, int image_h, int columns, int rows, int cell) {
   rows = std::max(rows, 1);
   r.width = image_w / columns;
   r.height = image_h / rows;
-  cell = std::clamp(cell, 0, columns * rows - 1);
+  cell = int(std::clamp<int64_t>(cell, 0, int64_t(columns) * rows - 1));
   r.x = (cell % columns) * r.width;
   r.y = (cell / columns) * r.height;
   return r;
@@ -216,7 +221,9 @@ struct Layout {
       const size_t need = size_t(box.line) + 1;
       for (auto* table : {&box.line_widths, &box.line_tops, &box.line_heights, &box.line_ends})
         if (table->size() < need) table->resize(need, 0);
-      box.line_heights[size_t(box.line)] = (box.font_size * box.unit) / 2;
+      // A choice line holds its height only once a glyph or an image is
+      // laid out on it: an empty choice keeps 0 and cannot be selected.
+      box.line_heights[size_t(box.line)] = box.choice_layout ? 0 : (box.font_size * box.unit) / 2;
     }
   }
 
@@ -301,7 +308,10 @@ struct Layout {
           tag.clear();
       }
     }
-    if (!LoadGraphic(1, 1, 0, name)) {
+    // A missing image is reported once for the text, not at every frame it is drawn.
+    if (!LoadGraphic(1, 1, 0, name) && std::find(box.reported_images.begin(), box.reported_images.end(),
+                                                 name) == box.reported_images.end()) {
+      box.reported_images.push_back(name);
       std::string location = Message_Text(u"処理地点:【");
       if (box.event_map_event != -1)
         location += Format_Int(Message_Text(u"マップEv %d "), box.event_map_event);
@@ -330,16 +340,19 @@ struct Layout {
       region.width = x2 - x1;
       region.height = y2 - y1;
     } else if (!tag.empty()) {
-      const int a = std::max(Tag_Number(tag, "/X"), 1);
+      // Authors build these tags from variables: every number is held to
+      // what its four digits can say, so the grid never overflows.
+      const int a = Grid_Number(tag, "/X");
       const size_t y_at = tag.find("/Y");
-      const int b = std::max(Tag_Number(tag, "/Y"), 1);
-      const int c = std::max(y_at == std::string::npos ? 0 : Tag_Number(tag, "/", y_at + 2), 1);
-      const int cells = a * b;
+      const int b = Grid_Number(tag, "/Y");
+      const int c = y_at == std::string::npos ? 1 : Grid_Number(tag, "/", y_at + 2);
+      const int64_t cells = std::max<int64_t>(int64_t(a) * b, 1);
       int cell;
       if (tag.rfind("<ANIME/X", 0) == 0)
-        cell = (The_Screen_State.text_option / c) % cells;
+        cell = int((The_Screen_State.text_option / c) % cells);
       else
-        cell = std::clamp(c, 1, cells) % cells; // the last number past the grid wraps to the first cell
+        cell = int(std::clamp<int64_t>(c, 1, cells) %
+                   cells); // the last number past the grid wraps to the first cell
       region = Grid_Cell(iw, ih, a, b, cell);
     }
     if (region.width <= 0 || region.height <= 0) return;

@@ -1,9 +1,12 @@
 #include "text/text_expand.h"
 
 #include <algorithm>
+#include <charconv>
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include "catalog/message_catalog.h"
 #include "data/database.h"
@@ -85,11 +88,17 @@ bool Make_Id(int64_t id, int32_t* out) {
   return true;
 }
 
-std::string Number_Text(int64_t id) {
-  int32_t i;
-  if (!Make_Id(id, &i)) return "0";
-  return std::to_string(The_Variable_Store.Get_Number(i));
-}
+// The decimal text of the number at a variable ID, "0" for an ID out of range.
+struct Number_Text {
+  char digits[12];
+  size_t size = 0;
+  explicit Number_Text(int64_t id) {
+    int32_t i;
+    const int32_t value = Make_Id(id, &i) ? The_Variable_Store.Get_Number(i) : 0;
+    size = size_t(std::to_chars(digits, digits + sizeof digits, value).ptr - digits);
+  }
+  std::string_view View() const { return {digits, size}; }
+};
 
 std::string String_Text(int64_t id) {
   int32_t i;
@@ -102,13 +111,32 @@ struct Expansion {
   int map_event, common_event, map;
   int passes = 1;
 
-  void Replace(size_t at, size_t length, const std::string& with) {
-    if (at > text.size()) return;
-    text.replace(at, std::min(length, text.size() - at), with);
+  // `with` never lies in the text.
+  void Replace(size_t at, size_t length, std::string_view with) {
+    const size_t size = text.size();
+    if (at > size) return;
+    length = std::min(length, size - at);
+    if (with.size() > length) {
+      text.replace(at, length, with);
+      return;
+    }
+    // A code becomes at most as long as it was typed (escapes, most values):
+    // the text shrinks in place.
+    char* bytes = text.data();
+    std::copy(with.begin(), with.end(), bytes + at);
+    if (with.size() < length) {
+      std::memmove(bytes + at + with.size(), bytes + at + length, size - at - length);
+      text.resize(size - (length - with.size()));
+    }
+  }
+
+  void Replace_By_Escape(size_t at, size_t length, int code, int value = 0) {
+    char escape[Escape_Max_Size];
+    Replace(at, length, std::string_view(escape, Write_Escape(escape, code, value)));
   }
 
   void Database_Code(int kind, size_t at) {
-    const size_t open = at + std::strlen(Text_Code_Name(kind)) + 1; // after "["
+    const size_t open = at + Text_Code_Name(kind).size() + 1; // after "["
     const size_t close = text.find(']', open);
     if (close == std::string::npos) {
       Report_At_Location(Missing_Bracket_Message(kind));
@@ -124,39 +152,37 @@ struct Expansion {
                                                             : The_System_Database;
     const int base = kind == Kind_User_Db ? 1000 : kind == Kind_Changeable_Db ? 1100 : 1300;
     const int32_t t = Read_Decimal(text, open);
-    std::string value;
     if (colon1 == std::string::npos) {
-      value = database.Type_Name(t);
+      Replace(at, close + 1 - at, database.Type_Name(t));
     } else if (colon2 == std::string::npos) {
-      value = database.Data_Name(t, Read_Decimal(text, colon1 + 1), 0);
+      Replace(at, close + 1 - at, database.Data_Name(t, Read_Decimal(text, colon1 + 1), 0));
       passes = 2;
     } else {
       const int64_t d = Read_Decimal(text, colon1 + 1), i = Read_Decimal(text, colon2 + 1);
       const int64_t id = ((int64_t(base) + t) * 10000 + d) * 100 + i;
-      value = String_Text(id);
+      const std::string value = String_Text(id);
       if (value == Variable_Error_Text) {
-        value = Number_Text(id);
+        Replace(at, close + 1 - at, Number_Text(id).View());
       } else {
+        Replace(at, close + 1 - at, value);
         passes = 2;
       }
     }
-    Replace(at, close + 1 - at, value);
   }
 
-  void Token(int kind, size_t at, bool values_only) {
+  void Token(int kind, size_t at) {
     if (at >= text.size()) return;
-    if (kind == Kind_Backslash) return Replace(at, 2, Make_Escape(Escape_Backslash));
-    if (kind == Kind_Unknown) return Replace(at, 1, Make_Escape(Escape_Backslash));
+    if (kind == Kind_Backslash) return Replace_By_Escape(at, 2, Escape_Backslash);
+    if (kind == Kind_Unknown) return Replace_By_Escape(at, 1, Escape_Backslash);
     if (kind == Kind_Line_Break) return Replace(at, 1, "");
     if (kind == Kind_User_Db || kind == Kind_Changeable_Db || kind == Kind_System_Db)
       return Database_Code(kind, at);
-    (void)values_only;
 
-    const std::string name = Text_Code_Name(kind);
+    const size_t name = Text_Code_Name(kind).size();
     const bool tag = kind == Kind_Left || kind == Kind_Centre || kind == Kind_Right;
-    const size_t typed = tag ? name.size() : name.size() + 1; // with the backslash
+    const size_t typed = tag ? name : name + 1; // with the backslash
     // Codes without a number: a fixed replacement of their typed characters.
-    auto fixed = [&](int code) { Replace(at, typed, Make_Escape(code)); };
+    auto fixed = [&](int code) { Replace_By_Escape(at, typed, code); };
     switch (kind) {
     case Kind_Edge_On: return fixed(Escape_Edge_On);
     case Kind_Edge_Off: return fixed(Escape_Edge_Off);
@@ -190,67 +216,59 @@ struct Expansion {
       length = close + 1 - at;
     }
     auto clamp = [](int64_t v, int64_t low, int64_t high) { return int(std::clamp<int64_t>(v, low, high)); };
-    std::string with;
+    auto escape = [&](int code, int value) { Replace_By_Escape(at, length, code, value); };
+    auto number = [&](int64_t id) { Replace(at, length, Number_Text(id).View()); };
+    auto string = [&](int64_t id) { Replace(at, length, String_Text(id)); };
     switch (kind) {
-    case Kind_Variable: with = Number_Text(2000000 + int64_t(n)); break;
-    case Kind_String_Variable: with = String_Text(3000000 + int64_t(n)); break;
+    case Kind_Variable: return number(2000000 + int64_t(n));
+    case Kind_String_Variable: return string(3000000 + int64_t(n));
     case Kind_Self:
       The_Variable_Store.Self_Map_Id = map;
-      with = Number_Text(1000000 + int64_t(map_event) * 10 + n);
-      break;
+      return number(1000000 + int64_t(map_event) * 10 + n);
     case Kind_Common_Self: {
       const int64_t id = 15000000 + int64_t(common_event) * 100 + n;
-      with = n >= 5 && n <= 9 ? String_Text(id) : Number_Text(id);
-      break;
+      return n >= 5 && n <= 9 ? string(id) : number(id);
     }
-    case Kind_System: with = Number_Text(9000000 + int64_t(n)); break;
-    case Kind_System_String: with = String_Text(9900000 + int64_t(n)); break;
+    case Kind_System: return number(9000000 + int64_t(n));
+    case Kind_System_String: return string(9900000 + int64_t(n));
     case Kind_Colour:
       if (n > 9999) {
         char detail[64];
         std::snprintf(detail, sizeof detail, Message_Text(u"指定色 > %d"), n);
         Report(u"エラー：\\cの[]内は9999以下までしか受け付けません", detail, Get_Error_Location_Text());
       }
-      with = Make_Escape(Escape_Colour, clamp(n, 0, 9999));
-      break;
+      return escape(Escape_Colour, clamp(n, 0, 9999));
     case Kind_Font:
       if (n < 0 || n > 3) Report(u"エラー：\\fontの[ ]内の値が0～3の範囲を超えています", "", "");
       // Clamped here as drawing clamps it, so the argument byte stays a digit.
-      with = Make_Escape(Escape_Font, clamp(n, 0, 3));
-      break;
-    case Kind_Size: with = Make_Escape(Escape_Size, clamp(n, 2, 999)); break;
+      return escape(Escape_Font, clamp(n, 0, 3));
+    case Kind_Size: return escape(Escape_Size, clamp(n, 2, 999));
     case Kind_Line_Height:
-      with = Make_Escape(Escape_Line_Height, clamp(n, 1, std::max(The_Screen_Metrics.width, 1)));
-      break;
+      return escape(Escape_Line_Height, clamp(n, 1, std::max(The_Screen_Metrics.width, 1)));
     case Kind_Spacing:
       if (The_Run_Settings.test_play && (n < -100 || n > 100))
         Report(u"エラー：\\-の数値が-100～100の範囲を超えています", std::to_string(n),
                Get_Error_Location_Text());
-      with = Make_Escape(Escape_Spacing, clamp(n, -100, 100));
-      break;
-    case Kind_Speed: with = Make_Escape(Escape_Speed, n <= 0 ? 65535 : std::min(n, 60000)); break;
-    case Kind_Line_Spacing: with = Make_Escape(Escape_Line_Spacing, clamp(int64_t(n) + 1000, 0, 2000)); break;
-    case Kind_Icon: with = Make_Escape(Escape_Icon, clamp(n, 0, 9999)); break;
-    case Kind_Icon_Sharp: with = Make_Escape(Escape_Icon_Sharp, clamp(n, 0, 9999)); break;
-    case Kind_Move_X: with = Make_Escape(Escape_Move_X, clamp(int64_t(n) + 5000, 0, 10000)); break;
-    case Kind_Move_Y: with = Make_Escape(Escape_Move_Y, clamp(int64_t(n) + 5000, 0, 10000)); break;
-    case Kind_Pen_X: with = Make_Escape(Escape_Pen_X, clamp(int64_t(n) + 5000, 0, 10000)); break;
-    case Kind_Pen_Y: with = Make_Escape(Escape_Pen_Y, clamp(int64_t(n) + 5000, 0, 10000)); break;
-    case Kind_Edge_Colour: with = Make_Escape(Escape_Edge_Colour, clamp(n, -1, 9999) + 1); break;
-    case Kind_Edge_Width: with = Make_Escape(Escape_Edge_Width, clamp(n, 1, 5)); break;
-    case Kind_Shadow_Colour: with = Make_Escape(Escape_Shadow_Colour, clamp(n, -1, 9999) + 1); break;
-    case Kind_Image_Size: with = Make_Escape(Escape_Image_Size, clamp(n, 0, 999)); break;
-    case Kind_Line_Start: with = Make_Escape(Escape_Line_Start, clamp(int64_t(n) + 5000, 0, 10000)); break;
-    case Kind_Size_Add: with = Make_Escape(Escape_Size_Add, clamp(int64_t(n) + 5000, 0, 10000)); break;
-    case Kind_Picture_Name: with = Get_Picture_Name(n); break;
+      return escape(Escape_Spacing, clamp(n, -100, 100));
+    case Kind_Speed: return escape(Escape_Speed, n <= 0 ? 65535 : std::min(n, 60000));
+    case Kind_Line_Spacing: return escape(Escape_Line_Spacing, clamp(int64_t(n) + 1000, 0, 2000));
+    case Kind_Icon: return escape(Escape_Icon, clamp(n, 0, 9999));
+    case Kind_Icon_Sharp: return escape(Escape_Icon_Sharp, clamp(n, 0, 9999));
+    case Kind_Move_X: return escape(Escape_Move_X, clamp(int64_t(n) + 5000, 0, 10000));
+    case Kind_Move_Y: return escape(Escape_Move_Y, clamp(int64_t(n) + 5000, 0, 10000));
+    case Kind_Pen_X: return escape(Escape_Pen_X, clamp(int64_t(n) + 5000, 0, 10000));
+    case Kind_Pen_Y: return escape(Escape_Pen_Y, clamp(int64_t(n) + 5000, 0, 10000));
+    case Kind_Edge_Colour: return escape(Escape_Edge_Colour, clamp(n, -1, 9999) + 1);
+    case Kind_Edge_Width: return escape(Escape_Edge_Width, clamp(n, 1, 5));
+    case Kind_Shadow_Colour: return escape(Escape_Shadow_Colour, clamp(n, -1, 9999) + 1);
+    case Kind_Image_Size: return escape(Escape_Image_Size, clamp(n, 0, 999));
+    case Kind_Line_Start: return escape(Escape_Line_Start, clamp(int64_t(n) + 5000, 0, 10000));
+    case Kind_Size_Add: return escape(Escape_Size_Add, clamp(int64_t(n) + 5000, 0, 10000));
+    case Kind_Picture_Name: return Replace(at, length, Get_Picture_Name(n));
     default:
-      if (kind >= 11 && kind <= 19) {
-        with = Number_Text(2000000 + int64_t(kind - 10) * 100000 + n);
-        break;
-      }
+      if (kind >= 11 && kind <= 19) return number(2000000 + int64_t(kind - 10) * 100000 + n);
       return;
     }
-    Replace(at, length, with);
   }
 };
 
@@ -277,13 +295,25 @@ std::string Expand_Text_Codes(int map_event, int common_event, int map, bool val
   }
   if (wrap) text = (prefix ? *prefix : std::string()) + text + (suffix ? *suffix : std::string());
 
+  // Nothing a code or an escape begins with: nothing to expand.
+  if (!Has_Text_Codes(text)) return text;
+
+  // The codes of most texts fit a list on the stack; a text with more is
+  // scanned again into one of its size.
+  constexpr size_t Stack_Tokens = 32;
+  Text_Code_Token stack_tokens[Stack_Tokens];
+  std::vector<Text_Code_Token> more_tokens;
   Expansion expansion{text, map_event, common_event, map};
-  std::vector<int32_t> kinds, positions;
   for (int pass = 0; pass < expansion.passes && pass < 2; ++pass) {
-    kinds.clear();
-    positions.clear();
-    Scan_Text_Codes(text, kinds, positions, values_only);
-    for (size_t k = kinds.size(); k-- > 0;) expansion.Token(kinds[k], size_t(positions[k]), values_only);
+    const Text_Code_Token* tokens = stack_tokens;
+    size_t count = Scan_Text_Codes(text, stack_tokens, Stack_Tokens, values_only);
+    if (count > Stack_Tokens) {
+      more_tokens.clear();
+      Scan_Text_Codes(text, more_tokens, values_only);
+      tokens = more_tokens.data();
+      count = more_tokens.size();
+    }
+    for (size_t k = count; k-- > 0;) expansion.Token(tokens[k].kind, size_t(tokens[k].position));
   }
   return text;
 }

@@ -24,6 +24,12 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
   Game_Settings settings;
   EXPECT_EQ(settings.Load(data + "BasicData/Game.dat", true), 1);
   EXPECT_EQ(settings.Text(Text_Title), "Demo Village");
+  EXPECT_EQ(settings.Word(Word_Data_Version), Demo_Newest_Data_Version);
+  // An older game when asked for.
+  ASSERT_TRUE(Make_Demo_Game(Path("Old/"), &error, Demo_English, 200)) << error;
+  Game_Settings old;
+  EXPECT_EQ(old.Load(Path("Old/Data/BasicData/Game.dat"), true), 1);
+  EXPECT_EQ(old.Word(Word_Data_Version), 200);
 
   // The databases; the system database names the map files.
   Database system;

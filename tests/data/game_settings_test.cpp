@@ -206,6 +206,10 @@ TEST_F(GameSettingsTest, MissingFileAndVersionWarning) {
   Message_Box_Clear_Recorded();
   EXPECT_EQ(Load(f, s, false), 1);
   EXPECT_TRUE(Message_Box_Recorded().empty());
+  // A game saved by the player's own version is no newer.
+  f.words[Word_Editor_Version] = 321;
+  EXPECT_EQ(Load(f, s, true), 1);
+  EXPECT_TRUE(Message_Box_Recorded().empty());
 }
 
 // Damaged files of each kind: cut at every length, counts, lengths and

@@ -346,6 +346,21 @@ TEST(Save_Parts_Test, OldVariableStoresAndNewCommonEvents) {
     EXPECT_EQ(back.Common_Self_Strings[0][4], "s9") << version;
     EXPECT_EQ(back.Common_Self_Strings[2], std::vector<std::string>(5)) << version;
   }
+  // A negative int16 length in a save before 111 is a damaged part, not a
+  // length to allocate or copy.
+  {
+    Variable_Store short_texts;
+    short_texts.Map_Self_Variables.clear();
+    short_texts.Variable_Sets.clear();
+    short_texts.String_Variables = {"ab"};
+    std::vector<uint8_t> bytes = Old_Variable_Store_Part(short_texts, 1, 110).bytes;
+    const size_t length_at = 4 + 4 + 4 + 4; // seed, maps, sets, strings
+    ASSERT_EQ(bytes[length_at], 2);
+    bytes[length_at] = 0xFB, bytes[length_at + 1] = 0xFF; // -5
+    Variable_Store back;
+    EXPECT_FALSE(Read(
+        bytes, 110, [&] { return back.Read_Save(false); }, false));
+  }
   // A common event saved with fewer slots still has all hundred.
   saved.Common_Self_Numbers = {std::vector<int32_t>(3, 1)};
   Variable_Store back;
@@ -409,10 +424,8 @@ TEST(Save_Parts_Test, OlderPicturePartsAndDroppedPictures) {
     int version;
     int32_t blink, wave, anim, shown, fx13;
   };
-  const Case cases[] = {{104, 0, 0, 0, -1, 0},
-                        {116, 11, 12, 0, 14, 0},
-                        {117, 11, 12, 13, 14, 0},
-                        {129, 11, 12, 13, 14, 16},
+  const Case cases[] = {{104, 0, 0, 0, -1, 0},     {116, 11, 12, 0, 14, 0},   {117, 11, 12, 13, 14, 0},
+                        {129, 11, 12, 13, 14, 16}, {134, 11, 12, 13, 14, 16}, {135, 11, 12, 13, 14, 16},
                         {137, 11, 12, 13, 14, 16}};
   for (const Case& k : cases) {
     Picture_List back;

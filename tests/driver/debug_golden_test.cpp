@@ -28,6 +28,7 @@ struct Debug_Golden : Game_Folder_Test {
     The_Screen_Metrics.width = 640;
     The_Screen_Metrics.height = 480;
     Screen_Set_Mode(640, 480, 32, 60);
+    Screen_Keep_Presented_Frame(true);
     ASSERT_EQ(Library_Init(), 0);
     Window_Test_Set_Active(true);
     Draw_Set_Screen(Back_Buffer_Screen);

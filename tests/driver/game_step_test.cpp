@@ -19,6 +19,7 @@
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/database_writer.h"
+#include "support/game_version.h"
 #include "support/map_writer.h"
 
 namespace {
@@ -70,7 +71,7 @@ struct Game_Step_Calls : ::testing::Test {
     Reset_World();
   }
   Calls Step(int version, bool draw) {
-    The_Game_Settings.word_settings[Word_Data_Version] = int16_t(version);
+    EXPECT_TRUE(Read_Game_Dat_Version(version));
     Map_Screen screen;
     screen.frame_loop.draw_flag = draw ? 1 : 0;
     calls.clear();
@@ -160,7 +161,7 @@ TEST_F(Game_Step_Calls, StepCounterWrapsAndTheMapIsEnteredFirst) {
 TEST_F(Game_Step_Calls, DrawOriginIsTheScrollInPixels) {
   The_Current_Map.display_x = 130;
   The_Current_Map.display_y = -7;
-  The_Game_Settings.word_settings[Word_Data_Version] = 231;
+  ASSERT_TRUE(Read_Game_Dat_Version(231));
   Map_Screen screen;
   Game_Step(screen);
   EXPECT_EQ(screen.tiles.scroll_x, 32);

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "data/archive_keys.h"
+#include "platform/sound.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
@@ -309,4 +310,34 @@ TEST_F(Game_Folder_Test, APipeNamedLikeAFontDoesNotHoldUpTheStart) {
   stop = true;
   watch.join();
   EXPECT_EQ(freed.load(), 0) << "the start waited on a pipe";
+}
+
+// Older games start with their own text line unit (the old-text pair, up to
+// version 202) and their volume curve (up to 210), as their Game.dat says.
+TEST_F(Game_Folder_Test, OlderGamesStartWithTheirTextLayoutAndVolumeCurve) {
+  struct Case {
+    int version;
+    int32_t pair[2];
+    int curve;
+  };
+  const Case cases[] = {{202, {1, -1}, 1}, {203, {0, 0}, 1}, {210, {0, 0}, 1}, {211, {0, 0}, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    Reset_World();
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.words[Word_Data_Version] = int16_t(c.version);
+    Write_Minimal_Game(game);
+    static int32_t pair[2];
+    static int curve;
+    Frame_Loop_Test_Hook = [] {
+      pair[0] = The_Runtime_State.old_text_pair[0], pair[1] = The_Runtime_State.old_text_pair[1];
+      curve = Sound_Get_Volume_Curve();
+      Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), 0);
+    EXPECT_EQ(pair[0], c.pair[0]);
+    EXPECT_EQ(pair[1], c.pair[1]);
+    EXPECT_EQ(curve, c.curve);
+    if (Library_Is_Initialised()) Library_End();
+  }
 }

@@ -52,6 +52,7 @@ TEST_F(Game_Folder_Test, WindowModeToggleKeepsTheGameAndTheFrame) {
   Write_File("Game.ini", "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=0\r\n");
   Input_Script_Enable(true);
   Input_Script_Clear_Keys();
+  Screen_Keep_Presented_Frame(true);
   static int frames;
   static Moment before, after_window, after_again;
   frames = 0;

@@ -73,8 +73,8 @@ struct Checkpoint {
   const char* name;
 };
 constexpr Checkpoint Checkpoints[] = {
-    {8, "e2e_greeting"}, {70, "e2e_choice"},   {300, "e2e_village"}, {380, "e2e_house"},
-    {560, "e2e_saved"},  {790, "e2e_leaving"}, {960, "e2e_end"},
+    {8, "e2e_greeting"}, {36, "e2e_greeting_choice"}, {70, "e2e_choice"},   {300, "e2e_village"},
+    {380, "e2e_house"},  {560, "e2e_saved"},          {790, "e2e_leaving"}, {960, "e2e_end"},
 };
 constexpr int Last_Frame = 970;
 
@@ -122,18 +122,24 @@ std::string Final_State() {
   return out.str();
 }
 
-TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
-  const std::vector<Input_Step> steps = Play_Through();
-  // PLAYER_E2E_TRACE=1 prints where the player is every ten frames, to write the route.
-  const bool trace = std::getenv("PLAYER_E2E_TRACE") != nullptr;
+// One play-through of the demo whose Game.dat carries `data_version`.
+struct Play_Result {
+  Demo_Run run;
   std::vector<Captured_Frame> frames;
   std::string state;
   int house_music = -2; // the music row playing in the house, and whether it is MIDI
   bool house_midi = false;
+};
+
+Play_Result Play_Demo(int data_version, const std::string& tag) {
+  const std::vector<Input_Step> steps = Play_Through();
+  // PLAYER_E2E_TRACE=1 prints where the player is every ten frames, to write the route.
+  const bool trace = std::getenv("PLAYER_E2E_TRACE") != nullptr;
+  Play_Result result;
   // The save's scrambling seeds come from the time of day; here they are fixed.
   void (*const time_seeds)(uint8_t[3]) = Save_Seed_Source;
   Save_Seed_Source = [](uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; };
-  Demo_Run run = Run_Demo_Game(
+  result.run = Run_Demo_Game(
       [&](const Demo_Run& r) {
         for (const Input_Step& step : steps)
           if (step.frame == r.frames) Input_Script_Set_Key(step.key, step.down);
@@ -144,32 +150,86 @@ TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
         for (const Checkpoint& point : Checkpoints)
           if (point.frame == r.frames) {
             const Presented_Frame& shown = Screen_Get_Presented_Frame();
-            frames.push_back({point.name, shown.width, shown.height, shown.pixels});
+            result.frames.push_back({point.name, shown.width, shown.height, shown.pixels});
             if (std::string(point.name) == "e2e_house")
-              house_music = The_Screen_State.bgm_number, house_midi = The_Sound_Manager.bgm_is_midi;
+              result.house_music = The_Screen_State.bgm_number,
+              result.house_midi = The_Sound_Manager.bgm_is_midi;
           }
         if (r.frames < Last_Frame) return true;
-        state = Final_State();
+        result.state = Final_State();
         return false;
       },
-      {.tag = "demo_replay"});
+      {.tag = tag, .data_version = data_version});
   Save_Seed_Source = time_seeds;
-  ASSERT_TRUE(run.made);
-  EXPECT_EQ(run.exit_code, 0);
-  for (const std::string& report : run.reports) ADD_FAILURE() << report;
-  EXPECT_TRUE(run.boxes.empty());
-  ASSERT_EQ(frames.size(), std::size(Checkpoints));
-  EXPECT_EQ(house_music, Demo_House_Music_Row);
-  EXPECT_TRUE(house_midi);
-  for (const Captured_Frame& frame : frames)
+  return result;
+}
+
+// The run went through without a report or a message box, to the end.
+void Expect_Played_Through(const Play_Result& result) {
+  ASSERT_TRUE(result.run.made);
+  EXPECT_EQ(result.run.exit_code, 0);
+  for (const std::string& report : result.run.reports) ADD_FAILURE() << report;
+  EXPECT_TRUE(result.run.boxes.empty());
+  ASSERT_EQ(result.frames.size(), std::size(Checkpoints));
+  EXPECT_EQ(result.house_music, Demo_House_Music_Row);
+  EXPECT_TRUE(result.house_midi);
+}
+
+std::string Golden_Path(const std::string& name) { return std::string(TEST_SOURCE_DIR) + "/golden/" + name; }
+
+TEST(Demo_Replay_Test, ThePlayThroughMatchesItsGoldenFramesAndFinalState) {
+  const Play_Result result = Play_Demo(Demo_Newest_Data_Version, "demo_replay");
+  Expect_Played_Through(result);
+  for (const Captured_Frame& frame : result.frames)
     EXPECT_TRUE(Matches_Shell_Golden(frame.name, frame.pixels, frame.width, frame.height)) << frame.name;
 
-  const std::string path = std::string(TEST_SOURCE_DIR) + "/golden/final_state.txt";
-  if (std::getenv("PLAYER_UPDATE_GOLDEN")) {
-    std::ofstream(path, std::ios::binary) << state;
+  const std::string path = Golden_Path("final_state.txt");
+  if (Updating_Golden_Pictures()) {
+    std::ofstream(path, std::ios::binary) << result.state;
     return;
   }
-  EXPECT_EQ(state, Read_File(path));
+  EXPECT_EQ(result.state, Read_File(path));
+}
+
+// The same play-through as a game made with an older editor: Game.dat says
+// version 200, so the text layout, the choices, the update order and the
+// move routes all take their old rules. Where a frame or the final state
+// comes out as the newest game's, the newest golden serves; the others have
+// goldens of their own, named "v200_" and the newest's name. Updating writes
+// an own golden only where this run differs from the newest golden on disk
+// (written just before by the test above) and removes it where it no longer
+// differs.
+TEST(Demo_Replay_Test, AnOldGameOfVersion200PlaysThroughAsWell) {
+  constexpr int Old_Version = 200;
+  const std::string prefix = "v" + std::to_string(Old_Version) + "_";
+  const Play_Result result = Play_Demo(Old_Version, "demo_replay_old");
+  Expect_Played_Through(result);
+  for (const Captured_Frame& frame : result.frames) {
+    const std::string own = prefix + frame.name;
+    const ::testing::AssertionResult same =
+        Equals_Shell_Golden(frame.name, frame.pixels, frame.width, frame.height);
+    if (Updating_Golden_Pictures()) {
+      if (same)
+        std::filesystem::remove(Shell_Golden_Path(own));
+      else
+        EXPECT_TRUE(Matches_Shell_Golden(own, frame.pixels, frame.width, frame.height)) << own;
+    } else if (std::filesystem::exists(Shell_Golden_Path(own))) {
+      EXPECT_TRUE(Equals_Shell_Golden(own, frame.pixels, frame.width, frame.height)) << own;
+    } else {
+      EXPECT_TRUE(same) << frame.name << " (no golden of its own)";
+    }
+  }
+
+  const std::string newest_state = Golden_Path("final_state.txt"),
+                    own_state = Golden_Path(prefix + "final_state.txt");
+  if (Updating_Golden_Pictures()) {
+    if (result.state == Read_File(newest_state))
+      std::filesystem::remove(own_state);
+    else
+      std::ofstream(own_state, std::ios::binary) << result.state;
+    return;
+  }
+  EXPECT_EQ(result.state, Read_File(std::filesystem::exists(own_state) ? own_state : newest_state));
 }
 
 } // namespace

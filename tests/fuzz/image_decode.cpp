@@ -7,8 +7,8 @@
 
 #include <unistd.h>
 
-#include "fuzz/fuzz_seeds.h"
 #include "data/image_files.h"
+#include "fuzz/fuzz_seeds.h"
 #include "platform/graph.h"
 #include "support/image_bytes.h"
 
@@ -43,6 +43,7 @@ std::vector<std::string> Fuzz_Seeds() {
   // the pixels are allocated), and a short-window PNG.
   auto keep = [&](const std::vector<uint8_t>& v) { seeds.emplace_back(v.begin(), v.end()); };
   keep(Png_Declaring(8192, 8192));
+  keep(Jpeg_Declaring(8192, 8192));
   keep(Tiff_Declaring(4000, 4000, 8, 16));
   keep(Tiff_Declaring(1024, 16384, 4, 16));
   keep(Png_Bytes(4, 4, 8, 0, std::vector<uint8_t>(20, 1), 8));

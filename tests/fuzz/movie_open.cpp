@@ -1,5 +1,6 @@
 // Movies from untrusted bytes: the container, both tracks' headers and
-// packets, playing, seeking and closing.
+// packets, playing, seeking, a speed change (the sound stretched) and
+// closing, in every container and codec the writer makes.
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -7,9 +8,16 @@
 #include "fuzz/fuzz_seeds.h"
 #include "platform/graph.h"
 #include "platform/movie.h"
+#include "platform/sound.h"
 #include "support/movie_writer.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static const bool sound = [] {
+    Sound_Config config;
+    config.offline = true;
+    return Sound_Init(config) == 0;
+  }();
+  (void)sound;
   int graph = Movie_Graph_Open(data, size);
   if (graph == -1) return 0;
   Movie_Graph_Play(graph, 1, 0);
@@ -24,14 +32,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 }
 
 std::vector<std::string> Fuzz_Seeds() {
-  Movie_Fixture small;
-  small.width = 16, small.height = 16;
-  small.frame_count = 6;
-  small.keyframe_every = 3;
-  small.sound_rate = 8000;
-  small.sound_channels = 1;
-  std::vector<uint8_t> with_sound = Make_Movie_Bytes(small);
-  small.sound_channels = 0;
-  std::vector<uint8_t> silent = Make_Movie_Bytes(small);
-  return {std::string(with_sound.begin(), with_sound.end()), std::string(silent.begin(), silent.end())};
+  std::vector<std::string> seeds;
+  for (Movie_Format format : All_Movie_Formats)
+    for (int channels : {1, 0}) {
+      Movie_Fixture small;
+      small.format = format;
+      small.width = 16, small.height = 16;
+      small.frame_count = 6;
+      small.keyframe_every = 3;
+      small.sound_rate = format == Movie_Format::Ogg_Theora ? 8000 : 22050;
+      small.sound_channels = channels;
+      std::vector<uint8_t> bytes = Make_Movie_Bytes(small);
+      if (!bytes.empty()) seeds.emplace_back(bytes.begin(), bytes.end());
+    }
+  return seeds;
 }

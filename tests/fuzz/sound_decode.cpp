@@ -61,5 +61,19 @@ std::vector<std::string> Fuzz_Seeds() {
   // an unknown format (it once went to libsndfile, which leaked on it).
   std::string ogg = std::string("OggS\0\2", 6) + std::string(8, '\0') + std::string("\1\0\0\0", 4) +
                     std::string(8, '\0') + std::string("\1\x1E", 2) + std::string(30, '\x55');
-  return {wav, midi, rmid, ogg};
+  // The same WAV with a list chunk before its data, claiming 0xFFFFFF5A
+  // bytes and holding an entry of -8 bytes, which points back at itself (the
+  // sound library once read it for ever); and with the list of its own size.
+  auto with_list = [&](uint32_t list_size) {
+    std::string list = "LIST";
+    le32(list, list_size);
+    list += "INFOzzzz";
+    le32(list, 0xFFFFFFF8);
+    list += std::string(12, '\0');
+    std::string w = wav.substr(0, 36) + list + wav.substr(36);
+    std::string form;
+    le32(form, uint32_t(w.size() - 8));
+    return w.replace(4, 4, form);
+  };
+  return {wav, midi, rmid, ogg, with_list(0xFFFFFF5A), with_list(24)};
 }

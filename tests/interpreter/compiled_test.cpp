@@ -87,14 +87,27 @@ Script Random_Script(std::mt19937& rng) {
     const int32_t flags = (Kinds[pick(6)] << 4) | (selector << 8) | ((read ? 1 : 0) << 12);
     s.Add(250, depth, {0, data, item, flags, read ? target() : operand()});
   };
-  // A number condition on a variable or a user-database cell, with an else case.
+  // A number condition of one to four tests on variables or user-database
+  // cells, with an else case. Some flag words have bit 31 set (the kind is
+  // their low four bits); some conditions have one case fewer than tests, so
+  // that their last test enters no case.
   auto condition = [&]() {
-    const int32_t left = pick(3) ? Var_Base + pick(8) : User_Cell + pick(3) * 100;
-    const int32_t kind = pick(7);
-    const int32_t right = pick(2) ? pick(20) : Var_Base + pick(8);
-    s.Add(111, depth, {1, left, right, kind | (right < 1000000 ? 0x10 : 0)});
-    s.Add(401, depth, {1});
-    Push(s, Op(target(), operand(), operand(), 1, 0, depth + 1));
+    const int tests = pick(2) ? 1 : 2 + pick(3);
+    std::vector<int32_t> args = {tests};
+    for (int i = 0; i < tests; ++i) {
+      const int32_t left = pick(3) ? Var_Base + pick(8) : User_Cell + pick(3) * 100;
+      const int32_t kind = pick(7);
+      const int32_t right = pick(2) ? pick(20) : Var_Base + pick(8);
+      int32_t flags = kind | (right < 1000000 ? 0x10 : 0);
+      if (pick(6) == 0) flags |= INT32_MIN;
+      args.insert(args.end(), {left, right, flags});
+    }
+    s.Add(111, depth, args);
+    const int cases = tests > 1 && pick(3) == 0 ? tests - 1 : tests;
+    for (int k = 1; k <= cases; ++k) {
+      s.Add(401, depth, {k});
+      Push(s, Op(target(), operand(), operand(), 1, k % 2, depth + 1));
+    }
     s.Add(420, depth, {0});
     Push(s, Op(target(), operand(), operand(), 2, 0, depth + 1));
     s.Add(499, depth);
@@ -250,15 +263,26 @@ TEST_F(Compiled_Test, CompiledAndPlainRunsAgree) {
   EXPECT_EQ(std::get<1>(plain), std::get<1>(compiled));
   EXPECT_TRUE(std::get<2>(plain) == std::get<2>(compiled)) << "changeable database";
   EXPECT_TRUE(std::get<3>(plain) == std::get<3>(compiled)) << "user database";
-  // The corpus does reach the compiled database and condition forms.
-  int database_forms = 0, condition_forms = 0;
+  // The corpus does reach the compiled database and condition forms, also
+  // conditions of several tests and tests without a case of their own.
+  int database_forms = 0, condition_forms = 0, several_tests = 0, caseless_tests = 0;
   for (int i = 0; i < Common_Events.Count(); ++i)
     for (const Event_Command& c : Common_Events[i].commands) {
       database_forms += c.Code() == Compiled_Database_To_Cell || c.Code() == Compiled_Database_From_Cell;
       condition_forms += c.Code() >= Compiled_Condition && c.Code() <= Compiled_Condition + 6;
+      if (c.Code() != 111 || c.jump_cache.size() < 11 || c.jump_cache[0] != 1) continue;
+      ++several_tests;
+      const int32_t tests = c.jump_cache[1];
+      int found = 0;
+      for (size_t k = size_t(c.jump_cache[10]); k-- > size_t(c.jump_cache[6]);)
+        found +=
+            Common_Events[i].commands[k].Code() == 401 && Common_Events[i].commands[k].indent == c.indent;
+      caseless_tests += found < tests;
     }
   EXPECT_GT(database_forms, 20);
   EXPECT_GT(condition_forms, 20);
+  EXPECT_GT(several_tests, 20);
+  EXPECT_GT(caseless_tests, 3);
   EXPECT_TRUE(errors.reports.empty());
 }
 
@@ -409,11 +433,12 @@ TEST_F(Compiled_Test, CompiledDatabaseFormsDifferWhereListed) {
 
 // A negative data number is reported; a write beyond the rows grows the type;
 // after rows are removed the compiled command is compiled again, so its
-// storage never dangles.
+// storage never dangles. A data number of 10,000 names the next type's cell.
 TEST_F(Compiled_Test, CompiledDatabaseRowsGrowAndSurviveRemoval) {
   Script s;
   s.Add(250, 0, {0, Var_Base + 9, 2, 1 << 4, 7}); // cell (0, v9, 2) += 7
   Lists({s});
+  Add_Db_Type(The_Changeable_Database, "Next", {{"a", 1}, {"b", 1}, {"c", 1}}, {"n0"}, {{0, 0, 30}}, {});
   ASSERT_TRUE(Compile_Common_Events());
   ASSERT_EQ(At(0, 0).Code(), Compiled_Database_To_Cell);
   The_Variable_Store.Variable_Sets[0][9] = 5;
@@ -429,8 +454,9 @@ TEST_F(Compiled_Test, CompiledDatabaseRowsGrowAndSurviveRemoval) {
   EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 2), 4 + 14);
   The_Variable_Store.Variable_Sets[0][9] = 10000;
   Run_Common(0);
-  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 1) << "row 10,000 is no row";
-  EXPECT_EQ(errors.reports.size(), 2u);
+  EXPECT_EQ(The_Changeable_Database.Data_Count(0), 1) << "row 10,000 is no row of type 0";
+  EXPECT_EQ(The_Changeable_Database.Read_Number(1, 0, 2), 30 + 7) << "but item 2 of the next type's row 0";
+  EXPECT_EQ(errors.reports.size(), 1u);
 }
 
 // A compiled variable command whose target is a changeable-database cell

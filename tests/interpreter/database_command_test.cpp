@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/database.h"
 #include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
@@ -198,9 +199,9 @@ TEST_F(Database_Command_Test, ReinitialisationAlwaysWorksOnTheChangeableDatabase
   EXPECT_EQ(Cell(0, 2, 2), 1);
 }
 
-// Numbers that would address another cell, or none, are reported and
-// change nothing.
-TEST_F(Database_Command_Test, HostileCellNumbersAreReportedAndWriteNothing) {
+// Negative numbers are reported, and a cell ID beyond 32 bits names nothing:
+// neither changes anything.
+TEST_F(Database_Command_Test, NegativeAndHugeCellNumbersWriteNothing) {
   const Database before = The_Changeable_Database;
   struct Case {
     const char* name;
@@ -208,12 +209,9 @@ TEST_F(Database_Command_Test, HostileCellNumbersAreReportedAndWriteNothing) {
     const char16_t* key;
   };
   const Case cases[] = {
-      {"item 100 would be the next row's item 0", 0, 0, 100, nullptr},
-      {"data 10,000 would be the next type", 0, 10000, 0, nullptr},
-      {"type 100 leaves the database's range", 100, 0, 0, nullptr},
       {"huge type", INT_MAX, 0, 0, nullptr},
       {"negative type", -1, 0, 0, u"DB操作：タイプ番号がマイナスです！"},
-      {"negative data", 0, -5, 0, nullptr},
+      {"negative data", 0, -5, 0, u"DB操作：データ番号がマイナスです！ => データ %d"},
       {"negative item", 0, 0, -7, u"DB操作：内容番号がマイナスです！"},
   };
   // The numbers come from variables 5..7, as a script computes them.
@@ -223,19 +221,20 @@ TEST_F(Database_Command_Test, HostileCellNumbersAreReportedAndWriteNothing) {
     The_Variable_Store.Set_Number(V0 + 7, item);
   };
   for (const Case& c : cases) {
-    errors.reports.clear();
-    The_Variable_Store.Set_Number(V0, 12345);
-    set_address(c.type, c.data, c.item);
-    Run_Command(250, {V0 + 5, V0 + 6, V0 + 7, Flags(0, 0, 0, 0), V0});
-    EXPECT_EQ(errors.reports.size(), 1u) << c.name;
-    if (c.key && !errors.reports.empty()) {
-      EXPECT_NE(errors.reports[0].line1.find(Message_Text(c.key)), std::string::npos) << c.name;
+    const size_t expected = c.key ? 1 : 0;
+    for (int direction : {0, 1}) {
+      errors.reports.clear();
+      The_Variable_Store.Set_Number(V0, 12345);
+      set_address(c.type, c.data, c.item);
+      Run_Command(250, {V0 + 5, V0 + 6, V0 + 7, Flags(0, 0, 0, direction), V0});
+      EXPECT_EQ(errors.reports.size(), expected) << c.name << " direction " << direction;
+      if (c.key && !errors.reports.empty()) {
+        const std::string key =
+            c.data < 0 ? Fill_Message(Message_Text(c.key), {c.data}) : Message_Text(c.key);
+        EXPECT_NE(errors.reports[0].line1.find(key), std::string::npos) << c.name;
+      }
+      EXPECT_EQ(Var(0), 12345) << c.name;
     }
-    // Reads too.
-    errors.reports.clear();
-    Run_Command(250, {V0 + 5, V0 + 6, V0 + 7, Flags(0, 0, 0, 1), V0});
-    EXPECT_EQ(errors.reports.size(), 1u) << c.name << " (read)";
-    EXPECT_EQ(Var(0), 12345) << c.name;
   }
   EXPECT_TRUE(The_Changeable_Database == before);
   // Every negative number is reported, in order.
@@ -243,6 +242,41 @@ TEST_F(Database_Command_Test, HostileCellNumbersAreReportedAndWriteNothing) {
   set_address(-1, -5, -7);
   Run_Command(250, {V0 + 5, V0 + 6, V0 + 7, Flags(0, 0, 0, 1), V0});
   EXPECT_EQ(errors.reports.size(), 3u);
+}
+
+// Past the ranges of one cell the ID names the cell it composes, as the
+// variable command's database target does: a data number of 10,000 the next
+// type, an item of 100 the next row, a type of 100 the error range.
+TEST_F(Database_Command_Test, CellNumbersPastTheirRangesNameTheCellTheirIdComposes) {
+  struct Case {
+    const char* name;
+    int32_t type, data, item;
+    int cell_type, cell_data, cell_item; // -1: no cell
+    size_t write_reports;
+  };
+  const Case cases[] = {
+      {"data 10,000: the next type", 0, 10000, 0, 1, 0, 0, 0},
+      {"item 100: the next row", 0, 0, 100, 0, 1, 0, 0},
+      {"type 100: the error range", 100, 0, 0, -1, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    errors.reports.clear();
+    The_Variable_Store.Set_Number(V0 + 5, c.type);
+    The_Variable_Store.Set_Number(V0 + 6, c.data);
+    The_Variable_Store.Set_Number(V0 + 7, c.item);
+    The_Variable_Store.Set_Number(V0, 4321);
+    Run_Command(250, {V0 + 5, V0 + 6, V0 + 7, Flags(0, 0, 0, 0), V0});
+    EXPECT_EQ(errors.reports.size(), c.write_reports) << c.name;
+    if (c.cell_type >= 0) {
+      EXPECT_EQ(Cell(c.cell_type, c.cell_data, c.cell_item), 4321) << c.name;
+    }
+    // The read names the same cell.
+    errors.reports.clear();
+    if (c.cell_type >= 0) The_Changeable_Database.Write_Number(c.cell_type, c.cell_data, c.cell_item, 99);
+    Run_Command(250, {V0 + 5, V0 + 6, V0 + 7, Flags(0, 0, 0, 1), V0 + 1});
+    EXPECT_EQ(Var(1), c.cell_type >= 0 ? 99 : 0) << c.name << " (read)";
+    EXPECT_TRUE(errors.reports.empty()) << c.name << " (read)";
+  }
 }
 
 TEST_F(Database_Command_Test, CsvRoundTripsStayInTheGameFolder) {

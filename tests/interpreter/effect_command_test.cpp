@@ -11,6 +11,7 @@
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
 
 namespace {
@@ -307,6 +308,25 @@ TEST_F(Effect_Test, MapMaskSwitchAndMaskImageNames) {
   Run(Effect(3, 5, 0, 0, 0, 10, 10, 1, "../../mask.png"));
   Run(Effect(3, 6, 0, 0, 0, 10, 10, 1, "..\\..\\mask.png"));
   EXPECT_EQ(errors.reports.size(), 2u) << "mask image names outside the game folder are refused";
+}
+
+// Each mask effect reads only the arguments it uses: a random-number ID in
+// an argument it leaves alone draws nothing from the game's generator.
+TEST_F(Effect_Test, MaskEffectsReadOnlyTheArgumentsTheyUse) {
+  struct Case {
+    int effect, draws;
+  };
+  const Case cases[] = {{0, 4}, {1, 6}, {2, 6}, {3, 0}, {4, 0},  {5, 2},
+                        {6, 2}, {7, 2}, {8, 2}, {9, 0}, {10, 0}, {11, 0}};
+  constexpr int32_t Draw = 8000099;
+  for (const Case& c : cases) {
+    Game_Random(2, 999);
+    for (int i = 0; i < c.draws; ++i) Game_Random(0);
+    const int expected = Game_Random(1);
+    Game_Random(2, 999);
+    Run(Effect(3, c.effect, Draw, Draw, Draw, Draw, Draw, Draw));
+    EXPECT_EQ(Game_Random(1), expected) << "effect " << c.effect;
+  }
 }
 
 TEST_F(Effect_Test, UnknownTargetKindDoesNothing) {

@@ -11,6 +11,7 @@
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -87,8 +88,7 @@ TEST_F(Map_Edit_Test, TileNumberingBetweenOldAndCurrentData) {
       {229, 1, INT32_MAX, 1, INT32_MAX}, // saturates: beyond every list
   };
   for (const Case& c : cases) {
-    The_Game_Settings.word_settings[Word_Data_Version] = c.version;
-    The_Game_Settings.text_encoding = c.utf8;
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version, c.utf8 == 1));
     EXPECT_EQ(Map_Layer_From_Parameter(c.value, c.direction), c.expected)
         << c.version << " " << c.utf8 << " " << c.value << " " << c.direction;
   }
@@ -166,10 +166,15 @@ TEST_F(Map_Edit_Test, EmptyAutotileReshapesTheAutotilesAroundIt) {
 }
 
 TEST_F(Map_Edit_Test, SetMapTileFromVariablesUsesTheDataNumbering) {
-  The_Game_Settings.word_settings[Word_Data_Version] = 229;
-  The_Variable_Store.Set_Number(Var1, 17); // old numbering: 17 + 16 = 33, base tile 1
-  Run(Script().Add(242, 0, {1, 6, 6, 1, 1, Var1}));
-  EXPECT_EQ(Cell(0, 6, 6), 1);
+  // Base tile 1 is tile-set index 33; older games number it 16 lower.
+  for (auto [version, value] : {std::pair{229, 17}, std::pair{230, 33}}) {
+    ASSERT_TRUE(Read_Game_Dat_Version(version));
+    The_Variable_Store.Set_Number(Var1, value);
+    Run(Script().Add(242, 0, {1, 6, 6, 1, 1, Var1}));
+    EXPECT_EQ(Cell(0, 6, 6), 1) << version;
+    Run(Script().Add(242, 0, {1, 6, 6, 1, 1, 0}));
+  }
+  ASSERT_TRUE(Read_Game_Dat_Version(229));
   The_Variable_Store.Set_Number(Var1, INT32_MAX);
   Run(Script().Add(242, 0, {1, 7, 7, 1, 1, Var1}));
   EXPECT_EQ(Cell(0, 7, 7), 0);

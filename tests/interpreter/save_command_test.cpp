@@ -106,6 +106,30 @@ TEST_F(Save_Command_Test, SavesBySlotAndReadsAndWritesSingleValues) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// A delete finds the save as the file layer does, in any letter case and
+// with doubled separators: the cache no longer answers for it, and a value
+// written into it before is not written back at the next flush.
+TEST_F(Save_Command_Test, ADeletedSaveStaysDeletedWhateverItsSpelling) {
+  for (const char* spelling : {"save/savedata03.sav", "Save//SaveData03.sav", "SAVE//savedata03.SAV"}) {
+    SCOPED_TRACE(spelling);
+    The_Save_Manager = Save_Manager();
+    The_Variable_Store.Set_Number(2000005, 77);
+    Run(Script().Add(220, 0, {0, 3}).End());
+    ASSERT_TRUE(Exists("Save/SaveData03.sav"));
+    // A value written into the save: held in the cache, marked to be written.
+    Run(Script().Add(222, 0, {55, 3, 2000005}).Add(221, 0, {2000006, 3, 2000005}).End());
+    ASSERT_EQ(Var(6), 55);
+    Run(Script()
+            .Add(1000, 0, {3}, {spelling})
+            .Add(221, 0, {2000006, 3, 2000005})
+            .Add(220, 0, {7, 3}) // an unknown direction: only the flush
+            .End());
+    EXPECT_FALSE(Exists("Save/SaveData03.sav")) << "the flush wrote it back";
+    EXPECT_EQ(Var(6), 0) << "the cache answered for the deleted save";
+  }
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
 TEST_F(Save_Command_Test, SavesByNameWithBackslashesAsFolders) {
   std::filesystem::create_directories(folder / "Save");
   The_Variable_Store.Set_String(Name_Variable, 0, "Save\\\\named.sav");

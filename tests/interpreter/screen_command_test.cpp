@@ -2,6 +2,7 @@
 // commands against the runtime record.
 #include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
+#include "parallel_message.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
 #include "shell/globals.h"
@@ -80,12 +81,14 @@ TEST_F(Screen_Command_Test, FreezeWaitsForAClosingKeyAndRunFreezesFirst) {
   rs.Create_Work_Graphs();
   rs.prepared_frames = 12;
   rs.rule_image_cleared = 1;
-  rs.window_key_byte = 1;
+  // A parallel event's message waits for its closing key.
+  Parallel_Message message;
+  ASSERT_TRUE(message.Open("Hello"));
   Start_Main(Script().Add(161).Set(First, 1).End());
   Run_Frames(3);
   EXPECT_EQ(rs.screen_frozen, 0);
   EXPECT_EQ(Var(1), 0) << "tried again each frame";
-  rs.window_key_byte = 0;
+  message.Close();
   Run_Frames(1);
   EXPECT_EQ(rs.screen_frozen, 1);
   EXPECT_EQ(Var(1), 1);
@@ -114,7 +117,7 @@ TEST_F(Screen_Command_Test, FreezeWaitsForAClosingKeyAndRunFreezesFirst) {
   // A run whose freeze a closing key refuses still starts, from the copy held before.
   rs.End_Transition();
   Draw_Box(0, 0, 8, 8, Color_From_Rgb(0, 255, 0), 1);
-  rs.window_key_byte = 1;
+  ASSERT_TRUE(message.Open("Again"));
   const uint32_t held = Graph_Get_Pixel(rs.frozen_screen, 1, 1);
   Start_Main(Script().Add(162).End());
   Run_Frames(1);

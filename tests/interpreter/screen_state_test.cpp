@@ -3,6 +3,7 @@
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -91,12 +92,13 @@ TEST_F(Screen_State_Test, InitTakesTheScreenSizeChipSizeAndVersion) {
       {1280, 2, 32, 300, 22, 10, 7, 320, 400},  {320, 1, 40, 229, 12, 5, -999, 400, 500},
       {1600, 1, 48, 230, 28, 10, 14, 480, 600},
   };
-  int saved_width = The_Screen_Metrics.width, saved_scale = The_Screen_Metrics.scale, saved_chip = The_Screen_Metrics.chip_size;
+  int saved_width = The_Screen_Metrics.width, saved_scale = The_Screen_Metrics.scale,
+      saved_chip = The_Screen_Metrics.chip_size;
   for (const Case& c : cases) {
     The_Screen_Metrics.width = c.width;
     The_Screen_Metrics.scale = c.scale;
     The_Screen_Metrics.chip_size = c.chip;
-    The_Game_Settings.word_settings[Word_Data_Version] = int16_t(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
     Screen_State s;
     EXPECT_EQ(s.text_size, c.text_size) << c.width;
     EXPECT_EQ(s.text_box_value, c.ruby) << c.width;
@@ -105,7 +107,8 @@ TEST_F(Screen_State_Test, InitTakesTheScreenSizeChipSizeAndVersion) {
     EXPECT_EQ(s.input_text_position[1], c.entry_y) << c.chip;
     EXPECT_EQ(s.main_interpreter.Is_Main, 1);
   }
-  The_Screen_Metrics.width = saved_width, The_Screen_Metrics.scale = saved_scale, The_Screen_Metrics.chip_size = saved_chip;
+  The_Screen_Metrics.width = saved_width, The_Screen_Metrics.scale = saved_scale,
+  The_Screen_Metrics.chip_size = saved_chip;
 }
 
 TEST_F(Screen_State_Test, CopiesDoNotTakeTheScreenshotImages) {

@@ -139,6 +139,28 @@ TEST_F(Sound_Command_Test, SoundsByFileName) {
   EXPECT_FALSE(errors.reports.empty());
 }
 
+// The variable operation plus reads the number of the music and background
+// sound now playing: a listed row as itself, a sound played by file name
+// (which plays in a spare row, no listed entry) as -1.
+TEST_F(Sound_Command_Test, TheRowNowPlayingReadsMinusOneForASoundGivenByName) {
+  const int32_t music = (3 << 12), sound = (3 << 12); // source 3: a system value
+  auto now_playing = [&] {
+    Run(Script().Add(124, 0, {2000003, music, 1, 0}).Add(124, 0, {2000004, sound, 2, 0}).End());
+    return std::pair<int32_t, int32_t>(Var(3), Var(4));
+  };
+  Run(Script().Add(140, 0, {Word(Play, Bgm, 0), 0, 0, 0}).Add(140, 0, {Word(Play, Bgs, 0), 0, 0, 0}).End());
+  EXPECT_EQ(now_playing(), std::make_pair(0, 0)) << "listed rows";
+  Run(Script()
+          .Add(140, 0, {Word(Play, Bgm, 0, 2), 0, 0, 0, 0, 0, 0}, {"other.wav"})
+          .Add(140, 0, {Word(Play, Bgs, 0, 2), 0, 0, 0, 0, 0, 0}, {"other.wav"})
+          .End());
+  ASSERT_GE(The_Screen_State.bgm_number, The_Runtime_State.spare_sound_row[Bgm]);
+  EXPECT_EQ(now_playing(), std::make_pair(-1, -1)) << "played by file name";
+  Run(Script().Add(140, 0, {Word(Play, Bgm, 65535), 0, 0, 0}).End());
+  EXPECT_EQ(now_playing().first, -1) << "nothing plays";
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(Sound_Command_Test, KindsBeyondEffectsDoNothing) {
   Run(Script().Add(140, 0, {Word(Play, 5, 0)}).Add(140, 0, {Word(Preload, 7, 0)}).End());
   EXPECT_EQ(The_Screen_State.bgm_number, -1);

@@ -15,6 +15,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "sound/sound_manager.h"
+#include "support/game_version.h"
 #include "text/font_tables.h"
 
 namespace {
@@ -108,14 +109,14 @@ TEST_F(System_Values_Test, DefaultsOfThePositionsFollowTheChipSize) {
 }
 
 TEST_F(System_Values_Test, ChoiceMarginsNeedGameDataVersion230) {
-  The_Game_Settings.word_settings.resize(Word_Setting_Count);
-  The_Game_Settings.word_settings[Word_Data_Version] = 229;
-  int32_t before = Get(26);
-  Set(26, 27);
-  EXPECT_EQ(Get(26), before);
-  The_Game_Settings.word_settings[Word_Data_Version] = 230;
-  Set(26, 27);
-  EXPECT_EQ(Get(26), 27);
+  for (int version : {229, 230}) {
+    ASSERT_TRUE(Read_Game_Dat_Version(version));
+    for (int n : {26, 27}) {
+      const int32_t before = Get(n);
+      Set(n, 27);
+      EXPECT_EQ(Get(n), version >= 230 ? 27 : before) << version << " value " << n;
+    }
+  }
 }
 
 TEST_F(System_Values_Test, TheClockReadsWithItsOffsetAndZone) {
@@ -209,8 +210,7 @@ TEST_F(System_Values_Test, StringsOfTitleFontsAndGraphics) {
 }
 
 TEST_F(System_Values_Test, ASaveSlotsStoreServesItsOwnScreenStateAndTouchesNothingElse) {
-  The_Game_Settings.word_settings.resize(Word_Setting_Count);
-  The_Game_Settings.word_settings[Word_Data_Version] = 230;
+  ASSERT_TRUE(Read_Game_Dat_Version(230));
   The_Game_Settings.text_settings.resize(20);
   The_Game_Settings.text_settings[Text_Title] = "Game";
   The_Config_Settings.ClipBoard_Use = 1;

@@ -7,6 +7,7 @@
 #include "interpreter/text_entry.h"
 #include "interpreter/variable_store.h"
 #include "shell/runtime_state.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -19,10 +20,7 @@ struct Text_Entry_Test : Scripted_Input_Test {
     The_Variable_Store.String_Variables.assign(4, "");
     // A UTF-8 game of a recent version: the length is in characters as asked,
     // and the cancel key cancels only where cancelling is allowed.
-    The_Game_Settings.text_encoding = 1;
-    if (The_Game_Settings.word_settings.size() <= size_t(Word_Data_Version))
-      The_Game_Settings.word_settings.resize(size_t(Word_Data_Version) + 1);
-    The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 250;
+    ASSERT_TRUE(Read_Game_Dat_Version(250));
   }
   // Starts a script that sets `After` once the entry has ended, and opens
   // the entry as the string command does.
@@ -174,11 +172,46 @@ TEST_F(Text_Entry_Test, LengthRuleOfTheGame) {
   EXPECT_EQ(Text_Entry_Length(10), 10);
   EXPECT_EQ(Text_Entry_Length(1), 4);
   EXPECT_EQ(Text_Entry_Length(99999), 5000);
-  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 229;
-  EXPECT_EQ(Text_Entry_Length(11), 16) << "x 1.5 truncated";
-  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 250;
-  The_Game_Settings.text_encoding = 0;
-  EXPECT_EQ(Text_Entry_Length(10), 15);
+}
+
+// Games of older versions: the asked length is in bytes of a code page
+// (one and a half times as many) before 230 or without UTF-8, and up to
+// 202 the cancel key ends every entry, also one that may not be cancelled.
+TEST_F(Text_Entry_Test, OlderGamesLengthAndCancelKey) {
+  struct Case {
+    int version;
+    bool utf8;
+    int32_t length;   // the entry's maximum for an asked 11
+    bool escape_ends; // the cancel key ends an entry that may not be cancelled
+  };
+  const Case cases[] = {{202, true, 16, true},
+                        {203, true, 16, false},
+                        {229, true, 16, false},
+                        {230, true, 11, false},
+                        {230, false, 16, false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.utf8 ? " UTF-8" : " code page"));
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version, c.utf8));
+    The_Variable_Store.Set_String(Target, 0, "before");
+    The_Variable_Store.Set_Number(After, 0);
+    // The string command's text entry (source 3) adding to the target (code
+    // 1, so that a cancel restores its text); no cancelling allowed.
+    Start_Main(Script().Add(122, 0, {Target, 3 | 1 << 8, 11}).Set(After, 1).End());
+    Frame();
+    ASSERT_NE(Main().Text_Entry_Handle, 0);
+    EXPECT_EQ(Main().Text_Entry_Max_Length, c.length);
+    Text_Input_Script_Text("ab");
+    Tap(Key_Escape);
+    if (!c.escape_ends) {
+      EXPECT_NE(Main().Text_Entry_Handle, 0) << "the cancel key is ignored";
+      Tap(Key_Return);
+    }
+    Frames(2);
+    EXPECT_EQ(Main().Text_Entry_Handle, 0);
+    EXPECT_EQ(Entered(), c.escape_ends ? "before" : "ab");
+    EXPECT_EQ(The_Screen_State.Text_Entry_Result, c.escape_ends ? -1 : 0);
+    EXPECT_EQ(Var(1), 1) << "the script went on";
+  }
 }
 
 TEST_F(Text_Entry_Test, TheSimulatedEnterKeyAcceptsTheEntry) {

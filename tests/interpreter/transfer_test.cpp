@@ -1,6 +1,9 @@
 // The transfer command: who moves (literal and read targets), the player's
 // transfer request and its wait, registered positions and the transition.
 #include "interpreter_harness.h"
+#include "parallel_message.h"
+
+#include <climits>
 
 #include "data/database.h"
 #include "interpreter/variable_store.h"
@@ -112,6 +115,27 @@ TEST_F(Transfer_Test, ASecondPlayerTransferWaitsForTheFirst) {
   EXPECT_EQ(Var(2), 1);
 }
 
+// A target position beyond what half tiles hold in 32 bits, from a variable
+// or a registered position, is held to the 32-bit range.
+TEST_F(Transfer_Test, HugeTargetPositionsAreHeldTo32Bits) {
+  The_Variable_Store.Set_Number(Target, INT_MAX);
+  The_Variable_Store.Set_Number(After, INT_MIN);
+  Start_Main(Script().Add(130, 0, {-1, Target, After, -1}).End());
+  Run_Frames(1);
+  const Runtime_State& rs = The_Runtime_State;
+  EXPECT_EQ(rs.target_x, INT_MAX);
+  EXPECT_EQ(rs.target_y, INT_MIN);
+  The_Runtime_State.map_change_request = 0;
+  The_System_Database.Write_Number(7, 1, 1, INT_MIN);
+  The_System_Database.Write_Number(7, 1, 2, 2000005); // the row names a variable that holds the tile
+  The_Variable_Store.Set_Number(2000005, INT_MAX);
+  The_Variable_Store.Set_Number(Target, 1);
+  Start_Main(Script().Add(130, 0, {-10001, Target, 0, 0}).End());
+  Run_Frames(1);
+  EXPECT_EQ(rs.target_x, INT_MIN);
+  EXPECT_EQ(rs.target_y, INT_MAX);
+}
+
 TEST_F(Transfer_Test, ARegisteredPositionComesFromTheSystemDatabase) {
   The_Variable_Store.Set_Number(Target, 1);
   Start_Main(Script().Add(130, 0, {-10001, Target, 0, 0, 1}).End());
@@ -126,7 +150,7 @@ TEST_F(Transfer_Test, ARegisteredPositionComesFromTheSystemDatabase) {
 struct Transition_Case {
   const char* name;
   int32_t option;
-  uint8_t window_key, running;
+  bool message, running; // a parallel event's message waits for its key; a transition runs
   bool starts;
   uint8_t no_draw;
 };
@@ -150,7 +174,10 @@ TEST_F(Transfer_Test, ThePreparedTransitionStartsUnlessAWindowOrATransitionHolds
     Runtime_State& rs = The_Runtime_State;
     rs.prepared_frames = 30;
     rs.rule_image_cleared = 1;
-    rs.window_key_byte = c.window_key;
+    Parallel_Message message;
+    if (c.message) {
+      ASSERT_TRUE(message.Open("Hello"));
+    }
     rs.transition_active = c.running;
     // A character placement: the transfer is made whatever the transition does.
     Start_Main(Script().Add(130, 0, {5, 4, 6, 0, c.option}).End());
@@ -186,6 +213,13 @@ TEST_F(Transfer_Test, APlaceOutsideTheMapIsReportedAndClamped) {
   Run_Frames(1);
   EXPECT_EQ(errors.reports.size(), 1u);
   EXPECT_EQ(Event(5).x, 38);
+  // A negative place parks the event off the map, unreported.
+  errors.reports.clear();
+  Start_Main(Script().Add(130, 0, {5, -3, -1, 0}).End());
+  Run_Frames(2);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  EXPECT_EQ(Event(5).x, -6);
+  EXPECT_EQ(Event(5).y, -2);
 }
 
 TEST_F(Transfer_Test, TheRetiredSpeechCommandReports) {

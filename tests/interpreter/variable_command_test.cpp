@@ -6,10 +6,14 @@
 
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
+#include "data/database.h"
 #include "interpreter/script_text.h"
 #include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
+#include "map/current_map.h"
 #include "shell/game_random.h"
+#include "shell/globals.h"
+#include "support/database_writer.h"
 
 namespace {
 
@@ -334,13 +338,63 @@ TEST_F(Variable_Command_Test, StringTargetsJoinExpandAndAppend) {
   }
 }
 
-TEST_F(Variable_Command_Test, ChangeableDatabaseCellsOutsideTheirRangesAreNotWritten) {
-  // Missing arguments read as 0 and a cell of type 0 is addressed; a data
-  // number of 10,000 would name another cell and is refused.
-  Start_Main(Script().Add(121, 0, {1100000000, 5, 0, Literals, 0, 10000, 0}).Set(2000001, 1).End());
+// A database target names the cell its ID composes, read and written down
+// the ordinary ID path: past the ranges of one cell the next type, the next
+// row, a user-database cell or the error range. An ID beyond 32 bits names
+// nothing, but its operands are still read.
+TEST_F(Variable_Command_Test, ChangeableDatabaseTargetsComposeTheirCellId) {
+  auto make = [](int kind) {
+    Database db;
+    db.kind = kind;
+    db.Set_Type_Count(0);
+    return db;
+  };
+  The_Changeable_Database = make(Db_Kind_Changeable);
+  Add_Db_Type(The_Changeable_Database, "A", {{"n", 1}, {"m", 1}}, {"a0", "a1"}, {{1, 2}, {3, 4}}, {});
+  Add_Db_Type(The_Changeable_Database, "B", {{"n", 1}}, {"b0"}, {{5}}, {});
+  The_User_Database = make(Db_Kind_User);
+  Add_Db_Type(The_User_Database, "U", {{"n", 1}}, {"u0", "u1"}, {{6}, {8}}, {});
+  struct Case {
+    const char* name;
+    int32_t type, data, item;
+    Database* db; // where the cell lies (null: nowhere)
+    int cell_type, cell_data, cell_item;
+    int32_t before;
+    size_t reports;
+  };
+  const Case cases[] = {
+      {"a cell within its ranges", 0, 1, 1, &The_Changeable_Database, 0, 1, 1, 4, 0},
+      {"data -999,999: a user-database cell", 0, -999999, 0, &The_User_Database, 0, 1, 0, 8, 0},
+      {"data 10,000: the next type", 0, 10000, 0, &The_Changeable_Database, 1, 0, 0, 5, 0},
+      {"item 100: the next row", 0, 0, 100, &The_Changeable_Database, 0, 1, 0, 3, 0},
+      {"type 100: the error range", 100, 0, 0, nullptr, 0, 0, 0, 0, 1},
+  };
+  for (const Case& c : cases) {
+    errors.reports.clear();
+    // The numbers come from variables, as a script computes them; += 7 reads the cell first.
+    The_Variable_Store.Set_Number(2000005, c.type);
+    The_Variable_Store.Set_Number(2000006, c.data);
+    The_Variable_Store.Set_Number(2000007, c.item);
+    Start_Main(Script().Add(121, 0, {1100000000, 7, 0, Flags(1, 0), 2000005, 2000006, 2000007}).End());
+    Run_Frames(1);
+    if (c.db) {
+      EXPECT_EQ(c.db->Read_Number(c.cell_type, c.cell_data, c.cell_item), c.before + 7) << c.name;
+    }
+    EXPECT_EQ(errors.reports.size(), c.reports) << c.name;
+  }
+  // A type that takes the ID beyond 32 bits stores nothing, and still draws
+  // its random operand.
+  const Database changeable = The_Changeable_Database, user = The_User_Database;
+  Game_Random(2, 4321);
+  Game_Random(0);
+  const int after_one_draw = Game_Random(1);
+  Game_Random(2, 4321);
+  The_Variable_Store.Set_Number(2000005, INT_MAX);
+  Start_Main(Script().Add(121, 0, {1100000000, 8000009, 0, 8, 2000005, 0, 0}).End());
   Run_Frames(1);
-  EXPECT_EQ(Var(1), 1);
-  EXPECT_TRUE(errors.reports.empty());
+  EXPECT_EQ(Game_Random(1), after_one_draw);
+  EXPECT_TRUE(The_Changeable_Database == changeable);
+  EXPECT_TRUE(The_User_Database == user);
 }
 
 TEST(Leading_Number_Test, AtoiRulesWithBoundedOverflow) {

@@ -14,6 +14,7 @@
 #include "shell/input_state.h"
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -29,9 +30,7 @@ struct Variable_Plus_Test : Interpreter_Test {
   void SetUp() override {
     Interpreter_Test::SetUp();
     Game_Settings& g = The_Game_Settings;
-    g.text_encoding = 1;
-    g.word_settings.resize(size_t(Word_Setting_Count));
-    g.word_settings[size_t(Word_Data_Version)] = 250;
+    ASSERT_TRUE(Read_Game_Dat_Version(250));
     g.byte_settings.resize(size_t(Byte_Setting_Count));
     Current_Map& m = The_Current_Map;
     m.map_id = 4;
@@ -122,7 +121,7 @@ TEST_F(Variable_Plus_Test, CharacterProperties) {
     EXPECT_EQ(Run_124(Flags(0, 1), -2, 2), half) << x;
   }
   // An erased event of a recent game: -1 for all but its id.
-  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 321;
+  ASSERT_TRUE(Read_Game_Dat_Version(321));
   The_Current_Map.events[0].erased = 1;
   EXPECT_EQ(Run_124(Flags(0, 1), 3, 5), -1);
   EXPECT_EQ(Run_124(Flags(0, 1), 3, 10), 3);
@@ -131,7 +130,7 @@ TEST_F(Variable_Plus_Test, CharacterProperties) {
   The_Current_Map.map_data.info.height = 0;
   EXPECT_EQ(Run_124(Flags(0, 1), -2, 0), 0);
   EXPECT_EQ(Run_124(Flags(0, 1), -2, 3), 0);
-  EXPECT_GE(Run_124(Flags(0, 1), -2, 11, 5), 0);
+  EXPECT_EQ(Run_124(Flags(0, 1), -2, 11, 5), 1) << "every place of a map one tile wide is near the screen";
   EXPECT_EQ(Run_124(Flags(0, 2, 2), 1, 1, 5), 1) << "every cell of such a map blocks";
 }
 
@@ -181,7 +180,7 @@ TEST_F(Variable_Plus_Test, PositionProperties) {
   const Case cases[] = {
       {"tag in tiles", Flags(0, 2, 0), 2, 3, 9},
       {"tag in half tiles (the row below the foot)", Flags(0, 2, 0, Half_Tiles), 4, 5, 9},
-      {"tag in half tiles of a recent game: the cell itself", Flags(0, 2, 8, Half_Tiles), 5, 7, 9},
+      {"tag of layer 0 in half tiles: the cell itself", Flags(0, 2, 8, Half_Tiles), 5, 7, 9},
       {"event at a tile", Flags(0, 2, 1), 1, 1, 3},
       {"event at a half tile", Flags(0, 2, 1, Half_Tiles), 2, 2, 3},
       {"no event there", Flags(0, 2, 1), 2, 2, -1},
@@ -199,13 +198,74 @@ TEST_F(Variable_Plus_Test, PositionProperties) {
       {"outside in half tiles", Flags(0, 2, 5, Half_Tiles), 40, 0, -1},
   };
   for (const Case& c : cases) EXPECT_EQ(Run_124(c.flags, c.a3, c.a4, 77), c.expected) << c.name;
+  // The tag in half tiles: a game of version 203 to 317 reads the row below
+  // the foot, a recent one (318 and later) the cell itself.
+  struct Version_Case {
+    int version;
+    int32_t x, y, expected;
+  };
+  for (const Version_Case& c : {Version_Case{250, 4, 5, 9}, Version_Case{250, 5, 7, 0},
+                                Version_Case{318, 5, 7, 9}, Version_Case{318, 4, 5, 0}}) {
+    The_Game_Settings.word_settings[size_t(Word_Data_Version)] = c.version;
+    EXPECT_EQ(Run_124(Flags(0, 2, 0, Half_Tiles), c.x, c.y), c.expected)
+        << c.version << " at " << c.x << "," << c.y;
+  }
+  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 250;
+  // Positions at the edge of the 32-bit range read nothing, without overflowing.
+  for (int property : {2, 3, 8, 9, 10})
+    for (int32_t edge : {INT_MAX, INT_MIN}) {
+      The_Variable_Store.Set_Number(V0 + 8, edge); // a script computed it
+      EXPECT_EQ(Run_124(Flags(0, 2, property), V0 + 8, V0 + 8), property <= 3 ? 1 : 0)
+          << property << " at " << edge;
+      EXPECT_EQ(Run_124(Flags(0, 2, property, Half_Tiles), V0 + 8, V0 + 8), property <= 3 ? 1 : 0)
+          << property;
+    }
   // Older games number the tiles of 32 and above 16 lower.
   The_Current_Map.map_data.layers[1][2][3] = 40; // tileset index 72
   EXPECT_EQ(Run_124(Flags(0, 2, 4), 2, 3), 72);
-  The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 220;
+  ASSERT_TRUE(Read_Game_Dat_Version(220));
   EXPECT_EQ(Run_124(Flags(0, 2, 4), 2, 3), 56);
   The_Current_Map.map_data.layers[1][2][3] = 1800000; // autotile 17
   EXPECT_EQ(Run_124(Flags(0, 2, 4), 2, 3), -1) << "no such autotile in the old numbering";
+}
+
+// The rules that older games keep: the trigger of an event without an
+// active page (below 230 the one it kept, 0 once it became empty), what an
+// erased event reports (from 321 only its id), the tag at a half tile (from
+// 203 to 317 the tag the character standing there would stand on) and the
+// report of an off-map position in test play (none below 230).
+TEST_F(Variable_Plus_Test, RulesOfOlderGames) {
+  struct Version_Case {
+    int version;
+    int32_t trigger;  // event 5, without an active page
+    int32_t erased_x; // tile x of event 3 once erased
+    int32_t half_tag; // at half tile (4, 5), the tile above the tagged one
+    size_t reports;
+  };
+  const Version_Case cases[] = {{202, 0, 1, 0, 0},  {203, 0, 1, 9, 0},  {229, 0, 1, 9, 0},
+                                {230, -1, 1, 9, 1}, {317, -1, 1, 9, 1}, {318, -1, 1, 0, 1},
+                                {320, -1, 1, 0, 1}, {321, -1, -1, 0, 1}};
+  for (const Version_Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    errors.reports.clear();
+    The_Current_Map.events[0].erased = 0;
+    The_Current_Map.events[0].erase_total = -1;
+    EXPECT_EQ(Run_124(Flags(0, 1), 5, 13, 77), c.trigger);
+    EXPECT_EQ(Run_124(Flags(0, 2, 0, Half_Tiles), 4, 5, 77), c.half_tag);
+    The_Run_Settings.test_play = 1;
+    The_Run_Settings.position_error_reported = 0;
+    Run_124(Flags(0, 2, 0), 20, 3);
+    Run_124(Flags(0, 2, 0), -1, 3);
+    EXPECT_EQ(errors.reports.size(), c.reports);
+    The_Run_Settings.test_play = 0;
+    // Event 3 erased at once by the erase command; the next frame's map update ends it.
+    Start_Main(Script().Add(173, 0, {3, 0}).End());
+    Run_Frames(2);
+    ASSERT_EQ(The_Current_Map.events[0].erased, 1);
+    EXPECT_EQ(Run_124(Flags(0, 1), 3, 0, 77), c.erased_x);
+    EXPECT_EQ(Run_124(Flags(0, 1), 3, 10, 77), 3);
+  }
 }
 
 TEST_F(Variable_Plus_Test, AnOffMapPositionIsReportedOnceInTestPlay) {

@@ -9,6 +9,7 @@
 #include "map/game_character.h"
 #include "shell/globals.h"
 #include "support/database_writer.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -236,20 +237,68 @@ TEST_F(Variable_Store_Test, OperandFormsFollowTheRunningEvent) {
   EXPECT_EQ(errors.reports.size(), 2u);
 }
 
+// A common event started on map 5 goes on after the game has entered map 2:
+// below version 317 its self-variable reads and writes address the events
+// of the map it started on, from 317 those of the current map. A map
+// event's script always addresses its own map.
 TEST_F(Variable_Store_Test, SelfVariablesOfCommonEventsFollowTheGameVersion) {
-  The_Variable_Store.Self_Map_Id = 5;
-  The_Variable_Store.Set_Number(1000010, 55); // map 5, event 1
-  The_Variable_Store.Set_Number(1000010, 22); // the current map, 2
-  Event_Interpreter e;
-  e.Common_Event_Id = 1;
-  e.Start_Map_Id = 5;
-  The_Game_Settings.word_settings[Word_Data_Version] = 316;
-  EXPECT_EQ(e.Read_Number(1000010), 55) << "older games: the map the script started on";
-  The_Game_Settings.word_settings[Word_Data_Version] = 317;
-  EXPECT_EQ(e.Read_Number(1000010), 22) << "newer games: the current map";
-  e.Common_Event_Id = -1;
-  EXPECT_EQ(e.Read_Number(1000010), 55) << "map events always their own map";
-  EXPECT_EQ(The_Variable_Store.Self_Map_Id, -1);
+  struct Case {
+    int version;
+    int common_event;
+    int32_t read; // self variable 0 of event 1
+    size_t written_map;
+  };
+  const Case cases[] = {{316, 1, 55, 5}, {317, 1, 22, 2}, {317, -1, 55, 5}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.version) + (c.common_event < 0 ? " map event" : " common event"));
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    The_Variable_Store.Map_Self_Variables.clear();
+    The_Variable_Store.Variable_Sets[0].assign(5, 0);
+    Use_Blank_Map(5, 10, 10);
+    The_Variable_Store.Set_Number(1000010, 55);
+    Use_Blank_Map(2, 10, 10);
+    The_Variable_Store.Set_Number(1000010, 22);
+    Use_Blank_Map(5, 10, 10);
+    // The script waits a frame, in which the game enters map 2.
+    Start_Main(Script().Wait(1).Set(2000000, 1000010).Set(1000011, 7).End(), c.common_event < 0 ? 1 : -1,
+               c.common_event);
+    Run_Frames(1);
+    Use_Blank_Map(2, 10, 10);
+    Run_Frames(2);
+    EXPECT_EQ(Var(0), c.read);
+    // Self variable 1 of event 1 on each map: 7 on the one written, 0 on the other.
+    auto written = [](size_t map) {
+      const auto& maps = The_Variable_Store.Map_Self_Variables;
+      return map < maps.size() && maps[map].size() > 1 && maps[map][1].size() > 1 ? maps[map][1][1] : 0;
+    };
+    EXPECT_EQ(written(c.written_map), 7);
+    EXPECT_EQ(written(c.written_map == 5 ? 2 : 5), 0);
+    EXPECT_EQ(The_Variable_Store.Self_Map_Id, -1);
+  }
+}
+
+// Below version 319 a script that reads a changeable-database row beyond
+// the type's rows grows the type to that row; from 319 reads never grow it.
+TEST_F(Variable_Store_Test, ReadsBeyondTheRowsGrowTheTypeBelowVersion319) {
+  struct Case {
+    int version;
+    int32_t rows_after_number, rows_after_text; // of type 0
+  };
+  const Case cases[] = {{318, 4, 6}, {319, 1, 1}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    The_Changeable_Database.Set_Data_Count(0, 1);
+    const int32_t level_of_row_3 = Cell_Base_Changeable + 3 * 100,
+                  name_of_row_5 = Cell_Base_Changeable + 5 * 100 + 1;
+    // A number read by the variable command, then a text read by the string command.
+    Start_Main(Script().Set(2000000, level_of_row_3).Wait(1).Add(122, 0, {3000000, 1, name_of_row_5}).End());
+    Run_Frames(1);
+    EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows_after_number);
+    EXPECT_EQ(Var(0), 0);
+    Run_Frames(2);
+    EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows_after_text);
+  }
 }
 
 TEST_F(Variable_Store_Test, DirectionsWrittenByScripts) {
@@ -286,4 +335,47 @@ TEST_F(Variable_Store_Test, TargetCharacterReadsItsOperandFirst) {
   EXPECT_EQ(e.Target_Character(4), nullptr);
   e.Map_Event_Id = 3;
   EXPECT_EQ(e.Target_Character(-1), &The_Current_Map.events[0]);
+}
+
+// The party's attributes 0..8 read and write the player and the followers
+// with a graphic; the shadow number (5) written by a script stays over the
+// next frame, and a member beyond the followers with a graphic reads -1 and
+// takes no writes.
+TEST_F(Variable_Store_Test, PartyAttributesOfThePlayerAndTheFollowers) {
+  // An open field, so that the pixel moves of attributes 7 and 8 pass.
+  The_Current_Map.map_data.info.width = 20, The_Current_Map.map_data.info.height = 15;
+  The_Current_Map.map_data.Init_Layers();
+  The_Current_Map.tile_flags.assign(64, 0);
+  // Member 2 (the first follower) gets a graphic as a game gives it one.
+  Start_Main(Script().Add(270, 0, {2, 2}, {"cat.png"}).End());
+  Run_Frames(1);
+  ASSERT_EQ(The_Game_Player.followers[0].graphic_file, "cat.png");
+  struct Case {
+    int32_t attribute, written;
+    int32_t read_attribute, read;
+  };
+  const Case cases[] = {
+      {2, 7, 2, 7},   {2, 7, 0, 3}, {0, 4, 2, 8}, {3, 5, 1, 2}, {1, 6, 3, 12},
+      {4, 12, 4, 12}, {5, 3, 5, 3}, {6, 4, 6, 4}, {7, 5, 7, 5}, {8, 6, 8, 6},
+  };
+  Variable_Store& store = The_Variable_Store;
+  for (int member : {0, 1}) {
+    const int32_t base = 9180000 + 10 * member;
+    for (const Case& c : cases) {
+      store.Set_Number(base + c.attribute, c.written);
+      EXPECT_EQ(store.Get_Number(base + c.read_attribute), c.read)
+          << "member " << member << " attribute " << c.attribute << " read as " << c.read_attribute;
+    }
+  }
+  // The next frame's player update sets the shadows again from what the script wrote.
+  store.Set_Number(9180005, 7);
+  store.Set_Number(9180015, 9);
+  The_Game_Player.Update_Input(0, 1);
+  EXPECT_EQ(store.Get_Number(9180005), 7) << "the player's shadow";
+  EXPECT_EQ(store.Get_Number(9180015), 9) << "the first follower's shadow";
+  // One follower: the second reads -1 and is not written.
+  EXPECT_EQ(store.Get_Number(9180020), -1);
+  store.Set_Number(9180022, 9);
+  EXPECT_EQ(The_Game_Player.followers[1].x, 0);
+  EXPECT_TRUE(errors.reports.empty());
 }

@@ -13,6 +13,7 @@
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "interpreter/variable_store.h"
+#include "map/character_sprite.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_effects.h"
@@ -225,4 +226,50 @@ TEST(Demo_Save_Test, TheScribeSavesAndLoadsTheJourney) {
   for (const std::string& report : run.reports) ADD_FAILURE() << report;
   EXPECT_TRUE(saved_file);
   EXPECT_EQ(after_load, 1234);
+}
+
+// An event erased before a save stays erased after the save is loaded into
+// the running game: its graphic is gone, and so is its sprite's sheet.
+TEST(Demo_Save_Test, AnEventErasedBeforeASaveStaysEmptyAfterTheLoad) {
+  constexpr int Guard = 5;
+  std::string graphic_before, graphic_after = "?", sprite_after = "?";
+  int erased_after = -1, sprite_slot_after = 0;
+  int32_t number_saved = -1, number_after = -2;
+  Demo_Run run = Run_Demo_Game([&](const Demo_Run& r) {
+    if (r.frames <= 170) Input_Script_Set_Key(Key_Return, r.frames % 6 == 0);
+    Game_Event* guard = The_Current_Map.Find_Event(Guard);
+    if (r.frames == 200 && guard) {
+      graphic_before = guard->graphic_file;
+      number_saved = The_Variable_Store.Get_Number(Saved_Number);
+      // The script: erase the guard at once, save, load that save.
+      Event_Interpreter& main = The_Screen_State.main_interpreter;
+      auto command = [](std::vector<int32_t> args) {
+        Event_Command c;
+        c.args = std::move(args);
+        return c;
+      };
+      // A number changed after the save shows that the load ran.
+      main.Own_Commands = {command({173, Guard, 0}),          command({180, 2}),
+                           command({220, 0, Demo_Save_Slot}), command({121, Saved_Number, 99, 0, 0}),
+                           command({220, 1, Demo_Save_Slot}), command({Event_Command_End_Code})};
+      main.Start(&main.Own_Commands, -1, -1);
+    }
+    if (r.frames == 260 && guard) {
+      graphic_after = guard->graphic_file;
+      erased_after = guard->erased;
+      number_after = The_Variable_Store.Get_Number(Saved_Number);
+      sprite_after = guard->sprite ? guard->sprite->file_name : "no sprite";
+      sprite_slot_after = guard->sprite ? guard->sprite->image_slot : -2;
+    }
+    return r.frames < 262;
+  });
+  ASSERT_TRUE(run.made);
+  EXPECT_EQ(run.exit_code, 0);
+  for (const std::string& report : run.reports) ADD_FAILURE() << report;
+  EXPECT_EQ(number_after, number_saved) << "the save was loaded";
+  EXPECT_FALSE(graphic_before.empty()) << "the guard had a graphic";
+  EXPECT_EQ(erased_after, 1);
+  EXPECT_EQ(graphic_after, "");
+  EXPECT_EQ(sprite_after, "");
+  EXPECT_EQ(sprite_slot_after, -1);
 }

@@ -16,6 +16,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/database_writer.h"
+#include "support/game_version.h"
 #include "support/map_writer.h"
 
 namespace {
@@ -178,6 +179,39 @@ TEST_F(Live_Map_Test, AWatchedVariableSwitchesThePageAtTheNextRefreshOnly) {
   Run_Game_Frames(1);
   EXPECT_EQ(Event(1).active_page, 1);
   EXPECT_EQ(The_Current_Map.page_refresh_request, 0);
+}
+
+// A page change turns the event to the new page's direction when that
+// differs: from version 317 from the direction the event faces now, below
+// 317 only from the direction the last page gave (a turn made by a route
+// then stays).
+TEST_F(Live_Map_Test, APageChangeTurnsTheEventByTheGameVersion) {
+  struct Case {
+    int version;
+    int direction; // after the page change
+  };
+  const Case cases[] = {{316, 4}, {317, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Set_Var(5, 0);
+    The_Current_Map.Setup(0);
+    Run_Game_Frames(1);
+    ASSERT_EQ(Event(1).direction, 2);
+    // A route turns the sign left (move command 9); both its pages face down.
+    Script turn;
+    turn.Add(201, 0, {1});
+    Move_Route route;
+    route.commands = {Move_Command{9, {}, ""}};
+    turn.commands.back().route = {route};
+    Start_Main(turn.End());
+    Run_Game_Frames(2);
+    ASSERT_EQ(Event(1).direction, 4);
+    Set_Var(5, 1);
+    Run_Game_Frames(1);
+    ASSERT_EQ(Event(1).active_page, 1);
+    EXPECT_EQ(Event(1).direction, c.direction);
+  }
 }
 
 TEST_F(Live_Map_Test, ConfirmTouchAndAutomaticPagesStartTheirScripts) {

@@ -1,6 +1,7 @@
 // Movement on the live map: tile passability, scroll, shake and zoom, steps,
 // jumps and pixel moves, move routes, and the player walking under scripted
 // keypad input with its followers.
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -385,9 +387,13 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     int want_x, want_y;
     bool reported;
   };
+  // Only a place at or beyond the far edges is reported and brought to the
+  // edge; a negative one stays where it is asked for (its remainder keeps the
+  // sign), off the map.
   const Place_Case cases[] = {
-      {25, 3, false, 38, 6, true}, {3, 3, false, 6, 6, false},  {45, 3, true, 38, 3, true},
-      {39, 3, true, 39, 3, false}, {-4, -1, false, 0, 0, true}, {-3, 2, true, 0, 2, true},
+      {25, 3, false, 38, 6, true},  {3, 3, false, 6, 6, false},     {45, 3, true, 38, 3, true},
+      {39, 3, true, 39, 3, false},  {-4, -1, false, -8, -2, false}, {-3, 2, true, -3, 2, false},
+      {-45, 3, true, -5, 3, false}, {-4, 20, false, -8, 28, true},  {INT_MIN, INT_MIN, true, -8, -8, false},
   };
   for (const Place_Case& c : cases) {
     errors.reports.clear();
@@ -397,6 +403,28 @@ TEST_F(Movement_Test, PlacingOutsideTheMapReportsAndClamps) {
     EXPECT_EQ(ch.y, c.want_y) << c.x << "," << c.y;
     EXPECT_EQ(ch.precise_x, ch.Rest_Precise_X());
     EXPECT_EQ(!errors.reports.empty(), c.reported) << c.x << "," << c.y;
+  }
+}
+
+// A character parked off the map at a negative position: the frames go on
+// (steps, touches, the confirm key, the autonomous moves, the tile queries of
+// its update) without reading outside the map and without a report.
+TEST_F(Movement_Test, ACharacterParkedAtANegativePositionIsSafeToUpdate) {
+  for (bool loop : {false, true}) {
+    SCOPED_TRACE(loop ? "looping map" : "bounded map");
+    Make_Map(20, 15, loop, loop);
+    errors.reports.clear();
+    Game_Event& parked = Add_Event(4, 2, 2, "Walker.png", 3);
+    parked.move_type = 2; // random moves
+    parked.Set_Position(-6, -9);
+    Game_Event& far = Add_Event(5, 2, 2, "", 4);
+    far.Set_Position(-1000001, -3, true);
+    The_Game_Player.Set_Position(-1, -1);
+    for (int i = 0; i < 40; ++i) Frame(i % 2 ? 4 : 8, i % 5 == 0);
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+    if (!loop) {
+      EXPECT_EQ(far.x, -1) << "parked where it was put";
+    }
   }
 }
 
@@ -627,6 +655,68 @@ TEST_F(Movement_Test, RouteStepsTowardAndAwayFromThePlayer) {
   EXPECT_EQ(e.direction, 2);
 }
 
+// From version 230 the command reads a route's arguments when it hands the
+// route over, for the target event (its self variables), and the variable
+// commands 28 and 55 read their value twice; older games hand the numbers
+// over as they are stored and the route reads only its "value" arguments.
+TEST_F(Movement_Test, TheMoveRouteCommandReadsTheArgumentsFromVersion230) {
+  struct Case {
+    int version;
+    int16_t anim_speed; // code 31 given normal variable 5
+    int32_t stored;     // code 28 given event 1's self variable 3
+  };
+  const Case cases[] = {{229, int16_t(V + 5), V + 11}, {230, 4, 99}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Make_Map(20, 15);
+    Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+    The_Variable_Store.Set_Number(V + 5, 4);
+    The_Variable_Store.Set_Number(1000013, V + 11); // self variable 3 of event 1
+    The_Variable_Store.Set_Number(V + 11, 99);
+    The_Variable_Store.Set_Number(V + 10, 0);
+    Script s;
+    s.Add(201, 0, {1});
+    s.commands.back().route = {Route_Of({Cmd(31, {V + 5}), Cmd(28, {V + 10, 1100003})}, false, false)};
+    Start_Main(s.End()); // from the main interpreter: no event of its own
+    Run_Frames(1);
+    EXPECT_EQ(e.anim_speed, c.anim_speed);
+    EXPECT_EQ(Var(10), c.stored);
+  }
+}
+
+// Older games: below 220 stepping and turning away take the four-direction
+// rule also where eight directions are allowed; below 306 the rest-pattern
+// commands leave the pattern shown as it is.
+TEST_F(Movement_Test, RouteRulesOfOlderGames) {
+  The_Game_Settings.byte_settings[Byte_Input_Directions] = 8;
+  struct Case {
+    int version;
+    int away_x, away_y; // after a step away from the player, 6 half tiles right and 4 below it
+    int turned;         // after a turn away from there
+    int pattern;        // after command 50 on pattern 1
+  };
+  const Case cases[] = {{219, 12, 6, 4, 1}, {220, 12, 4, 7, 1}, {305, 12, 4, 7, 1}, {306, 12, 4, 7, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Make_Map(20, 15);
+    The_Game_Player.Set_Position(10, 5);              // half tiles (20, 10)
+    Game_Event& e = Add_Event(1, 7, 3, "Walker.png"); // half tiles (14, 6)
+    e.Start_Move_Route(Route_Of({Cmd(18)}, false, false));
+    EXPECT_EQ(e.x, c.away_x);
+    EXPECT_EQ(e.y, c.away_y);
+    Game_Event& turner = Add_Event(2, 7, 3, "Walker.png");
+    turner.eight_way_graphic = 1;
+    turner.Start_Move_Route(Route_Of({Cmd(27)}, false, false));
+    EXPECT_EQ(turner.direction, c.turned);
+    turner.pattern = 1;
+    turner.Start_Move_Route(Route_Of({Cmd(50)}, false, false));
+    EXPECT_EQ(turner.rest_pattern, 0);
+    EXPECT_EQ(turner.pattern, c.pattern);
+  }
+}
+
 TEST_F(Movement_Test, APlayerRouteNamingASelfVariableReportsAndUsesZero) {
   The_Variable_Store.Set_Number(V + 0, 7);
   The_Game_Player.Start_Move_Route(Route_Of({Cmd(28, {1100003, 5})}, false, false));
@@ -795,6 +885,44 @@ TEST_F(Movement_Test, TheMoveRouteCommandGivesARouteAndWaitsForIt) {
   Run_Frames(20);
   EXPECT_EQ(Var(5), 1);
   EXPECT_EQ(e.y, 12);
+}
+
+// The route goes to the character as a copy whose arguments are read in the
+// target event's context from game data version 230 on (a self variable is
+// the target's own), and as stored before; with the route option on, the
+// route runs its second command in the same frame.
+TEST_F(Movement_Test, TheMoveRouteCommandReadsArgumentsFromVersion230AndTheRouteOptionRunsItAgain) {
+  Game_Event& e = Add_Event(1, 5, 5, "Walker.png");
+  The_Game_Settings.word_settings.resize(size_t(Word_Setting_Count));
+  The_Variable_Store.Set_Number(V + 6, 4);
+  The_Variable_Store.Set_Number(1000013, 5); // self variable 3 of event 1
+  auto run_route = [&](Move_Route route) {
+    Script s;
+    s.Add(201, 0, {1});
+    s.commands.back().route = {std::move(route)};
+    s.End();
+    Start_Main(s);
+    Main().Run(); // the command alone, without a map update
+  };
+  struct Version_Case {
+    int version;
+    int32_t argument;
+    int16_t speed;
+  };
+  for (const Version_Case& c : {Version_Case{229, V + 6, int16_t(V + 6)}, Version_Case{230, V + 6, 4},
+                                Version_Case{230, 1100003, 5}}) {
+    The_Game_Settings.word_settings[size_t(Word_Data_Version)] = c.version;
+    run_route(Route_Of({Cmd(29, {c.argument})}, false, false));
+    EXPECT_EQ(e.move_speed, c.speed) << "version " << c.version << ", argument " << c.argument;
+  }
+  // Two turns: left (code 9), then up (code 11).
+  for (int option : {0, 1}) {
+    The_Screen_State.route_option = option;
+    e.direction = 2;
+    run_route(Route_Of({Cmd(9), Cmd(11)}, false, false));
+    EXPECT_EQ(e.direction, option ? 8 : 4) << "route option " << option;
+  }
+  The_Screen_State.route_option = 0;
 }
 
 } // namespace

@@ -3,8 +3,10 @@
 #include "picture_fixture.h"
 
 #include "catalog/message_catalog.h"
+#include "data/game_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "shell/run_settings.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -104,6 +106,32 @@ TEST_F(Picture_Command, TextAndWindowKinds) {
   Run_150(args, {"<SQUARE>"});
   EXPECT_EQ(The_Picture_List.Find(2)->shape, 0);
   EXPECT_EQ(The_Picture_List.Find(2)->Get_Property(2), 120); // 80 at zoom 150
+}
+
+// A four-corner show keeps the zoom and angle of the picture it shows
+// again in game data before 312; from 312 on it sets them to 100 and 0.
+TEST_F(Picture_Command, FourCornerShowsResetZoomAndAngleFromVersion312) {
+  Image("a.png", 10, 10, 0xFFFF0000);
+  for (int version : {311, 312}) {
+    ASSERT_TRUE(Read_Game_Dat_Version(version));
+    The_Picture_List.Clear(true);
+    std::vector<int32_t> plain = Show_Args(0, 1, 0, 0x646464, 150);
+    plain[10] = 450; // the angle
+    Run_150(plain, {"a.png"});
+    ASSERT_EQ(Get_Picture_Property(1, 11), 150);
+    std::vector<int32_t> corners = Show_Args(1 << 26, 1);
+    corners.resize(25);
+    const int32_t more[6] = {60, 10, 10, 60, 60, 60}; // corners 2, 3 and 4 after (12, 34)
+    std::copy(std::begin(more), std::end(more), corners.begin() + 19);
+    Run_150(corners, {"a.png"});
+    const Picture& p = *The_Picture_List.Find(1);
+    EXPECT_TRUE(p.free_transform) << version;
+    EXPECT_EQ(Get_Picture_Property(1, 11), version < 312 ? 150 : 100) << version;
+    EXPECT_EQ(Get_Picture_Property(1, 12), version < 312 ? 150 : 100) << version;
+    EXPECT_EQ(Get_Picture_Property(1, 6), version < 312 ? 450 : 0) << version;
+    EXPECT_EQ(Get_Picture_Property(1, 15), 60) << version; // corner 2's x
+  }
+  The_Game_Settings = Game_Settings();
 }
 
 } // namespace

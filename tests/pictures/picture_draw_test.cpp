@@ -5,6 +5,8 @@
 #include "data/game_settings.h"
 #include "map/current_map.h"
 #include "platform/back_buffer.h"
+#include "shell/game_ini.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -50,8 +52,7 @@ TEST_F(Picture_Draw, HalfTurnedPicturesOfOldAndNewGameData) {
       {"zoom, old", 229, 1, 200, 100, 50, 88, 44, 113, 57},
   };
   for (const Case& c : cases) {
-    The_Game_Settings.word_settings.assign(22, 0);
-    The_Game_Settings.word_settings[Word_Data_Version] = int16_t(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
     The_Picture_List.Clear(true);
     Picture& p = Show(1, "cell.png", 100, 50, 0, c.anchor);
     p.angle = p.angle_start = 1800;
@@ -88,6 +89,54 @@ TEST_F(Picture_Draw, MapLinkedPicturesWrapByTheirLeftEdgeOrTurnedByTheirCentre) 
     EXPECT_EQ(p.shake_offset_x, c.wrap) << c.x << " at " << c.angle;
     EXPECT_EQ(p.drawn_left, c.x + c.wrap) << c.x << " at " << c.angle;
   }
+}
+
+// From game data 306 on, a negative channel of the screen's colour tone
+// darkens the pictures below the map's characters (negative numbers) too.
+TEST_F(Picture_Draw, TheToneDarkensNegativePicturesFromVersion306) {
+  Image("white.png", 8, 8, 0xFFFFFFFF);
+  Set_Tone_Target(-100, 0, 50, 0);
+  for (int i = 0; i < 2; i++) The_Screen_State.Update_Effects();
+  ASSERT_EQ(The_Screen_State.tone_current[0], -100);
+  struct Case {
+    int version, id;
+    uint32_t colour; // drawn
+  };
+  const Case cases[] = {
+      {306, -5, 0xFF9BFFFF}, {305, -5, 0xFFFFFFFF}, {306, 5, 0xFFFFFFFF}, {305, 5, 0xFFFFFFFF}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    The_Picture_List.Clear(true);
+    Show(c.id, "white.png", 10, 10);
+    Screen_Clear();
+    Draw_Picture_Layer(c.id < 0 ? -1 : 0);
+    EXPECT_EQ(Graph_Get_Pixel(Back_Buffer_Screen, 12, 12) | 0xFF000000u, c.colour)
+        << c.id << " at version " << c.version;
+  }
+  The_Game_Settings = Game_Settings();
+}
+
+// In software drawing the rectangle of a picture is held to -20000..20000
+// across: a picture stretched far beyond it is drawn over the held rectangle.
+TEST_F(Picture_Draw, SoftwareDrawingHoldsTheRectangleToItsLimits) {
+  Demo_Canvas halves(2, 2, 0xFFFF0000);
+  halves.Fill_Rect(1, 0, 1, 2, 0xFF0000FF);
+  ASSERT_TRUE(halves.Save_Png((folder / "Data" / "halves.png").string()));
+  The_Screen_State.picture_option = 1; // nearest sampling: the halves stay apart
+  // 2 pixels zoomed to 60100 from -30000: the halves meet at x 50 unheld,
+  // at x 0 once the left edge is held at -20000 and the right at 20000.
+  for (int soft : {0, 1}) {
+    The_Config_Settings.SoftModeFlag = soft;
+    The_Picture_List.Clear(true);
+    Show_Pictures(1, 1, "halves.png", 1, 1, -30000, 10, 1, 255, 0, 0, 3005000, 1000, 0, 0,
+                  Picture_Neutral_Colour, 0, 0, 0);
+    Screen_Clear();
+    Draw_Picture_Layer(0);
+    EXPECT_EQ(Graph_Get_Pixel(Back_Buffer_Screen, 20, 15) | 0xFF000000u, soft ? 0xFF0000FFu : 0xFFFF0000u)
+        << "software " << soft;
+    EXPECT_EQ(Graph_Get_Pixel(Back_Buffer_Screen, 80, 15) | 0xFF000000u, 0xFF0000FFu) << "software " << soft;
+  }
+  The_Config_Settings.SoftModeFlag = 0;
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "data/game_settings.h"
 #include "map/current_map.h"
 #include "picture_fixture.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -108,14 +109,13 @@ TEST_F(Picture_Erase, MouseOverRotatedPictureByDataVersion) {
   Show(1, "a.png", 100, 100, 0, 1);
   Picture& p = *The_Picture_List.Find(1);
   p.angle = p.angle_start = 450;
-  The_Game_Settings.word_settings.assign(22, 0);
   struct Case {
     int version, x, y, over;
   };
   // (83, 83) lies in the unrotated box but outside the turned square.
   for (const Case& c : {Case{230, 100, 100, 1}, Case{230, 83, 83, 0}, Case{230, 100, 73, 1},
                         Case{229, 83, 83, 1}, Case{229, 100, 100, 1}, Case{229, 121, 100, 0}}) {
-    The_Game_Settings.word_settings[Word_Data_Version] = int16_t(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
     The_Input_State.mouse_x = c.x;
     The_Input_State.mouse_y = c.y;
     EXPECT_EQ(p.Get_Property(8), c.over) << c.version << " at " << c.x << "," << c.y;

@@ -1,8 +1,12 @@
 // The picture record and list, the image cache, setups, moves, the update
 // with its delayed operations, erase and properties.
+#include <algorithm>
+
 #include "picture_fixture.h"
 
+#include "data/game_settings.h"
 #include "pictures/picture_image_cache.h"
+#include "support/game_version.h"
 
 namespace {
 
@@ -36,8 +40,8 @@ TEST_F(Picture_Model, FindPositionIsTheFirstNotBelow) {
   struct Case {
     int32_t id, position;
   };
-  for (const Case& c : {Case{-7, 0}, Case{0, 0}, Case{40, 20}, Case{41, 21}, Case{126, 63}, Case{127, 64},
-                        Case{1000000, 64}})
+  for (const Case& c :
+       {Case{-7, 0}, Case{0, 0}, Case{40, 20}, Case{41, 21}, Case{126, 63}, Case{127, 64}, Case{1000000, 64}})
     EXPECT_EQ(list.Find_Position(c.id), c.position) << c.id;
 }
 
@@ -93,9 +97,9 @@ TEST_F(Picture_Model, DivisionChecks) {
     const char* report;
   };
   const Case cases[] = {
-      {100, 100, false, 0, "10000"},   // 10000 cells: refused
-      {99, 101, true, 9999, nullptr},  // one fewer: accepted
-      {0, -3, true, 1, nullptr},       // raised to 1 x 1 (reported in test play only)
+      {100, 100, false, 0, "10000"},  // 10000 cells: refused
+      {99, 101, true, 9999, nullptr}, // one fewer: accepted
+      {0, -3, true, 1, nullptr},      // raised to 1 x 1 (reported in test play only)
   };
   for (const Case& c : cases) {
     Picture_Reports().clear();
@@ -126,6 +130,20 @@ TEST_F(Picture_Model, MissingFileAndEmptyName) {
   EXPECT_TRUE(Picture_Reports().empty());
   Update_Pictures();
   EXPECT_TRUE(The_Picture_List.pictures.empty());
+  // A tag the picture does not know, or a cut tag without its end, is
+  // reported as the missing file it names.
+  Image("a.png", 8, 8, 0xFF00FF00);
+  const std::pair<const char*, const char*> tagged[] = {{"<NOSUCH>a.png", "<NOSUCH>a.png"},
+                                                        {"<CUT/X0-4/Y0-4a.png", "<CUT/X0-4/Y0-4a.png"},
+                                                        {"<CUT/X0-4/Y0-4><NOSUCH>a.png", "<NOSUCH>a.png"}};
+  for (const auto& [name, reported] : tagged) {
+    Picture_Reports().clear();
+    Show(3, name);
+    EXPECT_TRUE(The_Picture_List.Find(3)->erase_pending) << name;
+    ASSERT_EQ(Picture_Reports().size(), 1u) << name;
+    EXPECT_NE(Picture_Reports()[0].find(reported), std::string::npos) << Picture_Reports()[0];
+    Update_Pictures();
+  }
 }
 
 TEST_F(Picture_Model, FirstShowFadesInAndMovesGlide) {
@@ -137,14 +155,14 @@ TEST_F(Picture_Model, FirstShowFadesInAndMovesGlide) {
   EXPECT_EQ(q.Get_Property(5), 128); // 255 - 127.5, cut towards zero
   for (int i = 0; i < 15; i++) Update_Pictures();
   EXPECT_EQ(The_Picture_List.Find(1)->Get_Property(5), 255);
-  Move_Pictures(1, 1, 200, 0, Picture_Unchanged, Picture_Unchanged, 15, 10, Picture_Unchanged, Picture_Unchanged,
-                Picture_Unchanged, Picture_Neutral_Colour, 0, 0);
+  Move_Pictures(1, 1, 200, 0, Picture_Unchanged, Picture_Unchanged, 15, 10, Picture_Unchanged,
+                Picture_Unchanged, Picture_Unchanged, Picture_Neutral_Colour, 0, 0);
   for (int i = 0; i < 5; i++) Update_Pictures();
   EXPECT_EQ(The_Picture_List.Find(1)->Get_Property(0), 150);
   // A move interrupting another starts from the position in force, after
   // the re-basing counted the running change down once more.
-  Move_Pictures(1, 1, 0, 0, Picture_Unchanged, Picture_Unchanged, 15, 10, Picture_Unchanged, Picture_Unchanged,
-                Picture_Unchanged, Picture_Neutral_Colour, 0, 0);
+  Move_Pictures(1, 1, 0, 0, Picture_Unchanged, Picture_Unchanged, 15, 10, Picture_Unchanged,
+                Picture_Unchanged, Picture_Unchanged, Picture_Neutral_Colour, 0, 0);
   EXPECT_EQ(The_Picture_List.Find(1)->x_start, 160);
   // A move with only one zoom given leaves both zooms.
   Move_Pictures(1, 1, 0, 0, Picture_Unchanged, Picture_Unchanged, 15, 0, 150, Picture_Unchanged,
@@ -168,19 +186,24 @@ TEST_F(Picture_Model, CutAndShapeTags) {
   EXPECT_EQ(cut.width, 100);
   EXPECT_EQ(cut.height, 50);
   Picture& past = Show(2, "<CUT/X150-400/Y90-20>face.png");
-  EXPECT_EQ(past.width, 50);  // shrunk to the image
-  EXPECT_EQ(past.height, 1);  // given backwards: at least one pixel
+  EXPECT_EQ(past.width, 50); // shrunk to the image
+  EXPECT_EQ(past.height, 1); // given backwards: at least one pixel
   struct Case {
     const char* tag;
     int shape, param, filled;
     bool refused;
   };
   const Case cases[] = {
-      {"<SQUARE>", 0, -1, 1, false},        {"<SQUARE>FRAME", 0, -1, 0, false},
-      {"<LINE>FRAME", 1, -1, 1, false},     {"<CIRCLE>", 2, -1, 1, false},
-      {"<TRI-LEFT>", 3, 2, 1, false},       {"<TRI-UP>FRAME", 3, 4, 0, false},
-      {"<GRADX-999-000>", 4, 999000, 1, false}, {"<GRADY-900-009>", 5, 900009, 1, false},
-      {"<GRADX-99-000>", -1, -1, 1, true},  {"<STAR>", -1, -1, 1, true},
+      {"<SQUARE>", 0, -1, 1, false},
+      {"<SQUARE>FRAME", 0, -1, 0, false},
+      {"<LINE>FRAME", 1, -1, 1, false},
+      {"<CIRCLE>", 2, -1, 1, false},
+      {"<TRI-LEFT>", 3, 2, 1, false},
+      {"<TRI-UP>FRAME", 3, 4, 0, false},
+      {"<GRADX-999-000>", 4, 999000, 1, false},
+      {"<GRADY-900-009>", 5, 900009, 1, false},
+      {"<GRADX-99-000>", -1, -1, 1, true},
+      {"<STAR>", -1, -1, 1, true},
   };
   int id = 10;
   for (const Case& c : cases) {
@@ -299,6 +322,50 @@ TEST_F(Picture_Model, CopyAndMoveOntoARange) {
   }
 }
 
+// A copy or move onto pictures that exist replaces them at once, so a show
+// of the same range in the same frame finds one picture per number.
+TEST_F(Picture_Model, ACopyOntoShownPicturesLeavesOnePicturePerNumber) {
+  Image("a.png", 8, 8, 0xFF00FF00);
+  Image("b.png", 8, 8, 0xFF0000FF);
+  for (int code : {15, 16}) {
+    The_Picture_List.Clear(true);
+    Show(1, "a.png", 30, 40);
+    Show_Pictures(5, 7, "b.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, Picture_Neutral_Colour, 0, 0, 0);
+    Apply_Picture_Effect(5, 7, code, 1, 0, 0, 0);
+    Show_Pictures(5, 7, "b.png", 1, 1, 0, 0, 1, 255, 0, 0, 100, 100, 0, 0, Picture_Neutral_Colour, 0, 0, 0);
+    auto ids = [] {
+      std::vector<int32_t> out;
+      for (const Picture& p : The_Picture_List.pictures)
+        if (!p.erase_pending) out.push_back(p.id);
+      return out;
+    };
+    auto all_ids = [] {
+      std::vector<int32_t> out;
+      for (const Picture& p : The_Picture_List.pictures) out.push_back(p.id);
+      return out;
+    };
+    const std::vector<int32_t> shown =
+        code == 15 ? std::vector<int32_t>{1, 5, 6, 7} : std::vector<int32_t>{5, 6, 7};
+    EXPECT_EQ(ids(), shown) << code;
+    const std::vector<int32_t> listed = all_ids();
+    EXPECT_TRUE(std::adjacent_find(listed.begin(), listed.end(), std::greater_equal<int32_t>()) ==
+                listed.end())
+        << code << ": sorted, no number twice";
+    Update_Pictures();
+    EXPECT_EQ(all_ids(), shown) << code;
+    for (int32_t id : {5, 6, 7}) EXPECT_EQ(Get_Picture_Name(id), "b.png") << code;
+  }
+}
+
+// A copy onto 10,000 numbers or more is no range show: no warning.
+TEST_F(Picture_Model, ACopyOntoManyNumbersIsNotWarnedAbout) {
+  Image("a.png", 4, 4, 0xFFFF0000);
+  Show(-1, "a.png");
+  Apply_Picture_Effect(0, 10000, 15, -1, 0, 0, 0);
+  EXPECT_EQ(The_Picture_List.pictures.size(), 10002u);
+  EXPECT_EQ(Reports_With("10000"), 0);
+}
+
 TEST_F(Picture_Model, UpdateEffects) {
   Picture p;
   p.shake_count = 100000;
@@ -356,11 +423,19 @@ TEST_F(Picture_Model, Properties) {
     The_Input_State.mouse_y = c.y;
     EXPECT_EQ(p.Get_Property(8), c.over) << c.x << "," << c.y;
   }
-  // A mouse on a corner of a rotated picture counts as over it.
-  p.angle = p.angle_start = 450;
-  The_Input_State.mouse_x = int(p.drawn_left);
-  The_Input_State.mouse_y = int(p.drawn_top);
-  p.Get_Property(8);
+  // Game data of version 230 and later follow the outline of a turned
+  // picture, and a mouse on one of its corners counts as over it. Turned a
+  // quarter about its centre, the 80 x 40 box stands 40 wide and 80 high.
+  ASSERT_TRUE(Read_Game_Dat_Version(230));
+  Move_Pictures(1, 1, 100, 50, Picture_Unchanged, Picture_Unchanged, Picture_Blend_Unchanged, 0, 200, 200,
+                900, Picture_Keep_Tint, 0, 0);
+  for (const Case& c : {Case{120, 10, 1}, Case{80, 90, 1}, Case{100, 20, 1}, Case{121, 10, 0},
+                        Case{130, 50, 0}, Case{100, 91, 0}}) {
+    The_Input_State.mouse_x = c.x;
+    The_Input_State.mouse_y = c.y;
+    EXPECT_EQ(p.Get_Property(8), c.over) << "turned, at " << c.x << "," << c.y;
+  }
+  The_Game_Settings = Game_Settings();
 }
 
 TEST_F(Picture_Model, MovieVolumeStaysInRange) {

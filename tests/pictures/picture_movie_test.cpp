@@ -5,9 +5,11 @@
 
 #include <cmath>
 
+#include "data/file_layer.h"
 #include "platform/back_buffer.h"
 #include "platform/movie.h"
 #include "platform/sound.h"
+#include "support/archive_writer.h"
 #include "support/data_file_writer.h"
 #include "support/movie_writer.h"
 
@@ -28,8 +30,9 @@ struct Picture_Movie : Picture_Test {
     Movie_Advance_All(0);
     Sound_Shutdown();
   }
-  void Movie(const std::string& name, int frames = 30) {
+  void Movie(const std::string& name, int frames = 30, Movie_Format format = Movie_Format::Ogg_Theora) {
     Movie_Fixture fixture;
+    fixture.format = format;
     fixture.frame_count = frames;
     ASSERT_TRUE(Write_Movie_File((folder / "Data" / name).string(), fixture));
   }
@@ -87,6 +90,54 @@ TEST_F(Picture_Movie, ALoopingMoviePlaysItsFramesIntoThePictureAndStartsAgain) {
   The_Picture_List.Clear(true);
   EXPECT_EQ(Graph_Get_Handle_Count(), handles);
   EXPECT_EQ(Movie_Graph_Get_State(graph), -1);
+}
+
+TEST_F(Picture_Movie, EveryFormatPlaysAsAPictureAndLoops) {
+  // Each under the name games give it. A Windows Media file is known by its
+  // contents: its name is no movie name, so the picture does not follow the
+  // movie (no position, no loop) and it plays once.
+  for (Movie_Format format : All_Movie_Formats) {
+    const bool follows = format != Movie_Format::Asf_Wmv2;
+    const std::string name = std::string("Picture/clip_loop") + Movie_Format_Extension(format);
+    Movie(name, 12, format);
+    Picture& p = Show(1, name, 100, 60);
+    ASSERT_EQ(p.is_movie, follows ? 1 : 0) << name;
+    EXPECT_EQ(p.movie_loop, 1) << name;
+    EXPECT_EQ(p.Get_Property(22), 399) << name; // 12 frames of 33,333 microseconds
+    EXPECT_GT(Movie_Sound_Handle(p.graph), 0) << name;
+    for (int frame = 1; frame <= 4; ++frame) Frame();
+    EXPECT_TRUE(Screen_Shows(120, 80, Movie_Fixture_Colour(4))) << name;
+    bool restarted = false;
+    for (int frame = 5; frame < 20 && !restarted; ++frame) {
+      Frame();
+      restarted = follows && The_Picture_List.Find(1)->movie_position == 0;
+    }
+    if (follows) {
+      EXPECT_TRUE(restarted) << name;
+      Frame();
+      EXPECT_TRUE(Screen_Shows(120, 80, Movie_Fixture_Colour(1))) << name;
+    } else {
+      EXPECT_EQ(Movie_Graph_Get_State(p.graph), 0) << name;
+      EXPECT_TRUE(Screen_Shows(120, 80, Movie_Fixture_Colour(11))) << name;
+    }
+    The_Picture_List.Clear(true);
+  }
+  EXPECT_EQ(Reports_With("clip"), 0);
+}
+
+TEST_F(Picture_Movie, AMovieInAnArchivePlaysFromItsBytes) {
+  Movie_Fixture fixture;
+  fixture.format = Movie_Format::Mp4_H264;
+  Archive_Writer archive;
+  archive.Add_File("packed.mp4", Make_Movie_Bytes(fixture), Archive_Coding::Lz);
+  ASSERT_TRUE(archive.Write((folder / "Data" / "Picture.marl").string()));
+  Archive_Set_Extension("marl");
+  Picture& p = Show(1, "Picture/packed.mp4");
+  EXPECT_EQ(p.is_movie, 1);
+  for (int frame = 1; frame <= 3; ++frame) Frame();
+  EXPECT_TRUE(Screen_Shows(20, 20, Movie_Fixture_Colour(3)));
+  EXPECT_EQ(Reports_With("packed"), 0);
+  Archive_Set_Extension("");
 }
 
 TEST_F(Picture_Movie, AMovieThatDoesNotLoopStaysAtItsEndAndASetupStartsItAgain) {

@@ -29,10 +29,34 @@ std::pair<int, int> Ink_Columns(int y1, int y2) {
   return {left, right};
 }
 
+// The tests' own fontconfig configuration (tests/CMakeLists.txt): the font
+// files of the Debian packages the setup installs and nothing else, so that
+// the faces these tests look up do not depend on what else the machine holds.
+const std::string& Own_Font_Config() {
+  static const std::string file = TEST_FONT_CONFIG;
+  return file;
+}
+
+// Switches the font service to a fontconfig configuration file, or to the
+// machine's own configuration for an empty name.
+void Use_Font_Config(const std::string& file) {
+  Font_Delete_All();
+  Font_Remove_Private_Files();
+  Font_Close_Faces();
+  if (file.empty())
+    unsetenv("FONTCONFIG_FILE");
+  else
+    setenv("FONTCONFIG_FILE", file.c_str(), 1);
+}
+
+// Fresh fonts under the configuration of our own, and the machine's (or the
+// one the tests were started with) back at the end.
 struct Fresh_Fonts {
+  std::string outer_config;
+
   Fresh_Fonts() {
-    Font_Delete_All();
-    Font_Remove_Private_Files();
+    if (const char* outer = std::getenv("FONTCONFIG_FILE")) outer_config = outer;
+    Use_Font_Config(Own_Font_Config());
     Font_Set_Language(0);
     Font_Set_Default_Name("");
     Font_Set_Default_Size(16);
@@ -40,10 +64,7 @@ struct Fresh_Fonts {
     Font_Set_Default_Thickness(5);
     Font_Set_Default_Edge_Size(1);
   }
-  ~Fresh_Fonts() {
-    Font_Delete_All();
-    Font_Remove_Private_Files();
-  }
+  ~Fresh_Fonts() { Use_Font_Config(outer_config); }
 };
 
 } // namespace
@@ -114,6 +135,47 @@ TEST(Draw_Font, FaceNamesAndSubstitutes) {
                 .string()
                 .find("NotoSansCJK"),
             std::string::npos);
+}
+
+// Under the machine's own configuration, whatever fonts it holds, the faces
+// keep the kind of the name: a Windows name in an English game gives a Latin
+// sans face, "MS Gothic" in a Japanese game a Japanese gothic.
+TEST(Draw_Font, SystemFacesKeepTheKindOfTheName) {
+  Fresh_Drawing();
+  const char* outer = std::getenv("FONTCONFIG_FILE");
+  const std::string outer_config = outer ? outer : "";
+  Use_Font_Config("");
+  auto serif = [](const std::string& family) {
+    for (const char* part : {"Serif", "serif", "Mincho", "明朝", "Ming", "Song", "Times"})
+      if (family.find(part) != std::string::npos) return true;
+    return false;
+  };
+  auto covers = [](FT_Face face, const char32_t* text) {
+    for (; *text; ++text)
+      if (FT_Get_Char_Index(face, FT_ULong(*text)) == 0) return false;
+    return true;
+  };
+  struct Case {
+    int language;
+    const char* name;
+    const char32_t* text; // the face draws every character of it itself
+  };
+  const Case cases[] = {{1, "MS Gothic", U"Quick fox"},
+                        {1, "Arial", U"Quick fox"},
+                        {1, "", U"Quick fox"},
+                        {0, "MS Gothic", U"日本語のテキスト、カナ"},
+                        {0, "ＭＳ ゴシック", U"日本語のかな"}};
+  for (const Case& c : cases) {
+    Font_Set_Language(c.language);
+    const Face_Choice choice = Resolve_Face(c.name, false);
+    ASSERT_NE(choice.face, nullptr) << c.name;
+    const std::string family = choice.face->family_name ? choice.face->family_name : "";
+    EXPECT_FALSE(serif(family)) << c.language << " " << c.name << " -> " << family;
+    EXPECT_TRUE(FT_IS_SCALABLE(choice.face)) << family;
+    EXPECT_TRUE(covers(choice.face, c.text)) << c.language << " " << c.name << " -> " << family;
+  }
+  Font_Set_Language(0);
+  Use_Font_Config(outer_config);
 }
 
 TEST(Draw_Font, PrivateFontFromTheGameFolder) {

@@ -1,5 +1,6 @@
 // Reading and writing image files: PNG and JPEG round trips, BMP forms read
-// by our own reader, TIFF, and damaged files.
+// by our own reader, TIFF, large images, and damaged files.
+#include <atomic>
 #include <fstream>
 #include <iterator>
 
@@ -94,6 +95,74 @@ std::vector<uint8_t> Ink_Jpeg(J_COLOR_SPACE space, bool adobe, const uint8_t ink
 
 int Load_Bytes(const std::vector<uint8_t>& bytes) {
   return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
+}
+
+// An RGB JPEG of width x height whose red rises along x and green along y.
+std::vector<uint8_t> Gradient_Jpeg(int width, int height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&info, &buffer, &length);
+  info.image_width = JDIMENSION(width);
+  info.image_height = JDIMENSION(height);
+  info.input_components = 3;
+  info.in_color_space = JCS_RGB;
+  jpeg_set_defaults(&info);
+  jpeg_set_quality(&info, 90, TRUE);
+  jpeg_start_compress(&info, TRUE);
+  std::vector<uint8_t> row(size_t(width) * 3);
+  while (info.next_scanline < info.image_height) {
+    for (int x = 0; x < width; ++x) {
+      row[size_t(x) * 3] = uint8_t(x * 255 / (width - 1));
+      row[size_t(x) * 3 + 1] = uint8_t(info.next_scanline * 255 / (height - 1));
+      row[size_t(x) * 3 + 2] = 64;
+    }
+    JSAMPROW rows[1] = {row.data()};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + length);
+  std::free(buffer);
+  return out;
+}
+
+// A grey 8-bit PNG of width x height whose grey rises along x.
+std::vector<uint8_t> Gradient_Png(uint32_t width, uint32_t height) {
+  std::vector<uint8_t> rows(size_t(width + 1) * height);
+  for (uint32_t y = 0; y < height; ++y) {
+    uint8_t* row = rows.data() + size_t(width + 1) * y;
+    row[0] = 0; // no filter
+    for (uint32_t x = 0; x < width; ++x) row[1 + x] = uint8_t(x >> 5);
+  }
+  return Png_Bytes(width, height, 8, 0, rows);
+}
+
+// The largest single allocation made while `load` runs, where the address
+// sanitizer lets us watch them (-1 in other builds).
+extern "C" int __sanitizer_install_malloc_and_free_hooks(void (*)(const volatile void*, size_t),
+                                                         void (*)(const volatile void*))
+    __attribute__((weak));
+std::atomic<bool> watching{false};
+std::atomic<size_t> largest{0};
+void Note_Allocation(const volatile void*, size_t size) {
+  if (!watching.load(std::memory_order_relaxed)) return;
+  size_t seen = largest.load(std::memory_order_relaxed);
+  while (size > seen && !largest.compare_exchange_weak(seen, size)) {
+  }
+}
+void Note_Free(const volatile void*) {}
+template <class Load> int64_t Largest_Allocation(Load load) {
+  static const bool hooked = __sanitizer_install_malloc_and_free_hooks &&
+                             __sanitizer_install_malloc_and_free_hooks(Note_Allocation, Note_Free);
+  largest = 0;
+  watching = true;
+  load();
+  watching = false;
+  return hooked ? int64_t(largest.load()) : -1;
 }
 
 } // namespace
@@ -351,13 +420,51 @@ TEST(Draw_Image_File, ImagesDeclaringMoreThanTheirBytesAreRefused) {
   } cases[] = {
       {"PNG of 74 bytes declaring 8192 x 8192", Png_Declaring(8192, 8192)},
       {"PNG declaring 4096 x 4096 in a few bytes", Png_Declaring(4096, 4096)},
-      {"PNG over the pixel cap", Png_Declaring(8192, 4096)},
+      {"PNG declaring 8192 x 4096 in a few bytes", Png_Declaring(8192, 4096)},
+      {"JPEG of 16 x 16 declaring 8192 x 8192", Jpeg_Declaring(8192, 8192)},
       {"uncompressed TIFF declaring 4000 x 4000", Tiff_Declaring(4000, 4000, COMPRESSION_NONE, 16000000)},
       {"deflated TIFF declaring 4000 x 4000", Tiff_Declaring(4000, 4000, COMPRESSION_ADOBE_DEFLATE, 16)},
       {"fax TIFF declaring 16384 rows", Tiff_Declaring(1024, 16384, COMPRESSION_CCITTFAX4, 16)},
       {"RLE8 BMP declaring 4096 x 4096", Rle_Bmp(4096, 4096, 8, {0xFF0000u}, {0, 1})},
   };
-  for (auto& c : cases) EXPECT_EQ(Load_Bytes(c.file), -1) << c.what;
+  for (auto& c : cases) {
+    int g = 0;
+    // Refused before the pixels are allocated: nothing near their size is asked for.
+    int64_t most = Largest_Allocation([&] { g = Load_Bytes(c.file); });
+    EXPECT_EQ(g, -1) << c.what;
+    EXPECT_LT(most, 1 << 20) << c.what;
+  }
   // What a game can use still loads.
   EXPECT_GT(Load_Bytes(Png_Bytes(2048, 1, 8, 0, std::vector<uint8_t>(2049, 0))), 0);
+}
+
+TEST(Draw_Image_File, ValidImagesUpTo8192By8192Load) {
+  Fresh_Drawing();
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int width, height;
+    bool loads;
+  } cases[] = {
+      {"JPEG of 5640 x 3172", Gradient_Jpeg(5640, 3172), 5640, 3172, true},
+      {"PNG of 8192 x 8192", Gradient_Png(8192, 8192), 8192, 8192, true},
+      {"PNG of 8192 x 8193", Gradient_Png(8192, 8193), 8192, 8193, false},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    int g = 0;
+    int64_t most = Largest_Allocation([&] { g = Load_Bytes(c.file); });
+    ASSERT_EQ(g > 0, c.loads);
+    if (most >= 0 && c.loads)
+      EXPECT_GE(most, int64_t(c.width) * c.height * 4) << "the pixels are seen allocated";
+    if (g <= 0) continue;
+    int w = 0, h = 0;
+    Graph_Get_Size(g, &w, &h);
+    EXPECT_EQ(w, c.width);
+    EXPECT_EQ(h, c.height);
+    // The far corner holds what the file put there.
+    uint32_t corner = Graph_Get_Pixel(g, w - 1, h - 1);
+    EXPECT_GT((corner >> 16) & 255, 240u);
+    Graph_Delete(g);
+  }
 }

@@ -201,6 +201,29 @@ TEST(Draw_Kernels, LongAffineRowsAgreeOnRandomTransforms) {
   }
 }
 
+TEST(Draw_Kernels, LargeGraphsReadInPlaceAgree) {
+  // A graph much larger than the rows it is drawn into is read in place, its
+  // edge samples from a bordered ring of its outer pixels; also as a region
+  // of a larger graph, whose rows lie further apart than its width.
+  Fresh_Drawing(211, 97);
+  std::mt19937 rng(61);
+  const int whole = Random_Graph(rng, 330, 220);
+  const int region = Graph_Derive_Region(13, 9, 300, 200, whole);
+  std::uniform_real_distribution<double> angle(-3.3, 3.3), zoom(0.3, 1.6), cx(-60, 270), cy(-60, 157);
+  const Blend_Case cases[] = {{0, 255, 255, 255, 255}, {2, 255, 255, 255, 255}, {1, 140, 90, 160, 220}};
+  std::vector<Kernel_Path> paths = Vector_Paths();
+  paths.push_back(Kernel_Path::Pixman);
+  uint32_t seed = 600;
+  for (int k = 0; k < 12; ++k) {
+    float x = float(cx(rng)), y = float(cy(rng));
+    double a = k == 0 ? 0 : angle(rng), z = zoom(rng);
+    int trans = k % 3 != 0, graph = k % 2 ? region : whole;
+    std::string what = "large graph, random transform " + std::to_string(k);
+    for (const Blend_Case& c : cases)
+      Expect_Paths_Agree(paths, ++seed, c, 1, what, [&] { Draw_Graph_Rotated_F(x, y, z, a, graph, trans); });
+  }
+}
+
 TEST(Draw_Kernels, WideZoomedRowsAgree) {
   // Unrotated rows of more than a thousand samples, zoomed up: the rows are
   // taken in parts by the vector kernels.
@@ -269,6 +292,40 @@ TEST(Draw_Kernels, AffineDrawsThroughTheMaskAndOntoTheirOwnPixels) {
     Draw_Graph_Rotated_F(8, 8, 1, 3.14159265, canvas, 1);
     EXPECT_EQ(Graph_Get_Pixel(canvas, 2, 8), 0xFFFF0000u);
     EXPECT_EQ(Graph_Get_Pixel(canvas, 13, 8), 0xFFFF0000u); // red arrives on the right
+  }
+}
+
+// The blur's box passes, on random pixels of graphs of every shape: one
+// pixel, narrower than a vector, fewer rows than the radius, odd widths; and
+// a region of a larger graph, whose rows lie further apart than its width.
+TEST(Draw_Kernels, BlurAgreesWithThePlainForm) {
+  struct Case {
+    int w, h, pixel_width, strength;
+  } cases[] = {
+      {53, 41, 16, 800}, {53, 41, 8, 150},    {53, 41, 32, 1600}, {1, 1, 16, 800},
+      {3, 9, 8, 400},    {7, 2, 32, 1600},    {64, 3, 16, 999},   {2, 70, 32, 1200},
+      {37, 23, 16, 230}, {160, 120, 32, 700}, {9, 40, 16, 1600},  {13, 13, 8, 100},
+  };
+  Path_Guard guard;
+  for (const Case& c : cases) {
+    for (bool region : {false, true}) {
+      const Kernel_Path paths[] = {Kernel_Path::Plain, Kernel_Path::Sse2, Kernel_Path::Best};
+      std::vector<uint32_t> results[3];
+      for (int path = 0; path < 3; ++path) {
+        Kernel_Path_Now = paths[path];
+        Fresh_Drawing(Screen_W, Screen_H);
+        std::mt19937 rng(uint32_t(c.w * 1000 + c.h + c.strength));
+        const int whole = Random_Graph(rng, c.w + (region ? 11 : 0), c.h + (region ? 5 : 0));
+        const int g = region ? Graph_Derive_Region(4, 3, c.w, c.h, whole) : whole;
+        ASSERT_EQ(Graph_Apply_Filter(g, Filter_Blur, c.pixel_width, c.strength), 0);
+        Graph_Entry* e = Find_Graph(whole);
+        for (int y = 0; y < e->height; ++y)
+          results[path].insert(results[path].end(), e->Row(y), e->Row(y) + e->width);
+      }
+      for (int path = 1; path < 3; ++path)
+        EXPECT_EQ(results[path], results[0]) << Path_Name(paths[path]) << ", " << c.w << " x " << c.h
+                                             << (region ? " region" : "") << ", strength " << c.strength;
+    }
   }
 }
 

@@ -247,6 +247,89 @@ TEST_F(Sound_Decoding, Damaged_Images_Give_No_Handle_And_No_Crash) {
   EXPECT_EQ(Sound_Load_From_Memory(wav.data(), 0, 3, -1), -1);
 }
 
+// A WAV file (RIFF, or RIFX big-endian, or RF64) of 8 kHz mono 16-bit
+// samples: the format chunk, the chunks given, and `frames` frames of data,
+// the data chunk after the others unless `data_first`.
+std::vector<uint8_t> Wave_With(const char* form, const std::vector<std::vector<uint8_t>>& chunks, int frames,
+                               bool data_first = false) {
+  const bool big = std::string(form) == "RIFX", rf64 = std::string(form) == "RF64";
+  std::vector<uint8_t> out(form, form + 4);
+  auto put = [&](uint32_t v, int bytes) {
+    for (int i = 0; i < bytes; ++i) out.push_back(uint8_t(v >> (8 * (big ? bytes - 1 - i : i))));
+  };
+  put(0, 4);
+  out.insert(out.end(), {'W', 'A', 'V', 'E'});
+  if (rf64) {
+    out.insert(out.end(), {'d', 's', '6', '4'});
+    put(28, 4);
+    put(0, 4), put(0, 4);                    // the form's size: not read
+    put(uint32_t(frames * 2), 4), put(0, 4); // the data's size
+    put(uint32_t(frames), 4), put(0, 4);     // the frames
+    put(0, 4);                               // no table
+  }
+  out.insert(out.end(), {'f', 'm', 't', ' '});
+  put(16, 4);
+  put(1, 2), put(1, 2), put(8000, 4), put(16000, 4), put(2, 2), put(16, 2);
+  auto data = [&] {
+    out.insert(out.end(), {'d', 'a', 't', 'a'});
+    put(rf64 ? 0xFFFFFFFF : uint32_t(frames * 2), 4);
+    for (int i = 0; i < frames; ++i) put(uint32_t(1000 + i), 2);
+  };
+  if (data_first) data();
+  for (const auto& c : chunks) out.insert(out.end(), c.begin(), c.end());
+  if (!data_first) data();
+  uint32_t size = rf64 ? 0xFFFFFFFF : uint32_t(out.size() - 8);
+  for (int i = 0; i < 4; ++i) out[size_t(4 + i)] = uint8_t(size >> (8 * (big ? 3 - i : i)));
+  return out;
+}
+
+// A LIST chunk of the size given holding an INFO list whose one entry
+// claims -8 bytes, so that skipping it leads back to the entry itself.
+std::vector<uint8_t> List_Pointing_Back(uint32_t list_size, bool big) {
+  std::vector<uint8_t> c = {'L', 'I', 'S', 'T'};
+  auto put = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) c.push_back(uint8_t(v >> (8 * (big ? 3 - i : i))));
+  };
+  put(list_size);
+  c.insert(c.end(), {'I', 'N', 'F', 'O', 'z', 'z', 'z', 'z'});
+  put(0xFFFFFFF8);
+  c.insert(c.end(), 12, 0);
+  return c;
+}
+
+TEST_F(Sound_Decoding, Wav_Chunks_Whose_Sizes_Point_Back_Open_Or_Fail_At_Once) {
+  // libsndfile, left to read such a list itself, reads its entry for ever.
+  struct Case {
+    const char* what;
+    std::vector<uint8_t> file;
+    int frames; // heard; 0: refused
+  };
+  std::vector<uint8_t> unclosed = Wave_With("RIFF", {}, 23);
+  std::fill(unclosed.begin() + 4, unclosed.begin() + 8, 0); // sizes left as a writer starts them
+  std::fill(unclosed.begin() + 40, unclosed.begin() + 44, 0);
+  unclosed[4] = 8;
+  const Case cases[] = {
+      {"122 bytes: a list claiming 0xFFFFFF5A bytes, before the data",
+       Wave_With("RIFF", {List_Pointing_Back(0xFFFFFF5A, false)}, 23), 0},
+      {"a list of its own size, before the data", Wave_With("RIFF", {List_Pointing_Back(24, false)}, 23), 23},
+      {"a list claiming 0xFFFFFF5A bytes, after the data",
+       Wave_With("RIFF", {List_Pointing_Back(0xFFFFFF5A, false)}, 23, true), 23},
+      {"big-endian", Wave_With("RIFX", {List_Pointing_Back(24, true)}, 23), 23},
+      {"64-bit sizes", Wave_With("RF64", {List_Pointing_Back(24, false)}, 23), 23},
+      {"never closed: the form 8 bytes, the data none", unclosed, 23},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(c.file));
+    ASSERT_EQ(d != nullptr, c.frames > 0);
+    if (!d) continue;
+    auto decoded = Decode_All(*d);
+    ASSERT_EQ(decoded.size(), size_t(c.frames));
+    EXPECT_EQ(decoded[0], 1000);
+    EXPECT_EQ(decoded.back(), 1000 + c.frames - 1);
+  }
+}
+
 TEST_F(Sound_Decoding, Streamed_Music_Plays_The_Same_Samples_As_A_Full_Decode) {
   if (!Have_Tool("oggenc")) GTEST_SKIP() << "oggenc is not installed (vorbis-tools)";
   auto source = Source(RATE * 4);
@@ -302,54 +385,108 @@ TEST_F(Sound_Decoding, A_Loose_File_Opens_For_Its_Length) {
   EXPECT_EQ(Sound_Open_Streamed(folder / "missing.wav"), -1);
 }
 
-TEST_F(Sound_Decoding, Wide_Files_Give_Their_Front_Pair) {
-  // Each channel its own tone; the file's front left and right must come out
-  // left and right whatever order the format keeps them in.
-  const int frames = RATE / 2;
-  const double tones[6] = {300, 500, 700, 900, 1100, 1300};
-  struct Case {
-    const char* format;
-    const char* tool;
-    const char* command; // in.wav (WAV order: FL FR FC ...) → out
-    const char* out;
+// The amplitude (of full scale) of the tone of `hz` in one channel of
+// interleaved samples, over `count` frames from `first`.
+double Tone_Level(const std::vector<int16_t>& s, int channels, int channel, double hz, int first, int count) {
+  double re = 0, im = 0;
+  for (int i = 0; i < count; ++i) {
+    double v = s[size_t(first + i) * channels + channel] / 32768.0, a = 2 * M_PI * hz * (first + i) / RATE;
+    re += v * std::cos(a), im += v * std::sin(a);
+  }
+  return 2 * std::hypot(re, im) / count;
+}
+
+TEST_F(Sound_Decoding, Wide_Files_Are_Mixed_Down_With_Every_Speaker_Heard) {
+  // Each channel its own tone at 0.3 of full scale; every tone must be heard
+  // on its side at its level: the front pair on its own side, centres and
+  // surrounds at -3 dB beside them, the low-frequency channel not at all, all
+  // of it scaled so that the gains of a side add up to 1.
+  struct Layout {
+    const char* name;
     int channels;
-    double min_snr_db;
+    uint32_t mask;            // a WAV channel mask; 0: the plain WAV order
+    double left[8], right[8]; // each channel's gain into each side
   };
-  const Case cases[] = {
-      {"WAV, 3 channels", "", "", "in.wav", 3, 60},
-      {"WAV, 6 channels", "", "", "in.wav", 6, 60},
-      {"FLAC, 3 channels", "sox", "sox in.wav out.flac", "out.flac", 3, 60},
-      {"Ogg Vorbis, 3 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 3, 12},
-      {"Ogg Vorbis, 4 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 4, 12},
-      {"Ogg Vorbis, 6 channels", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 6, 12},
-      {"Opus, 3 channels", "opusenc", "opusenc --quiet --bitrate 320 in.wav out.opus", "out.opus", 3, 10},
-      {"Opus, 6 channels", "opusenc", "opusenc --quiet --bitrate 480 in.wav out.opus", "out.opus", 6, 10},
+  const Layout layouts[] = {
+      {"3 channels (FL FR FC)", 3, 0, {0.586, 0, 0.414}, {0, 0.586, 0.414}},
+      {"4 channels (FL FR BL BR)", 4, 0, {0.586, 0, 0.414, 0}, {0, 0.586, 0, 0.414}},
+      {"6 channels (FL FR FC LFE BL BR)",
+       6,
+       0,
+       {0.414, 0, 0.293, 0, 0.293, 0},
+       {0, 0.414, 0.293, 0, 0, 0.293}},
+      {"8 channels (FL FR FC LFE BL BR SL SR)",
+       8,
+       0,
+       {0.320, 0, 0.227, 0, 0.227, 0, 0.227, 0},
+       {0, 0.320, 0.227, 0, 0, 0.227, 0, 0.227}},
+      {"4 channels masked FL FR FC LFE", 4, 0x0F, {0.586, 0, 0.414, 0}, {0, 0.586, 0.414, 0}},
   };
+  struct Format {
+    const char* name;
+    const char* tool;
+    const char* command; // in.wav → out
+    const char* out;
+    double tolerance; // of full scale
+  };
+  const Format formats[] = {
+      {"WAV", "", "", "in.wav", 0.002},
+      {"FLAC", "flac", "flac -s -f --channel-map=none -o out.flac in.wav", "out.flac", 0.002},
+      {"FLAC in Ogg", "flac", "flac -s -f --ogg --channel-map=none -o out.oga in.wav", "out.oga", 0.002},
+      {"Ogg Vorbis", "oggenc", "oggenc -Q -q 8 in.wav -o out.ogg", "out.ogg", 0.008},
+      {"Opus", "opusenc", "opusenc --quiet --bitrate 500 in.wav out.opus", "out.opus", 0.008},
+  };
+  const int frames = RATE / 2;
+  const double tones[8] = {300, 500, 700, 900, 1100, 1300, 1500, 1700};
   std::string missing;
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.format);
-    if (*c.tool && !Have_Tool(c.tool)) {
-      missing += std::string(" ") + c.format;
+  for (const Format& f : formats) {
+    if (*f.tool && !Have_Tool(f.tool)) {
+      missing += std::string(" ") + f.name;
       continue;
     }
-    std::vector<std::vector<int16_t>> parts;
-    std::vector<int16_t> wide(size_t(frames) * c.channels);
-    for (int ch = 0; ch < c.channels; ++ch) {
-      parts.push_back(Sine(frames, RATE, tones[ch], 0.3));
-      for (int i = 0; i < frames; ++i) wide[size_t(i) * c.channels + ch] = parts.back()[size_t(i)];
+    for (const Layout& l : layouts) {
+      if (l.mask && *f.tool) continue; // the encoders keep a mask their own way
+      SCOPED_TRACE(std::string(f.name) + ", " + l.name);
+      std::vector<int16_t> wide(size_t(frames) * l.channels);
+      for (int ch = 0; ch < l.channels; ++ch) {
+        auto tone = Sine(frames, RATE, tones[ch], 0.3);
+        for (int i = 0; i < frames; ++i) wide[size_t(i) * l.channels + ch] = tone[size_t(i)];
+      }
+      Write_File(folder / "in.wav", Wav(wide, RATE, l.channels, l.mask));
+      if (*f.command) ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + f.command).c_str()), 0);
+      auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(Read_File(folder / f.out)));
+      ASSERT_NE(d, nullptr);
+      ASSERT_EQ(d->channels, 2);
+      auto decoded = Decode_All(*d);
+      ASSERT_GE(decoded.size(), size_t(frames) * 2 * 9 / 10);
+      for (int ch = 0; ch < l.channels; ++ch) {
+        // A fifth of a second from a tenth in: past the codecs' start-up.
+        double left = Tone_Level(decoded, 2, 0, tones[ch], RATE / 10, RATE / 5);
+        double right = Tone_Level(decoded, 2, 1, tones[ch], RATE / 10, RATE / 5);
+        EXPECT_NEAR(left, 0.3 * l.left[ch], f.tolerance) << "channel " << ch << " on the left";
+        EXPECT_NEAR(right, 0.3 * l.right[ch], f.tolerance) << "channel " << ch << " on the right";
+      }
     }
-    Write_File(folder / "in.wav", Wav(wide, RATE, c.channels));
-    if (*c.command) {
-      ASSERT_EQ(std::system(("cd '" + folder.path + "' && " + c.command).c_str()), 0);
-    }
-    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(Read_File(folder / c.out)));
-    ASSERT_NE(d, nullptr);
-    ASSERT_EQ(d->channels, 2);
-    auto decoded = Decode_All(*d);
-    EXPECT_GE(Snr_Db(parts[0], Channel(decoded, 2, 0)), c.min_snr_db) << "left";
-    EXPECT_GE(Snr_Db(parts[1], Channel(decoded, 2, 1)), c.min_snr_db) << "right";
   }
-  if (!missing.empty()) GTEST_SKIP() << "cases skipped:" << missing;
+  if (!missing.empty()) GTEST_SKIP() << "formats skipped:" << missing;
+}
+
+TEST_F(Sound_Decoding, A_Wide_File_At_Full_Scale_Does_Not_Clip_When_Mixed_Down) {
+  // Every channel the same tone at 0.9 of full scale: each side hears it at
+  // 0.9, as a stereo file would, and nowhere past full scale.
+  for (int channels : {3, 6, 8}) {
+    SCOPED_TRACE(std::to_string(channels) + " channels");
+    auto image = Wav(Sine(RATE / 4, RATE, 1000, 0.9, channels), RATE, channels);
+    auto d = Sound_Decoder_Open(std::make_shared<const std::vector<uint8_t>>(image));
+    ASSERT_NE(d, nullptr);
+    auto decoded = Decode_All(*d);
+    int peak = 0;
+    for (int16_t v : decoded) peak = std::max(peak, std::abs(int(v)));
+    EXPECT_LT(peak, 32767);
+    // The low-frequency channel of 6 and 8 is not heard: the rest add up to 1.
+    EXPECT_NEAR(Tone_Level(decoded, 2, 0, 1000, 0, RATE / 5), 0.9, 0.003);
+    EXPECT_NEAR(Tone_Level(decoded, 2, 1, 1000, 0, RATE / 5), 0.9, 0.003);
+  }
 }
 
 TEST_F(Sound_Decoding, Chained_Ogg_Links_Play_At_Their_Own_Rate_And_Channels) {
@@ -423,6 +560,7 @@ TEST_F(Sound_Decoding, Streamed_Length_Is_What_The_Decoder_Gives) {
   const Case cases[] = {
       {"header longer than the samples", RATE * 3, true},
       {"header shorter than the samples, no end-of-stream flag", RATE * 2 - 500, false},
+      {"header a quarter of the samples, no end-of-stream flag", RATE / 2, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -15,8 +15,11 @@
 
 namespace sound_fixture {
 
-// Interleaved 16-bit samples as a WAV file image.
-inline std::vector<uint8_t> Wav(const std::vector<int16_t>& samples, int rate, int channels) {
+// Interleaved 16-bit samples as a WAV file image; with a `speaker_mask` (the
+// channel mask of the extensible format: 1 front left, 2 front right, 4
+// centre, 8 LFE, 0x10 back left, ...) in the extensible format.
+inline std::vector<uint8_t> Wav(const std::vector<int16_t>& samples, int rate, int channels,
+                                uint32_t speaker_mask = 0) {
   std::vector<uint8_t> out;
   auto u32 = [&](uint32_t v) {
     for (int i = 0; i < 4; ++i) out.push_back(uint8_t(v >> (8 * i)));
@@ -28,16 +31,23 @@ inline std::vector<uint8_t> Wav(const std::vector<int16_t>& samples, int rate, i
   auto tag = [&](const char* t) { out.insert(out.end(), t, t + 4); };
   uint32_t bytes = uint32_t(samples.size() * 2);
   tag("RIFF");
-  u32(36 + bytes);
+  u32((speaker_mask ? 60 : 36) + bytes);
   tag("WAVE");
   tag("fmt ");
-  u32(16);
-  u16(1);
+  u32(speaker_mask ? 40 : 16);
+  u16(speaker_mask ? 0xFFFE : 1);
   u16(uint16_t(channels));
   u32(uint32_t(rate));
   u32(uint32_t(rate * channels * 2));
   u16(uint16_t(channels * 2));
   u16(16);
+  if (speaker_mask) {
+    u16(22); // the extension's size
+    u16(16); // valid bits
+    u32(speaker_mask);
+    const uint8_t pcm[16] = {1, 0, 0, 0, 0, 0, 0x10, 0, 0x80, 0, 0, 0xAA, 0, 0x38, 0x9B, 0x71};
+    out.insert(out.end(), pcm, pcm + 16);
+  }
   tag("data");
   u32(bytes);
   for (int16_t s : samples) u16(uint16_t(s));

@@ -161,6 +161,28 @@ TEST_F(Window_Test, FlipKeepsTheFrameAtGameSize) {
   EXPECT_EQ(f.flip_count, 2);
 }
 
+// Headless nothing shows the window: a flip copies the frame only for a
+// reader that asked for it, and the window read back shows the kept frame.
+TEST_F(Window_Test, HeadlessFlipsCopyOnlyForAReader) {
+  Screen_Keep_Presented_Frame(false);
+  Paint([](int, int) { return 0xFF102030u; });
+  Screen_Flip();
+  EXPECT_TRUE(Screen_Get_Presented_Frame().pixels.empty());
+  EXPECT_EQ(Screen_Get_Presented_Frame().flip_count, 1);
+  std::vector<uint32_t> px;
+  int w = 0, h = 0;
+  ASSERT_TRUE(Screen_Read_Window_Pixels(px, &w, &h));
+  EXPECT_EQ(px[size_t(240) * w + 320] | 0xFF000000u, 0xFF102030u);
+
+  Screen_Keep_Presented_Frame(true);
+  Paint([](int, int) { return 0xFF405060u; });
+  Screen_Flip();
+  Paint([](int, int) { return 0xFFFFFFFFu; }); // the next frame's drawing
+  ASSERT_TRUE(Screen_Read_Window_Pixels(px, &w, &h));
+  EXPECT_EQ(px[size_t(240) * w + 320] | 0xFF000000u, 0xFF405060u);
+  EXPECT_EQ(Screen_Get_Presented_Frame().pixels[0], 0xFF405060u);
+}
+
 TEST_F(Window_Test, PresentScalesWithNearestSamplingAndLetterboxes) {
   // A checkerboard of single game pixels, shown in a window 2.5 times as wide
   // and twice as high: 2x scale, black bands left and right.

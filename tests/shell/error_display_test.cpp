@@ -195,6 +195,7 @@ TEST_F(Error_Display_Test, Location_Text_Names_The_Event_Line_And_Callers) {
 
 TEST_F(Error_Display_Test, Band_Is_Drawn_Over_The_Screen) {
   setenv("SDL_VIDEODRIVER", "dummy", 0);
+  Screen_Keep_Presented_Frame(true);
   ASSERT_EQ(Library_Init(), 0);
   Screen_Set_Mode(640, 480, 32, 60);
   bool fonts_draw = Draw_String(0, 0, "probe", 0) == 0; // without fonts the band is drawn without text

@@ -164,6 +164,34 @@ TEST_F(Sound_Manager_Test, Map_Music_Starts_At_Its_Rows_Volume_And_Speed) {
   EXPECT_GT(Sound_Get_Position_Samples(h), 0);
 }
 
+// Games of version 210 or below compute library volumes as percent x 1.0
+// (they play through the linear curve set at start-up, where 100 is full),
+// later ones as percent x 2.5; the MIDI volume curve halves every negative
+// value up to 210 and only the part below -110 after.
+TEST_F(Sound_Manager_Test, Old_Games_Scale_Volumes_By_Their_Version) {
+  Write("BGM/field.wav", Tone(RATE * 2, 440));
+  struct Case {
+    int version;
+    int volume;  // of a row at 60 %
+    int midi[3]; // the curve at -20, -200 and 40
+  };
+  const Case cases[] = {{210, 60, {-10, -100, 40}}, {211, 150, {-20, -155, 40}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    Make_Tables({{0, -1}}, {{"BGM/field.wav", 60, 100}}, {}, {});
+    Play_Map_Music(0);
+    Updates(2);
+    ASSERT_GT(The_Sound_Manager.bgm_handle, 0);
+    EXPECT_EQ(Sound_Get_Volume(The_Sound_Manager.bgm_handle), c.volume);
+    EXPECT_EQ(Midi_Volume_Curve(-20), c.midi[0]);
+    EXPECT_EQ(Midi_Volume_Curve(-200), c.midi[1]);
+    EXPECT_EQ(Midi_Volume_Curve(40), c.midi[2]);
+    The_Sound_Manager.Play(0, -1, 0, 0, -1);
+    Updates(2);
+  }
+}
+
 // System values 95-98 and 100-101 change the music and sound now playing.
 TEST_F(Sound_Manager_Test, Scripts_Change_The_Volume_And_Speed_Of_What_Plays) {
   Write("BGM/field.wav", Tone(RATE * 2, 440));
@@ -456,6 +484,46 @@ TEST_F(Sound_Manager_Test, Midi_Row_Plays_With_Its_Key_Shift) {
   The_Screen_State.volume_percent[0] = 0;
   m.Play(0, 1, 0, 0, -1);
   EXPECT_TRUE(The_Runtime_State.midi_paused);
+}
+
+// "INITIALIZE" stops everything at once: the MIDI song, the background
+// sound and a sound effect, with no fade left to run.
+TEST_F(Sound_Manager_Test, Initialize_Stops_A_Midi_Song_And_Every_Sound_At_Once) {
+  Midi_Set_Default_Soundfont_Paths(
+      {"/usr/share/sounds/sf2/TimGM6mb.sf2", "/usr/share/sounds/sf2/default-GM.sf2"});
+  if (Midi_Load_Library() != 0) GTEST_SKIP() << "no Debian soundfont installed (timgm6mb-soundfont)";
+  ASSERT_TRUE(Midi_Wait_Ready(20000));
+  Midi_Open_Device(-1100);
+  The_Run_Settings.midi_enabled = 1;
+  // A piano C4 held for four seconds.
+  std::vector<uint8_t> smf = {'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0x01, 0xE0};
+  std::vector<uint8_t> track = {0x00, 0xC0, 0x00, 0x00, 0x90, 60,   100,  0xBC,
+                                0x00, 0x80, 60,   0,    0x00, 0xFF, 0x2F, 0x00};
+  smf.insert(smf.end(), {'M', 'T', 'r', 'k', 0, 0, 0, uint8_t(track.size())});
+  smf.insert(smf.end(), track.begin(), track.end());
+  Write("BGM/tune.mid", smf);
+  Write("BGS/rain.wav", Tone(RATE * 4, 300, 0.2));
+  Write("SE/bell.wav", Tone(RATE * 3, 1000, 0.3));
+  Make_Tables({}, {{"BGM/tune.mid"}}, {{"BGS/rain.wav"}}, {{"SE/bell.wav"}});
+  Sound_Manager& m = The_Sound_Manager;
+  m.Play(0, 0, 0, 0, -1);
+  m.Play(1, 0, 0, 0, -1);
+  m.Play(2, 0, 0, 0, 0);
+  Updates(2);
+  Render(4096);
+  Midi_Status status;
+  Midi_Get_Status(&status);
+  ASSERT_EQ(status.state, 1);
+  ASSERT_GT(Rms(Render(4096)), 0.01);
+  EXPECT_EQ(m.Play_By_Name(0, 0, 0, 100, 100, 0, "INITIALIZE"), -10);
+  Updates(1);
+  Render(2048);
+  Midi_Get_Status(&status);
+  EXPECT_EQ(status.state, 0) << "the song stopped";
+  EXPECT_LT(Rms(Render(4096)), 0.0005) << "nothing sounds any more";
+  EXPECT_EQ(The_Screen_State.bgm_number, -1);
+  EXPECT_EQ(The_Screen_State.bgs_number, -1);
+  Expect_Handles_Owned("after INITIALIZE");
 }
 
 TEST_F(Sound_Manager_Test, No_Handle_Is_Left_Unowned_After_A_Map_Change_Or_A_Reset) {

@@ -551,7 +551,7 @@ void Add_Lantern_Post(Map_Data& map) {
 
 const char* const Easel_File = "CharaChip/easel.png";
 const char* const Bird_File = "Picture/bird.png";
-const char* const Show_Movie_File = "Picture/lantern_loop.ogv";
+const char* const Show_Movie_File = "Picture/lantern_loop.mp4";
 
 // An easel with a small painting, the same in every pattern and direction.
 Demo_Canvas Draw_Easel() {
@@ -585,9 +585,10 @@ Demo_Canvas Draw_Bird() {
 }
 
 // Two seconds of a lantern flame that flickers on a night sky, looping, with
-// a soft chime at the start of each loop.
+// a soft chime at the start of each loop: H.264 with AAC in MP4.
 Movie_Fixture Demo_Movie() {
   Movie_Fixture m;
+  m.format = Movie_Format::Mp4_H264;
   m.width = 160, m.height = 120;
   m.frame_count = 60;
   m.keyframe_every = 30;
@@ -879,7 +880,7 @@ Database Demo_Database(int kind) {
   return db;
 }
 
-bool Make_Demo_Game(const std::string& folder, std::string* error, int language) {
+bool Make_Demo_Game(const std::string& folder, std::string* error, int language, int data_version) {
   std::filesystem::path data = std::filesystem::path(folder) / "Data";
   auto fail = [&](const std::filesystem::path& path) {
     if (error) *error = path.string();
@@ -891,6 +892,7 @@ bool Make_Demo_Game(const std::string& folder, std::string* error, int language)
   if (game.bytes.size() > size_t(Byte_Character_Layout)) game.bytes[Byte_Character_Layout] = 4;
   if (game.texts.size() > size_t(Text_Player_Graphic)) game.texts[Text_Player_Graphic] = Hero_File;
   Set_Demo_Language(game, language);
+  if (game.words.size() > size_t(Word_Data_Version)) game.words[Word_Data_Version] = int16_t(data_version);
   std::filesystem::path game_dat = data / "BasicData" / "Game.dat";
   if (!Write_Fixture_File(game_dat.string(), Game_Dat_Bytes(game))) return fail(game_dat);
   std::filesystem::path common = data / "BasicData" / "CommonEvent.dat";

@@ -94,7 +94,11 @@ Database Demo_Database(int kind);
 // Builds the demo game in `folder` (created when missing): Data/BasicData/
 // Game.dat, the three databases, CommonEvent.dat, TileSetData.dat, the maps,
 // the images and the sounds. `language` is Game.dat's message language,
-// which picks the language of the greeting. False, with the path that failed
-// in `error`, when a file cannot be written.
+// which picks the language of the greeting; `data_version` is the game-data
+// version Game.dat carries (16-bit setting 15), the newest unless an older
+// game is wanted. False, with the path that failed in `error`, when a file
+// cannot be written.
 constexpr int Demo_Japanese = 0, Demo_English = 1;
-bool Make_Demo_Game(const std::string& folder, std::string* error = nullptr, int language = Demo_English);
+constexpr int Demo_Newest_Data_Version = 10000;
+bool Make_Demo_Game(const std::string& folder, std::string* error = nullptr, int language = Demo_English,
+                    int data_version = Demo_Newest_Data_Version);

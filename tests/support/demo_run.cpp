@@ -44,7 +44,7 @@ Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
       (std::filesystem::temp_directory_path() / (options.tag + "_" + std::to_string(getpid()))).string() +
       "/";
   std::filesystem::remove_all(folder);
-  run.made = Make_Demo_Game(folder, nullptr, options.language);
+  run.made = Make_Demo_Game(folder, nullptr, options.language, options.data_version);
   if (!run.made || chdir(folder.c_str()) != 0) return run;
 
   Reset_World();
@@ -54,6 +54,7 @@ Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
   Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
   Set_Error_Report_Listener(Record_Report);
   Input_Script_Enable(true);
+  Screen_Keep_Presented_Frame(true); // the tests read the frames the flips presented
   active = &run;
   active_frame = &frame;
   Frame_Loop_Test_Hook = Each_Frame;

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "platform/message_box.h"
+#include "support/demo_game.h"
 
 struct Demo_Run {
   bool made = false;                // the game folder was written
@@ -25,6 +26,7 @@ struct Demo_Run_Options {
   std::string tag = "demo";  // part of the temporary folder's name
   bool virtual_clock = true; // frames as fast as they can be drawn; false: paced to real time
   int language = 1;          // Game.dat's message language (Demo_English; Demo_Japanese 0)
+  int data_version = Demo_Newest_Data_Version; // Game.dat's game-data version
 };
 
 Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,

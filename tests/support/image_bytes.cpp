@@ -1,7 +1,10 @@
 #include "support/image_bytes.h"
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include <jpeglib.h>
 #include <zlib.h>
 
 namespace {
@@ -73,5 +76,38 @@ std::vector<uint8_t> Tiff_Declaring(uint32_t width, uint32_t height, uint16_t co
   }
   Put_Le(out, 0, 4); // no next directory
   out.resize(out.size() + 16, 0x55);
+  return out;
+}
+
+std::vector<uint8_t> Jpeg_Declaring(uint16_t width, uint16_t height) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr error;
+  info.err = jpeg_std_error(&error);
+  jpeg_create_compress(&info);
+  unsigned char* buffer = nullptr;
+  unsigned long length = 0;
+  jpeg_mem_dest(&info, &buffer, &length);
+  info.image_width = info.image_height = 16;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  jpeg_start_compress(&info, TRUE);
+  uint8_t row[16] = {};
+  while (info.next_scanline < 16) {
+    JSAMPROW rows[1] = {row};
+    jpeg_write_scanlines(&info, rows, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::vector<uint8_t> out(buffer, buffer + length);
+  std::free(buffer);
+  // The baseline frame header: FF C0, its length, the precision, then the
+  // height and the width, big-endian.
+  for (size_t i = 0; i + 9 < out.size(); ++i)
+    if (out[i] == 0xFF && out[i + 1] == 0xC0) {
+      out[i + 5] = uint8_t(height >> 8), out[i + 6] = uint8_t(height);
+      out[i + 7] = uint8_t(width >> 8), out[i + 8] = uint8_t(width);
+      break;
+    }
   return out;
 }

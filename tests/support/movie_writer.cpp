@@ -3,21 +3,65 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
-#include <ogg/ogg.h>
-#include <theora/theoraenc.h>
-#include <vorbis/vorbisenc.h>
+extern "C" {
+#include <libavcodec/avcodec.h>
+#include <libavformat/avformat.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+}
 
 #include "support/data_file_writer.h"
 
 namespace {
 
-void Append_Pages(ogg_stream_state& stream, std::vector<uint8_t>& out, bool flush) {
-  ogg_page page;
-  while (flush ? ogg_stream_flush(&stream, &page) : ogg_stream_pageout(&stream, &page)) {
-    out.insert(out.end(), page.header, page.header + page.header_len);
-    out.insert(out.end(), page.body, page.body + page.body_len);
-  }
+struct Format_Codecs {
+  const char* container;
+  const char* picture;
+  const char* sound;
+  const char* extension;
+  const char* name;
+  int b_frames; // -1: the encoder's own choice
+};
+
+const Format_Codecs& Codecs_Of(Movie_Format f) {
+  static const Format_Codecs table[] = {
+      {"ogg", "libtheora", "libvorbis", ".ogv", "Theora in Ogg", -1},
+      {"mp4", "libx264", "aac", ".mp4", "H.264 in MP4", 2},
+      {"mpeg", "mpeg1video", "mp2", ".mpg", "MPEG-1", 0},
+      {"vob", "mpeg2video", "mp2", ".mpg", "MPEG-2", 2},
+      {"avi", "mpeg4", "libmp3lame", ".avi", "MPEG-4 in AVI", 0},
+      {"asf", "wmv2", "wmav2", ".wmv", "WMV2 in ASF", 0},
+  };
+  return table[size_t(f)];
+}
+
+// The file as it is written: a seekable buffer (MP4 goes back to its start).
+struct Memory_Output {
+  std::vector<uint8_t> bytes;
+  int64_t position = 0;
+};
+
+int Write_Memory(void* opaque, uint8_t* data, int size) {
+  auto* out = static_cast<Memory_Output*>(opaque);
+  if (size <= 0) return 0;
+  if (out->bytes.size() < size_t(out->position) + size_t(size))
+    out->bytes.resize(size_t(out->position) + size_t(size));
+  std::memcpy(out->bytes.data() + out->position, data, size_t(size));
+  out->position += size;
+  return size;
+}
+
+int64_t Seek_Memory(void* opaque, int64_t offset, int whence) {
+  auto* out = static_cast<Memory_Output*>(opaque);
+  if (whence & AVSEEK_SIZE) return int64_t(out->bytes.size());
+  const int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR   ? out->position
+                       : (whence & ~AVSEEK_FORCE) == SEEK_END ? int64_t(out->bytes.size())
+                                                              : 0;
+  if (base + offset < 0) return AVERROR(EINVAL);
+  out->position = base + offset;
+  return out->position;
 }
 
 // Y'CbCr of BT.601 in video range.
@@ -25,27 +69,17 @@ int Luma(int r, int g, int b) { return 16 + ((66 * r + 129 * g + 25 * b + 128) >
 int Blue_Difference(int r, int g, int b) { return 128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8); }
 int Red_Difference(int r, int g, int b) { return 128 + ((112 * r - 94 * g - 18 * b + 128) >> 8); }
 
-// The padded frame's planes; chroma divided by 2 across (`xdec`) and down (`ydec`) or not.
-struct Planes {
-  int width, height;
-  int xdec, ydec;
-  std::vector<unsigned char> y, cb, cr;
-  int Chroma_Width() const { return width >> xdec; }
-  int Chroma_Height() const { return height >> ydec; }
-};
-
-void Fill_Planes(const Movie_Fixture& f, int frame, Planes& p) {
-  std::fill(p.y.begin(), p.y.end(), 16);
-  std::fill(p.cb.begin(), p.cb.end(), 128);
-  std::fill(p.cr.begin(), p.cr.end(), 128);
+// Frame `frame` of the fixture into the planes of `out` (chroma divided by
+// 2 across when `xdec`, down when `ydec`).
+void Fill_Picture(const Movie_Fixture& f, int frame, int xdec, int ydec, AVFrame* out) {
   auto colour = [&](int x, int y) { return f.pixel ? f.pixel(frame, x, y) : Movie_Fixture_Colour(frame); };
   for (int y = 0; y < f.height; ++y)
     for (int x = 0; x < f.width; ++x) {
       uint32_t c = colour(x, y);
       int r = int(c >> 16 & 255), g = int(c >> 8 & 255), b = int(c & 255);
-      p.y[size_t(y) * p.width + x] = (unsigned char)std::clamp(Luma(r, g, b), 0, 255);
+      out->data[0][y * out->linesize[0] + x] = uint8_t(std::clamp(Luma(r, g, b), 0, 255));
     }
-  const int cw = p.Chroma_Width(), sx = 1 << p.xdec, sy = 1 << p.ydec;
+  const int sx = 1 << xdec, sy = 1 << ydec;
   for (int y = 0; y < (f.height + sy - 1) / sy; ++y)
     for (int x = 0; x < (f.width + sx - 1) / sx; ++x) {
       int sum_b = 0, sum_r = 0, n = 0;
@@ -59,12 +93,207 @@ void Fill_Planes(const Movie_Fixture& f, int frame, Planes& p) {
           sum_r += Red_Difference(r, g, b);
           n++;
         }
-      p.cb[size_t(y) * cw + x] = (unsigned char)std::clamp(sum_b / n, 0, 255);
-      p.cr[size_t(y) * cw + x] = (unsigned char)std::clamp(sum_r / n, 0, 255);
+      out->data[1][y * out->linesize[1] + x] = uint8_t(std::clamp(sum_b / n, 0, 255));
+      out->data[2][y * out->linesize[2] + x] = uint8_t(std::clamp(sum_r / n, 0, 255));
     }
 }
 
+// Sample `i` of channel `c` as a float.
+float Sound_Sample(const Movie_Fixture& f, int64_t i, int c) {
+  static const double pi = std::acos(-1.0);
+  const float v =
+      f.sound ? f.sound(i) : f.tone_level * float(std::sin(2.0 * pi * f.tone_hz * double(i) / f.sound_rate));
+  return v * (size_t(c) < f.channel_levels.size() ? f.channel_levels[size_t(c)] : 1.0f);
+}
+
+// Samples [from, from + n) into `out` in the encoder's sample format.
+void Fill_Sound(const Movie_Fixture& f, int64_t from, int n, AVFrame* out) {
+  const int channels = f.sound_channels;
+  for (int i = 0; i < n; ++i)
+    for (int c = 0; c < channels; ++c) {
+      const float v = std::clamp(Sound_Sample(f, from + i, c), -1.0f, 1.0f);
+      switch (out->format) {
+      case AV_SAMPLE_FMT_FLTP: reinterpret_cast<float*>(out->data[c])[i] = v; break;
+      case AV_SAMPLE_FMT_FLT: reinterpret_cast<float*>(out->data[0])[i * channels + c] = v; break;
+      case AV_SAMPLE_FMT_S16P:
+        reinterpret_cast<int16_t*>(out->data[c])[i] = int16_t(std::lround(v * 32767));
+        break;
+      case AV_SAMPLE_FMT_S16:
+        reinterpret_cast<int16_t*>(out->data[0])[i * channels + c] = int16_t(std::lround(v * 32767));
+        break;
+      case AV_SAMPLE_FMT_S32P:
+        reinterpret_cast<int32_t*>(out->data[c])[i] = int32_t(std::lround(double(v) * 2147483647.0));
+        break;
+      default: break;
+      }
+    }
+}
+
+bool Has_Format(const AVSampleFormat* list, AVSampleFormat f) {
+  for (; list && *list != AV_SAMPLE_FMT_NONE; ++list)
+    if (*list == f) return true;
+  return false;
+}
+
+// Everything one writing needs, freed at the end.
+struct Writer {
+  Memory_Output output;
+  AVIOContext* io = nullptr;
+  AVFormatContext* container = nullptr;
+  AVCodecContext* picture = nullptr;
+  AVCodecContext* sound = nullptr;
+  AVStream* picture_stream = nullptr;
+  AVStream* sound_stream = nullptr;
+  AVPacket* packet = nullptr;
+  AVFrame* frame = nullptr;
+  ~Writer() {
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&picture);
+    avcodec_free_context(&sound);
+    if (container) avformat_free_context(container);
+    if (io) {
+      av_freep(&io->buffer);
+      avio_context_free(&io);
+    }
+  }
+  // Sends a frame (null: the end) to an encoder and writes what it gives.
+  bool Encode(AVCodecContext* encoder, AVStream* stream, const AVFrame* f) {
+    if (avcodec_send_frame(encoder, f) < 0) return false;
+    for (;;) {
+      const int r = avcodec_receive_packet(encoder, packet);
+      if (r == AVERROR(EAGAIN) || r == AVERROR_EOF) return true;
+      if (r < 0) return false;
+      av_packet_rescale_ts(packet, encoder->time_base, stream->time_base);
+      packet->stream_index = stream->index;
+      if (av_interleaved_write_frame(container, packet) < 0) return false;
+    }
+  }
+};
+
+bool Open_Picture(Writer& w, const Movie_Fixture& f, const Format_Codecs& codecs) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(codecs.picture);
+  if (!codec) return false;
+  const AVPixelFormat format = f.chroma == 444   ? AV_PIX_FMT_YUV444P
+                               : f.chroma == 422 ? AV_PIX_FMT_YUV422P
+                                                 : AV_PIX_FMT_YUV420P;
+  bool known = false;
+  for (const AVPixelFormat* p = codec->pix_fmts; p && *p != AV_PIX_FMT_NONE; ++p) known |= *p == format;
+  if (!known) return false;
+  w.picture = avcodec_alloc_context3(codec);
+  if (!w.picture) return false;
+  AVCodecContext* c = w.picture;
+  c->width = f.width;
+  c->height = f.height;
+  c->pix_fmt = format;
+  c->time_base = AVRational{1, f.frames_per_second};
+  c->framerate = AVRational{f.frames_per_second, 1};
+  c->gop_size = std::max(1, f.keyframe_every);
+  if (codecs.b_frames >= 0) c->max_b_frames = codecs.b_frames;
+  c->thread_count = 1;
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (w.container->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  AVDictionary* options = nullptr;
+  if (codec->id == AV_CODEC_ID_H264) {
+    av_dict_set(&options, "preset", "veryfast", 0);
+    av_dict_set(&options, "x264-params", "scenecut=0:threads=1", 0);
+  } else {
+    // A fixed, fine quantiser; keyframes only where the fixture puts them.
+    c->flags |= AV_CODEC_FLAG_QSCALE;
+    c->global_quality = codec->id == AV_CODEC_ID_THEORA ? FF_QP2LAMBDA * 10 : FF_QP2LAMBDA * 2;
+    // Transforms in plain C, so that a movie comes out the same on every processor.
+    c->dct_algo = FF_DCT_INT;
+    c->idct_algo = FF_IDCT_SIMPLE;
+    c->b_quant_factor = 1.0f; // B-frames as fine as the others
+    c->b_quant_offset = 0.0f;
+    if (codec->id != AV_CODEC_ID_THEORA) av_dict_set(&options, "sc_threshold", "1000000000", 0);
+  }
+  const int opened = avcodec_open2(c, codec, &options);
+  av_dict_free(&options);
+  if (opened < 0) return false;
+  w.picture_stream = avformat_new_stream(w.container, nullptr);
+  if (!w.picture_stream || avcodec_parameters_from_context(w.picture_stream->codecpar, c) < 0) return false;
+  w.picture_stream->time_base = c->time_base;
+  w.picture_stream->avg_frame_rate = c->framerate;
+  // A fixed quantiser gives no bit rate: program streams are told a high one
+  // to size their buffers by.
+  if (w.picture_stream->codecpar->bit_rate <= 0) w.picture_stream->codecpar->bit_rate = 20000000;
+  return true;
+}
+
+bool Open_Sound(Writer& w, const Movie_Fixture& f, const Format_Codecs& codecs) {
+  const AVCodec* codec = avcodec_find_encoder_by_name(codecs.sound);
+  if (!codec) return false;
+  w.sound = avcodec_alloc_context3(codec);
+  if (!w.sound) return false;
+  AVCodecContext* c = w.sound;
+  AVSampleFormat format = AV_SAMPLE_FMT_NONE;
+  for (AVSampleFormat candidate :
+       {AV_SAMPLE_FMT_FLTP, AV_SAMPLE_FMT_FLT, AV_SAMPLE_FMT_S16P, AV_SAMPLE_FMT_S16, AV_SAMPLE_FMT_S32P})
+    if (format == AV_SAMPLE_FMT_NONE && Has_Format(codec->sample_fmts, candidate)) format = candidate;
+  if (format == AV_SAMPLE_FMT_NONE) return false;
+  c->sample_fmt = format;
+  c->sample_rate = f.sound_rate;
+  av_channel_layout_default(&c->ch_layout, f.sound_channels);
+  // A layout the encoder names for this many channels, when it names any.
+  if (codec->ch_layouts && codec->ch_layouts[0].nb_channels) {
+    bool listed = false;
+    for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+      listed |= av_channel_layout_compare(l, &c->ch_layout) == 0;
+    if (!listed)
+      for (const AVChannelLayout* l = codec->ch_layouts; l->nb_channels; ++l)
+        if (l->nb_channels == f.sound_channels) {
+          av_channel_layout_uninit(&c->ch_layout);
+          av_channel_layout_copy(&c->ch_layout, l);
+          break;
+        }
+  }
+  c->time_base = AVRational{1, f.sound_rate};
+  if (codec->id == AV_CODEC_ID_VORBIS) {
+    c->flags |= AV_CODEC_FLAG_QSCALE; // Vorbis by quality, as its tools make it
+    c->global_quality = 4 * FF_QP2LAMBDA;
+  } else {
+    c->bit_rate = 64000 * std::min(f.sound_channels, 2);
+  }
+  c->thread_count = 1;
+  c->flags |= AV_CODEC_FLAG_BITEXACT;
+  if (w.container->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
+  if (avcodec_open2(c, codec, nullptr) < 0) return false;
+  w.sound_stream = avformat_new_stream(w.container, nullptr);
+  if (!w.sound_stream || avcodec_parameters_from_context(w.sound_stream->codecpar, c) < 0) return false;
+  w.sound_stream->time_base = c->time_base;
+  return true;
+}
+
+// The sound up to the end of picture frame `frame`, in the encoder's frame
+// size (the last frame padded when the encoder takes no short one).
+bool Write_Sound_Until(Writer& w, const Movie_Fixture& f, int64_t until, int64_t& done, bool last) {
+  AVCodecContext* c = w.sound;
+  const int size = c->frame_size > 0 ? c->frame_size : 1024;
+  const bool short_last =
+      c->codec->capabilities & (AV_CODEC_CAP_SMALL_LAST_FRAME | AV_CODEC_CAP_VARIABLE_FRAME_SIZE);
+  while (until - done >= size || (last && until > done)) {
+    const int n = int(std::min<int64_t>(size, until - done));
+    av_frame_unref(w.frame);
+    w.frame->format = c->sample_fmt;
+    w.frame->sample_rate = c->sample_rate;
+    w.frame->nb_samples = n < size && !short_last ? size : n;
+    if (av_channel_layout_copy(&w.frame->ch_layout, &c->ch_layout) < 0 || av_frame_get_buffer(w.frame, 0) < 0)
+      return false;
+    av_samples_set_silence(w.frame->extended_data, 0, w.frame->nb_samples, c->ch_layout.nb_channels,
+                           c->sample_fmt);
+    Fill_Sound(f, done, n, w.frame);
+    w.frame->pts = done;
+    if (!w.Encode(c, w.sound_stream, w.frame)) return false;
+    done += n;
+  }
+  return true;
+}
+
 } // namespace
+
+const char* Movie_Format_Extension(Movie_Format format) { return Codecs_Of(format).extension; }
+const char* Movie_Format_Name(Movie_Format format) { return Codecs_Of(format).name; }
 
 uint32_t Movie_Fixture_Colour(int frame) {
   static const uint32_t colours[4] = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF};
@@ -78,130 +307,52 @@ bool Movie_Colour_Near(uint32_t got, uint32_t expected, int tolerance) {
 }
 
 std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
-  std::vector<uint8_t> out;
-  if (f.width < 1 || f.height < 1 || f.frames_per_second < 1 || f.frame_count < 1 ||
+  if (f.width < 1 || f.height < 1 || f.frames_per_second < 1 || f.frame_count < 1 || f.sound_channels < 0 ||
       (f.chroma != 420 && f.chroma != 422 && f.chroma != 444))
-    return out;
-  th_info info;
-  th_info_init(&info);
-  info.frame_width = unsigned(f.width + 15) & ~15u;
-  info.frame_height = unsigned(f.height + 15) & ~15u;
-  info.pic_width = unsigned(f.width);
-  info.pic_height = unsigned(f.height);
-  info.pic_x = info.pic_y = 0;
-  info.fps_numerator = unsigned(f.frames_per_second);
-  info.fps_denominator = 1;
-  info.aspect_numerator = info.aspect_denominator = 1;
-  info.colorspace = TH_CS_ITU_REC_470BG;
-  info.pixel_fmt = f.chroma == 444 ? TH_PF_444 : f.chroma == 422 ? TH_PF_422 : TH_PF_420;
-  info.quality = 63;
-  info.target_bitrate = 0;
-  info.keyframe_granule_shift = 6;
-  th_enc_ctx* encoder = th_encode_alloc(&info);
-  th_info_clear(&info);
-  if (!encoder) return out;
-  ogg_uint32_t keyframes = ogg_uint32_t(std::max(1, f.keyframe_every));
-  th_encode_ctl(encoder, TH_ENCCTL_SET_KEYFRAME_FREQUENCY_FORCE, &keyframes, sizeof keyframes);
-
-  const bool sound = f.sound_channels > 0;
-  ogg_stream_state video, audio;
-  ogg_stream_init(&video, 0x7401);
-  ogg_stream_init(&audio, 0x7402);
-  vorbis_info sound_info;
-  vorbis_comment sound_comment;
-  vorbis_dsp_state dsp;
-  vorbis_block block;
-  vorbis_info_init(&sound_info);
-  vorbis_comment_init(&sound_comment);
-  bool sound_ready = false;
-  if (sound) {
-    if (vorbis_encode_init_vbr(&sound_info, f.sound_channels, f.sound_rate, 0.4f) != 0) {
-      th_encode_free(encoder);
-      vorbis_info_clear(&sound_info);
-      vorbis_comment_clear(&sound_comment);
-      ogg_stream_clear(&video);
-      ogg_stream_clear(&audio);
-      return out;
-    }
-    vorbis_analysis_init(&dsp, &sound_info);
-    vorbis_block_init(&dsp, &block);
-    sound_ready = true;
+    return {};
+  const Format_Codecs& codecs = Codecs_Of(f.format);
+  av_log_set_level(AV_LOG_QUIET);
+  Writer w;
+  if (avformat_alloc_output_context2(&w.container, nullptr, codecs.container, nullptr) < 0) return {};
+  w.container->flags |= AVFMT_FLAG_BITEXACT;
+  // The sound encoder's lead-in (stamps before 0) does not move the picture.
+  w.container->avoid_negative_ts = AVFMT_AVOID_NEG_TS_DISABLED;
+  w.packet = av_packet_alloc();
+  w.frame = av_frame_alloc();
+  if (!w.packet || !w.frame || !Open_Picture(w, f, codecs)) return {};
+  if (f.sound_channels > 0 && !Open_Sound(w, f, codecs)) return {};
+  constexpr int buffer_size = 65536;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_size));
+  if (!buffer) return {};
+  w.io = avio_alloc_context(buffer, buffer_size, 1, &w.output, nullptr, Write_Memory, Seek_Memory);
+  if (!w.io) {
+    av_free(buffer);
+    return {};
   }
+  w.container->pb = w.io;
+  w.container->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_write_header(w.container, nullptr) < 0) return {};
 
-  // The identification headers, each on a page of its own, come first; then
-  // the other headers.
-  th_comment comment;
-  th_comment_init(&comment);
-  ogg_packet packet;
-  bool first = true;
-  while (th_encode_flushheader(encoder, &comment, &packet) > 0) {
-    ogg_stream_packetin(&video, &packet);
-    if (first) Append_Pages(video, out, true);
-    first = false;
-  }
-  th_comment_clear(&comment);
-  if (sound_ready) {
-    ogg_packet id, comments, books;
-    vorbis_analysis_headerout(&dsp, &sound_comment, &id, &comments, &books);
-    ogg_stream_packetin(&audio, &id);
-    Append_Pages(audio, out, true);
-    ogg_stream_packetin(&audio, &comments);
-    ogg_stream_packetin(&audio, &books);
-  }
-  Append_Pages(video, out, true);
-  if (sound_ready) Append_Pages(audio, out, true);
-
-  const int padded_w = int(unsigned(f.width + 15) & ~15u), padded_h = int(unsigned(f.height + 15) & ~15u);
-  Planes planes{padded_w, padded_h, f.chroma == 444 ? 0 : 1, f.chroma == 420 ? 1 : 0, {}, {}, {}};
-  planes.y.resize(size_t(planes.width) * planes.height);
-  planes.cb.resize(size_t(planes.Chroma_Width()) * planes.Chroma_Height());
-  planes.cr.resize(planes.cb.size());
+  const int xdec = f.chroma == 444 ? 0 : 1, ydec = f.chroma == 420 ? 1 : 0;
   int64_t samples_done = 0;
-  const double pi = std::acos(-1.0);
   for (int frame = 0; frame < f.frame_count; ++frame) {
-    Fill_Planes(f, frame, planes);
-    th_ycbcr_buffer buffer;
-    const int cw = planes.Chroma_Width(), ch = planes.Chroma_Height();
-    buffer[0] = {planes.width, planes.height, planes.width, planes.y.data()};
-    buffer[1] = {cw, ch, cw, planes.cb.data()};
-    buffer[2] = {cw, ch, cw, planes.cr.data()};
-    th_encode_ycbcr_in(encoder, buffer);
-    const bool last = frame + 1 == f.frame_count;
-    while (th_encode_packetout(encoder, last ? 1 : 0, &packet) > 0) ogg_stream_packetin(&video, &packet);
-    Append_Pages(video, out, false);
-    if (!sound_ready) continue;
+    av_frame_unref(w.frame);
+    w.frame->format = w.picture->pix_fmt;
+    w.frame->width = f.width;
+    w.frame->height = f.height;
+    if (av_frame_get_buffer(w.frame, 0) < 0) return {};
+    Fill_Picture(f, frame, xdec, ydec, w.frame);
+    w.frame->pts = frame;
+    if (!w.Encode(w.picture, w.picture_stream, w.frame)) return {};
+    if (!w.sound) continue;
     const int64_t until = int64_t(f.sound_rate) * (frame + 1) / f.frames_per_second;
-    const int n = int(until - samples_done);
-    float** pcm = vorbis_analysis_buffer(&dsp, n);
-    for (int i = 0; i < n; ++i) {
-      const int64_t at = samples_done + i;
-      const float v = f.sound
-                          ? f.sound(at)
-                          : f.tone_level * float(std::sin(2.0 * pi * f.tone_hz * double(at) / f.sound_rate));
-      for (int c = 0; c < f.sound_channels; ++c) pcm[c][i] = v;
-    }
-    vorbis_analysis_wrote(&dsp, n);
-    samples_done = until;
-    if (last) vorbis_analysis_wrote(&dsp, 0);
-    while (vorbis_analysis_blockout(&dsp, &block) == 1) {
-      vorbis_analysis(&block, nullptr);
-      vorbis_bitrate_addblock(&block);
-      while (vorbis_bitrate_flushpacket(&dsp, &packet)) ogg_stream_packetin(&audio, &packet);
-    }
-    Append_Pages(audio, out, false);
+    if (!Write_Sound_Until(w, f, until, samples_done, frame + 1 == f.frame_count)) return {};
   }
-  Append_Pages(video, out, true);
-  if (sound_ready) {
-    Append_Pages(audio, out, true);
-    vorbis_block_clear(&block);
-    vorbis_dsp_clear(&dsp);
-  }
-  vorbis_comment_clear(&sound_comment);
-  vorbis_info_clear(&sound_info);
-  ogg_stream_clear(&video);
-  ogg_stream_clear(&audio);
-  th_encode_free(encoder);
-  return out;
+  if (!w.Encode(w.picture, w.picture_stream, nullptr)) return {};
+  if (w.sound && !w.Encode(w.sound, w.sound_stream, nullptr)) return {};
+  if (av_write_trailer(w.container) < 0) return {};
+  avio_flush(w.io);
+  return std::move(w.output.bytes);
 }
 
 bool Write_Movie_File(const std::string& path, const Movie_Fixture& fixture) {

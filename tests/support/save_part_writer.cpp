@@ -295,3 +295,18 @@ Save_Bytes Old_Picture_Part(const std::vector<Picture>& pictures, int v) {
   }
   return b;
 }
+
+std::vector<uint8_t> Old_Save_File(int version, const std::string& title, const Old_Save_Parts& parts) {
+  constexpr uint8_t Marker = 25;
+  Save_Bytes b;
+  for (int i = 0; i < 20; ++i) b.U8(i == 6 ? 'U' : 0);
+  b.U8(Marker).Str16(title).I16(version);
+  b.Append(Old_Map_Part(*parts.map, version, true));
+  b.Append(Old_Screen_State_Part(*parts.screen, version));
+  b.Append(Old_Variable_Store_Part(*parts.store, parts.seed, version));
+  b.Append(Old_Player_Part(*parts.player, parts.followers, version));
+  b.Append(Old_Picture_Part(parts.pictures, version));
+  b.bytes.insert(b.bytes.end(), parts.changeable_database.begin(), parts.changeable_database.end());
+  b.U8(0).U8(Marker);
+  return b.bytes;
+}

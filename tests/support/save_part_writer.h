@@ -36,3 +36,20 @@ Save_Bytes Old_Map_Part(const Current_Map& m, int version, bool layers);
 Save_Bytes Old_Screen_State_Part(const Screen_State& s, int version);
 Save_Bytes Old_Variable_Store_Part(const Variable_Store& v, int32_t seed, int version);
 Save_Bytes Old_Picture_Part(const std::vector<Picture>& pictures, int version);
+
+// A whole save file in the layout of `version`, stored plain (all three
+// seeds 0, check byte 0): the header, the title block with the version, the
+// seven parts and the end marker. The changeable database's part is given as
+// its bytes (its layout is the same in every version); the replay part is
+// the single byte 0 (no replay kept).
+struct Old_Save_Parts {
+  const Current_Map* map = nullptr;
+  const Screen_State* screen = nullptr;
+  const Variable_Store* store = nullptr;
+  int32_t seed = 0;
+  const Game_Player* player = nullptr;
+  std::vector<Game_Character> followers;
+  std::vector<Picture> pictures;
+  std::vector<uint8_t> changeable_database;
+};
+std::vector<uint8_t> Old_Save_File(int version, const std::string& title, const Old_Save_Parts& parts);

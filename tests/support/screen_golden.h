@@ -32,17 +32,21 @@ inline bool Write_Golden_Png(const std::vector<uint32_t>& pixels, int width, int
   return saved;
 }
 
+inline bool Updating_Golden_Pictures() {
+  const char* update = std::getenv("PLAYER_UPDATE_GOLDEN");
+  return update && std::string(update) == "1";
+}
+
+inline std::string Shell_Golden_Path(const std::string& name) {
+  return std::string(TEST_SOURCE_DIR) + "/golden/" + name + ".png";
+}
+
+// Compares the pixels with the golden picture `name`, never writing it.
 inline ::testing::AssertionResult
-Matches_Shell_Golden(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height) {
+Equals_Shell_Golden(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height) {
   if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * height)
     return ::testing::AssertionFailure() << name << ": no picture to compare";
-  std::string path = std::string(TEST_SOURCE_DIR) + "/golden/" + name + ".png";
-  const char* update = std::getenv("PLAYER_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    if (!Write_Golden_Png(pixels, width, height, path))
-      return ::testing::AssertionFailure() << "cannot write " << path;
-    return ::testing::AssertionSuccess() << "written";
-  }
+  const std::string path = Shell_Golden_Path(name);
   int golden = Load_Reference_Graph(path);
   if (golden <= 0) return ::testing::AssertionFailure() << "no golden picture " << path;
   int w = 0, h = 0;
@@ -66,4 +70,15 @@ Matches_Shell_Golden(const std::string& name, const std::vector<uint32_t>& pixel
                                          << first_x << "," << first_y << "; this run's picture: " << got;
   }
   return ::testing::AssertionSuccess();
+}
+
+inline ::testing::AssertionResult
+Matches_Shell_Golden(const std::string& name, const std::vector<uint32_t>& pixels, int width, int height) {
+  if (!Updating_Golden_Pictures()) return Equals_Shell_Golden(name, pixels, width, height);
+  if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * height)
+    return ::testing::AssertionFailure() << name << ": no picture to compare";
+  const std::string path = Shell_Golden_Path(name);
+  if (!Write_Golden_Png(pixels, width, height, path))
+    return ::testing::AssertionFailure() << "cannot write " << path;
+  return ::testing::AssertionSuccess() << "written";
 }

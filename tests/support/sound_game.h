@@ -14,6 +14,7 @@
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "support/game_version.h"
 
 // Starts the offline mixer at `rate` (no MIDI library) and makes `folder`
 // the game folder with an empty Data/: data version 250, music and effects on.
@@ -24,8 +25,7 @@ inline void Start_Offline_Sound_Game(const std::string& folder, int rate) {
   config.offline = true;
   config.rate = rate;
   ASSERT_EQ(Sound_Init(config), 0);
-  The_Game_Settings.word_settings.assign(22, 0);
-  The_Game_Settings.word_settings[Word_Data_Version] = 250;
+  ASSERT_TRUE(Read_Game_Dat_Version(250));
   The_Config_Settings.SEandBGM = 3;
   The_Run_Settings.midi_enabled = 0;
   std::filesystem::create_directories(std::filesystem::path(folder) / "Data");

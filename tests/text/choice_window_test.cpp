@@ -4,6 +4,7 @@
 // whose count does not match their lines.
 #include <climits>
 
+#include "interpreter/system_values.h"
 #include "window_fixture.h"
 
 namespace {
@@ -42,28 +43,70 @@ TEST_F(Choice_Window_Test, OpensAfterTheDelayFadesInAndBlinks) {
   EXPECT_FLOAT_EQ(window.text_box.y, float(window.y + The_Screen_State.choice_spacing[1]));
 }
 
-TEST_F(Choice_Window_Test, TheCursorWrapsPastEmptyChoicesAndTheDecisionIsHandedBack) {
+// A choice a game hides by an empty text can never be chosen: the list
+// opens past it, the cursor steps over it both ways (wrapping to the last
+// choice that has text), and the mouse over its place picks no empty choice.
+TEST_F(Choice_Window_Test, EmptyChoicesAreSkippedWhenOpeningMovingAndUnderTheMouse) {
+  struct Case {
+    std::vector<std::string> texts;
+    int32_t opened;                                // the choice selected when the list opens
+    std::vector<std::pair<int32_t, int32_t>> keys; // direction, then the selection
+  };
+  const Case cases[] = {
+      {{"Yes", "", "No"}, 0, {{2, 2}, {2, 0}, {8, 2}, {8, 0}}},
+      {{"Yes", "No"}, 0, {{8, 1}, {2, 0}, {2, 1}, {2, 0}}},
+      {{"", "Yes", "No"}, 1, {{8, 2}, {2, 1}, {8, 2}}},
+      {{"First", "", "Third", "Fourth", ""}, 0, {{8, 3}, {2, 0}, {2, 2}}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = c.texts[0] + "|" + c.texts[1];
+    Choice_Window window;
+    sounds.clear();
+    Show_Choices(c.texts);
+    Open_List(*this, window);
+    ASSERT_EQ(window.open, 1) << name;
+    EXPECT_EQ(window.selected, c.opened) << name;
+    for (const auto& [direction, selected] : c.keys) {
+      Frame(nullptr, &window, 0, 0, direction);
+      EXPECT_EQ(window.selected, selected) << name << " after " << direction;
+      EXPECT_EQ(The_Runtime_State.choice_value, selected) << name;
+    }
+    // The mouse down the whole window never selects an empty choice.
+    The_Screen_State.window_update_value = 1;
+    const Choice_Rect frame = window.Frame_Rectangle();
+    The_Input_State.mouse_x = (frame.left + frame.right) / 2;
+    for (int y = frame.top - 4; y <= frame.bottom + 4; ++y) {
+      The_Input_State.mouse_y = y;
+      Frame(nullptr, &window);
+      ASSERT_FALSE(c.texts[size_t(window.selected)].empty()) << name << " mouse at " << y;
+    }
+    The_Screen_State.window_update_value = 0;
+    const int32_t picked = window.selected;
+    Frame(nullptr, &window, 1);
+    EXPECT_EQ(window.open, 0) << name;
+    EXPECT_EQ(owner.Branch_States[0], picked + 2) << name; // the selection + 2
+    EXPECT_EQ(owner.Waiting_Message, 0);
+    EXPECT_EQ(sounds.size(), c.keys.size() + 1) << name; // the cursor moves and the decision
+    EXPECT_TRUE(The_Runtime_State.pending_choice_text.empty());
+    EXPECT_EQ(The_Runtime_State.choice_link, nullptr);
+  }
+}
+
+// The choice result (system value 20) is the selection only while a list is
+// open; once it closes it is -1 again.
+TEST_F(Choice_Window_Test, TheChoiceResultIsMinusOneOnceTheListCloses) {
   Choice_Window window;
-  Queue_Choices("First\nSecond\nThird\nFourth\nFifth", 5, -1);
+  EXPECT_EQ(Get_System_Variable(20), -1);
+  Show_Choices({"Tea", "Coffee"});
   Open_List(*this, window);
-  // Choices 1 and 4 measured as empty lines (no height).
-  ASSERT_EQ(window.text_box.line_heights.size(), size_t(5));
-  window.text_box.line_heights[1] = window.text_box.line_heights[4] = 0;
-  Frame(nullptr, &window, 0, 0, 8); // up from 0: past the empty fifth to the fourth
-  EXPECT_EQ(window.selected, 3);
-  Frame(nullptr, &window, 0, 0, 2); // down: past the empty fifth to the first
-  EXPECT_EQ(window.selected, 0);
-  Frame(nullptr, &window, 0, 0, 2); // down: past the empty second
-  EXPECT_EQ(window.selected, 2);
-  EXPECT_EQ(The_Runtime_State.choice_value, 2);
-  EXPECT_EQ(owner.Waiting_Message, 1);
+  Frame(nullptr, &window, 0, 0, 2);
+  EXPECT_EQ(Get_System_Variable(20), 1);
   Frame(nullptr, &window, 1);
-  EXPECT_EQ(window.open, 0);
-  EXPECT_EQ(owner.Branch_States[1], 4); // the selection + 2
-  EXPECT_EQ(owner.Waiting_Message, 0);
-  EXPECT_EQ(sounds, (std::vector<int32_t>{2, 2, 2, 1})); // three cursor moves, one decision
-  EXPECT_TRUE(The_Runtime_State.pending_choice_text.empty());
-  EXPECT_EQ(The_Runtime_State.choice_link, nullptr);
+  EXPECT_EQ(owner.Branch_States[0], 3);
+  Frame(nullptr, &window);
+  EXPECT_EQ(Get_System_Variable(20), -1);
+  for (int i = 0; i < 3; ++i) Frame(nullptr, &window);
+  EXPECT_EQ(Get_System_Variable(20), -1);
 }
 
 TEST_F(Choice_Window_Test, CancelAndTheExtraKeysByTheListsSettings) {

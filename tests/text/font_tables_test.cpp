@@ -3,14 +3,14 @@
 #include <filesystem>
 #include <fstream>
 
+#include "data/file_layer.h"
 #include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
-#include "data/file_layer.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "shell/runtime_state.h"
 #include "support/demo_png.h"
 #include "text/font_tables.h"
 #include "text_fixture.h"
@@ -126,16 +126,58 @@ TEST_F(Font_Tables_Test, WindowsFacesServeJapaneseTextWithoutReports) {
   EXPECT_EQ(Take_Reports(), "");
 }
 
-TEST_F(Font_Tables_Test, AFaceThatCannotBeMadeIsTriedOnce) {
+// A bitmap font of one size, 8 pixels: FreeType draws it at that size only.
+// Its glyph "A" is a square outline.
+const char* const Pixel_Font_Bdf = "STARTFONT 2.1\n"
+                                   "FONT -test-Test Pixel-medium-r-normal--8-80-75-75-c-80-iso10646-1\n"
+                                   "SIZE 8 75 75\n"
+                                   "FONTBOUNDINGBOX 8 8 0 0\n"
+                                   "STARTPROPERTIES 3\n"
+                                   "FAMILY_NAME \"Test Pixel\"\n"
+                                   "FONT_ASCENT 8\n"
+                                   "FONT_DESCENT 0\n"
+                                   "ENDPROPERTIES\n"
+                                   "CHARS 1\n"
+                                   "STARTCHAR A\n"
+                                   "ENCODING 65\n"
+                                   "SWIDTH 1000 0\n"
+                                   "DWIDTH 8 0\n"
+                                   "BBX 8 8 0 0\n"
+                                   "BITMAP\n"
+                                   "FF\n81\n81\n81\n81\n81\n81\nFF\n"
+                                   "ENDCHAR\n"
+                                   "ENDFONT\n";
+
+// A game's own font that cannot be made at a size is reported with its name
+// and "This font was not generable."; its slot then takes the default face,
+// which draws the text at every size, without further reports.
+TEST_F(Font_Tables_Test, AFaceThatCannotBeMadeFallsBackToTheDefaultFace) {
+  const std::string file = folder + "Pixel.ttf";
+  std::ofstream(file, std::ios::binary) << Pixel_Font_Bdf;
+  ASSERT_EQ(Font_Add_Private_File(file), 0);
+  The_Game_Settings.text_settings[3] = "Test Pixel"; // the face of slot 0
   The_Font_Tables.Setup_Fonts();
   Font_Tables& f = The_Font_Tables;
-  // A size no face can be made at stands for a face that cannot be made.
-  if (Font_Create(f.slot_font_names[0], 100000, 5, 0, 7, 0, 0, -1) > 0)
-    GTEST_SKIP() << "every size can be made";
-  EXPECT_EQ(f.Create_Font_Handle(0, 100000, 5, 0, 0), -1);
+  ASSERT_EQ(f.slot_font_names[0], "Test Pixel");
+  const int own = f.Create_Font_Handle(0, 8, 5, 0, 0);
+  EXPECT_GT(own, 0) << "the font's own size is made";
+  EXPECT_EQ(Font_Get_String_Width("A", own), 8);
+  EXPECT_EQ(Take_Reports(), "");
+  const int other = f.Create_Font_Handle(0, 20, 5, 0, 0);
+  ASSERT_GT(other, 0);
+  const std::string reports = Take_Reports();
+  EXPECT_NE(reports.find("Test Pixel"), std::string::npos) << reports;
+  EXPECT_NE(reports.find("This font was not generable."), std::string::npos) << reports;
+  EXPECT_EQ(f.slot_font_names[0], f.default_font_name);
+  EXPECT_NE(Font_Get_Face_File(other), file);
+  EXPECT_GT(Font_Get_String_Width("A", other), 8);
+  // The slot now makes every size with the default face.
   const int count = f.created_count;
-  for (int i = 0; i < 20; ++i) EXPECT_EQ(f.Create_Font_Handle(0, 100000, 5, 0, 0), -1);
-  EXPECT_EQ(f.created_count, count) << "no new attempt per glyph";
+  EXPECT_EQ(f.Create_Font_Handle(0, 20, 5, 0, 0), other) << "made once";
+  EXPECT_GT(f.Create_Font_Handle(0, 24, 5, 0, 0), 0);
+  EXPECT_EQ(f.created_count, count + 1);
+  EXPECT_EQ(Take_Reports(), "");
+  Font_Remove_Private_Files();
 }
 
 struct Icon_Test : Font_Tables_Test {

@@ -157,4 +157,25 @@ TEST_F(Message_Window_Test, ResetReturnsToClosedWithoutReleasingTheInterpreter) 
   EXPECT_EQ(owner.Waiting_Message, 1);
 }
 
+// A missing image in a message is reported once for the message, not at
+// every frame it stays on the screen; the next message reports it again.
+TEST_F(Message_Window_Test, AMissingImageIsReportedOncePerText) {
+  auto text_reports = [this] {
+    const std::string log = Take_Reports();
+    int n = 0;
+    for (size_t at = log.find("\\img,\\imgS"); at != std::string::npos; at = log.find("\\img,\\imgS", at + 1))
+      ++n;
+    return n;
+  };
+  Message_Window window;
+  for (int message = 0; message < 2; ++message) {
+    Queue_Message(Expand("Look: \\img[Picture/none.png] and \\img[Picture/gone.png]"));
+    for (int i = 0; i < 30; ++i) Frame(&window, nullptr);
+    EXPECT_EQ(window.waiting, 1);
+    EXPECT_EQ(text_reports(), 2) << "message " << message;
+    Frame(&window, nullptr, 1);
+    EXPECT_EQ(window.open, 0);
+  }
+}
+
 } // namespace

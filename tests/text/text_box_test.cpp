@@ -2,6 +2,7 @@
 #include <string>
 
 #include "platform/graph.h"
+#include "support/game_version.h"
 #include "text/message_window.h"
 #include "text/text_box.h"
 #include "text/text_codes.h"
@@ -106,10 +107,9 @@ TEST_F(Text_Box_Test, FontSizeLimits) {
       {3, 300, 200, 42}, {1, 300, 200, 128}, {1, 300, 1, 4},   {1, 200, 1, 7},   {1, 200, 200, 128},
       {2, 200, 100, 64}, {2, 300, 1, 2},     {2, 200, 90, 64}, {4, 200, 90, 32}, {1, 300, -50, 4},
   };
-  The_Game_Settings.word_settings.resize(22);
   for (const Case& c : cases) {
     The_Screen_Metrics.scale = c.scale;
-    The_Game_Settings.word_settings[15] = int16_t(c.version);
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
     EXPECT_EQ(Clamp_Font_Size(c.size), c.clamped) << "scale " << c.scale << " version " << c.version;
   }
 }

@@ -2,6 +2,7 @@
 // plain text, the search and the upgrade of old escapes; damaged escapes end.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <vector>
 
@@ -156,6 +157,88 @@ TEST(Scan_Text_Codes, SkipsEscapesAndWideCharacters) {
   Scan_Result r = Scan(text);
   EXPECT_EQ(r.kinds, (std::vector<int32_t>{10}));
   EXPECT_EQ(r.positions, (std::vector<int32_t>{3 + 7}));
+}
+
+// The scanner finds a code by the byte after its backslash; on random texts
+// of code pieces it reports what a search of the whole name list reports.
+TEST(Scan_Text_Codes, FindsWhatASearchOfEveryNameFinds) {
+  struct Name {
+    const char* name;
+    int kind;
+  };
+  const Name names[] = {
+      {"\\", 1},      {"cself[", 31},  {"c[", 101},  {"cE[", 141}, {"cS[", 144},  {"cdb[", 51},
+      {"f[", 103},    {"font[", 102},  {"f+[", 147}, {"i[", 126},  {"img[", 127}, {"iS[", 137},
+      {"imgS[", 142}, {"isize[", 145}, {"m[", 104},  {"mx[", 130}, {"my[", 131},  {"s[", 20},
+      {"sdb[", 52},   {"self[", 30},   {"sh+", 148}, {"sh-", 149}, {"sp[", 114},  {"space[", 122},
+      {"sys[", 40},   {"sysS[", 41},   {"v1[", 11},  {"v2[", 12},  {"v3[", 13},   {"v4[", 14},
+      {"v5[", 15},    {"v6[", 16},     {"v7[", 17},  {"v8[", 18},  {"v9[", 19},   {"v[", 10},
+      {"E", 105},     {"N", 106},      {"-[", 107},  {"r[", 108},  {">", 112},    {"<", 113},
+      {".", 116},     {"!", 117},      {"^", 120},   {"A+", 132},  {"A-", 133},   {"ax[", 135},
+      {"ay[", 136},   {"udb[", 50},    {"wE[", 143}, {"bx[", 146}, {"pic[", 150},
+  };
+  auto search = [&](const std::string& text) {
+    Scan_Result r;
+    auto report = [&](int kind, size_t at) {
+      r.kinds.push_back(kind);
+      r.positions.push_back(int32_t(at));
+    };
+    for (size_t i = 0; i < text.size();) {
+      const unsigned char c = uint8_t(text[i]);
+      if (c == 1) {
+        size_t size = Escape_Size_At(text, i);
+        if (size == 0) break;
+        i += size;
+        continue;
+      }
+      if (c == '\r') {
+        report(100, i);
+      } else if (c == '<' && i + 2 < text.size() && text[i + 2] == '>') {
+        const char m = text[i + 1];
+        if (m == 'L' || m == 'C' || m == 'R') {
+          report(m == 'L' ? 123 : m == 'C' ? 124 : 125, i);
+          i += 2;
+        }
+      } else if (c == '\\') {
+        const std::string starts = "!-.<>AEN\\^abcfimprsuvw";
+        if (i + 1 >= text.size() || starts.find(text[i + 1]) == std::string::npos) {
+          report(2, i);
+        } else {
+          for (const Name& n : names) {
+            const std::string name = n.name;
+            if (text.compare(i + 1, name.size(), name) != 0) continue;
+            if (n.kind == 10 && i + 1 + name.size() >= text.size()) continue;
+            report(n.kind, i);
+            if (n.kind == 1) ++i;
+            break;
+          }
+        }
+      } else {
+        i += size_t(Utf8_Char_Bytes(c));
+        continue;
+      }
+      ++i;
+    }
+    return r;
+  };
+  // Every name whole and cut short, and the bytes around codes.
+  std::vector<std::string> pieces = {
+      "\\",       "[",   "]",  "7", "-", "<",  ">",    "L",
+      "C",        "\r",  "\n", "a", " ", "あ", "\xE3", "\x01\x05\x03\x10\x20\x01",
+      "\x01\x02", "\x01"};
+  for (const Name& n : names) {
+    const std::string name = n.name;
+    pieces.push_back("\\" + name);
+    pieces.push_back("\\" + name.substr(0, name.size() - 1));
+  }
+  std::mt19937 random(51);
+  for (int t = 0; t < 20000; ++t) {
+    std::string text;
+    for (int k = int(random() % 8); k > 0; --k) text += pieces[random() % pieces.size()];
+    Scan_Result want = search(text), got = Scan(text);
+    ASSERT_EQ(got.kinds, want.kinds) << text;
+    ASSERT_EQ(got.positions, want.positions) << text;
+  }
 }
 
 TEST(Damaged_Escapes, EveryWalkEnds) {

@@ -19,6 +19,7 @@
 #include "text/text_box.h"
 #include "text/text_codes.h"
 #include "text/text_draw.h"
+#include "text/text_expand.h"
 #include "text_layout_fixture.h"
 
 namespace {
@@ -270,11 +271,13 @@ struct Image_Layout_Test : Text_Layout_Test {
     canvas.Fill_Rect(8, 8, 8, 8, 0xFFFFFFFF);
     ASSERT_TRUE(canvas.Save_Png(folder + "Data/Picture/grid.png"));
   }
-  // The colour drawn at the image's first pixel after drawing the box.
+  // The colour drawn at the image's first pixel after drawing the box of
+  // the typed text `\img[name]`, expanded as a message is.
   uint32_t Cell_Drawn(const std::string& name, int frame = 0) {
     The_Screen_State.text_option = frame;
     Screen_Clear();
-    Text_Box box = Box(E(Escape_Image) + name + "]");
+    Text_Box box =
+        Box(Expand_Text_Codes(-1, -1, -1, false, false, nullptr, nullptr, false, "\\img[" + name + "]"));
     std::vector<Text_Draw_Call> calls = Draw(box);
     for (const Text_Draw_Call& c : calls)
       if (c.kind == 2) return Graph_Get_Pixel(Back_Buffer_Screen, int(c.x) + 1, int(c.y) + 1) & 0xFFFFFF;
@@ -303,7 +306,24 @@ TEST_F(Image_Layout_Test, RegionTagsPickCells) {
       {"<CUT/X8-99/Y-5-8>Picture/grid.png", 0, 0x00FF00},
       {"<CUT/X12-4/Y0-16>Picture/grid.png", 0, 0x123456},
       {"<CUT/X0-0/Y0-16>Picture/grid.png", 0, 0x123456},
+      // Grids whose numbers multiply past 32 bits: cells too small to draw.
+      {"<ANIME/X65536/Y65536/0001>Picture/grid.png", 7, 0x123456},
+      {"<DIV/X65536/Y65536/0001>Picture/grid.png", 0, 0x123456},
+      {"<ANIME/X0002/Y0002/0000>Picture/grid.png", 2, 0x0000FF}, // a step of 0 frames is 1
+      // Tags built from variables: numbers of any width.
+      {"<ANIME/X\\v[10]/Y\\v[11]/\\v[12]>Picture/grid.png", 15, 0x00FF00},
+      {"<DIV/X\\v[10]/Y\\v[11]/\\v[13]>Picture/grid.png", 0, 0x0000FF},
+      {"<ANIME/X\\v[14]/Y\\v[14]/\\v[10]>Picture/grid.png", 3, 0x123456},
+      {"<DIV/X\\v[15]/Y\\v[15]/\\v[15]>Picture/grid.png", 0, 0xFF0000},
   };
+  Variable_Store& v = The_Variable_Store;
+  v.Variable_Sets[0].assign(20, 0);
+  v.Set_Number(2000000 + 10, 2);
+  v.Set_Number(2000000 + 11, 2);
+  v.Set_Number(2000000 + 12, 10);
+  v.Set_Number(2000000 + 13, 2);
+  v.Set_Number(2000000 + 14, 2000000000);
+  v.Set_Number(2000000 + 15, -7);
   for (const Case& c : cases)
     EXPECT_EQ(Cell_Drawn(c.name, c.frame), c.colour) << c.name << " frame " << c.frame;
   EXPECT_EQ(Take_Reports(), "");

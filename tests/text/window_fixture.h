@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "data/event_command.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
@@ -87,6 +88,18 @@ struct Window_Test : Text_Layout_Test {
     owner.Waiting_Message = 1;
     The_Runtime_State.Link_Message_Window(1, &owner);
     The_Runtime_State.pending_message_text = text;
+  }
+  // Runs a show-choices command (code 102, indent 0) through `owner`, as a
+  // script does: the texts are expanded and joined for the window.
+  void Show_Choices(const std::vector<std::string>& texts, int cancel_field = 0, int options = 0) {
+    Event_Command show;
+    show.args = {102, int32_t(texts.size()) | cancel_field << 4 | options << 8};
+    show.strings = texts;
+    Event_Command end;
+    end.args = {Event_Command_End_Code};
+    owner.Own_Commands = {show, end};
+    owner.Start(&owner.Own_Commands, -1, -1);
+    owner.Run();
   }
   void Queue_Choices(const std::string& joined, int count, int cancel, int options = 0, int indent = 1) {
     Runtime_State& rs = The_Runtime_State;

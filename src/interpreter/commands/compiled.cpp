@@ -10,6 +10,7 @@
 #include "interpreter/compiled_forms.h"
 #include "interpreter/compiled_state.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/variable_store.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 
@@ -138,6 +139,21 @@ void Event_Interpreter::Compiled_Database_Operation(bool read) {
                    Get_Error_Location_Text(), "");
     return;
   }
+  if (d >= Db_Max_Rows) {
+    // Past the rows a cell ID holds: the cell the ID composes (a data number
+    // of 10,000 names the next type), down the ordinary ID path.
+    const int32_t base = cache[5] == 1   ? Cell_Base_System
+                         : cache[5] == 2 ? Cell_Base_User
+                                         : Cell_Base_Changeable;
+    int32_t id, out;
+    if (!Database_Cell_Id(base, type, d, Argument(3), id)) return;
+    if (read) {
+      if (Db_Assign(cache[2], v, Read_Number(id), true, out)) v = out;
+    } else if (Db_Assign(cache[2], Read_Number(id), v, true, out)) {
+      Trace_Number_Store(id, out);
+    }
+    return;
+  }
   if (!db.Type_Exists(type)) return;
   Db_Type_Data& rows = db.types[size_t(type)];
   const size_t k = size_t(cache[1]);
@@ -150,14 +166,6 @@ void Event_Interpreter::Compiled_Database_Operation(bool read) {
       return;
     }
     if (cache[4] != 0) return;
-    if (d >= Db_Max_Rows) {
-      Show_Error_Box(true,
-                     Fill_Message(Message_Text(u"DB操作：タイプ%d データ%d 項目%d のセルはありません "
-                                               u"(タイプと項目は0～99、データは0～9999)"),
-                                  {type, d, Argument(3)}),
-                     Get_Error_Location_Text(), "");
-      return;
-    }
     db.Set_Data_Count(type, d + 1);
   }
   std::vector<int32_t>& numbers = rows.rows[size_t(d)].numbers;

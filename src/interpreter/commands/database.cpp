@@ -101,14 +101,16 @@ int32_t Cell_Base(int database) {
   }
 }
 
-// The cell's ID, or -1 after a report when the address names no cell.
-int32_t Cell_Id(int database, const Db_Address& at) {
-  int32_t id = Database_Cell_Id(Cell_Base(database), at.type, at.data, at.item);
-  if (id < 0)
-    Report(Fill_Message(Message_Text(u"DB操作：タイプ%d データ%d 項目%d のセルはありません "
-                                     u"(タイプと項目は0～99、データは0～9999)"),
-                        {at.type, at.data, at.item}));
-  return id;
+// The cell's ID as the address composes it (a data number of 10,000 names
+// the next type, an item of 100 the next row); false when it does not fit 32
+// bits and so names nothing.
+bool Cell_Id(int database, const Db_Address& at, int32_t& id) {
+  return Database_Cell_Id(Cell_Base(database), at.type, at.data, at.item, id);
+}
+
+// A cell that holds no text: a number item, or no item at all.
+bool Numeric_Cell(int32_t cell) {
+  return The_Variable_Store.Classify_Id(cell) || Database_Cell_Item_Kind(cell) < 0;
 }
 
 // The name with every "\d[n]" replaced by n + `add`; a piece without its
@@ -169,10 +171,9 @@ void Database_Write(Event_Interpreter& e, const Db_Flags& f, const Db_Address& a
     return;
   }
   if (!Check_Not_Negative(at, true)) return;
-  const int32_t cell = Cell_Id(0, at);
-  if (cell < 0) return;
-  const bool numeric_cell =
-      store.Classify_Id(cell) || The_Changeable_Database.Item_Kind(at.type, at.item) < 0;
+  int32_t cell;
+  if (!Cell_Id(0, at, cell)) return;
+  const bool numeric_cell = Numeric_Cell(cell);
   const int32_t operand = e.Argument(5);
   switch (f.operand_kind) {
   case 0:
@@ -275,9 +276,9 @@ void Database_Read(Event_Interpreter& e, const Db_Flags& f, const Db_Address& at
     return number_into_target(count);
   }
   if (!Check_Not_Negative(at, true)) return;
-  const int32_t cell = Cell_Id(f.database, at);
-  if (cell < 0) return;
-  const bool numeric_cell = store.Classify_Id(cell) || db->Item_Kind(at.type, at.item) < 0;
+  int32_t cell;
+  if (!Cell_Id(f.database, at, cell)) return;
+  const bool numeric_cell = Numeric_Cell(cell);
   if (numeric_cell) {
     if (!number_target) {
       Report(Message_Text(u"DB読込 ERROR6：文字列を格納すべき場所に変数を代入しようとしました"),

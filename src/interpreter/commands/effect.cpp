@@ -111,26 +111,39 @@ bool Event_Interpreter::Command_Effect() {
     break;
   }
   case Effect_Mask: {
-    const int32_t a = number(3), b = number(4);
-    const int32_t low = std::min(a, b), high = std::max(a, b);
-    const int32_t duration = number(2), x = number(5), y = number(6), z = number(7);
+    // Each effect reads only the arguments it uses, in the order 3, 4, 2, 5,
+    // 6, 7: a random-number ID among the others draws nothing.
+    auto range = [&number](int32_t& low, int32_t& high) {
+      const int32_t a = number(3), b = number(4);
+      low = std::min(a, b), high = std::max(a, b);
+    };
+    int32_t low = 0, high = 0;
     switch (effect) {
-    case 0:
+    case 0: {
+      const int32_t duration = number(2), x = number(5), y = number(6), z = number(7);
       Apply_Picture_Effect(INT32_MIN + 1, INT32_MAX - 1, Picture_Mask_Off, x, y, z, duration);
       Clear_Mask_Layer();
       break;
+    }
     case 1:
-    case 2: Apply_Picture_Effect(low, high, 1000 + effect, x, y, z, duration); break;
+    case 2: {
+      range(low, high);
+      const int32_t duration = number(2), x = number(5), y = number(6), z = number(7);
+      Apply_Picture_Effect(low, high, 1000 + effect, x, y, z, duration);
+      break;
+    }
     case 3:
     case 4: Fill_Mask_Layer(effect - 3); break;
     case 5:
     case 6: {
+      const int32_t x = number(5), y = number(6);
       const std::string name = file_name();
       if (Script_Graphic_Name_Allowed(name)) Draw_Mask_Image(name, x, y, effect - 5, Argument(7));
       break;
     }
     case 7:
     case 8: {
+      range(low, high);
       const uint8_t on = effect == 7 ? 1 : 0;
       Game_Player& player = The_Game_Player;
       for (Game_Character& follower : player.followers)

@@ -1,5 +1,9 @@
 // Transfer, sound and the retired speech command.
 // Each handler returns true when its command is done.
+#include <algorithm>
+#include <climits>
+#include <cstdint>
+
 #include "catalog/message_catalog.h"
 #include "data/database.h"
 #include "interpreter/event_interpreter.h"
@@ -19,6 +23,12 @@ constexpr int32_t Transfer_This_Event = -2;
 constexpr int32_t Transfer_Registered_Position = -10001;
 // A read target of this value or less names nothing.
 constexpr int32_t Transfer_No_Target = -1000;
+
+// A position times the half tiles of its unit, held to 32 bits: the player
+// is then brought onto the map where the transfer is applied.
+int32_t Half_Tiles(int32_t value, int per_unit) {
+  return int32_t(std::clamp<int64_t>(int64_t(value) * per_unit, INT32_MIN, INT32_MAX));
+}
 
 } // namespace
 
@@ -54,17 +64,18 @@ bool Event_Interpreter::Command_Transfer() {
     // applied this one and its transition has ended.
     if (rs.map_change_request || rs.transition_active) return false;
     rs.map_change_request = 1;
+    rs.transfer_byte = 1; // holds the player's keys until the transfer and its transition are over
     if (registered) {
       const Database& db = The_System_Database;
       int32_t row = Read_Number(Argument(2));
       rs.target_map = Read_Number(db.Read_Number(7, row, 0));
-      rs.target_x = Read_Number(db.Read_Number(7, row, 1)) * 2;
-      rs.target_y = Read_Number(db.Read_Number(7, row, 2)) * 2;
+      rs.target_x = Half_Tiles(Read_Number(db.Read_Number(7, row, 1)), 2);
+      rs.target_y = Half_Tiles(Read_Number(db.Read_Number(7, row, 2)), 2);
     } else {
       int32_t k = half_tiles ? 1 : 2;
       rs.target_map = Argument(4) == -1 || named_by_value ? The_Current_Map.map_id : Read_Number(Argument(4));
-      rs.target_x = Read_Number(Argument(2)) * k;
-      rs.target_y = Read_Number(Argument(3)) * k;
+      rs.target_x = Half_Tiles(Read_Number(Argument(2)), k);
+      rs.target_y = Half_Tiles(Read_Number(Argument(3)), k);
     }
     Wait_Counter = 1;
   } else {

@@ -194,21 +194,31 @@ bool Event_Interpreter::Command_Set_Variable() {
     if (store.Classify_Id(value)) return Read_Number(value);
     return Leading_Number(Read_String(value));
   };
+  // The changeable-database cell: its ID as composed, down the ordinary ID path.
+  const bool database_target = Argument(1) == Database_Cell_Target;
   int32_t database_cell = 0;
-  if (Argument(1) == Database_Cell_Target) {
+  bool cell_fits = true;
+  if (database_target) {
     int64_t type = Read_Number(Argument(5)), data = Read_Number(Argument(6)), item = Read_Number(Argument(7));
-    // A cell outside the table's address ranges would name another cell: nothing is stored.
-    database_cell = Database_Cell_Id(Cell_Base_Changeable, type, data, item);
-    if (database_cell < 0) return true;
+    cell_fits = Database_Cell_Id(Cell_Base_Changeable, type, data, item, database_cell);
   }
   // A range names IDs up to the end of its first target's kind, and each
   // further ID counts toward the frame's command limit.
   int64_t last = extent;
-  if (database_cell == 0 && extent > 0)
+  if (!database_target && extent > 0)
     last = std::min<int64_t>(extent, int64_t(Variable_Id_Kind_End(Argument(1))) - Argument(1));
   for (int64_t k = 0; k <= last; ++k) {
     if (k > 0 && !Interpreter_Count_Steps(1)) return true;
-    const int32_t target = database_cell != 0 ? database_cell : int32_t(int64_t(Argument(1)) + k);
+    if (!cell_fits) {
+      // An ID beyond 32 bits names nothing: the operands are read (a random
+      // operand draws), nothing is stored.
+      operand(Argument(2), flags & 4);
+      operand(Argument(3), flags & 8);
+      return true;
+    }
+    int64_t target64 = database_target ? database_cell : int64_t(Argument(1)) + k;
+    if (target64 > std::numeric_limits<int32_t>::max()) return true;
+    const int32_t target = int32_t(target64);
     // With the indirect target the variable holds the ID that is written.
     const int32_t held = indirect_target ? Read_Number(target) : target;
     if (!store.Classify_Id(held)) {
@@ -257,4 +267,3 @@ bool Event_Interpreter::Command_Set_Variable() {
   }
   return true;
 }
-

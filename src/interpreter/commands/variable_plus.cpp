@@ -134,7 +134,8 @@ bool Blocks(const Position& p) {
   const Current_Map& map = The_Current_Map;
   if (p.half) return !map.Is_Cell_Passable(p.hx, p.hy);
   if (The_Game_Settings.Byte(Byte_Two_Row_Body) == 1)
-    return !(map.Is_Passable(p.hx, p.hy, 0, 1, false) && map.Is_Passable(p.hx, p.hy - 1, 0, 1, false));
+    return !(map.Is_Passable(p.hx, p.hy, 0, 1, false) &&
+             map.Is_Passable(p.hx, int(std::max<int64_t>(int64_t(p.hy) - 1, INT32_MIN)), 0, 1, false));
   return !map.Is_Passable(p.hx, p.hy, 0, 1, false);
 }
 
@@ -173,6 +174,8 @@ int32_t Position_Property(const Position& p, int property) {
   case 9:
   case 10: {
     const int layer = property - 8;
+    // Outside the map every tag is 0 (and hx + 1 might not fit).
+    if (!p.inside) return 0;
     if (p.half) return Tag_Of(Index_At(p, p.hx, p.hy, layer));
     const int right = Tag_Of(Index_At(p, p.hx + 1, p.hy + 1, layer));
     const int left = Tag_Of(Index_At(p, p.hx, p.hy + 1, layer));
@@ -189,8 +192,7 @@ int32_t Position_Property(const Position& p, int property) {
     for (int layer = 2; layer >= 0; --layer) {
       const int index = Index_At(p, p.hx, p.hy, layer);
       if (index < 1 || index > 31) continue;
-      int v = renderer->Autotile_Info(property - 11, map.map_data.info.tileset, p.hx, p.hy, layer,
-                                      p.half ? 1 : 0);
+      int v = renderer->Autotile_Info(property - 11, index, p.hx, p.hy, layer, p.half ? 1 : 0);
       return property == 16 ? Map_Layer_From_Parameter(v, -1) : v;
     }
     return -1;
@@ -267,15 +269,19 @@ int32_t Sound_Time(int kind, bool total) {
   return ms < 0 ? 0 : ms;
 }
 
-int32_t Sound_Number(int32_t row) { return row < 0 ? -1 : row; }
+// The row of the music or background sound now playing; -1 for none, and for
+// a spare row, which holds a sound played by file name and is no listed entry.
+int32_t Sound_Number(int kind, int32_t row) {
+  return row < 0 || row >= The_Runtime_State.spare_sound_row[kind] ? -1 : row;
+}
 
 int32_t System_Property(const Event_Interpreter& e, int n) {
   const Current_Map& map = The_Current_Map;
   const Input_State& input = The_Input_State;
   switch (n) {
   case 0: return The_Runtime_State.map_change_request ? The_Runtime_State.target_map : map.map_id;
-  case 1: return Sound_Number(The_Screen_State.bgm_number);
-  case 2: return Sound_Number(The_Screen_State.bgs_number);
+  case 1: return Sound_Number(0, The_Screen_State.bgm_number);
+  case 2: return Sound_Number(1, The_Screen_State.bgs_number);
   case 3: return Sound_Time(0, false);
   case 4: return Sound_Time(1, false);
   case 5: return Sound_Time(0, true);
