@@ -2,9 +2,9 @@
 // commands (codes of the dispatch table, any argument counts and values,
 // strings, indents) held by a parallel common event and a parallel map event
 // of a small game, which the player then plays headless for up to
-// Frames_Per_Input frames on a clock whose waits take no time. Judged by the sanitizers, by
-// a limit on the real time of one frame, and by the files beside the game,
-// which no script may change.
+// Frames_Per_Input frames (or Input_Limit_Seconds) on a clock whose waits
+// take no time. Judged by the sanitizers, by a limit on the real time of one
+// frame, and by the files beside the game, which no script may change.
 //
 // Input: one byte of keys held, then commands. A command: a code byte (255:
 // four bytes of a code follow; else an entry of the code table), a byte of
@@ -62,6 +62,11 @@ constexpr int Frames_Per_Input = 200;
 // No frame may take longer than this in real time (the player's own guard
 // ends a frame's scripts after one second).
 constexpr double Frame_Limit_Seconds = 10.0;
+// An input plays no longer than this in real time: a game that returns to
+// its title every frame (a reset of a few hundred milliseconds under the
+// sanitizers) is slow, not stuck, and ends here well inside the fuzzer's
+// limit per input.
+constexpr double Input_Limit_Seconds = 4.0;
 
 // Every code with a handler.
 const std::vector<int32_t>& Code_Table() {
@@ -362,7 +367,7 @@ void Write_Game(const fs::path& game, const std::vector<Event_Command>& common_c
 
 int frames = 0;
 bool runaway = false;
-std::chrono::steady_clock::time_point last_frame;
+std::chrono::steady_clock::time_point input_start, last_frame;
 
 void Each_Frame() {
   const auto now = std::chrono::steady_clock::now();
@@ -371,8 +376,9 @@ void Each_Frame() {
     std::abort();
   }
   last_frame = now;
+  const bool out_of_time = std::chrono::duration<double>(now - input_start).count() > Input_Limit_Seconds;
   // An endless loop costs a frame of five million commands; one is enough.
-  if (++frames >= Frames_Per_Input || runaway) Window_Test_Request_Close();
+  if (++frames >= Frames_Per_Input || runaway || out_of_time) Window_Test_Request_Close();
 }
 
 void Record_Report(const std::string& line1, const std::string&, const std::string&) {
@@ -394,6 +400,8 @@ std::vector<std::string> Fuzz_Seeds() {
   // Endless loops of a screen freeze and of a save-value read.
   seeds.push_back(Encoder().Add(170).Add(177, {}, {}, 1).Add(178, {}, {}, 1).Add(498).bytes);
   seeds.push_back(Encoder().Add(170).Add(221, {2000001, 1, 2000000}, {}, 1).Add(498).bytes);
+  // A game that returns to its title every frame.
+  seeds.push_back(Encoder().Add(174).bytes);
   // Messages, pictures, files and saves.
   seeds.push_back(Encoder(1)
                       .Add(101, {}, {"hello \\v[0]"})
@@ -441,6 +449,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   for (int k = 0; k < 8; ++k) Input_Script_Set_Key(key_list[k], (keys >> k) & 1);
   frames = 0;
   runaway = false;
+  input_start = std::chrono::steady_clock::now();
   Frame_Loop_Test_Hook = Each_Frame;
   std::string arg0 = "Game";
   char* argv[] = {arg0.data(), nullptr};
