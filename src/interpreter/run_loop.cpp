@@ -252,9 +252,15 @@ bool Event_Interpreter::Dispatch() {
       if (rs.Command_Counter >= Interpreter_Command_Limit) return true;
       continue;
     }
-    // So do the plain ones the fast path takes.
+    // So do the plain ones the fast path takes; the guard looks at the time
+    // when the run's count passed a multiple of its interval.
+    const int32_t before = rs.Command_Counter;
     if (inside && Current_Command->Code() == 121 && Run_Plain_Variables()) {
       if (rs.Command_Counter >= Interpreter_Command_Limit) return true;
+      if ((before / Guard_Look_Interval != rs.Command_Counter / Guard_Look_Interval ||
+           Process_Termination_Requested()) &&
+          Guard_Stops_Scripts())
+        return true;
       continue;
     }
     const Command_Slot& slot = Find_Command(Current_Command->Code());

@@ -163,6 +163,35 @@ TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
   EXPECT_EQ(Var(1), 1);
 }
 
+// Runs of plain variable commands between the costly ones move the count by
+// many at a time; the guard still looks at the clock whenever a run passes a
+// multiple of its interval. With a pass of 128 commands (or 127 and the
+// loop's head) after ten empty lines, the count after each command other
+// than the additions never lands on such a multiple.
+TEST_F(Run_Loop_Test, RunsOfPlainVariableCommandsBetweenCostlyOnesStillEndTheFrameOnTime) {
+  Virtual_Clock_Enable(false); // the guard reads the clock of the world
+  The_Screen_Metrics.width = 800;
+  The_Screen_Metrics.height = 600;
+  ASSERT_TRUE(Back_Buffer_Resize(800, 600));
+  The_Runtime_State.Create_Work_Graphs();
+  for (int additions : {124, 125}) {
+    Script script;
+    for (int i = 0; i < 10; ++i) script.Add(0);
+    script.Loop();
+    for (int i = 0; i < additions; ++i) script.Add_To(2000000, 1, 1);
+    script.Add(177, 1).Add(178, 1).Loop_End();
+    The_Variable_Store.Set_Number(2000000, 0);
+    errors.reports.clear();
+    Start_Main(script.End());
+    Run_Frames(1);
+    EXPECT_EQ(errors.Count(Message_Text(
+                  u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります")),
+              1)
+        << additions;
+    EXPECT_LT(Var(0), Interpreter_Command_Limit / 2) << additions << " additions: stopped by the clock";
+  }
+}
+
 TEST_F(Run_Loop_Test, AChildRunsFirstAndHandsItsResultToTheCaller) {
   struct Case {
     int32_t source, target;
