@@ -9,7 +9,6 @@
 #include "data/database.h"
 #include "data/event_command.h"
 #include "interpreter/compiled_forms.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
@@ -17,6 +16,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/database_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
 #include "data/save_manager.h"
-#include "interpreter/variable_store.h"
+#include "driver/frame_meter.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -18,7 +18,6 @@
 #include "pictures/screen_state.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
-#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -31,6 +30,7 @@
 #include "sound/sound_manager.h"
 #include "text/font_tables.h"
 #include "text/message_window.h"
+#include "variables/variable_store.h"
 
 namespace {
 

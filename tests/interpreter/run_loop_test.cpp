@@ -3,13 +3,13 @@
 #include "interpreter/command_table.h"
 #include "interpreter/text_entry.h"
 #include "interpreter_harness.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include "../interpreter/interpreter_harness.h"
 #include "data/common_event.h"
 #include "data/database.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -17,6 +16,7 @@
 #include "support/database_writer.h"
 #include "support/game_version.h"
 #include "support/map_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 
