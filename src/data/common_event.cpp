@@ -4,6 +4,7 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/cursor.h"
+#include "data/data_messages.h"
 #include "data/event_file_frame.h"
 #include "data/file_layer.h"
 #include "data/text_convert.h"
@@ -167,7 +168,9 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   Operand_Storage_Changed(); // the command lists are read again
   Byte_Cursor& in = Data_File_Cursor;
   if (!in.Load_File(path)) {
-    Message_Box(Message_Text(u"コモンイベントデータの読み込みに失敗しました"),
+    std::string text = Unreadable_File_Text(path);
+    Message_Box(text.empty() ? std::string(Message_Text(u"コモンイベントデータの読み込みに失敗しました"))
+                             : text,
                 Message_Text(u"読み込みエラー"), Message_Box_Ok);
     return 0;
   }

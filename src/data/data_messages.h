@@ -8,3 +8,8 @@
 
 // Decimal text of a number.
 std::string Number_Text(long long value);
+
+// The report of a game file that is there but cannot be read, with the
+// system's reason; "" when the file is missing, so that the caller reports
+// it as not found.
+std::string Unreadable_File_Text(const std::string& path);

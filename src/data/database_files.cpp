@@ -177,11 +177,15 @@ bool Reload_Changeable_Database() {
 }
 
 void Report_Missing_Database_File(const std::string& path) {
+  std::string unreadable = Unreadable_File_Text(path);
   Message_Box(
-      Fill_Message(
-          Message_Text(u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあ"
-                       u"るか確認してください"),
-          {path}),
+      !unreadable.empty()
+          ? unreadable
+          : Fill_Message(
+                Message_Text(
+                    u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあ"
+                    u"るか確認してください"),
+                {path}),
       Message_Text(u"読み込みエラー"), Message_Box_Ok);
   Library_End();
   Process_Exit(1);

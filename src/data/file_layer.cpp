@@ -708,6 +708,18 @@ void File_Layer_Clear_Log() { log_texts.clear(); }
 
 std::string File_Find_On_Disk(const std::string& path) { return Resolve_Disk(Full_Path(path)); }
 
+std::string File_Unreadable_Reason(const std::string& path) {
+  const std::string disk = File_Find_On_Disk(path);
+  if (disk.empty()) return "";
+  struct stat info;
+  if (stat(disk.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? "" : std::strerror(errno);
+  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
+  int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) return std::strerror(errno);
+  close(fd);
+  return "";
+}
+
 // ---------------------------------------------------------------- writing
 
 const char* const File_Temporary_Mark = ".~wtmp-";

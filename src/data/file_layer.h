@@ -182,3 +182,7 @@ bool File_Is_Inside_Game_Folder(const std::string& path);
 // Finds a loose file or folder in any letter case: the path as it is on disk,
 // or "" when nothing matches. "\" counts as "/".
 std::string File_Find_On_Disk(const std::string& path);
+// Why a loose file that is there cannot be read, in the system's words (a
+// folder in its place, no permission to read it); "" when nothing is there
+// or it can be read.
+std::string File_Unreadable_Reason(const std::string& path);

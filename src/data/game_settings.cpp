@@ -6,6 +6,7 @@
 #include "catalog/message_fill.h"
 #include "data/cursor.h"
 #include "data/data_file_header.h"
+#include "data/data_messages.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
 #include "platform/system.h"
@@ -72,11 +73,13 @@ int Game_Settings::Load(const std::string& path, bool report) {
   Byte_Cursor in;
   if (!in.Load_File(path)) {
     if (report) {
-      std::string text = Format_Text(
-          Message_Text(u"基本情報データ %s "
-                       u"が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイル"
-                       u"が存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
-          path);
+      std::string text = Unreadable_File_Text(path);
+      if (text.empty())
+        text = Format_Text(
+            Message_Text(u"基本情報データ %s "
+                         u"が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイル"
+                         u"が存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
+            path);
       Message_Box(text, Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
     }
     return 0;

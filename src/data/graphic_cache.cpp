@@ -4,11 +4,12 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 #include "shell/run_settings.h"
 
 namespace {
@@ -75,18 +76,23 @@ std::string Graphic_Path(const std::string& name) {
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   Graphic_Cache& cache = The_Graphic_Cache;
   if (name.empty() || cache.name_map.count(name)) return true;
+  if (cache.failed_names.count(name)) return false;
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
   if (!Image_Opens(path) || !Read_Image_File(path, bytes)) {
+    cache.failed_names.insert(name);
+    const std::string unreadable = Unreadable_File_Text(path);
     Show_Error_Box(
-        true, Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません"),
-        Fill_Message(Message_Text(u"■エラー:「%s」が見つかりません\n"), {name}),
+        true,
+        unreadable.empty() ? Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません") : unreadable,
+        unreadable.empty() ? Fill_Message(Message_Text(u"■エラー:「%s」が見つかりません\n"), {name}) : "",
         Message_Text(u"ファイル読み込みエラー　※このままプレイを続行すると強制終了の恐れがあります"));
     return false;
   }
   const int whole = Decode(bytes);
   std::vector<uint8_t>().swap(bytes);
   if (whole < 0) {
+    cache.failed_names.insert(name);
     if (Is_Movie_Name(name))
       Show_Error_Box(true, Message_Text(u"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
     else
@@ -126,8 +132,10 @@ bool ReLoadGraphic(int mode) {
     if (name.empty()) continue;
     const std::string path = Graphic_Path(name);
     if (!Image_Opens(path)) {
-      const std::string text =
-          Fill_Message(Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"), {path, name});
+      std::string text = Unreadable_File_Text(path);
+      if (text.empty())
+        text = Fill_Message(Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
+                            {path, name});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
       return false;
     }
@@ -165,8 +173,10 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
   const std::string path = Graphic_Path(name);
   if (!Image_Opens(path)) {
     if (!quiet) {
-      const std::string text =
-          Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), {path, columns, rows});
+      std::string text = Unreadable_File_Text(path);
+      if (text.empty())
+        text =
+            Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), {path, columns, rows});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
     }
     return -1;

@@ -3,9 +3,11 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/cursor.h"
+#include "data/data_messages.h"
 #include "data/database.h"
 #include "data/event_file_frame.h"
 #include "data/file_layer.h"
+#include "data/file_utils.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
 
@@ -167,16 +169,28 @@ std::string Map_File_Path(const std::string& name) { return Event_Data_Folder_Pa
 
 bool Map_Data::Load(const std::string& name) { return Load_From(Map_File_Path(name), name); }
 
+namespace {
+
+// A map that cannot be read ends the game: the reason goes to the error log
+// as well as to the message box.
+void Report_Map_Failure(const std::string& text, const char16_t* caption, int buttons) {
+  Append_Error_Log(text);
+  Append_Error_Log("--------------------");
+  Message_Box(text, Message_Text(caption), buttons);
+}
+
+} // namespace
+
 bool Map_Data::Load_From(const std::string& path, const std::string& name) {
   // A name that leaves the game folder is treated as a file that is not there.
   bool safe = !name.empty() && Is_Safe_Path(name);
   if (!safe || !Data_File_Cursor.Load_File(path)) {
+    std::string text = safe ? Unreadable_File_Text(path) : std::string();
     if (name.empty())
-      Message_Box(Message_Text(u"マップファイル名が設定されていないマップに移動しようとしました。"),
-                  Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
-    else
-      Message_Box(Format_Text(Message_Text(u"マップファイル %s がありません"), path),
-                  Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
+      text = Message_Text(u"マップファイル名が設定されていないマップに移動しようとしました。");
+    else if (text.empty())
+      text = Format_Text(Message_Text(u"マップファイル %s がありません"), path);
+    Report_Map_Failure(text, u"読み込みエラー", Message_Box_Ok_Cancel);
     return false;
   }
   Byte_Cursor& in = Data_File_Cursor;
@@ -196,11 +210,11 @@ bool Map_Data::Load_From(const std::string& path, const std::string& name) {
     info = Map_Info();
     events.clear();
     Init_Layers();
-    Message_Box(
+    Report_Map_Failure(
         Format_Text(
             Message_Text(u"エラー：マップデータ %s が破損しているか、\r\nマップファイル形式ではありません。"),
             name),
-        Message_Text(u"マップ移動エラー"), Message_Box_Ok);
+        u"マップ移動エラー", Message_Box_Ok);
     return false;
   }
   return true;

@@ -31,8 +31,6 @@
 
 namespace {
 
-
-
 std::string Num(int64_t v) { return std::to_string(v); }
 
 void Set_Game_Title() {
@@ -43,6 +41,13 @@ void Set_Game_Title() {
   title = Replace_All(title, "<SOFT>", The_Config_Settings.SoftModeFlag >= 1 ? Message_Text(u"【ソフトウェアモード】") : "");
   if (!The_Screen_State.window_title.empty()) title = The_Screen_State.window_title;
   Window_Set_Text(title);
+  // The rate title is written again the next time it is asked for, even
+  // with the same rates as the last one shown.
+  Frame_Meter_State fresh;
+  The_Frame_Meter.last_title_mode = fresh.last_title_mode;
+  The_Frame_Meter.last_title_draw_fps = fresh.last_title_draw_fps;
+  The_Frame_Meter.last_title_fps = fresh.last_title_fps;
+  The_Frame_Meter.last_title_level = fresh.last_title_level;
 }
 
 const char* Test_Play_Level_Text(int level) {

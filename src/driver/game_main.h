@@ -10,16 +10,17 @@
 #include <vector>
 
 // Runs the start-up, the reset block and the main loop with the program's
-// arguments. -1 after a start-up failure it reported; otherwise it returns
-// when the main loop ends without a close request.
+// arguments. -1 after a start-up failure it reported, or when the game
+// ended because it could not go on (a map that cannot be read); otherwise
+// it returns when the main loop ends without a close request.
 int Game_Main(int argc, char** argv);
 
 // Shutdown, then the end of the process with the exit code (0 for a game
 // that ended normally). Never returns.
 [[noreturn]] void Game_Exit(int code = 0);
 
-// The program: Game_Main, then Game_Exit with 0, or 1 after a start-up
-// failure. Never returns.
+// The program: Game_Main, then Game_Exit with 0, or 1 after a failure.
+// Never returns.
 [[noreturn]] void Game_Play(int argc, char** argv);
 
 // The shutdown steps of Game_Exit without ending the process (tests).

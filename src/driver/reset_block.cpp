@@ -191,6 +191,7 @@ int Run_Main_Loop(std::optional<Main_Scene>& scene) {
   }
   scene.reset();
   Flush_Save_Slots();
+  if (The_Runtime_State.ended_by_failure) return -1;
   if (Window_Check_Close_Request(0)) Game_Exit();
   return 0;
 }

@@ -51,7 +51,7 @@ void Game_Exit(int code) {
 }
 
 void Game_Play(int argc, char** argv) {
-  // A start-up that could not go on has reported why; the process says it failed.
+  // A start-up or a game that could not go on has reported why; the process says it failed.
   int result = Game_Main(argc, argv);
   Game_Exit(result == -1 ? 1 : 0);
 }

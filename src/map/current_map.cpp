@@ -66,8 +66,9 @@ void Current_Map::Setup(int id) {
   map_id = id;
   Map_Data loaded;
   if (!loaded.Load(Map_File_Name(id))) {
-    // The reader has shown why; the program ends through the scene index.
+    // The reader has shown why; the program ends, failed, through the scene index.
     The_Runtime_State.scene_index = -1;
+    The_Runtime_State.ended_by_failure = 1;
     return;
   }
   map_data = std::move(loaded);
@@ -129,6 +130,7 @@ void Current_Map::Load_Layers(int id) {
   Map_Data loaded;
   if (!loaded.Load(Map_File_Name(id))) {
     The_Runtime_State.scene_index = -1;
+    The_Runtime_State.ended_by_failure = 1;
     return;
   }
   Guard_Map_Size(loaded, id);

@@ -1,6 +1,8 @@
 // The back buffer: draw target -2, the frame the window service presents.
 #include "platform/back_buffer.h"
 
+#include <algorithm>
+
 #include "platform/graph.h"
 #include "platform/graph_internal.h"
 
@@ -22,4 +24,13 @@ Pixel_View Back_Buffer_View() {
   const Graph_Entry& back_buffer = Back_Buffer_Entry();
   if (!back_buffer.store) return {};
   return {back_buffer.store->pixels.data(), back_buffer.width, back_buffer.height, back_buffer.Pitch()};
+}
+
+bool Back_Buffer_Replace(const uint32_t* pixels, int width, int height) {
+  Graph_Entry& back_buffer = Back_Buffer_Entry();
+  if (!back_buffer.store || !pixels || width != back_buffer.width || height != back_buffer.height)
+    return false;
+  for (int y = 0; y < height; ++y)
+    std::copy(pixels + std::size_t(y) * width, pixels + std::size_t(y + 1) * width, back_buffer.Row(y));
+  return true;
 }

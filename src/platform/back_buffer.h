@@ -14,3 +14,6 @@ struct Pixel_View {
 bool Back_Buffer_Resize(int width, int height);
 // Drawing service: the back buffer as it stands.
 Pixel_View Back_Buffer_View();
+// Drawing service: puts a whole frame of the back buffer's size into it
+// (rows of `width` words); false when the sizes differ.
+bool Back_Buffer_Replace(const uint32_t* pixels, int width, int height);

@@ -16,7 +16,9 @@ constexpr int Text_Height = Debug_Panel_Height - Debug_Panel_Bar_Height; // the 
 constexpr int Font_Size = 12;                                            // pixels
 constexpr int Line_Height = 14;                                          // pixels a line of the text view
 constexpr int Margin = 3;                               // pixels between the view's edge and the text
-constexpr int Button_Width = 52;                        // pixels, at the bar's right end
+constexpr int Button_Width = 52;                        // pixels at least, at the bar's right end
+constexpr int Button_Padding = 12;                      // pixels around the button's label
+constexpr int Smallest_Hint_Size = 8;                   // pixels: a long hint shrinks down to this
 constexpr int Wheel_Lines = 3;                          // lines a wheel notch scrolls
 constexpr int Right_Slack = 8 * Debug_Panel_Char_Width; // scroll room past the longest line
 
@@ -28,6 +30,7 @@ struct Panel {
   SDL_Texture* texture = nullptr;
   int graph = -1; // our drawing of the panel
   int font = -1;
+  int hint_font = -1; // the hint's size: the panel's, or smaller so that it fits
   std::string hint, button;
   Debug_Panel_Callbacks callbacks;
   std::vector<std::string> lines;
@@ -63,8 +66,35 @@ bool Ensure_Resources() {
   if (panel.font == -1 || !Font_Is_Valid(panel.font)) {
     panel.font = Font_Create("", Font_Size, 4, 0);
     if (panel.font != -1) panel.widest = 0;
+    if (panel.hint_font != -1 && panel.hint_font != panel.font) Font_Delete(panel.hint_font);
+    panel.hint_font = -1;
   }
   return panel.graph != -1;
+}
+
+// The button is as wide as its label needs (at least Button_Width).
+int Button_Width_Now() {
+  int label = panel.font != -1 ? Font_Get_String_Width(panel.button, panel.font) : 0;
+  return std::clamp(label + Button_Padding, Button_Width, Debug_Panel_Width / 2);
+}
+
+// The room for the hint between the bar's left edge and the button.
+int Hint_Right() { return Debug_Panel_Width - Button_Width_Now() - 4; }
+
+// The font of the hint: the panel's when the hint fits the room left of the
+// button, else the largest smaller size at which it fits.
+int Hint_Font() {
+  if (panel.font == -1) return -1;
+  if (panel.hint_font != -1 && Font_Is_Valid(panel.hint_font)) return panel.hint_font;
+  const int room = Hint_Right() - 4 - 2;
+  panel.hint_font = panel.font;
+  for (int size = Font_Size - 1;
+       size >= Smallest_Hint_Size && Font_Get_String_Width(panel.hint, panel.hint_font) > room; --size) {
+    if (panel.hint_font != panel.font) Font_Delete(panel.hint_font);
+    panel.hint_font = Font_Create("", size, 4, 0);
+    if (panel.hint_font == -1) return panel.hint_font = panel.font;
+  }
+  return panel.hint_font;
 }
 
 void Measure() {
@@ -103,18 +133,19 @@ void Redraw() {
   Draw_Box(0, 0, Debug_Panel_Width, Text_Height, shadow, 0);
   Draw_Box(0, Text_Height, Debug_Panel_Width, Debug_Panel_Height, face, 1);
   int bar_y = Text_Height + 3, bar_h = Debug_Panel_Bar_Height - 6;
-  int hint_right = Debug_Panel_Width - Button_Width - 4;
+  const int button_width = Button_Width_Now(), hint_right = Hint_Right();
   Draw_Box(2, bar_y, hint_right, bar_y + bar_h, shadow, 0);
-  int ty = panel.font != -1 ? bar_y + (bar_h - Font_Get_Line_Height(panel.font)) / 2 : 0;
-  if (panel.font != -1) Font_Draw_String(4, ty, panel.hint, black, panel.font);
-  // The button is drawn over the end of a hint that is too long.
+  if (int hint_font = Hint_Font(); hint_font != -1)
+    Font_Draw_String(4, bar_y + (bar_h - Font_Get_Line_Height(hint_font)) / 2, panel.hint, black, hint_font);
+  // The button is drawn over the end of a hint that is still too long.
   Draw_Box(hint_right, bar_y, Debug_Panel_Width, Debug_Panel_Height, face, 1);
-  Draw_Box(Debug_Panel_Width - Button_Width - 2, bar_y, Debug_Panel_Width - 2, bar_y + bar_h, shadow, 1);
-  Draw_Box(Debug_Panel_Width - Button_Width - 1, bar_y + 1, Debug_Panel_Width - 3, bar_y + bar_h - 1,
+  Draw_Box(Debug_Panel_Width - button_width - 2, bar_y, Debug_Panel_Width - 2, bar_y + bar_h, shadow, 1);
+  Draw_Box(Debug_Panel_Width - button_width - 1, bar_y + 1, Debug_Panel_Width - 3, bar_y + bar_h - 1,
            Color_From_Rgb(225, 225, 225), 1);
   if (panel.font != -1) {
     int bw = Font_Get_String_Width(panel.button, panel.font);
-    Font_Draw_String(Debug_Panel_Width - Button_Width / 2 - 2 - bw / 2, ty, panel.button, black, panel.font);
+    int ty = bar_y + (bar_h - Font_Get_Line_Height(panel.font)) / 2;
+    Font_Draw_String(Debug_Panel_Width - button_width / 2 - 2 - bw / 2, ty, panel.button, black, panel.font);
   }
 
   Draw_Set_Screen(target);
@@ -167,8 +198,9 @@ void Handle_Event(const void* raw) {
     break;
   }
   case SDL_MOUSEBUTTONDOWN:
-    if (event.button.button == SDL_BUTTON_LEFT && event.button.x >= Debug_Panel_Width - Button_Width - 2 &&
-        event.button.y >= Text_Height && panel.callbacks.on_save)
+    if (event.button.button == SDL_BUTTON_LEFT &&
+        event.button.x >= Debug_Panel_Width - Button_Width_Now() - 2 && event.button.y >= Text_Height &&
+        panel.callbacks.on_save)
       panel.callbacks.on_save();
     break;
   case SDL_KEYDOWN: {
@@ -206,6 +238,8 @@ bool Debug_Panel_Open(int x, int y, const std::string& title, const std::string&
   panel.renderer = SDL_CreateRenderer(panel.window, -1, SDL_RENDERER_SOFTWARE);
   panel.hint = hint;
   panel.button = button;
+  if (panel.hint_font != -1 && panel.hint_font != panel.font) Font_Delete(panel.hint_font);
+  panel.hint_font = -1;
   panel.callbacks = callbacks;
   panel.lines.clear();
   panel.first_line = panel.scroll_x = panel.widest = 0;
@@ -231,8 +265,9 @@ void Debug_Panel_Close() {
   panel.renderer = nullptr;
   panel.window = nullptr;
   if (panel.graph != -1) Graph_Delete(panel.graph);
+  if (panel.hint_font != -1 && panel.hint_font != panel.font) Font_Delete(panel.hint_font);
   if (panel.font != -1) Font_Delete(panel.font);
-  panel.graph = panel.font = -1;
+  panel.graph = panel.font = panel.hint_font = -1;
   panel.open = false;
   panel.drawn = false;
   panel.lines.clear();

@@ -110,15 +110,30 @@ void Glyph_Set::Rasterise(char32_t c, Glyph& g) {
   }
   if (!index) use = face.face; // the face's own "missing" glyph
   if (FT_Set_Pixel_Sizes(use, 0, FT_UInt(size)) != 0) return;
-  FT_Int32 flags = FT_LOAD_DEFAULT | (anti_aliased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO);
-  if (FT_Load_Glyph(use, index, flags) != 0) return;
   FT_GlyphSlot slot = use->glyph;
   FT_Pos extra = 0;
-  if (bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
-    extra = std::max<FT_Pos>(32, FT_Pos(size) * 64 / 24);
-    FT_Outline_Embolden(&slot->outline, extra);
-  }
-  if (FT_Render_Glyph(slot, anti_aliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO) != 0) return;
+  // Loads and renders the glyph; false when it cannot. `shaped` tells
+  // whether the glyph has an outline to fill (a space has none).
+  auto render = [&](FT_Int32 load, FT_Render_Mode mode, bool* shaped) {
+    if (FT_Load_Glyph(use, index, load) != 0) return false;
+    *shaped = slot->format == FT_GLYPH_FORMAT_OUTLINE && slot->outline.n_contours > 0;
+    if (bold && slot->format == FT_GLYPH_FORMAT_OUTLINE) {
+      extra = std::max<FT_Pos>(32, FT_Pos(size) * 64 / 24);
+      FT_Outline_Embolden(&slot->outline, extra);
+    }
+    return FT_Render_Glyph(slot, mode) == 0;
+  };
+  bool shaped = false;
+  if (!render(FT_LOAD_DEFAULT | (anti_aliased ? FT_LOAD_TARGET_NORMAL : FT_LOAD_TARGET_MONO),
+              anti_aliased ? FT_RENDER_MODE_NORMAL : FT_RENDER_MODE_MONO, &shaped))
+    return;
+  // A stroke thinner than a pixel (the underscore of a Japanese gothic face
+  // at 10 to 16 pixels) can be hinted down to no row at all: it is drawn as
+  // the monochrome hinter places it, one whole row, else unhinted.
+  for (FT_Int32 load : {FT_Int32(FT_LOAD_TARGET_MONO), FT_Int32(FT_LOAD_NO_HINTING | FT_LOAD_TARGET_MONO)})
+    if (shaped && (slot->bitmap.rows == 0 || slot->bitmap.width == 0) &&
+        !render(load, FT_RENDER_MODE_MONO, &shaped))
+      return;
   const FT_Bitmap& bitmap = slot->bitmap;
   g.advance = int(slot->advance.x + extra);
   g.left = slot->bitmap_left;

@@ -1,15 +1,44 @@
 #include "platform/mixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 #include <speex/speex_resampler.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
 namespace {
+
+// ALSA writes a line to standard error for every step of its configuration
+// that fails when the machine has no sound card. While SDL looks for a
+// device, its messages go to a handler that drops them; the player says in
+// one line that it plays without sound instead. The library is the one SDL
+// loads (the same soname), kept loaded so that the handler stays in place.
+using Alsa_Error_Handler = void (*)(const char* file, int line, const char* function, int err,
+                                    const char* format, ...);
+using Alsa_Set_Error_Handler = int (*)(Alsa_Error_Handler handler);
+
+void Drop_Alsa_Message(const char*, int, const char*, int, const char*, ...) {}
+
+Alsa_Set_Error_Handler Alsa_Handler_Setter() {
+  static Alsa_Set_Error_Handler setter = [] {
+    void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_NOLOAD);
+    if (!alsa) alsa = dlopen("libasound.so.2", RTLD_NOW);
+    return alsa ? reinterpret_cast<Alsa_Set_Error_Handler>(dlsym(alsa, "snd_lib_error_set_handler"))
+                : nullptr;
+  }();
+  return setter;
+}
+
+// Silences ALSA's messages while a device is looked for (true), or gives
+// them back their default output (false).
+void Silence_Alsa(bool on) {
+  if (Alsa_Set_Error_Handler set = Alsa_Handler_Setter()) set(on ? Drop_Alsa_Message : nullptr);
+}
 
 constexpr int MESSAGE_RING = 8192; // messages in flight to the callback
 constexpr int GRAVE_RING = 8192;   // voices in flight back to the game thread
@@ -610,6 +639,7 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
   mixer.source = nullptr;
   mixer.running = true;
   if (offline) return true;
+  Silence_Alsa(true);
   if (SDL_InitSubSystem(SDL_INIT_AUDIO) == 0) {
     mixer.sdl_audio = true;
     SDL_AudioSpec want{}, have{};
@@ -633,9 +663,13 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
       mixer.block = std::clamp(mixer.device_frames, 1, MIXER_MAX_BLOCK);
       mixer.on_device = true;
       SDL_PauseAudioDevice(mixer.device, 0);
+      Silence_Alsa(false);
       return true;
     }
   }
+  static bool told = false;
+  if (!told) std::fputs("No sound device could be opened: the game plays without sound.\n", stderr);
+  told = true;
   mixer.stop_puller.store(false);
   mixer.puller = std::thread(Pull_Loop);
   return true;

@@ -52,7 +52,8 @@ struct Window_Service {
   bool ended = false;
   Present_Rect rect;
   Presented_Frame frame;
-  int64_t last_flip_us = -1; // clock at the last flip, for the movies
+  int64_t last_flip_us = -1;    // clock at the last flip, for the movies
+  bool repaint_pending = false; // the window was uncovered or restored since the last present
 };
 
 Window_Service service;
@@ -127,6 +128,20 @@ void Upload_Frame(const uint32_t* pixels, int width, int height, int pitch) {
   if (service.texture) SDL_UpdateTexture(service.texture, nullptr, pixels, pitch * 4);
 }
 
+// Headless the last flip's frame reaches the texture only when it is shown:
+// the kept frame, else the back buffer as it stands.
+void Upload_Pending_Frame() {
+  if (!service.upload_pending) return;
+  const Presented_Frame& f = service.frame;
+  if (service.keep_frame && !f.pixels.empty()) {
+    Upload_Frame(f.pixels.data(), f.width, f.height, f.width);
+  } else {
+    Pixel_View view = Back_Buffer_View();
+    if (view.pixels) Upload_Frame(view.pixels, view.width, view.height, view.pitch);
+  }
+  service.upload_pending = false;
+}
+
 // Draws the last uploaded frame into the renderer's target, letterboxed.
 void Render_Frame() {
   SDL_SetRenderDrawColor(service.renderer, 0, 0, 0, 255);
@@ -137,6 +152,18 @@ void Render_Frame() {
                           service.sampling == 1 ? SDL_ScaleModeNearest : SDL_ScaleModeLinear);
   SDL_Rect dst{service.rect.x, service.rect.y, service.rect.width, service.rect.height};
   SDL_RenderCopy(service.renderer, service.texture, nullptr, &dst);
+}
+
+// Presents the last flipped frame again (the window was uncovered while the
+// game waits): no game frame runs.
+void Repaint_Last_Frame() {
+  service.repaint_pending = false;
+  if (!service.renderer || service.frame.flip_count == 0) return;
+  Upload_Pending_Frame();
+  if (!service.texture) return;
+  Render_Frame();
+  SDL_RenderPresent(service.renderer);
+  ++service.frame.present_count;
 }
 
 // The window an event belongs to (0: none, or the application).
@@ -186,7 +213,10 @@ void Handle_Window_Event(const SDL_Event& event) {
     case SDL_WINDOWEVENT_RESTORED:
       if (service.maximized) Call_Hook(Window_Command_Restore);
       service.maximized = false;
+      service.repaint_pending = true;
       break;
+    case SDL_WINDOWEVENT_EXPOSED:
+    case SDL_WINDOWEVENT_SHOWN: service.repaint_pending = true; break;
     default: break;
     }
     break;
@@ -250,6 +280,7 @@ int Library_Init() {
   service.ended = false;
   service.frame = Presented_Frame{};
   service.last_flip_us = -1;
+  service.repaint_pending = false;
   service.rect =
       Screen_Compute_Present_Rect(Window_Pixel_Width(), Window_Pixel_Height(), service.width, service.height);
   Input_Library_Init();
@@ -415,9 +446,12 @@ int Message_Process() {
   while (SDL_PollEvent(&event)) Handle_Window_Event(event);
   // A game that does not run in the background waits here, its frames
   // stopped, until the window has the focus again (never in headless runs).
+  // Whatever uncovers the window meanwhile gets the last frame again.
   while (!service.active && !service.run_in_background && !service.ended &&
-         (service.pause_allowed || !Is_Dummy_Driver()))
+         (service.pause_allowed || !Is_Dummy_Driver())) {
+    if (service.repaint_pending) Repaint_Last_Frame();
     if (SDL_WaitEventTimeout(&event, 100)) Handle_Window_Event(event);
+  }
   return service.ended ? -1 : 0;
 }
 
@@ -485,6 +519,7 @@ int Screen_Flip() {
   service.last_flip_us = now_us;
   Pixel_View view = Back_Buffer_View();
   ++service.frame.flip_count;
+  service.repaint_pending = false;
   if (!view.pixels || view.width <= 0 || view.height <= 0) return 0;
   if (service.keep_frame) {
     service.frame.width = view.width;
@@ -503,6 +538,7 @@ int Screen_Flip() {
   Upload_Frame(view.pixels, view.width, view.height, view.pitch);
   Render_Frame();
   SDL_RenderPresent(service.renderer);
+  ++service.frame.present_count;
   return 0;
 }
 
@@ -560,21 +596,46 @@ void Screen_Window_To_Game(int window_x, int window_y, int* game_x, int* game_y)
 
 const Presented_Frame& Screen_Get_Presented_Frame() { return service.frame; }
 
+bool Screen_Read_Presented_Frame(std::vector<uint32_t>& pixels, int* width, int* height) {
+  if (!service.initialised || service.frame.flip_count == 0) return false;
+  if (service.keep_frame && !service.frame.pixels.empty()) {
+    pixels = service.frame.pixels;
+    *width = service.frame.width;
+    *height = service.frame.height;
+    return true;
+  }
+  // Read back from the texture the frame was uploaded to, at its own size
+  // (headless a flip uploads nothing, and the back buffer may be half drawn).
+  if (!service.renderer || !service.texture || service.upload_pending) return false;
+  const int w = service.texture_width, h = service.texture_height;
+  SDL_Texture* copy =
+      SDL_CreateTexture(service.renderer, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, w, h);
+  if (!copy) return false;
+  SDL_BlendMode blend = SDL_BLENDMODE_NONE;
+  SDL_GetTextureBlendMode(service.texture, &blend);
+  SDL_SetTextureBlendMode(service.texture, SDL_BLENDMODE_NONE);
+  pixels.assign(size_t(w) * h, 0);
+  bool read =
+      SDL_SetRenderTarget(service.renderer, copy) == 0 &&
+      SDL_RenderCopy(service.renderer, service.texture, nullptr, nullptr) == 0 &&
+      SDL_RenderReadPixels(service.renderer, nullptr, SDL_PIXELFORMAT_ARGB8888, pixels.data(), w * 4) == 0;
+  SDL_SetRenderTarget(service.renderer, nullptr);
+  SDL_SetTextureBlendMode(service.texture, blend);
+  SDL_DestroyTexture(copy);
+  if (!read) {
+    pixels.clear();
+    return false;
+  }
+  *width = w;
+  *height = h;
+  return true;
+}
+
 void Screen_Keep_Presented_Frame(bool on) { service.keep_frame = on; }
 
 bool Screen_Read_Window_Pixels(std::vector<uint32_t>& pixels, int* width, int* height) {
   if (!service.renderer || service.frame.flip_count == 0) return false;
-  if (service.upload_pending) {
-    // The kept frame, else the back buffer as it stands.
-    const Presented_Frame& f = service.frame;
-    if (service.keep_frame && !f.pixels.empty()) {
-      Upload_Frame(f.pixels.data(), f.width, f.height, f.width);
-    } else {
-      Pixel_View view = Back_Buffer_View();
-      if (view.pixels) Upload_Frame(view.pixels, view.width, view.height, view.pitch);
-    }
-    service.upload_pending = false;
-  }
+  Upload_Pending_Frame();
   if (!service.texture) return false;
   Render_Frame();
   int ow, oh;

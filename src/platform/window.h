@@ -123,12 +123,18 @@ void Screen_Window_To_Game(int window_x, int window_y, int* game_x, int* game_y)
 struct Presented_Frame {
   std::vector<uint32_t> pixels;
   int width = 0, height = 0;
-  int flip_count = 0; // flips since Library_Init
+  int flip_count = 0;    // flips since Library_Init
+  int present_count = 0; // frames shown in the window since Library_Init: the flips and the
+                         // repaints of the last frame while the game waits without the focus
 };
 // The pixels are copied at every flip while keeping is on (off until a reader
 // asks for it: the copy costs a frame's worth of memory traffic).
 const Presented_Frame& Screen_Get_Presented_Frame();
 void Screen_Keep_Presented_Frame(bool on);
+// The frame that the last Screen_Flip presented, kept or read back from the
+// window's renderer (nothing is copied per frame for this); false when
+// there is none or it cannot be read.
+bool Screen_Read_Presented_Frame(std::vector<uint32_t>& pixels, int* width, int* height);
 // The window as presented (letterbox included), read back from the renderer;
 // false when nothing can be read. Headless (the dummy video driver) the frame
 // reaches the renderer only here: the kept frame while frames are kept, else

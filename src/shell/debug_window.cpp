@@ -59,8 +59,8 @@ void Debug_Window_Open() {
   callbacks.on_close = Debug_Window_Request_Close;
   callbacks.on_save = Panel_Save;
   // No display: nothing is shown, the log is still kept.
-  Debug_Panel_Open(Debug_View.x, Debug_View.y, "デバッグウィンドウ", " F3:デバッグウィンドウ切換", "ログ保存",
-                   callbacks);
+  Debug_Panel_Open(Debug_View.x, Debug_View.y, Message_Text(u"デバッグウィンドウ"),
+                   Message_Text(u" F3:デバッグウィンドウ切換"), Message_Text(u"ログ保存"), callbacks);
   Debug_Window_Dirty = 1;
   Debug_Window_Visible = 1;
 }

@@ -1,15 +1,17 @@
 #include "shell/error_display.h"
-#include "data/data_messages.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/file_utils.h"
 #include "data/save_manager.h"
 #include "data/text_convert.h"
+#include "platform/back_buffer.h"
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -89,6 +91,82 @@ void Draw_Band_Line(int y, const std::string& line, bool may_split) {
 
 std::string Format(const char* format, int value) { return Fill_Message(format, {value}); }
 
+// A report can come while a frame is half drawn (an image that fails to load
+// in the middle of the map's drawing). The band is drawn over the last whole
+// frame the player saw; the frame being drawn is put back afterwards, so its
+// drawing goes on as if nothing had happened.
+struct Report_Screen {
+  std::vector<uint32_t> drawing; // the back buffer as the report found it
+  int target = Back_Buffer_Screen, mode = 0, param = 255, r = 255, g = 255, b = 255, filter = 0;
+
+  void Take() {
+    target = Draw_Get_Screen();
+    Draw_Get_Blend_Mode(&mode, &param);
+    Draw_Get_Bright(&r, &g, &b);
+    filter = Draw_Get_Filter_Mode();
+    Pixel_View view = Back_Buffer_View();
+    drawing.clear();
+    if (view.pixels)
+      for (int y = 0; y < view.height; ++y)
+        drawing.insert(drawing.end(), view.pixels + size_t(y) * view.pitch,
+                       view.pixels + size_t(y) * view.pitch + view.width);
+    Draw_Set_Screen(Back_Buffer_Screen);
+    Draw_Set_Filter_Mode(0);
+    Show_Last_Frame();
+  }
+
+  void Give_Back() {
+    Pixel_View view = Back_Buffer_View();
+    if (!drawing.empty()) Back_Buffer_Replace(drawing.data(), view.width, view.height);
+    Draw_Set_Screen(target);
+    Draw_Set_Blend_Mode(mode, param);
+    Draw_Set_Bright(r, g, b);
+    Draw_Set_Filter_Mode(filter);
+  }
+
+  // The whole frame behind the first report of a frame stays behind the
+  // next ones until the game presents a frame again.
+  static void Show_Last_Frame() {
+    static std::vector<uint32_t> behind;
+    static int behind_width = 0, behind_height = 0, shown_at_flip = -1;
+    if (Screen_Get_Presented_Frame().flip_count != shown_at_flip &&
+        !Screen_Read_Presented_Frame(behind, &behind_width, &behind_height))
+      behind.clear();
+    if (!behind.empty()) Back_Buffer_Replace(behind.data(), behind_width, behind_height);
+    shown_at_flip = Screen_Get_Presented_Frame().flip_count + 1; // the band's own flip
+  }
+};
+
+// Waits until the player dismisses the band (a new press of the decision
+// key or the mouse, or one held for ten polls), F11 or F12 is pressed, or the
+// window closes; headless runs without scripted input do not wait.
+void Wait_For_The_Player() {
+  Message_Process();
+  if (Message_Process() != 0) return End_Game();
+  bool headless = !System_Has_Display();
+  if (headless && !Input_Script_Enabled()) return Restore_Font_Size();
+  int held_polls = 0, polls = 0;
+  bool was_down = Read_Wait_Keys().decision;
+  for (;;) {
+    if (headless && ++polls > Headless_Poll_Limit) return Restore_Font_Size();
+    Wait_Keys keys = Read_Wait_Keys();
+    if (keys.system_key) {
+      pending_system_keys = true; // carried out by the frame loop after the game step
+      return Restore_Font_Size();
+    }
+    if (keys.decision && !was_down) return Restore_Font_Size();
+    if (keys.decision) {
+      if (++held_polls > 10) return Restore_Font_Size();
+    } else {
+      held_polls = 0;
+    }
+    was_down = keys.decision;
+    Time_Wait_Ms(16);
+    Message_Process();
+    if (Message_Process() != 0) return End_Game();
+  }
+}
+
 } // namespace
 
 Error_Location Error_Location_Fallback() {
@@ -125,6 +203,8 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   line3 = Shorten(line3, false);
   Log_Report(line1, line2, line3);
 
+  Report_Screen screen;
+  screen.Take();
   Error_Box_Set_Font();
   int scale = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
   int width = (The_Screen_Metrics.width / scale) * scale;
@@ -150,44 +230,8 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   The_Runtime_State.Last_Error_Text = line1 + "\n" + line2 + "\n" + line3;
   Debug_Window_Refresh();
 
-  Message_Process();
-  if (Message_Process() != 0) return End_Game();
-
-  bool headless = !System_Has_Display();
-  if (headless && !Input_Script_Enabled()) {
-    Restore_Font_Size();
-    return;
-  }
-  int held_polls = 0, polls = 0;
-  bool was_down = Read_Wait_Keys().decision;
-  for (;;) {
-    if (headless && ++polls > Headless_Poll_Limit) {
-      Restore_Font_Size();
-      return;
-    }
-    Wait_Keys keys = Read_Wait_Keys();
-    if (keys.system_key) {
-      pending_system_keys = true; // carried out by the frame loop after the game step
-      Restore_Font_Size();
-      return;
-    }
-    if (keys.decision && !was_down) {
-      Restore_Font_Size();
-      return;
-    }
-    if (keys.decision) {
-      if (++held_polls > 10) {
-        Restore_Font_Size();
-        return;
-      }
-    } else {
-      held_polls = 0;
-    }
-    was_down = keys.decision;
-    Time_Wait_Ms(16);
-    Message_Process();
-    if (Message_Process() != 0) return End_Game();
-  }
+  Wait_For_The_Player();
+  screen.Give_Back();
 }
 
 void Show_Fatal_Error_Box(bool flush, std::string line1, std::string line2, std::string line3) {

@@ -19,6 +19,7 @@ constexpr uint8_t Message_Key_Bit = 1, Choice_Key_Bit = 2;
 
 struct Runtime_State {
   int32_t scene_index = 0; // 1 running, 0 back to the title or reload, -1 end the program
+  uint8_t ended_by_failure = 0; // the game ends because it cannot go on (a map that cannot be read)
   std::string first_text;
   std::string pending_message_text; // the message the show-message command hands to the window
   std::string second_message_text;  // the show-message command

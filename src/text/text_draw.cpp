@@ -1,5 +1,4 @@
 #include "text/text_draw.h"
-#include "data/file_utils.h"
 
 #include <algorithm>
 #include <cmath>
@@ -7,6 +6,7 @@
 
 #include "catalog/message_catalog.h"
 #include "data/database.h"
+#include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
 #include "pictures/screen_state.h"

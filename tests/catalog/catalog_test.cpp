@@ -61,7 +61,7 @@ struct Language_Scope {
 TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
   int count = 0;
   const Message_Row* rows = Message_Table(&count);
-  ASSERT_EQ(count, 749);
+  ASSERT_EQ(count, 753);
   std::set<std::u16string> keys;
   for (int i = 0; i < count; ++i) {
     const Message_Row& row = rows[i];
@@ -78,8 +78,11 @@ TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
     EXPECT_EQ(got, want) << row.row << " " << key << " / " << english;
     EXPECT_EQ(shown_japanese.find("%I64"), std::string::npos) << row.row;
     EXPECT_EQ(english.find("%I64"), std::string::npos) << row.row;
+    // The player here is not the Windows executable.
+    EXPECT_EQ(shown_japanese.find("Game.exe"), std::string::npos) << row.row;
+    EXPECT_EQ(english.find("Game.exe"), std::string::npos) << row.row;
   }
-  EXPECT_EQ(keys.size(), 728u);
+  EXPECT_EQ(keys.size(), 732u);
 }
 
 TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {

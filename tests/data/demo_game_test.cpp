@@ -51,7 +51,8 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
 
   Common_Event_List events;
   ASSERT_EQ(Load_Common_Events_From(events, data + "BasicData/CommonEvent.dat"), 1);
-  ASSERT_EQ(events.Count(), 4); // the opening, the greeting, a spare one and the counting event
+  // The opening, the greeting, a spare one, the counting event, the message frame and the bump.
+  ASSERT_EQ(events.Count(), 6);
   EXPECT_EQ(events[0].name, "Opening");
   EXPECT_EQ(events[0].Start_Type(), 1);
   for (const Common_Event& e : events.events) EXPECT_EQ(e.commands.back().Code(), -1) << e.name;
@@ -59,7 +60,7 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
   Tile_Set_List tiles;
   ASSERT_EQ(Load_Tile_Sets_From(tiles, data + "BasicData/TileSetData.dat"), 1);
   ASSERT_EQ(tiles.Count(), 1);
-  EXPECT_EQ(tiles[0].flags.size(), 48u);
+  EXPECT_EQ(tiles[0].flags.size(), 56u); // the autotiles and 24 base tiles
 
   for (const std::string& name : maps) {
     Map_Data map;

@@ -133,7 +133,38 @@ TEST_F(GraphicCacheTest, FailuresAreReportedAndChangeNothing) {
   EXPECT_NE(movie, access);
   EXPECT_NE(movie.find("clip.OgV"), std::string::npos);
   EXPECT_NE(access.find("bad.png"), std::string::npos);
+  // A folder where the image should be: reported with the system's reason.
+  std::filesystem::create_directories(folder / "Data" / "folder.png");
+  std::filesystem::remove(folder / "Game_ErrorLog.txt");
+  EXPECT_FALSE(LoadGraphic(1, 1, 0, "folder.png"));
+  EXPECT_NE(Error_Log().find("Is a directory"), std::string::npos) << Error_Log();
   EXPECT_TRUE(The_Graphic_Cache.name_map.empty());
+}
+
+TEST_F(GraphicCacheTest, AFailedNameIsReportedOnceUntilTheCacheIsReleased) {
+  auto reports = [&](const std::string& name) {
+    const std::string log = Error_Log();
+    int count = 0;
+    for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) ++count;
+    return count;
+  };
+  ASSERT_TRUE(Write_Fixture_File((folder / "Data" / "bad.png").string(), "not an image"));
+  File_Layer_Term();
+  File_Set_Game_Folder(The_Game_Paths.exe_folder);
+  for (const char* name : {"missing.bmp", "bad.png"}) {
+    // Every character that shows the sheet asks for it, every frame.
+    for (int ask = 0; ask < 3; ++ask) EXPECT_FALSE(LoadGraphic(3, 4, 0, name)) << name;
+    EXPECT_EQ(reports(name), 1) << name;
+    Release_All_Graphics(); // a map change, a reset or a load: asked again, reported again
+    EXPECT_FALSE(LoadGraphic(3, 4, 0, name)) << name;
+    EXPECT_EQ(reports(name), 2) << name;
+  }
+  EXPECT_FALSE(LoadGraphic(3, 4, 0, "missing.bmp"));
+  Image("missing.bmp", 12, 16);
+  EXPECT_FALSE(LoadGraphic(3, 4, 0, "missing.bmp")) << "not tried again before the release";
+  EXPECT_EQ(reports("missing.bmp"), 3);
+  Release_All_Graphics();
+  EXPECT_TRUE(LoadGraphic(3, 4, 0, "missing.bmp"));
 }
 
 TEST_F(GraphicCacheTest, ReloadKeepsOrRenewsHandles) {

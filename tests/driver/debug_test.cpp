@@ -11,6 +11,7 @@
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "support/database_writer.h"
+#include "support/demo_game.h"
 #include "support/game_fixture.h"
 
 TEST(Debug_Log, TailOfTheLastTwoThousandBytes) {
@@ -67,6 +68,23 @@ TEST(Debug_Viewers, LayoutGuardsItsDivisions) {
   EXPECT_EQ(Picture_Viewer_Last_Page(0, 11), 0);
   EXPECT_EQ(Picture_Viewer_Last_Page(23, 11), 2);
   Draw_Scroll_Bar(0, 0, 0); // an empty database type draws no bar
+}
+
+TEST(Debug_Viewers, TheDemoNamesItsVariables) {
+  // The variable viewer shows each variable with item 0 of its row in system
+  // database type 14, as a game fills it: a name, not an error.
+  const Database saved = The_System_Database;
+  The_System_Database = Demo_Database(Db_Kind_System);
+  int total = 0;
+  std::vector<Variable_Line> lines = Variable_Viewer_Lines(&total);
+  The_System_Database = saved;
+  EXPECT_GE(total, 100);
+  bool named = false;
+  for (const Variable_Line& line : lines) {
+    EXPECT_EQ(line.text.find("<<ERROR>>"), std::string::npos) << line.text;
+    if (line.text.find("(Opening seen)") != std::string::npos) named = true;
+  }
+  EXPECT_TRUE(named);
 }
 
 TEST_F(Game_Folder_Test, ViewerTextsComeFromTheCatalogue) {

@@ -1,11 +1,14 @@
 #include <gtest/gtest.h>
 
 #include "catalog/message_catalog.h"
+#include "data/game_settings.h"
 #include "driver/frame_meter.h"
+#include "driver/system_keys.h"
 #include "map/current_map.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
@@ -93,6 +96,36 @@ TEST_F(Frame_Meter, GameTitleIsSetOnceAndRateTitleOnlyWhenItChanges) {
   Window_Set_Text("marker");
   Draw_Status_Overlay(); // nothing changed: the title is not rewritten
   EXPECT_EQ(Window_Get_Text(), "marker");
+  Library_End();
+}
+
+TEST_F(Frame_Meter, EachF8PressSwitchesTheTitle) {
+  ASSERT_EQ(Library_Init(), 0);
+  if (The_Game_Settings.byte_settings.size() <= size_t(Byte_Key_F8))
+    The_Game_Settings.byte_settings.resize(size_t(Byte_Key_F8) + 1);
+  The_Game_Settings.byte_settings[size_t(Byte_Key_F8)] = 1;
+  The_Runtime_State.status_overlay_mode = -10;
+  Draw_Status_Overlay();
+  const std::string game_title = Window_Get_Text();
+  Input_Script_Enable(true);
+  std::vector<std::string> titles;
+  for (int press = 0; press < 4; ++press) {
+    for (bool down : {true, false}) {
+      Input_Script_Set_Key(Key_F8, down);
+      The_Input_State.Update_Input();
+      Handle_System_Keys(0);
+      Draw_Status_Overlay();
+      Virtual_Clock_Advance_Us(16667);
+    }
+    titles.push_back(Window_Get_Text());
+  }
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
+  // The rates stay the same on the virtual clock: the rate title comes back anyway.
+  EXPECT_NE(titles[0], game_title);
+  EXPECT_EQ(titles[1], game_title);
+  EXPECT_EQ(titles[2], titles[0]);
+  EXPECT_EQ(titles[3], game_title);
   Library_End();
 }
 

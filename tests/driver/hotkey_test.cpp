@@ -16,6 +16,8 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/game_fixture.h"
+#include "support/screen_golden.h"
+#include "text/font_tables.h"
 
 namespace {
 
@@ -50,6 +52,7 @@ struct Hot_Keys : Game_Folder_Test {
     The_Screen_Metrics.height = h;
     Screen_Set_Mode(w, h, 32, 60);
     ASSERT_EQ(Library_Init(), 0);
+    Screen_Keep_Presented_Frame(true); // the notice's golden reads the frame presented
     Window_Test_Set_Active(true);
     Draw_Set_Screen(Back_Buffer_Screen);
   }
@@ -111,6 +114,28 @@ TEST_F(Hot_Keys, ScreenshotKeyTakesOneAndWaitsForTheNotice) {
   EXPECT_TRUE(std::filesystem::exists(folder + "ScreenShot_2023_0816_09_05_07.png"));
   EXPECT_EQ(The_Runtime_State.status_overlay_mode, -10);
   EXPECT_GE(polls, 2);
+}
+
+TEST_F(Hot_Keys, ScreenshotNoticeShowsTheWholeFileName) {
+  // The notice over a frame of coloured bars: both lines whole, the
+  // underscores of the file name below the line too.
+  Start_Screen(640, 480);
+  The_Font_Tables.Setup_Fonts(); // the game's default face, as a game starts with
+  for (int i = 0; i < 8; i++)
+    Draw_Box(i * 80, 0, i * 80 + 80, 480, Color_From_Rgb(30 * i, 200 - 20 * i, 120), 1);
+  Input_Script_Enable(true);
+  The_Input_State.capture_key = 1;
+  static std::vector<uint32_t> notice;
+  static int polls;
+  polls = 0;
+  notice.clear();
+  System_Keys_Wait_Hook = [] {
+    if (++polls == 1) notice = Screen_Get_Presented_Frame().pixels;
+    if (polls == 2) Input_Script_Set_Key(0x1C, true);
+  };
+  Handle_System_Keys(0);
+  ASSERT_EQ(notice.size(), size_t(640 * 480));
+  EXPECT_TRUE(Matches_Shell_Golden("screenshot_notice", notice, 640, 480));
 }
 
 TEST_F(Hot_Keys, ResetKeyPressedWhileTheScreenshotNoticeWaitsIsCarriedOut) {

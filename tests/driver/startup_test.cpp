@@ -140,6 +140,47 @@ TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
   }
 }
 
+TEST_F(Game_Folder_Test, StartUpFilesThatAreThereButCannotBeReadSaySo) {
+  // A folder stands where the file should be: the box gives the system's
+  // reason, not "not found".
+  for (const char* name : {"Game.dat", "CommonEvent.dat", "DataBase.dat"}) {
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Write_Minimal_Game();
+    const std::string path = folder + "Data/BasicData/" + name;
+    std::filesystem::remove(path);
+    std::filesystem::create_directories(path);
+    EXPECT_EQ(Run_Game(), 1) << name;
+    EXPECT_TRUE(Box_Shown_With("Is a directory")) << name;
+    EXPECT_TRUE(Box_Shown_With(name)) << name;
+    if (Library_Is_Initialised()) Library_End();
+    std::filesystem::remove_all(path);
+  }
+}
+
+TEST_F(Game_Folder_Test, AStartMapThatCannotBeReadEndsTheGameWithFailure) {
+  // The map is missing, or a folder stands in its place: the game cannot go
+  // on, says why in a box and in the error log, and the process fails.
+  struct Case {
+    const char* name;
+    bool folder;
+    const char* reason; // in the box and the log
+  };
+  const Case cases[] = {{"missing", false, "Start.mps"}, {"a folder", true, "Is a directory"}};
+  for (const Case& c : cases) {
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Write_Minimal_Game();
+    std::filesystem::remove(folder + "Data/MapData/Start.mps");
+    if (c.folder) std::filesystem::create_directories(folder + "Data/MapData/Start.mps");
+    EXPECT_EQ(Run_Game(), 1) << c.name;
+    EXPECT_TRUE(Box_Shown_With(c.reason)) << c.name;
+    EXPECT_NE(Read_File("Game_ErrorLog.txt").find(c.reason), std::string::npos) << c.name;
+    if (Library_Is_Initialised()) Library_End();
+    std::filesystem::remove_all(folder + "Data/MapData/Start.mps");
+  }
+}
+
 TEST_F(Game_Folder_Test, FrameRateAboveSixtyRunsAtSixtyAndIsLoggedOnce) {
   Game_Dat_Fixture game = Default_Game_Dat();
   game.bytes[Byte_Frame_Rate] = 100;

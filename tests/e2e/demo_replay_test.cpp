@@ -47,8 +47,12 @@ void Hold(std::vector<Input_Step>& steps, int frame, int key, int length) {
 // A tap of `key` at `frame`.
 void Tap(std::vector<Input_Step>& steps, int frame, int key) { Hold(steps, frame, key, 2); }
 
+// When the player turns up to the scribe and walks into him.
+constexpr int Scribe_Bump_Frame = 752;
+
 // The play-through: the greeting answered; up the village path and into the
-// house through its door; the scribe writes the journey into a save; out
+// house through its door; up below the guest's way and a word with him as
+// he passes; the scribe, bumped into, writes the journey into a save; out
 // again through the rule transition and back towards the path.
 std::vector<Input_Step> Play_Through() {
   std::vector<Input_Step> steps;
@@ -57,14 +61,21 @@ std::vector<Input_Step> Play_Through() {
   Hold(steps, 160, Key_Up, 44);   // up the path to the house's row
   Hold(steps, 220, Key_Left, 78); // along the house to its door
   Hold(steps, 320, Key_Up, 12);   // into the door
-  // The scribe: four tiles left, face him, then his text, the first choice ("Save") and the answer.
-  Hold(steps, 420, Key_Left, 62);
-  Hold(steps, 500, Key_Up, 4);
-  for (int frame = 520; frame <= 580; frame += 30) Tap(steps, frame, Key_Return);
-  Hold(steps, 640, Key_Down, 6);   // back onto the row
-  Hold(steps, 670, Key_Right, 62); // back to the exit
-  Hold(steps, 750, Key_Down, 12);  // out of the house
-  Hold(steps, 840, Key_Right, 60); // back towards the path
+  // The guest: up below his way, three tiles left, face him as he comes; his two messages.
+  Hold(steps, 420, Key_Up, 124);
+  Hold(steps, 550, Key_Left, 46);
+  Hold(steps, 600, Key_Up, 4);
+  for (int frame : {620, 640, 660}) Tap(steps, frame, Key_Return);
+  // The scribe: down to his row, one tile left, up against him (a bump), then
+  // his text, the first choice ("Save") and the answer.
+  Hold(steps, 680, Key_Down, 50);
+  Hold(steps, 735, Key_Left, 12);
+  Hold(steps, Scribe_Bump_Frame, Key_Up, 20);
+  for (int frame : {785, 815, 845}) Tap(steps, frame, Key_Return);
+  Hold(steps, 870, Key_Down, 4);    // back from him
+  Hold(steps, 885, Key_Right, 58);  // to the exit's column
+  Hold(steps, 950, Key_Down, 100);  // out of the house
+  Hold(steps, 1120, Key_Right, 60); // back towards the path
   return steps;
 }
 
@@ -73,10 +84,11 @@ struct Checkpoint {
   const char* name;
 };
 constexpr Checkpoint Checkpoints[] = {
-    {8, "e2e_greeting"}, {36, "e2e_greeting_choice"}, {70, "e2e_choice"},   {300, "e2e_village"},
-    {380, "e2e_house"},  {560, "e2e_saved"},          {790, "e2e_leaving"}, {960, "e2e_end"},
+    {8, "e2e_greeting"},  {36, "e2e_greeting_choice"}, {70, "e2e_choice"},
+    {300, "e2e_village"}, {400, "e2e_house"},          {630, "e2e_guest"},
+    {830, "e2e_saved"},   {1070, "e2e_leaving"},       {1200, "e2e_end"},
 };
-constexpr int Last_Frame = 970;
+constexpr int Last_Frame = 1210;
 
 struct Captured_Frame {
   std::string name;
@@ -129,6 +141,13 @@ struct Play_Result {
   std::string state;
   int house_music = -2; // the music row playing in the house, and whether it is MIDI
   bool house_midi = false;
+  // The choice's decision sound after the greeting, and when the bump sound first sounded.
+  bool choice_sounded = false, guest_spoke = false;
+  int bump_frame = -1;
+  // Where the guest was first seen, how far he walked either way, and
+  // whether he was back there after walking off.
+  int guest_start_x = -1, guest_min_x = -1, guest_max_x = -1;
+  bool guest_came_back = false;
 };
 
 Play_Result Play_Demo(int data_version, const std::string& tag) {
@@ -143,10 +162,32 @@ Play_Result Play_Demo(int data_version, const std::string& tag) {
       [&](const Demo_Run& r) {
         for (const Input_Step& step : steps)
           if (step.frame == r.frames) Input_Script_Set_Key(step.key, step.down);
-        if (trace && r.frames % 10 == 0)
-          std::printf("frame %d: map %d player %d %d tone %d %d %d\n", r.frames, The_Current_Map.map_id,
-                      The_Game_Player.x, The_Game_Player.y, The_Screen_State.tone_current[0],
-                      The_Screen_State.tone_current[1], The_Screen_State.tone_current[2]);
+        if (trace && r.frames % 10 == 0) {
+          const Game_Event* guest =
+              The_Current_Map.map_id == 1 ? The_Current_Map.Find_Event(Demo_Guest_Event) : nullptr;
+          std::printf(
+              "frame %d: map %d player %d %d dir %d tone %d %d %d guest %d %d script %d\n", r.frames,
+              The_Current_Map.map_id, The_Game_Player.x, The_Game_Player.y, int(The_Game_Player.direction),
+              The_Screen_State.tone_current[0], The_Screen_State.tone_current[1],
+              The_Screen_State.tone_current[2], guest ? guest->x : -1, guest ? guest->y : -1,
+              The_Screen_State.main_interpreter.Is_Running() ? The_Screen_State.main_interpreter.Map_Event_Id
+                                                             : -9);
+        }
+        if (const Game_Event* guest =
+                The_Current_Map.map_id == 1 ? The_Current_Map.Find_Event(Demo_Guest_Event) : nullptr) {
+          if (result.guest_start_x < 0)
+            result.guest_start_x = result.guest_min_x = result.guest_max_x = guest->x;
+          result.guest_min_x = std::min(result.guest_min_x, guest->x);
+          result.guest_max_x = std::max(result.guest_max_x, guest->x);
+          if (guest->x == result.guest_start_x && result.guest_min_x < result.guest_start_x)
+            result.guest_came_back = true;
+        }
+        const Event_Interpreter& main = The_Screen_State.main_interpreter;
+        if (The_Current_Map.map_id == 1 && main.Is_Running() && main.Map_Event_Id == Demo_Guest_Event)
+          result.guest_spoke = true;
+        if (r.frames == 60) result.choice_sounded = The_Sound_Manager.Row_Handle(2, Demo_Decision_Sound) != 0;
+        if (result.bump_frame < 0 && The_Sound_Manager.Row_Handle(2, Demo_Bump_Sound) != 0)
+          result.bump_frame = r.frames;
         for (const Checkpoint& point : Checkpoints)
           if (point.frame == r.frames) {
             const Presented_Frame& shown = Screen_Get_Presented_Frame();
@@ -173,6 +214,15 @@ void Expect_Played_Through(const Play_Result& result) {
   ASSERT_EQ(result.frames.size(), std::size(Checkpoints));
   EXPECT_EQ(result.house_music, Demo_House_Music_Row);
   EXPECT_TRUE(result.house_midi);
+  EXPECT_TRUE(result.choice_sounded);
+  EXPECT_TRUE(result.guest_spoke) << "the walking guest can be talked to";
+  // He walks left from where he stands and back again, never further.
+  EXPECT_LT(result.guest_min_x, result.guest_start_x);
+  EXPECT_EQ(result.guest_max_x, result.guest_start_x);
+  EXPECT_TRUE(result.guest_came_back);
+  // Only walking into the scribe thumps: not the walls, trees and doors on the way.
+  EXPECT_GE(result.bump_frame, Scribe_Bump_Frame) << "bumped at frame " << result.bump_frame;
+  EXPECT_LT(result.bump_frame, Scribe_Bump_Frame + 30) << "bumped at frame " << result.bump_frame;
 }
 
 std::string Golden_Path(const std::string& name) { return std::string(TEST_SOURCE_DIR) + "/golden/" + name; }

@@ -103,5 +103,5 @@ TEST(Demo_Door_Test, ATransferToAMissingMapIsReported) {
   ASSERT_EQ(run.reports.size(), 1u);
   EXPECT_NE(run.reports[0].find("data number 7"), std::string::npos) << run.reports[0];
   EXPECT_LT(run.frames, Opening_Frames + 120) << "the player ends after the report";
-  EXPECT_EQ(run.exit_code, 0);
+  EXPECT_EQ(run.exit_code, 1) << "the game could not go on";
 }

@@ -64,3 +64,32 @@ TEST_F(Demo_Shop_Test, AShopperTypesANameAndBuysALantern) {
   EXPECT_EQ(The_Variable_Store.Get_Number(Demo_Shop_Stock_Variable), Demo_Shop_Start_Stock - 2);
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
+
+TEST_F(Demo_Shop_Test, ACancelledNameBuysNothingAndAnEmptyStallIsSoldOut) {
+  Script shop = Shop_Script();
+  // Escape at the name entry: no lantern sold, nobody's name written.
+  Start_Main(shop);
+  Frames(2);
+  ASSERT_NE(Main().Text_Entry_Handle, 0);
+  Tap(Key_Escape);
+  Frames(2);
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_EQ(The_Changeable_Database.Read_Number(Demo_Shop_Type, 0, 0), Demo_Shop_Start_Stock);
+  EXPECT_EQ(The_Changeable_Database.Read_String(Demo_Shop_Type, 0, 1), "nobody");
+  // Every lantern sold: the next shopper gets no name entry, and the stock stays at 0.
+  for (int bought = 0; bought < Demo_Shop_Start_Stock; ++bought) {
+    Start_Main(shop);
+    Frames(2);
+    ASSERT_NE(Main().Text_Entry_Handle, 0) << bought;
+    Tap(Key_Return);
+    Frames(2);
+    EXPECT_FALSE(Main().Is_Running()) << bought;
+  }
+  EXPECT_EQ(The_Changeable_Database.Read_Number(Demo_Shop_Type, 0, 0), 0);
+  Start_Main(shop);
+  Frames(2);
+  EXPECT_EQ(Main().Text_Entry_Handle, 0) << "sold out: no name is asked";
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_EQ(The_Changeable_Database.Read_Number(Demo_Shop_Type, 0, 0), 0);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}

@@ -230,6 +230,21 @@ TEST(Draw_Font, WidthsAgreeWithWhatIsDrawn) {
   }
 }
 
+TEST(Draw_Font, ThinStrokesKeepAtLeastOneRow) {
+  // The gothic face's underscore is thinner than a pixel at these sizes: it
+  // must still be drawn, anti-aliased or not.
+  for (int type : {0, 34})
+    for (int size : {10, 11, 12, 13, 16}) {
+      Fresh_Drawing(64, 40);
+      Fresh_Fonts fresh;
+      int f = Font_Create("IPAGothic", size, -1, type, -1, 0);
+      ASSERT_GT(f, 0);
+      ASSERT_EQ(Font_Draw_String(10, 4, "__", 0xFFFFFF, f), 0);
+      auto [left, right] = Ink_Columns(0, 40);
+      EXPECT_GE(right - left, size / 2) << "type " << type << ", " << size << " pixels";
+    }
+}
+
 TEST(Draw_Font, CachedTextRasterisesNothingNew) {
   Fresh_Drawing(400, 40);
   Fresh_Fonts fresh;

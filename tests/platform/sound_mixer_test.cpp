@@ -2,8 +2,15 @@
 // the bus limiter and calls on dead handles.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
 
 #include "platform/sound.h"
 #include "sound_fixtures.h"
@@ -371,3 +378,43 @@ TEST(Sound_Headless, Runs_With_The_Dummy_Driver_Or_No_Device) {
 }
 
 } // namespace
+
+TEST(Sound_Output, Without_A_Device_One_Line_Says_The_Game_Plays_Silent) {
+  // "alsa" on a machine without a sound card (ALSA then complains line by
+  // line), and a driver that does not exist: one line of our own at most,
+  // none of the sound library's.
+  Sound_Shutdown();
+  const char* kept = std::getenv("SDL_AUDIODRIVER");
+  const std::string driver_before = kept ? kept : "";
+  std::string said;
+  bool any_device_missing = false;
+  for (const char* driver : {"alsa", "no_such_driver"}) {
+    setenv("SDL_AUDIODRIVER", driver, 1);
+    std::fflush(stderr);
+    char path[] = "/tmp/sound_notice_XXXXXX";
+    const int capture = mkstemp(path);
+    ASSERT_GE(capture, 0);
+    const int saved = dup(2);
+    dup2(capture, 2);
+    ASSERT_EQ(Sound_Init(), 0) << driver;
+    const bool on_device = Sound_Get_Output_Info().on_device;
+    Sound_Shutdown();
+    std::fflush(stderr);
+    dup2(saved, 2);
+    close(saved);
+    close(capture);
+    std::ifstream in(path);
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::remove(path);
+    EXPECT_EQ(text.find("ALSA lib"), std::string::npos) << driver << ":\n" << text;
+    if (!on_device) any_device_missing = true;
+    said += text;
+  }
+  if (driver_before.empty())
+    unsetenv("SDL_AUDIODRIVER");
+  else
+    setenv("SDL_AUDIODRIVER", driver_before.c_str(), 1);
+  ASSERT_TRUE(any_device_missing) << "a driver that does not exist opens no device";
+  EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+  EXPECT_NE(said.find("without sound"), std::string::npos) << said;
+}

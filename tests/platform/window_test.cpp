@@ -312,3 +312,70 @@ TEST_F(Window_Test, InactiveGameWaitsForTheFocusOrTheClose) {
     Window_Test_Allow_Pause(false);
   }
 }
+
+TEST_F(Window_Test, PausedWindowShowsItsLastFrameAgainWhenUncoveredOrRestored) {
+  // While the game waits for the focus no frame is drawn: a window dragged
+  // over it, or a restore from the task bar, gets the last frame presented again.
+  for (Uint8 uncover : {SDL_WINDOWEVENT_EXPOSED, SDL_WINDOWEVENT_RESTORED}) {
+    Library_End();
+    ASSERT_EQ(Library_Init(), 0);
+    EXPECT_EQ(Message_Process(), 0); // the window's own first events
+    Paint([](int, int) { return 0xFF204060u; });
+    Screen_Flip();
+    Paint([](int, int) { return 0xFFFFFFFFu; }); // half-drawn: never presented
+    const int presents = Screen_Get_Presented_Frame().present_count;
+    Window_Set_Run_In_Background(0);
+    Window_Test_Allow_Pause(true);
+    Push_Window_Event(SDL_WINDOWEVENT_FOCUS_LOST);
+    std::thread other([&] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(30));
+      Push_Window_Event(uncover);
+      std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      Push_Window_Event(SDL_WINDOWEVENT_FOCUS_GAINED);
+    });
+    EXPECT_EQ(Message_Process(), 0);
+    other.join();
+    Window_Test_Allow_Pause(false);
+    const Presented_Frame& shown = Screen_Get_Presented_Frame();
+    EXPECT_EQ(shown.flip_count, 1) << int(uncover);
+    EXPECT_EQ(shown.present_count, presents + 1) << int(uncover);
+    ASSERT_FALSE(shown.pixels.empty());
+    EXPECT_EQ(shown.pixels[0], 0xFF204060u) << "the frame kept is the one presented";
+    std::vector<uint32_t> window;
+    int w = 0, h = 0;
+    if (Screen_Read_Window_Pixels(window, &w, &h)) {
+      EXPECT_EQ(window[size_t(h / 2) * w + w / 2], 0xFF204060u);
+    }
+  }
+}
+
+TEST_F(Window_Test, PresentedFrameIsReadBackWhenNoCopyIsKept) {
+  // With a real window no copy of each frame is kept: the last frame is read
+  // back from the renderer when a report needs it. Headless a flip uploads
+  // nothing; the frame reaches the renderer when the window is read.
+  std::vector<uint32_t> pixels;
+  int w = 0, h = 0;
+  for (bool kept : {true, false}) {
+    Screen_Keep_Presented_Frame(kept);
+    Paint(
+        [](int x, int y) { return 0xFF000000u | uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 0x40u; });
+    Screen_Flip();
+    if (!kept) {
+      Paint([](int, int) { return 0xFFFFFFFFu; });
+      EXPECT_FALSE(Screen_Read_Presented_Frame(pixels, &w, &h)) << "never the half-drawn frame";
+      Screen_Flip();
+      Paint([](int x, int y) {
+        return 0xFF000000u | uint32_t(x % 256) << 16 | uint32_t(y % 256) << 8 | 0x40u;
+      });
+      Screen_Flip();
+      ASSERT_TRUE(Screen_Read_Window_Pixels(pixels, &w, &h));
+    }
+    Paint([](int, int) { return 0xFFFFFFFFu; });
+    ASSERT_TRUE(Screen_Read_Presented_Frame(pixels, &w, &h)) << kept;
+    ASSERT_EQ(w, 640);
+    ASSERT_EQ(h, 480);
+    EXPECT_EQ(pixels[0], 0xFF000040u) << kept;
+    EXPECT_EQ(pixels[size_t(100) * 640 + 300], 0xFF000000u | 44u << 16 | 100u << 8 | 0x40u) << kept;
+  }
+  Screen_Keep_Presented_Frame(true);
+}

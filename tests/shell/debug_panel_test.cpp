@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "catalog/message_catalog.h"
 #include "platform/debug_panel.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -126,4 +127,38 @@ TEST_F(Debug_Panel, GoldenPicture) {
   int w = 0, h = 0;
   ASSERT_TRUE(Debug_Panel_Read_Pixels(pixels, &w, &h));
   EXPECT_TRUE(Matches_Shell_Golden("debug_panel", pixels, w, h));
+}
+
+TEST_F(Debug_Panel, TheHintFitsBesideTheButtonInEachLanguage) {
+  Debug_Panel_Test_Allow_Headless(true);
+  const int saved = Message_Language;
+  for (int language : {0, 1}) {
+    Message_Language = language;
+    Debug_Window_Open();
+    ASSERT_TRUE(Debug_Panel_Is_Open());
+    std::vector<uint32_t> pixels;
+    int w = 0, h = 0;
+    ASSERT_TRUE(Debug_Panel_Read_Pixels(pixels, &w, &h));
+    auto at = [&](int x, int y) { return pixels[size_t(y) * w + x] & 0xFFFFFFu; };
+    // The hint's sunken box: its top edge runs grey up to its right end.
+    const int box_top = h - Debug_Panel_Bar_Height + 3;
+    int box_right = -1;
+    for (int x = 3; x + 1 < w; ++x)
+      if (at(x, box_top) == 0xA0A0A0u && at(x + 1, box_top) != 0xA0A0A0u) {
+        box_right = x;
+        break;
+      }
+    ASSERT_GT(box_right, 40) << language;
+    int ink_right = -1;
+    for (int y = box_top + 1; y < h - 4; ++y)
+      for (int x = 3; x < box_right; ++x)
+        if (at(x, y) == 0) ink_right = std::max(ink_right, x);
+    EXPECT_GT(ink_right, 40) << language << ": the hint is drawn";
+    EXPECT_LT(ink_right, box_right - 1) << language << ": the hint ends inside its box";
+    const std::vector<uint32_t> bar(pixels.end() - size_t(w) * Debug_Panel_Bar_Height, pixels.end());
+    EXPECT_TRUE(Matches_Shell_Golden(language == 0 ? "debug_panel_bar_ja" : "debug_panel_bar_en", bar, w,
+                                     Debug_Panel_Bar_Height));
+    Debug_Window_Close();
+  }
+  Message_Language = saved;
 }

@@ -22,18 +22,37 @@ constexpr int Chip = 32;
 
 // Variable 0 of group 0: 0 until the opening has run.
 constexpr int32_t Opening_Seen_Variable = 2000000;
+// System values the scripts read and write: 1 while a message is shown; the
+// choice window's decision, cursor and cancel sound rows; the text entry's
+// result (-1 cancelled); 1 while the main script runs.
+constexpr int32_t Message_Shown_Value = 9000012, Choice_Sound_Values = 9000017;
+constexpr int32_t Demo_Text_Entry_Result_Value = 9000039;
+constexpr int32_t Main_Script_Running_Value = 9000013;
 
-// Base tiles of the demo tile image (8 per row).
+// Base tiles of the demo tile image (8 per row); the furniture stands on an
+// upper layer over the floor.
 enum Demo_Tile {
   Tile_Grass = 0,
   Tile_Flowers = 1,
   Tile_Path = 2,
   Tile_Floor = 3,
+  Tile_Rug = 5,
+  Tile_Shelf = 6,
+  Tile_Table = 7,
   Tile_Wall = 8,
   Tile_Roof = 9,
   Tile_Door = 10,
-  Tile_Tree = 11
+  Tile_Tree = 11,
+  Tile_Bed_Head = 12,
+  Tile_Bed_Foot = 13,
+  Tile_Plant = 14,
+  Tile_Window = 15,
+  Tile_Counter = 16,
+  Tile_Chair = 17,
+  Tile_Hearth = 18,
+  Tile_Barrel = 19,
 };
+constexpr int Base_Tile_Count = 24; // three rows of eight
 // Autotile numbers (the cell is number x 100000 + shape); number n draws file n - 1.
 constexpr int Autotile_Water = 2;
 
@@ -187,12 +206,16 @@ void Add_Rule_Images(Database& db) {
 // -------------------------------------------------------------------------------
 
 Event_Command Message(const std::string& text) { return Make_Event_Command(101, {}, {text}); }
+// Plays a sound effect row of the system database.
+Event_Command Play_Sound_Effect(int32_t row, int indent = 0) {
+  return Make_Event_Command(140, {(2 << 4) | (row << 8), 0}, {}, indent);
+}
 Event_Command Set_Variable(int32_t id, int32_t value) { return Make_Event_Command(121, {id, value, 0, 0}); }
 // A door: its transition and tone, its sound effect, then the player's transfer to (x, y) of the map
 // with the door option word (bits 4..7: 1 runs the prepared transition).
 std::vector<Event_Command> Door_Commands(int map, int x, int y) {
   std::vector<Event_Command> commands = Door_Screen_Effects(map);
-  commands.push_back(Make_Event_Command(140, {(2 << 4) | (Demo_Cursor_Sound << 8), 0}));
+  commands.push_back(Play_Sound_Effect(Demo_Cursor_Sound));
   for (const Event_Command& c : Village_Sky_Commands(map == 0)) commands.push_back(c);
   commands.push_back(Make_Event_Command(130, {-1, x, y, map, Demo_Door_Transfer_Option}));
   return commands;
@@ -205,6 +228,129 @@ Event_Command Wait(int32_t frames, int indent) { return Make_Event_Command(180, 
 Event_Command Loop_Start(int indent) { return Make_Event_Command(170, {}, {}, indent); }
 Event_Command Loop_Count(int32_t count, int indent) { return Make_Event_Command(179, {count}, {}, indent); }
 Event_Command Loop_End(int indent) { return Make_Event_Command(498, {}, {}, indent); }
+
+// ---- The message window's frame --------------------------------------------
+// The message window draws only its text and cursor: like a game's own
+// system, a parallel common event frames every message with a window
+// picture of the frame image that the system database names (type 10,
+// row 3), under the text and over the map.
+const char* const Message_Frame_File = "SystemFile/message_window.png";
+constexpr int32_t Message_Frame_Row = 3;
+constexpr int32_t Message_Frame_Cell = 1300000000 + 10 * 1000000 + Message_Frame_Row * 100; // item 0
+constexpr int32_t Message_Frame_X = 8, Message_Frame_Y = 296, Message_Frame_Width = 624;
+constexpr int32_t Message_Frame_Height = 176;
+
+// A dark blue panel with a light rim: a 3 x 3 frame image of 16-pixel cells.
+Demo_Canvas Draw_Message_Frame() {
+  Demo_Canvas c(48, 48);
+  for (int y = 0; y < 48; ++y) c.Fill_Rect(1, y, 46, 1, Demo_Mix(0xD8203060, 0xD8101830, y * 5));
+  c.Frame_Rect(1, 1, 46, 46, 0xFFE8ECF8);
+  c.Frame_Rect(3, 3, 42, 42, 0xFF7080B0);
+  return c;
+}
+
+// The common event: waits for a message, shows the frame, waits until no
+// message has been shown for two frames in a row (one message closing and
+// the next opening leave one frame between them) and takes the frame away.
+void Add_Message_Frame_Event(Common_Event_List& list) {
+  list.Resize(list.Count() + 1);
+  Common_Event& frame = list[list.Count() - 1];
+  frame.name = "Message frame";
+  frame.start = 0x03; // parallel, always
+  const int32_t equal_to = 2 | 16, window_kind = 4 << 4, no_wait = 0;
+  auto branch = [&](int32_t value, int indent) {
+    return Make_Event_Command(111, {1, Message_Shown_Value, value, equal_to}, {}, indent);
+  };
+  frame.commands = {Loop_Start(0),
+                    branch(1, 1),
+                    Make_Event_Command(401, {1}, {}, 1),
+                    Make_Event_Command(171, {}, {}, 2),
+                    Make_Event_Command(499, {}, {}, 1),
+                    Wait(1, 1),
+                    Loop_End(0),
+                    Make_Event_Command(150, {window_kind, Demo_Message_Frame_Picture, no_wait,
+                                             Message_Frame_Width, Message_Frame_Height, 1, 255,
+                                             Message_Frame_X, Message_Frame_Y, 100, 0, Message_Frame_Cell}),
+                    Loop_Start(0),
+                    Wait(1, 1),
+                    branch(0, 1),
+                    Make_Event_Command(401, {1}, {}, 1),
+                    Wait(1, 2),
+                    branch(0, 2),
+                    Make_Event_Command(401, {1}, {}, 2),
+                    Make_Event_Command(171, {}, {}, 3),
+                    Make_Event_Command(499, {}, {}, 2),
+                    Make_Event_Command(499, {}, {}, 1),
+                    Loop_End(0),
+                    Make_Event_Command(150, {2, Demo_Message_Frame_Picture, 0}),
+                    End()};
+}
+// -------------------------------------------------------------------------------
+
+// ---- A bump: the player walking into a villager -----------------------------
+// A parallel common event: while the player pushes a direction and, a frame
+// later, has still not moved (and no script runs), and the half tile ahead
+// holds an event with a graphic, the bump sound plays (then a short pause,
+// so that pushing on thumps slowly).
+constexpr int32_t Bump_Direction_Variable = 2000050, Bump_Moving_Variable = 2000051;
+constexpr int32_t Bump_X_Variable = 2000052, Bump_Y_Variable = 2000053, Bump_Event_Variable = 2000054;
+constexpr int32_t Bump_Width_Variable = 2000055;
+
+void Add_Bump_Event(Common_Event_List& list) {
+  list.Resize(list.Count() + 1);
+  Common_Event& bump = list[list.Count() - 1];
+  bump.name = "Bump";
+  bump.start = 0x03; // parallel, always
+  const int32_t player = -2, equal_to = 2 | 16, above = 0 | 16, assign = 0, add = 1 << 8;
+  const int32_t character = 1 << 12, position = 2 << 12, event_at = 1 << 16, half_tiles = 1 << 5;
+  const int32_t half_x = 2, half_y = 3, moving = 17, cell_width = 21; // character properties
+  auto read = [](int32_t target, int32_t flags, int32_t a, int32_t b, int indent) {
+    return Make_Event_Command(124, {target, flags, a, b}, {}, indent);
+  };
+  auto when = [&](int32_t variable, int32_t value, int32_t comparison, int indent) {
+    return Make_Event_Command(111, {1, variable, value, comparison}, {}, indent);
+  };
+  std::vector<Event_Command>& c = bump.commands;
+  // Busy: the player moves or a script runs.
+  auto read_busy = [&](int indent) {
+    return std::vector<Event_Command>{
+        read(Bump_Moving_Variable, character | assign, player, moving, indent),
+        Make_Event_Command(121, {Bump_Moving_Variable, Main_Script_Running_Value, 0, add}, {}, indent)};
+  };
+  c = {Make_Event_Command(123, {Bump_Direction_Variable, 1})}; // the four-way direction, no wait
+  for (const Event_Command& command : read_busy(0)) c.push_back(command);
+  for (const Event_Command& command :
+       {when(Bump_Direction_Variable, 0, above, 0), Make_Event_Command(401, {1}),
+        when(Bump_Moving_Variable, 0, equal_to, 1), Make_Event_Command(401, {1}, {}, 1), Wait(1, 2)})
+    c.push_back(command);
+  for (const Event_Command& command : read_busy(2)) c.push_back(command);
+  for (const Event_Command& command :
+       {when(Bump_Moving_Variable, 0, equal_to, 2), Make_Event_Command(401, {1}, {}, 2),
+        read(Bump_X_Variable, character | assign, player, half_x, 3),
+        read(Bump_Y_Variable, character | assign, player, half_y, 3)})
+    c.push_back(command);
+  // The tile ahead in the pushed direction.
+  const std::pair<int32_t, std::pair<int32_t, int32_t>> steps[] = {
+      {2, {0, 1}}, {4, {-1, 0}}, {6, {1, 0}}, {8, {0, -1}}};
+  for (const auto& [direction, delta] : steps) {
+    c.push_back(when(Bump_Direction_Variable, direction, equal_to, 3));
+    c.push_back(Make_Event_Command(401, {1}, {}, 3));
+    c.push_back(Make_Event_Command(121, {Bump_X_Variable, delta.first, 0, add}, {}, 4));
+    c.push_back(Make_Event_Command(121, {Bump_Y_Variable, delta.second, 0, add}, {}, 4));
+    c.push_back(Make_Event_Command(499, {}, {}, 3));
+  }
+  for (const Event_Command& command :
+       {read(Bump_Event_Variable, position | event_at | half_tiles | assign, Bump_X_Variable, Bump_Y_Variable,
+             3),
+        when(Bump_Event_Variable, 0, above, 3), Make_Event_Command(401, {1}, {}, 3),
+        read(Bump_Width_Variable, character | assign, Bump_Event_Variable, cell_width, 4),
+        when(Bump_Width_Variable, 0, above, 4), Make_Event_Command(401, {1}, {}, 4),
+        Play_Sound_Effect(Demo_Bump_Sound, 5), Wait(20, 5), Make_Event_Command(499, {}, {}, 4),
+        Make_Event_Command(499, {}, {}, 3), Make_Event_Command(499, {}, {}, 2),
+        Make_Event_Command(499, {}, {}, 1), Make_Event_Command(499, {}), End()})
+    c.push_back(command);
+}
+// -------------------------------------------------------------------------------
 
 // The shape digit of one autotile corner: V and H and D 4; V and H 3; V 1; H 2; none 0.
 int Corner(bool v, bool h, bool d) { return v && h && d ? 4 : v && h ? 3 : v ? 1 : h ? 2 : 0; }
@@ -254,9 +400,12 @@ Map_Event_Data Map_Event(int id, const std::string& name, int x, int y, std::vec
 
 // ---- Movement: walls that block and a guard on a route ---------------------
 
-// Trees, walls, roofs and water are walls in both passability modes.
+// Trees, walls, roofs, water and the furniture block the way in both
+// passability modes.
 void Add_Movement_Flags(Tile_Set& set) {
-  for (int tile : {Tile_Wall, Tile_Roof, Tile_Tree}) set.flags[size_t(32 + tile)] = 0xF;
+  for (int tile : {Tile_Wall, Tile_Roof, Tile_Tree, Tile_Shelf, Tile_Table, Tile_Bed_Head, Tile_Bed_Foot,
+                   Tile_Plant, Tile_Window, Tile_Counter, Tile_Chair, Tile_Hearth, Tile_Barrel})
+    set.flags[size_t(32 + tile)] = 0xF;
   set.flags[size_t(Autotile_Water - 1)] = 0xF;
 }
 
@@ -289,17 +438,34 @@ void Add_Shop_Type(Database& db) {
 void Add_Shop_Scene(Map_Data& map) {
   constexpr int32_t read = 1, write = 0;
   const int32_t name_entry = 3 | 0x1000 | 0x2000; // text entry, cancel allowed, starts with the old name
+  const int32_t at_most = 3 | 16, equal_to = 2 | 16; // comparisons with a number
   std::vector<Event_Command> talk = {
       // Price from the user database's items (row 1, item 1), stock from the shop row.
       Make_Event_Command(250, {0, 1, 1, Db_Flags(0, 2, read), Demo_Shop_Price_Variable}),
       Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
-      Message("Lanterns! \\v[30] gold each, \\v[31] left.\nLast sold to \\cdb[1:0:1].\nYour name, please?"),
-      Make_Event_Command(122, {Demo_Shop_Name_String, name_entry, 8}),
+      // An empty stall sells nothing: the stock never goes below 0.
+      Make_Event_Command(111, {1, Demo_Shop_Stock_Variable, 0, at_most}),
+      Make_Event_Command(401, {1}),
+      Make_Event_Command(101, {}, {"Sold out! Come back another day."}, 1),
+      Make_Event_Command(420, {0}),
+      Make_Event_Command(
+          101, {},
+          {"Lanterns! \\v[30] gold each, \\v[31] left.\nLast sold to \\cdb[1:0:1].\nYour name, please?"}, 1),
+      Make_Event_Command(122, {Demo_Shop_Name_String, name_entry, 8}, {}, 1),
+      // A cancelled entry buys nothing.
+      Make_Event_Command(111, {1, Demo_Text_Entry_Result_Value, -1, equal_to}, {}, 1),
+      Make_Event_Command(401, {1}, {}, 1),
+      Play_Sound_Effect(Demo_Cancel_Sound, 2),
+      Make_Event_Command(101, {}, {"Come back when you have decided."}, 2),
+      Make_Event_Command(420, {0}, {}, 1),
+      Play_Sound_Effect(Demo_Decision_Sound, 2),
       // The name into the stock row, one lantern off the stock.
-      Make_Event_Command(250, {Demo_Shop_Type, 0, 1, Db_Flags(0, 0, write), Demo_Shop_Name_String}),
-      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(2, 0, write), 1}),
-      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}),
-      Message("Thank you, \\s[1]! \\v[31] lanterns left."),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 1, Db_Flags(0, 0, write), Demo_Shop_Name_String}, {}, 2),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(2, 0, write), 1}, {}, 2),
+      Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}, {}, 2),
+      Make_Event_Command(101, {}, {"Thank you, \\s[1]! \\v[31] lanterns left."}, 2),
+      Make_Event_Command(499, {}, {}, 1),
+      Make_Event_Command(499, {}),
   };
   map.events.push_back(Map_Event(Demo_Shop_Event, "Shopkeeper", 8, 2, {Page(Elder_File, 2, talk)}));
 }
@@ -365,8 +531,72 @@ void Add_Camera(Map_Data& map) {
   map.events.push_back(Map_Event(int32_t(map.events.size()) + 1, "Camera", 9, 3, {page}));
 }
 
+// The house's floor rug, its window and hearth in the wall, and the
+// furniture, drawn on clear ground to stand on the floor.
+void Draw_Furniture_Tiles(Demo_Canvas& c) {
+  auto at = [](int tile) { return std::pair<int, int>((tile % 8) * Chip, (tile / 8) * Chip); };
+  // The rug's lattice of gold diamonds runs on across neighbouring tiles.
+  auto [ux, uy] = at(Tile_Rug);
+  c.Fill_Rect(ux, uy, Chip, Chip, 0xFF9A3030);
+  for (int i = 0; i < Chip; ++i) {
+    const int half = Chip / 2, d = i < half ? i : Chip - 1 - i;
+    c.Set(ux + i, uy + half - 1 - d, 0xFFE0B040), c.Set(ux + i, uy + half + d, 0xFFE0B040);
+  }
+  c.Fill_Circle(ux + Chip / 2, uy + Chip / 2, 3, 0xFFE0B040);
+  auto [sx, sy] = at(Tile_Shelf);
+  c.Fill_Rect(sx + 1, sy, Chip - 2, Chip, 0xFF6A4424);
+  for (int shelf = 0; shelf < 3; ++shelf) {
+    const int top = sy + 2 + shelf * 10;
+    c.Fill_Rect(sx + 3, top, Chip - 6, 8, 0xFF3A2410);
+    for (int book = 0; book < 6; ++book)
+      c.Fill_Rect(sx + 4 + book * 4, top + 1 + (book % 3 == 1), 3, 7 - (book % 3 == 1),
+                  book % 3 == 0   ? 0xFFB03030
+                  : book % 3 == 1 ? 0xFF3060B0
+                                  : 0xFF30A050);
+  }
+  auto [tx, ty] = at(Tile_Table);
+  c.Fill_Rect(tx + 2, ty + 6, Chip - 4, 16, 0xFFA8744A);
+  c.Frame_Rect(tx + 2, ty + 6, Chip - 4, 16, 0xFF7A4E2A);
+  c.Fill_Rect(tx + 4, ty + 22, 3, 8, 0xFF7A4E2A), c.Fill_Rect(tx + Chip - 7, ty + 22, 3, 8, 0xFF7A4E2A);
+  c.Fill_Circle(tx + 12, ty + 12, 3, 0xFFF0F0F0);
+  auto [hx, hy] = at(Tile_Bed_Head);
+  c.Fill_Rect(hx + 3, hy + 2, Chip - 6, Chip - 2, 0xFF7A4E2A);
+  c.Fill_Rect(hx + 5, hy + 8, Chip - 10, Chip - 8, 0xFFF4F0E8);
+  c.Fill_Rect(hx + 8, hy + 10, Chip - 16, 7, 0xFFFFFFFF);
+  auto [fx, fy] = at(Tile_Bed_Foot);
+  c.Fill_Rect(fx + 3, fy, Chip - 6, Chip - 3, 0xFF7A4E2A);
+  c.Fill_Rect(fx + 5, fy, Chip - 10, Chip - 6, 0xFF4060A8);
+  for (int j = 4; j < Chip - 6; j += 6) c.Fill_Rect(fx + 5, fy + j, Chip - 10, 1, 0xFF5070B8);
+  auto [px, py] = at(Tile_Plant);
+  c.Fill_Rect(px + 10, py + 20, 12, 10, 0xFFB0683A);
+  c.Fill_Circle(px + 16, py + 13, 9, 0xFF3A8A3A);
+  c.Fill_Circle(px + 11, py + 10, 5, 0xFF4CA64C), c.Fill_Circle(px + 21, py + 11, 5, 0xFF4CA64C);
+  auto [wx, wy] = at(Tile_Window);
+  c.Fill_Rect(wx, wy, Chip, Chip, 0xFF8C8C96);
+  c.Fill_Rect(wx + 6, wy + 5, Chip - 12, Chip - 10, 0xFF6A4020);
+  c.Fill_Rect(wx + 8, wy + 7, Chip - 16, Chip - 14, 0xFFB8E0F8);
+  c.Fill_Rect(wx + Chip / 2 - 1, wy + 7, 2, Chip - 14, 0xFF6A4020);
+  c.Fill_Rect(wx + 8, wy + Chip / 2 - 1, Chip - 16, 2, 0xFF6A4020);
+  auto [kx, ky] = at(Tile_Counter);
+  c.Fill_Rect(kx, ky + 8, Chip, Chip - 8, 0xFF8A5A30);
+  c.Fill_Rect(kx, ky + 6, Chip, 5, 0xFFC89A60);
+  c.Fill_Rect(kx, ky + 18, Chip, 1, 0xFF6A4020);
+  auto [cx, cy] = at(Tile_Chair);
+  c.Fill_Rect(cx + 9, cy + 4, 14, 12, 0xFF8A5A30);
+  c.Fill_Rect(cx + 8, cy + 16, 16, 6, 0xFFA8744A);
+  c.Fill_Rect(cx + 9, cy + 22, 3, 8, 0xFF6A4020), c.Fill_Rect(cx + 20, cy + 22, 3, 8, 0xFF6A4020);
+  auto [ex, ey] = at(Tile_Hearth);
+  c.Fill_Rect(ex, ey, Chip, Chip, 0xFF8C8C96);
+  c.Fill_Rect(ex + 3, ey + 6, Chip - 6, Chip - 6, 0xFF60606A);
+  c.Fill_Rect(ex + 7, ey + 12, Chip - 14, Chip - 12, 0xFF201810);
+  c.Fill_Circle(ex + 16, ey + 26, 5, 0xFFF08020), c.Fill_Circle(ex + 16, ey + 27, 3, 0xFFFFD040);
+  auto [bx, by] = at(Tile_Barrel);
+  c.Fill_Rect(bx + 8, by + 4, 16, 26, 0xFF8A5A30);
+  for (int band : {8, 17, 26}) c.Fill_Rect(bx + 7, by + band, 18, 2, 0xFF505058);
+}
+
 Demo_Canvas Draw_Base_Tiles() {
-  Demo_Canvas c(8 * Chip, 2 * Chip);
+  Demo_Canvas c(8 * Chip, (Base_Tile_Count / 8) * Chip);
   auto cell = [&](int tile, uint32_t fill) {
     int x = (tile % 8) * Chip, y = (tile / 8) * Chip;
     c.Fill_Rect(x, y, Chip, Chip, fill);
@@ -392,6 +622,7 @@ Demo_Canvas Draw_Base_Tiles() {
   auto [tx, ty] = cell(Tile_Tree, 0x00000000);
   c.Fill_Rect(tx + Chip / 2 - 3, ty + Chip / 2, 6, Chip / 2, 0xFF704820);
   c.Fill_Circle(tx + Chip / 2, ty + Chip / 2 - 2, Chip / 2 - 3, 0xFF2E7A2E);
+  Draw_Furniture_Tiles(c);
   return c;
 }
 
@@ -461,7 +692,9 @@ Demo_Canvas Draw_Title() {
   return c;
 }
 
-// The counting event: a counter, a loop with a break and a branch.
+// The counting event: a counter, a loop with a break and a branch; the
+// parity of each pass goes into its own variable.
+constexpr int32_t Counting_Parity_Variable = 2000024;
 void Add_Counting_Event(Common_Event_List& list) {
   list.Resize(list.Count() + 1);
   Common_Event& counting = list[list.Count() - 1];
@@ -469,7 +702,7 @@ void Add_Counting_Event(Common_Event_List& list) {
   counting.start = 0x21; // starts by itself while the done variable equals 0
   counting.condition_variable = Demo_Counting_Done_Variable;
   counting.condition_value = 0;
-  const int32_t parity = 2000024;
+  const int32_t parity = Counting_Parity_Variable;
   counting.commands = {
       Set_Variable(Demo_Counter_Variable, 0),
       Loop_Start(0),
@@ -654,6 +887,65 @@ bool Write_Picture_Show_Files(const std::filesystem::path& data, std::string* er
   return true;
 }
 
+// ---- The house: a room as large as the screen, walled, furnished ------------
+
+// Walls round a wooden floor with a door in the bottom wall, windows and a
+// hearth in the top one, a rug; on the layer above: the shop's counter, book
+// shelves, the scribe's desk, a dining table with chairs, a bed, barrels and
+// plants. The ways to the shopkeeper, the guest, the scribe, the camera and
+// the easel stay free.
+void Furnish_House(Map_Data& map) {
+  const int w = map.info.width, h = map.info.height;
+  auto& floor = map.layers[0];
+  auto& above = map.layers[1];
+  for (int x = 0; x < w; ++x)
+    for (int y = 0; y < h; ++y)
+      floor[x][y] = x == 0 || y == 0 || x == w - 1 || y == h - 1 ? Tile_Wall : Tile_Floor;
+  floor[Demo_House_Entry_X][h - 1] = Tile_Door;
+  for (int x : {3, 12, 15}) floor[x][0] = Tile_Window;
+  floor[17][0] = Tile_Hearth;
+  for (int x = 8; x <= 12; ++x)
+    for (int y = 9; y <= 11; ++y) floor[x][y] = Tile_Rug;
+  const std::pair<int, int> counter[] = {{7, 1}, {8, 1}, {9, 1}};
+  const std::pair<int, int> shelves[] = {{4, 1}, {5, 1}, {1, 5}, {1, 6}};
+  const std::pair<int, int> barrels[] = {{10, 1}, {11, 1}, {1, 10}};
+  const std::pair<int, int> plants[] = {{18, 1}, {1, 13}, {18, 13}, {13, 13}, {18, 8}};
+  const std::pair<int, int> chairs[] = {{14, 4}, {15, 4}, {16, 2}, {5, 12}};
+  const std::pair<int, int> tables[] = {{1, 7}, {14, 5}, {15, 5}, {4, 12}};
+  for (auto [x, y] : counter) above[x][y] = Tile_Counter;
+  for (auto [x, y] : shelves) above[x][y] = Tile_Shelf;
+  for (auto [x, y] : barrels) above[x][y] = Tile_Barrel;
+  for (auto [x, y] : plants) above[x][y] = Tile_Plant;
+  for (auto [x, y] : chairs) above[x][y] = Tile_Chair;
+  for (auto [x, y] : tables) above[x][y] = Tile_Table;
+  above[17][8] = Tile_Bed_Head, above[17][9] = Tile_Bed_Foot;
+  above[16][8] = Tile_Bed_Head, above[16][9] = Tile_Bed_Foot;
+}
+
+// The demo's normal variables by ID, with the names the variable viewer shows.
+std::vector<std::pair<int32_t, std::string>> Demo_Variable_Names() {
+  return {{Opening_Seen_Variable, "Opening seen"},
+          {Demo_Well_Started_Variable, "Well started"},
+          {Demo_Well_Count_Variable, "Well count"},
+          {Demo_Opening_Loop_Variable, "Opening loop"},
+          {Demo_House_Visited_Variable, "House visited"},
+          {Demo_Greeting_Answer_Variable, "Greeting answer"},
+          {Demo_Counter_Variable, "Counter"},
+          {Demo_Even_Count_Variable, "Even count"},
+          {Demo_Odd_Count_Variable, "Odd count"},
+          {Demo_Counting_Done_Variable, "Counting done"},
+          {Counting_Parity_Variable, "Parity"},
+          {Demo_Shop_Price_Variable, "Lantern price"},
+          {Demo_Shop_Stock_Variable, "Lanterns left"},
+          {Demo_Cat_Joined_Variable, "Cat joined"},
+          {Bump_Direction_Variable, "Bump: direction"},
+          {Bump_Moving_Variable, "Bump: busy"},
+          {Bump_X_Variable, "Bump: X ahead"},
+          {Bump_Y_Variable, "Bump: Y ahead"},
+          {Bump_Event_Variable, "Bump: event ahead"},
+          {Bump_Width_Variable, "Bump: its width"}};
+}
+
 } // namespace
 
 // An iris with eight petals: dark in the middle, light at the corners, so
@@ -684,7 +976,7 @@ std::vector<std::string> Demo_Image_Files() {
   // clang-format off
   return {
       Base_Tile_File, Water_File, Hero_File, Elder_File, Cat_File, Window_File, Title_File, Key_Cursor_File,
-      Choice_Cursor_File,
+      Choice_Cursor_File, Message_Frame_File,
       Rule_File,
       Lantern_Post_File,
       Lantern_Picture_File,
@@ -704,6 +996,9 @@ Common_Event_List Demo_Common_Events() {
   opening.condition_variable = Opening_Seen_Variable;
   opening.condition_value = 0;
   opening.commands = Village_Sky_Commands(true);
+  // The choice window's decision, cursor and cancel sounds: rows of the system database.
+  for (int32_t row : {Demo_Decision_Sound, Demo_Cursor_Sound, Demo_Cancel_Sound})
+    opening.commands.push_back(Set_Variable(Choice_Sound_Values + row, row));
   for (const Event_Command& c : Greeting_Commands()) opening.commands.push_back(c);
   for (Event_Command c :
        {Message("Walk around and talk to the elder."), Set_Variable(Opening_Seen_Variable, 1),
@@ -718,6 +1013,8 @@ Common_Event_List Demo_Common_Events() {
   empty.name = "Spare";
   empty.commands = {End()};
   Add_Counting_Event(list);
+  Add_Message_Frame_Event(list);
+  Add_Bump_Event(list);
   return list;
 }
 
@@ -726,10 +1023,10 @@ Tile_Set_List Demo_Tile_Sets() {
   set.name = "Village";
   set.files[0] = Base_Tile_File;
   set.files[1] = Water_File;
-  // Entries 0..31 belong to the autotiles, 32 on to the 16 base tiles.
+  // Entries 0..31 belong to the autotiles, 32 on to the base tiles.
   set.tags = Tile_Set::Default_Tags();
   set.flags.assign(32, 0);
-  for (int tile = 0; tile < 16; ++tile) {
+  for (int tile = 0; tile < Base_Tile_Count; ++tile) {
     set.tags.push_back(0);
     set.flags.push_back(0);
   }
@@ -783,20 +1080,17 @@ Map_Data Demo_Map(int number) {
     Add_Lantern_Post(map);
   } else {
     map.info.name = "House";
-    map.info.width = 12, map.info.height = 10;
+    map.info.width = Demo_House_Width, map.info.height = Demo_House_Height;
     map.Init_Layers();
-    for (int x = 0; x < 12; ++x)
-      for (int y = 0; y < 10; ++y) {
-        bool edge = x == 0 || y == 0 || x == 11 || y == 9;
-        map.layers[0][x][y] = edge ? Tile_Wall : Tile_Floor;
-      }
-    map.layers[0][6][9] = Tile_Door;
+    Furnish_House(map);
     Event_Page out = Page(nullptr, 2, Door_Commands(0, Demo_Village_Door_X, Demo_Village_Door_Y + 1), 3);
-    Event_Page guest = Page(Hero_File, 4, {Message("This house is cosy."), Message("Come back any time.")});
-    guest.route.move_type = 1; // walks its own route: left and right
-    guest.route.route_flags = 3;
-    guest.route.commands = {Move_Command{4, {}, ""}, Move_Command{4, {}, ""}, Move_Command{6, {}, ""},
-                            Move_Command{6, {}, ""}};
+    Event_Page guest = Page(Hero_File, 2, {Message("This house is cosy."), Message("Come back any time.")});
+    guest.route.move_type = 1; // walks its own route: two steps left and back again
+    guest.route.move_frequency = 2;
+    guest.route.route_flags = 3; // repeat; a blocked step is skipped
+    const uint8_t left = 1, right = 2;
+    for (uint8_t code : {left, left, right, right})
+      guest.route.commands.push_back(Move_Command{code, {}, ""});
     // A greeting that starts by itself on the first visit and then turns to an empty page.
     Event_Page welcome = Page(nullptr, 2, {Set_Variable(Demo_House_Visited_Variable, 1)}, 1);
     welcome.conditions.ops[0] = 0x21; // while the variable equals 0
@@ -806,7 +1100,8 @@ Map_Data Demo_Map(int number) {
     visited.conditions.ops[0] = 0x21;
     visited.conditions.left[0] = Demo_House_Visited_Variable;
     visited.conditions.right[0] = 1;
-    map.events = {Map_Event(1, "Exit", 6, 9, {out}), Map_Event(2, "Guest", 4, 4, {guest}),
+    map.events = {Map_Event(1, "Exit", Demo_House_Entry_X, Demo_House_Height - 1, {out}),
+                  Map_Event(Demo_Guest_Event, "Guest", Demo_Guest_X, Demo_Guest_Y, {guest}),
                   Map_Event(3, "Welcome", 1, 1, {welcome, visited})};
     Add_Shop_Scene(map);  // event 4
     Add_Camera(map);      // the next free number
@@ -845,10 +1140,13 @@ Database Demo_Database(int kind) {
         Add_Db_Type(db, "Positions", {number("Map"), number("X"), number("Y")}, {"Start"}, {{0, 10, 10}}, {});
         break;
       case 14: {
-        // The normal variables: one row each.
+        // The normal variables, one row each: item 0 their name, as the
+        // variable viewer shows it.
         std::vector<std::string> names(100);
-        Add_Db_Type(db, "Variables", {number("Value")}, names, std::vector<std::vector<int32_t>>(100, {0}),
-                    {});
+        for (const auto& [id, name] : Demo_Variable_Names()) names[size_t(id - 2000000)] = name;
+        std::vector<std::vector<std::string>> texts;
+        for (const std::string& name : names) texts.push_back({name});
+        Add_Db_Type(db, "Variables", {text("Name")}, names, {}, texts);
         break;
       }
       case 12: {
@@ -864,8 +1162,9 @@ Database Demo_Database(int kind) {
       case 13: Add_Panorama_Images(db); break;
       case 10:
         Add_Db_Type(db, "Window images", {text("File"), number("Frames", 1)},
-                    {"Cursor", "Choice", "Choice cursor"}, {{Key_Cursor_Frames}, {1}, {1}},
-                    {{Key_Cursor_File}, {Window_File}, {Choice_Cursor_File}});
+                    {"Cursor", "Choice", "Choice cursor", "Message window"},
+                    {{Key_Cursor_Frames}, {1}, {1}, {1}},
+                    {{Key_Cursor_File}, {Window_File}, {Choice_Cursor_File}, {Message_Frame_File}});
         break;
       default: Add_Db_Type(db, "System " + std::to_string(type), {number("Value")}, {}, {}, {});
       }
@@ -919,6 +1218,7 @@ bool Make_Demo_Game(const std::string& folder, std::string* error, int language,
       {Title_File, Draw_Title()},
       {Key_Cursor_File, Draw_Key_Cursor()},
       {Choice_Cursor_File, Draw_Choice_Cursor()},
+      {Message_Frame_File, Draw_Message_Frame()},
       {Rule_File, Demo_Rule_Image(320, 240)},
       {Lantern_Post_File, Draw_Lantern_Post()},
       {Lantern_Picture_File, Draw_Lantern_Glow()},

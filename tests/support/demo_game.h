@@ -29,9 +29,17 @@ constexpr int32_t Demo_Greeting_Answer_Variable = 2000005;
 // from the screen as it is; 0 none).
 constexpr int32_t Demo_Door_Transfer_Option = 1 << 4;
 // The house door on the village map and the house's entrance, in tiles:
-// the house's exit leads to the tile below the door.
-constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = 8;
+// the house's exit leads to the tile below the door. The house is as large
+// as the screen; its exit is in the bottom wall, above it the entrance.
+constexpr int32_t Demo_House_Width = 20, Demo_House_Height = 15;
+constexpr int32_t Demo_House_Entry_X = 6, Demo_House_Entry_Y = Demo_House_Height - 2;
 constexpr int32_t Demo_Village_Door_X = 5, Demo_Village_Door_Y = 6;
+
+// The picture that frames the message window while a message is shown.
+constexpr int32_t Demo_Message_Frame_Picture = 99;
+
+// The guest in the house walks two tiles left from here and back, for ever.
+constexpr int32_t Demo_Guest_Event = 2, Demo_Guest_X = 4, Demo_Guest_Y = 4;
 
 // The easel in the house: talked to, it shows pictures 40 to 43 (the title
 // picture, its name, a bird that flies across and a looping movie) until the

@@ -62,8 +62,7 @@ Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
   std::string arg0 = "Game";
   char* argv[] = {arg0.data(), nullptr};
   try {
-    Game_Main(1, argv);
-    Game_Exit();
+    Game_Play(1, argv);
   } catch (const Process_Ended& ended) {
     run.exit_code = ended.code;
   }

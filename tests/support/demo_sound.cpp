@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
+#include <iterator>
 #include <vector>
 
 #include "support/database_writer.h"
@@ -16,7 +17,7 @@ namespace {
 constexpr int Rate = 44100;
 const char* const Music_File = "BGM/village.ogg";
 const char* const House_Music_File = "BGM/house.mid";
-const char* const Sound_Files[] = {"SE/decision.wav", "SE/cursor.wav", "SE/cancel.wav"};
+const char* const Sound_Files[] = {"SE/decision.wav", "SE/cursor.wav", "SE/cancel.wav", "SE/bump.wav"};
 
 std::vector<uint8_t> Wav(const std::vector<int16_t>& samples) {
   std::vector<uint8_t> out;
@@ -89,6 +90,9 @@ std::vector<int16_t> Effect(int which) {
     Note(mix, 0.07, 0.15, 1320, 0.25);
   } else if (which == Demo_Cursor_Sound) {
     Note(mix, 0, 0.05, 1200, 0.2);
+  } else if (which == Demo_Bump_Sound) {
+    Note(mix, 0, 0.12, 110, 0.35); // a low, short thump
+    Note(mix, 0, 0.06, 165, 0.2);
   } else {
     Note(mix, 0, 0.08, 660, 0.25);
     Note(mix, 0.07, 0.15, 440, 0.25);
@@ -149,9 +153,9 @@ void Add_Demo_Sound_Types(Database& db) {
   Add_Db_Type(db, "Music", items, {"Village", "House"}, {{80, 100, 0}, {90, 100, 0}},
               {{Music_File}, {House_Music_File}});
   Add_Db_Type(db, "Background sound", items, {}, {}, {});
-  Add_Db_Type(db, "Sound effect", items, {"Decision", "Cursor", "Cancel"},
-              {{90, 100, 0}, {70, 100, 0}, {90, 100, 0}},
-              {{Sound_Files[0]}, {Sound_Files[1]}, {Sound_Files[2]}});
+  Add_Db_Type(db, "Sound effect", items, {"Decision", "Cursor", "Cancel", "Bump"},
+              {{90, 100, 0}, {70, 100, 0}, {90, 100, 0}, {80, 100, 0}},
+              {{Sound_Files[0]}, {Sound_Files[1]}, {Sound_Files[2]}, {Sound_Files[3]}});
 }
 
 bool Write_Demo_Sounds(const std::string& data_folder, std::string* failed) {
@@ -160,7 +164,7 @@ bool Write_Demo_Sounds(const std::string& data_folder, std::string* failed) {
     if (failed) *failed = path.string();
     return false;
   };
-  for (int i = 0; i < 3; ++i)
+  for (int i = 0; i < int(std::size(Sound_Files)); ++i)
     if (!Write_Bytes(data / Sound_Files[i], Wav(Effect(i)))) return fail(data / Sound_Files[i]);
   if (!Write_Bytes(data / House_Music_File, House_Music_Midi())) return fail(data / House_Music_File);
   std::filesystem::path music = data / Music_File;

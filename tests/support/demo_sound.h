@@ -1,6 +1,6 @@
 // The demo game's sounds, made from code: the village music (an Ogg Vorbis
 // file with loop tags, encoded by oggenc from vorbis-tools), the house's tune
-// (a Standard MIDI File) and three short sound effects as WAV files.
+// (a Standard MIDI File) and four short sound effects as WAV files.
 #pragma once
 
 #include <string>
@@ -13,6 +13,7 @@ constexpr int Demo_House_Music_Row = 1; // BGM: the house's MIDI tune
 constexpr int Demo_Decision_Sound = 0;  // SE rows: decision, cursor, cancel
 constexpr int Demo_Cursor_Sound = 1;
 constexpr int Demo_Cancel_Sound = 2;
+constexpr int Demo_Bump_Sound = 3; // the player walks into a villager
 
 // The loop of the village music, in samples at 44,100 a second: a two-second
 // opening that plays once, then six seconds that repeat.
