@@ -3,11 +3,24 @@
 // until the frame's limit of 5,000,000 commands. Reports commands per second
 // (the aim, with the compiled forms: 5,000,000 inside one 16.65 ms frame,
 // about 300 million a second), and the same for database commands.
+//
+// Beside them: the anchor Anchor_Predecoded_Loop does the plain commands'
+// work in a plain loop over records decoded in advance, the least a plain
+// path can do; and Map_Event_In_Player runs the player itself (headless, on
+// the virtual clock) with a parallel map event that loops over the same
+// commands, 4,000,000 of them a frame.
 #include <benchmark/benchmark.h>
+
+#include <time.h>
+
+#include <algorithm>
+#include <string>
 
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/database_files.h"
 #include "data/event_command.h"
+#include "data/map_data.h"
 #include "interpreter/compiled_forms.h"
 #include "map/current_map.h"
 #include "pictures/screen_state.h"
@@ -15,7 +28,11 @@
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "support/common_event_writer.h"
 #include "support/database_writer.h"
+#include "support/demo_game.h"
+#include "support/demo_run.h"
+#include "support/map_writer.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -28,14 +45,23 @@ Event_Command Command(int32_t code, std::vector<int32_t> args, int indent) {
   return c;
 }
 
+// The 1,000 variable commands of the loops: V[i % 100] =, += or -= of
+// V[(i + 1) % 100] + i or - i.
+std::vector<Event_Command> Variable_Commands(int literal_flag, int indent) {
+  std::vector<Event_Command> list;
+  for (int i = 0; i < 1000; ++i) {
+    int kind = i % 3, op = i % 2; // =, +=, -= of A + B or A - B
+    list.push_back(
+        Command(121, {2000000 + i % 100, 2000000 + (i + 1) % 100, i, (kind << 8) | (op << 12) | literal_flag},
+                indent));
+  }
+  return list;
+}
+
 std::vector<Event_Command> Plain_Variable_Loop(int literal_flag = 8) {
   std::vector<Event_Command> list;
   list.push_back(Command(170, {}, 0));
-  for (int i = 0; i < 1000; ++i) {
-    int kind = i % 3, op = i % 2; // =, +=, -= of A + B or A - B
-    list.push_back(Command(
-        121, {2000000 + i % 100, 2000000 + (i + 1) % 100, i, (kind << 8) | (op << 12) | literal_flag}, 1));
-  }
+  for (Event_Command& c : Variable_Commands(literal_flag, 1)) list.push_back(c);
   list.push_back(Command(498, {}, 0));
   list.push_back(Command(Event_Command_End_Code, {}, 0));
   return list;
@@ -88,6 +114,104 @@ void Compiled_Variable_Commands(benchmark::State& state) {
   Run_Measured_Frames(state, main);
 }
 BENCHMARK(Compiled_Variable_Commands)->Unit(benchmark::kMillisecond);
+
+// The anchor: the same commands as records decoded in advance (target and
+// operand A the indexes of normal variables, B the literal), run by a plain
+// loop with the plain forms' clamps.
+struct Decoded_Command {
+  int32_t target, a, b;
+  uint8_t kind, op;
+};
+
+int32_t Clamp(int64_t v) { return int32_t(std::min<int64_t>(std::max<int64_t>(v, -2000000000), 2000000000)); }
+
+void Anchor_Predecoded_Loop(benchmark::State& state) {
+  std::vector<Decoded_Command> list;
+  for (int i = 0; i < 1000; ++i) list.push_back({i % 100, (i + 1) % 100, i, uint8_t(i % 3), uint8_t(i % 2)});
+  std::vector<int32_t> variables(100, 0);
+  int64_t commands = 0;
+  for (auto _ : state) {
+    for (int32_t done = 0; done < Interpreter_Command_Limit; done += int32_t(list.size())) {
+      for (const Decoded_Command& c : list) {
+        const int64_t a = variables[size_t(c.a)], r = Clamp(c.op == 0 ? a + c.b : a - c.b);
+        int32_t& t = variables[size_t(c.target)];
+        t = c.kind == 0 ? int32_t(r) : Clamp(c.kind == 1 ? t + r : t - r);
+      }
+      benchmark::ClobberMemory();
+    }
+    commands += Interpreter_Command_Limit;
+  }
+  benchmark::DoNotOptimize(variables.data());
+  state.counters["commands_per_second"] = benchmark::Counter(double(commands), benchmark::Counter::kIsRate);
+}
+BENCHMARK(Anchor_Predecoded_Loop)->Unit(benchmark::kMillisecond);
+
+// The player with a map event that loops: the demo game, its start map
+// replaced by an empty field with one parallel event, which runs 4,000 times
+// the 1,000 plain variable commands, then waits for the next frame; no
+// common event runs. "commands_per_second" counts the event's commands over
+// the main thread's time for the measured frames (the rest of each frame, a
+// millisecond or so, included); "ms_per_frame" is that time per frame.
+constexpr int Player_Warm_Up_Frames = 5, Player_Measured_Frames = 30;
+constexpr int64_t Player_Commands_Per_Frame =
+    4000 * 1001 + 3; // the counted loop's ends, the wait and the loop end
+
+double Thread_Cpu_Seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+}
+
+bool Make_Looping_Event_Game(const std::string& folder) {
+  Map_Data map;
+  map.info.name = "Field";
+  map.info.width = 20, map.info.height = 15;
+  map.Init_Layers();
+  Map_Event_Data event;
+  event.head.id = 1;
+  event.head.name = "Counter";
+  event.head.x = 3, event.head.y = 3;
+  Event_Page& page = event.pages[0];
+  page.conditions.trigger = 2; // parallel
+  page.commands = {Command(170, {}, 0), Command(179, {4000}, 1)};
+  for (Event_Command& c : Variable_Commands(8, 2)) page.commands.push_back(c);
+  for (Event_Command c : {Command(498, {}, 1), Command(180, {1}, 1), Command(498, {}, 0),
+                          Command(Event_Command_End_Code, {}, 0)})
+    page.commands.push_back(c);
+  map.events = {event};
+  if (!Write_Map_File(folder + "Data/" + Demo_Map_Files()[0], map)) return false;
+  Common_Event_List events;
+  events.Resize(1);
+  events[0].commands = {Command(Event_Command_End_Code, {}, 0)};
+  return Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", events);
+}
+
+void Map_Event_In_Player(benchmark::State& state) {
+  for (auto _ : state) {
+    double start = 0, used = 0;
+    int64_t counted = 0;
+    Demo_Run_Options options;
+    options.tag = "bench_interpreter";
+    options.prepare = Make_Looping_Event_Game;
+    const Demo_Run run = Run_Demo_Game(
+        [&](const Demo_Run& r) {
+          if (r.frames == Player_Warm_Up_Frames) start = Thread_Cpu_Seconds();
+          if (r.frames < Player_Warm_Up_Frames + Player_Measured_Frames) return true;
+          used = Thread_Cpu_Seconds() - start;
+          counted = The_Runtime_State.Command_Counter;
+          return false;
+        },
+        options);
+    if (!run.made || run.frames < Player_Warm_Up_Frames + Player_Measured_Frames || !run.reports.empty() ||
+        counted < 4000 * 1000) {
+      state.SkipWithError("the game did not run its event as it should");
+      break;
+    }
+    state.counters["commands_per_second"] = double(Player_Commands_Per_Frame) * Player_Measured_Frames / used;
+    state.counters["ms_per_frame"] = used * 1e3 / Player_Measured_Frames;
+  }
+}
+BENCHMARK(Map_Event_In_Player)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // An endless loop over 1,000 database commands on a changeable-database type
 // of 100 rows: writes (cell op variable) and reads (variable op cell), the

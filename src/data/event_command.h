@@ -64,6 +64,21 @@ struct Move_Route {
   bool operator==(const Move_Route&) const = default;
 };
 
+// What the interpreter decoded of a plain command's operands the first time
+// it ran the command, so that later runs skip the decoding (the variable
+// command's fast path). A cache, not part of the command: copies keep it,
+// comparisons ignore it, and it is decoded again under another generation of
+// the operand storage (a load, a reset, a script read anew).
+struct Plain_Form {
+  uint32_t stamp = 0; // the operand-storage generation it was decoded under; 0 never
+  uint8_t needs = 0;  // what the fast path needs to run the command (the interpreter's bits)
+  uint8_t assignment = 0, op = 0, options = 0;
+  uint8_t kinds[3] = {}; // target, operand A, operand B (the interpreter's operand kinds)
+  int32_t first[3] = {}, second[3] = {};
+
+  bool operator==(const Plain_Form&) const { return true; }
+};
+
 // One command of an event script.
 struct Event_Command {
   std::vector<int32_t> args{0};     // integer arguments; args[0] is the command code
@@ -73,6 +88,7 @@ struct Event_Command {
   std::vector<Move_Route> route;    // empty, or the one route read with the command
   std::vector<int32_t> jump_cache;  // filled by the interpreter
   std::vector<int32_t*> operands;   // addresses the compiled form works on (see the interpreter)
+  mutable Plain_Form plain_form;    // decoded by the interpreter as it runs the command
 
   int32_t Code() const { return args.empty() ? 0 : args[0]; }
 

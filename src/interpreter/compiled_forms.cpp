@@ -54,6 +54,7 @@ void Decompile(Event_Command& c) {
   c.jump_cache.clear();
   c.operands.clear();
   c.compiled_stamp = 0;
+  c.plain_form = Plain_Form();
 }
 
 bool Skippable(int32_t code) {

@@ -230,21 +230,10 @@ void Event_Interpreter::Pick_Next_Event() {
 
 // Arguments.
 
-int32_t Event_Interpreter::Argument(int n) const {
-  if (!Current_Command || n < 0 || size_t(n) >= Current_Command->args.size()) return 0;
-  return Current_Command->args[size_t(n)];
-}
-
 const std::string& Event_Interpreter::String_Argument(int n) const {
   if (!Current_Command || n < 0 || size_t(n) >= Current_Command->strings.size()) return No_Text;
   return Current_Command->strings[size_t(n)];
 }
-
-int Event_Interpreter::Argument_Count() const {
-  return Current_Command ? int(Current_Command->args.size()) : 0;
-}
-
-int Event_Interpreter::Indent() const { return Current_Command ? int(Current_Command->indent) : 0; }
 
 int32_t& Event_Interpreter::Branch_State(int indent) {
   static int32_t scratch;

@@ -29,6 +29,11 @@ constexpr int32_t No_Awaited_Character = -1000;
 // Loop count of an endless loop.
 constexpr int32_t Endless_Loop_Count = 2000000000;
 
+// Whether the fast path of plain variable commands runs the command as it
+// was last decoded (false before its first run, and for the commands the
+// general path runs).
+bool Plain_Form_Runs_Fast(const Event_Command& command);
+
 struct Event_Interpreter {
   uint8_t Is_Main = 0;                  // the main interpreter (and children of its common-event calls)
   int32_t Call_Depth = 0;               // 0 top level; a called common event adds 1
@@ -90,15 +95,21 @@ struct Event_Interpreter {
   void Run();
   bool Dispatch();
   bool Run_Compiled_Variables();
+  // The run of plain variable commands from Line whose decoded operands the
+  // fast path takes (variable.cpp); false when none ran.
+  bool Run_Plain_Variables();
   // Moves Line to the command before the next one of the current indent.
   bool Skip_To_Indent();
 
   // Arguments of the current command: 0 or an empty text when missing, so no
   // handler reads past what the command holds.
-  int32_t Argument(int n) const;
+  int32_t Argument(int n) const {
+    if (!Current_Command || size_t(unsigned(n)) >= Current_Command->args.size()) return 0;
+    return Current_Command->args[size_t(n)];
+  }
   const std::string& String_Argument(int n) const;
-  int Argument_Count() const;
-  int Indent() const;
+  int Argument_Count() const { return Current_Command ? int(Current_Command->args.size()) : 0; }
+  int Indent() const { return Current_Command ? int(Current_Command->indent) : 0; }
   // The branch state of an indent level; a level outside the table yields a
   // scratch entry, so no indent reaches outside the table.
   int32_t& Branch_State(int indent);

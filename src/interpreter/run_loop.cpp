@@ -202,6 +202,11 @@ bool Event_Interpreter::Dispatch() {
       if (rs.Command_Counter >= Interpreter_Command_Limit) return true;
       continue;
     }
+    // So do the plain ones the fast path takes.
+    if (inside && Current_Command->Code() == 121 && Run_Plain_Variables()) {
+      if (rs.Command_Counter >= Interpreter_Command_Limit) return true;
+      continue;
+    }
     const Command_Slot& slot = Find_Command(Current_Command->Code());
     if (slot.kind == Command_Kind::Returns) return (this->*slot.handler)();
     if (slot.handler) (this->*slot.handler)();

@@ -44,7 +44,8 @@ Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
       (std::filesystem::temp_directory_path() / (options.tag + "_" + std::to_string(getpid()))).string() +
       "/";
   std::filesystem::remove_all(folder);
-  run.made = Make_Demo_Game(folder, nullptr, options.language, options.data_version);
+  run.made = Make_Demo_Game(folder, nullptr, options.language, options.data_version) &&
+             (!options.prepare || options.prepare(folder));
   if (!run.made || chdir(folder.c_str()) != 0) return run;
 
   Reset_World();

@@ -27,6 +27,9 @@ struct Demo_Run_Options {
   bool virtual_clock = true; // frames as fast as they can be drawn; false: paced to real time
   int language = 1;          // Game.dat's message language (Demo_English; Demo_Japanese 0)
   int data_version = Demo_Newest_Data_Version; // Game.dat's game-data version
+  // Changes to the game once it is written (the folder's path ends in "/"),
+  // before the player starts; false ends the run unplayed.
+  std::function<bool(const std::string& folder)> prepare = nullptr;
 };
 
 Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
