@@ -365,7 +365,7 @@ Archive_Dir_Record Archive::Dir_At(uint64_t offset) const {
 
 int Archive_Open_File(Archive& a, const std::string& path, const char* key_string) {
   if (a.Is_Open()) return -1;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a pipe never blocks the open
   if (fd < 0) return -1;
   struct stat st;
   if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
@@ -395,7 +395,7 @@ int Archive_Open_Memory(Archive& a, std::vector<uint8_t> bytes, const char* key_
 
 int Archive_Open_File_In_Memory(Archive& a, const std::string& path, const char* key_string, int) {
   if (a.Is_Open()) return -1;
-  int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a pipe never blocks the open
   if (fd < 0) return -1;
   std::vector<uint8_t> bytes;
   struct stat st;

@@ -138,10 +138,15 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) 
   return &(listing_cache[folder] = std::move(listing));
 }
 
+// Guards the listing cache and the game folder's system form: the download
+// worker writes through the layer too.
+std::mutex listing_mutex;
+
 // The on-disk name in `folder` ("" for the root) of an upper-case name, or "".
 // A folder changed in the last two seconds is read again before a miss is
 // believed: its change time may not have moved yet for the newest file.
 std::string Find_In_Folder(const std::string& folder, const std::string& upper) {
+  std::lock_guard<std::mutex> lock(listing_mutex);
   const Folder_Listing* listing = Listing_Of(folder);
   if (!listing) return "";
   auto it = listing->by_upper.find(upper);
@@ -161,7 +166,8 @@ bool Exists_Exactly(const std::string& path) {
 }
 
 // The on-disk form of an absolute "/"-separated path, found in any case
-// ("" when nothing matches). An exact match is taken first.
+// ("" when nothing matches). An exact match is taken first. Only for the
+// game folder itself: names in it go through Confine.
 std::string Resolve_Disk(const std::string& full) {
   if (Exists_Exactly(full)) return full;
   std::string result;
@@ -192,8 +198,7 @@ struct Settings {
 std::string Extension() { return settings.extension.empty() ? "DXA" : settings.extension; }
 
 std::string Game_Folder() {
-  if (settings.game_folder.empty()) settings.game_folder = Full_Path(Current_Folder());
-  return settings.game_folder;
+  return settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
 }
 
 bool Starts_With_Folder(const std::string& path, const std::string& folder) {
@@ -202,11 +207,122 @@ bool Starts_With_Folder(const std::string& path, const std::string& folder) {
          (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
 }
 
-// True for an absolute path that names the game folder or lies below it
-// before links are resolved.
-bool Below_Game_Folder(const std::string& full) {
-  const std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
-  return Starts_With_Folder(Ascii_Upper(full), Ascii_Upper(folder));
+// ---------------------------------------------------------------- confinement
+
+// The game folder that names are kept in (the folder set, else the working
+// folder): as given, and as the system names it (links above it resolved).
+struct Game_Root {
+  std::string given, physical;
+};
+Game_Root root_cache; // guarded by listing_mutex
+
+Game_Root Current_Root() {
+  const std::string given = Game_Folder();
+  std::lock_guard<std::mutex> lock(listing_mutex);
+  if (root_cache.given != given || root_cache.physical.empty()) {
+    char real[PATH_MAX];
+    root_cache = Game_Root{given, realpath(given.c_str(), real) ? std::string(real) : given};
+  }
+  return root_cache;
+}
+
+// Where a path lies in the game folder, as the layer opens it.
+struct Confined {
+  std::string root; // the game folder as the system names it
+  std::string path; // root, each existing part as on disk with links resolved, then the rest as given
+  int missing = 0;  // parts at the end that do not exist (0: the whole path exists)
+};
+
+// The one confinement of every name the layer reads, writes or lists. `full`
+// is absolute with "/" separators and "." and ".." applied. It is walked from
+// the game folder one part at a time, each part found as every open finds it:
+// the exact name, else the first name of its folder's listing in any letter
+// case. A link on the way is resolved and kept only when it leads to a place
+// in the game folder (one that leads nowhere is refused); the last part stays
+// the link itself unless `resolve_last`. False for a path outside the game
+// folder or through a link that leaves it.
+bool Confine(const std::string& full, bool resolve_last, Confined& out) {
+  out = Confined{};
+  if (full.find('\0') != std::string::npos) return false;
+  const Game_Root root = Current_Root();
+  const std::string upper = Ascii_Upper(full);
+  std::string rest;
+  if (Starts_With_Folder(upper, Ascii_Upper(root.given)))
+    rest = root.given == "/" ? full : full.substr(root.given.size());
+  else if (Starts_With_Folder(upper, Ascii_Upper(root.physical)))
+    rest = root.physical == "/" ? full : full.substr(root.physical.size());
+  else
+    return false;
+  out.root = root.physical;
+  std::string at = root.physical == "/" ? "" : root.physical;
+  const std::vector<std::string> parts = Split_Components(rest);
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string& part = parts[i];
+    struct stat st;
+    std::string name = part;
+    if (out.missing == 0 && lstat((at + "/" + part).c_str(), &st) != 0) {
+      name = Find_In_Folder(at, Ascii_Upper(part));
+      if (name.empty() || lstat((at + "/" + name).c_str(), &st) != 0) name.clear();
+    }
+    if (out.missing > 0 || name.empty()) {
+      at += "/" + part;
+      ++out.missing;
+      continue;
+    }
+    const std::string next = at + "/" + name;
+    if (S_ISLNK(st.st_mode)) {
+      char real[PATH_MAX];
+      if (!realpath(next.c_str(), real) || !Starts_With_Folder(real, root.physical)) return false;
+      if (resolve_last || i + 1 < parts.size()) {
+        at = std::string(real) == "/" ? "" : std::string(real);
+        continue;
+      }
+    }
+    at = next;
+  }
+  out.path = at.empty() ? "/" : at;
+  return true;
+}
+
+// Confine for a path that must exist, links resolved to its end.
+bool Confine_Existing(const std::string& full, Confined& out) {
+  return Confine(full, true, out) && out.missing == 0;
+}
+
+// Opens a path that Confine gave, one part at a time from the game folder,
+// never through a link (a part that has become one since fails). -1 on failure.
+int Open_Beneath(const Confined& place, const std::string& path, int flags, mode_t mode = 0) {
+  if (!Starts_With_Folder(path, place.root)) return -1;
+  const std::vector<std::string> parts =
+      Split_Components(place.root == "/" ? path : path.substr(place.root.size()));
+  if (parts.empty()) return open(place.root.c_str(), flags | O_CLOEXEC, mode);
+  int folder = open(place.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  for (size_t i = 0; folder >= 0 && i + 1 < parts.size(); ++i) {
+    int next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = next;
+  }
+  if (folder < 0) return -1;
+  int fd = openat(folder, parts.back().c_str(), flags | O_NOFOLLOW | O_CLOEXEC, mode);
+  const int saved = errno;
+  close(folder);
+  errno = saved;
+  return fd;
+}
+
+// Opens a game file for reading: only a regular file (a pipe, a device or a
+// socket is refused without being opened, and never blocks the open).
+int Open_Game_File(const std::string& full) {
+  Confined place;
+  struct stat st;
+  if (!Confine_Existing(full, place) || lstat(place.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+    return -1;
+  int fd = Open_Beneath(place, place.path, O_RDONLY | O_NONBLOCK);
+  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+    close(fd);
+    fd = -1;
+  }
+  return fd;
 }
 
 // ---------------------------------------------------------------- archives
@@ -325,9 +441,11 @@ int Resolve_Archive(const std::string& full, std::string& inner) {
     int index = Find_Open_Archive(Ascii_Upper(folder) + "." + extension);
     if (index < 0 && on_disk) {
       std::string name = Find_In_Folder(disk_folder, part_upper + "." + extension);
+      Confined archive;
       struct stat st;
-      if (!name.empty() && stat((disk_folder + "/" + name).c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        index = Open_Archive(disk_folder + "/" + name, false);
+      if (!name.empty() && Confine_Existing(disk_folder + "/" + name, archive) &&
+          lstat(archive.path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
+        index = Open_Archive(archive.path, false);
     }
     if (index >= 0) {
       cached_folder = Ascii_Upper(folder);
@@ -389,17 +507,13 @@ void Free_Slot(int slot) {
   free_slots.push_back(slot);
 }
 
+// A loose file of the game folder: a name outside it, or through a link that
+// leads out, is a file that is not there.
 bool Open_Loose(const std::string& full, Loose_File& out) {
-  std::string disk = Resolve_Disk(full);
-  if (disk.empty()) return false;
-  // A name inside the game folder reads only what lies inside it: a link
-  // that leads out is a file that is not there.
-  if (Below_Game_Folder(disk) && !File_Is_Inside_Game_Folder(disk)) return false;
-  int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return false;
+  int fd = Open_Game_File(full);
   struct stat st;
-  if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(fd);
+  if (fd < 0 || fstat(fd, &st) != 0) {
+    if (fd >= 0) close(fd);
     return false;
   }
   out = Loose_File{fd, int64_t(st.st_size), 0, false};
@@ -445,18 +559,26 @@ std::vector<File_Find_Info> List_Disk(const std::string& full_pattern) {
   std::vector<File_Find_Info> found;
   size_t slash = full_pattern.rfind('/');
   std::string folder = full_pattern.substr(0, slash), pattern = full_pattern.substr(slash + 1);
-  std::string disk = folder.empty() ? "/" : Resolve_Disk(folder);
-  if (disk.empty() || pattern.empty()) return found;
-  const Folder_Listing* listing = Listing_Of(disk == "/" ? "" : disk);
-  if (!listing) return found;
+  Confined place;
+  if (pattern.empty() || !Confine_Existing(folder.empty() ? "/" : folder, place)) return found;
+  const std::string disk = place.path;
   std::vector<std::string> names;
-  for (auto& n : listing->names) names.push_back(n.second);
+  {
+    std::lock_guard<std::mutex> lock(listing_mutex);
+    const Folder_Listing* listing = Listing_Of(disk == "/" ? "" : disk);
+    if (!listing) return found;
+    for (auto& n : listing->names) names.push_back(n.second);
+  }
   names.push_back(".");
   if (disk != "/") names.push_back("..");
   for (auto& name : names) {
     if (!Wildcard_Match(pattern, name)) continue;
+    const std::string entry = (disk == "/" ? "" : disk) + "/" + name;
     struct stat st;
-    if (stat((disk + "/" + name).c_str(), &st) != 0) continue;
+    // A link that leads out of the game folder, or nowhere, is not listed.
+    Confined inside;
+    if (lstat(entry.c_str(), &st) != 0) continue;
+    if (S_ISLNK(st.st_mode) && (!Confine_Existing(entry, inside) || stat(entry.c_str(), &st) != 0)) continue;
     File_Find_Info info;
     info.name = name;
     info.directory = S_ISDIR(st.st_mode);
@@ -664,14 +786,17 @@ int Archive_Set_Use(int use) {
 
 int Archive_Preload(const std::string& path, int) {
   Start_Layer();
-  std::string disk = Resolve_Disk(Full_Path(path));
-  if (disk.empty()) return -1;
-  return Open_Archive(disk, true) >= 0 ? 0 : -1;
+  Confined place;
+  struct stat st;
+  if (!Confine_Existing(Full_Path(path), place) || lstat(place.path.c_str(), &st) != 0 ||
+      !S_ISREG(st.st_mode))
+    return -1;
+  return Open_Archive(place.path, true) >= 0 ? 0 : -1;
 }
 
 int Archive_Release_Preload(const std::string& path) {
-  std::string disk = Resolve_Disk(Full_Path(path));
-  std::string key = Ascii_Upper(disk.empty() ? Full_Path(path) : disk);
+  Confined place;
+  std::string key = Ascii_Upper(Confine_Existing(Full_Path(path), place) ? place.path : Full_Path(path));
   for (size_t i = 0; i < archives.size(); ++i)
     if (archives[i].archive && archives[i].path == key) {
       Release(int(i));
@@ -698,7 +823,11 @@ void File_Layer_Term() {
   open_archives = 0;
   cached_archive = -1;
   cached_folder.clear();
-  listing_cache.clear();
+  {
+    std::lock_guard<std::mutex> lock(listing_mutex);
+    listing_cache.clear();
+    root_cache = Game_Root{};
+  }
   settings = Settings{};
   layer_started = false;
 }
@@ -706,7 +835,10 @@ void File_Layer_Term() {
 const std::vector<std::string>& File_Layer_Log() { return log_texts; }
 void File_Layer_Clear_Log() { log_texts.clear(); }
 
-std::string File_Find_On_Disk(const std::string& path) { return Resolve_Disk(Full_Path(path)); }
+std::string File_Find_On_Disk(const std::string& path) {
+  Confined place;
+  return Confine_Existing(Full_Path(path), place) ? place.path : std::string();
+}
 
 std::string File_Unreadable_Reason(const std::string& path) {
   const std::string disk = File_Find_On_Disk(path);
@@ -754,49 +886,55 @@ bool Write_Fully(int fd, const void* bytes, size_t size) {
   return true;
 }
 
-void Sync_Folder(const std::string& folder) {
-  int fd = open(folder.empty() ? "/" : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  fsync(fd); // some file systems cannot flush a folder; the file itself is on disk
-  close(fd);
-}
+// Where a write lands: its folder in the game folder, held open (so no link
+// planted later can move it), and the entry's name in that folder.
+struct Write_Place {
+  Confined folder;
+  int folder_fd = -1;
+  std::string name; // an existing entry's name in any letter case, else as given
+  Write_Place() = default;
+  Write_Place(const Write_Place&) = delete;
+  Write_Place& operator=(const Write_Place&) = delete;
+  ~Write_Place() {
+    if (folder_fd >= 0) close(folder_fd);
+  }
+  std::string Folder_Key() const { return folder.path == "/" ? "" : folder.path; }
+};
 
-// The on-disk target of a write: an existing entry in any letter case, else
-// the name in its folder found in any case; "" when the folder is missing.
-// `folder` receives the on-disk folder ("" for the root).
-std::string Write_Target(const std::string& path, std::string& folder) {
-  if (path.empty()) return "";
+// The place of a write in the game folder; false when the name lies outside
+// it, its folder is missing or leads out through a link.
+bool Write_Target(const std::string& path, Write_Place& place) {
+  if (path.empty()) return false;
   char buffer[4096];
-  if (!Is_Separator(path[0]) && !getcwd(buffer, sizeof buffer)) return ""; // the working folder is gone
+  if (!Is_Separator(path[0]) && !getcwd(buffer, sizeof buffer)) return false; // the working folder is gone
   const std::string full = Full_Path(path);
   size_t slash = full.rfind('/');
   const std::string name = full.substr(slash + 1);
-  if (name.empty()) return "";
-  const std::string parent = full.substr(0, slash);
-  std::string disk_parent = parent.empty() ? "/" : Resolve_Disk(parent);
-  if (disk_parent.empty()) return "";
-  struct stat st;
-  if (stat(disk_parent.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) return "";
-  folder = disk_parent == "/" ? "" : disk_parent;
-  std::string on_disk = Find_In_Folder(folder, Ascii_Upper(name));
+  if (name.empty()) return false;
+  if (!Confine_Existing(slash == 0 ? "/" : full.substr(0, slash), place.folder)) return false;
+  place.folder_fd = Open_Beneath(place.folder, place.folder.path, O_RDONLY | O_DIRECTORY);
+  if (place.folder_fd < 0) return false;
   struct stat exact;
-  if (lstat((folder + "/" + name).c_str(), &exact) == 0 || on_disk.empty()) on_disk = name;
-  return folder + "/" + on_disk;
+  std::string on_disk = fstatat(place.folder_fd, name.c_str(), &exact, AT_SYMLINK_NOFOLLOW) == 0
+                            ? name
+                            : Find_In_Folder(place.Folder_Key(), Ascii_Upper(name));
+  place.name = on_disk.empty() ? name : on_disk;
+  return true;
 }
 
 } // namespace
 
 bool File_Write_Streamed(const std::string& path, const std::function<bool(const File_Write_Sink&)>& produce) {
-  std::string folder;
-  const std::string target = Write_Target(path, folder);
-  if (target.empty()) return false;
+  Write_Place place;
+  if (!Write_Target(path, place)) return false;
+  const int folder = place.folder_fd;
   struct stat st;
-  if (stat(target.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+  if (fstatat(folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return false;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = Temporary_Name(target);
-    fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+    temporary = Temporary_Name(place.name);
+    fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
@@ -808,13 +946,13 @@ bool File_Write_Streamed(const std::string& path, const std::function<bool(const
   }
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
-  ok = ok && rename(temporary.c_str(), target.c_str()) == 0;
+  ok = ok && renameat(folder, temporary.c_str(), folder, place.name.c_str()) == 0;
   if (!ok) {
-    unlink(temporary.c_str());
+    unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
-  Sync_Folder(folder);
-  Note_Written(folder);
+  fsync(folder); // some file systems cannot flush a folder; the file itself is on disk
+  Note_Written(place.Folder_Key());
   return true;
 }
 
@@ -831,54 +969,77 @@ bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes
 }
 
 bool File_Copy(const std::string& from, const std::string& to, bool replace) {
-  std::string source = Resolve_Disk(Full_Path(from));
-  if (source.empty()) return false;
-  int in = open(source.c_str(), O_RDONLY | O_NOFOLLOW | O_CLOEXEC);
+  const int in = Open_Game_File(Full_Path(from));
   if (in < 0) return false;
-  struct stat st;
-  if (fstat(in, &st) != 0 || !S_ISREG(st.st_mode)) {
-    close(in);
-    return false;
+  bool ok = false;
+  {
+    Write_Place place;
+    struct stat existing;
+    ok = Write_Target(to, place) &&
+         (replace || fstatat(place.folder_fd, place.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0);
   }
-  std::string folder;
-  const std::string target = Write_Target(to, folder);
-  struct stat existing;
-  if (target.empty() || (!replace && lstat(target.c_str(), &existing) == 0)) {
-    close(in);
-    return false;
-  }
-  bool ok = File_Write_Streamed(target, [in](const File_Write_Sink& sink) {
-    std::vector<char> buffer(1 << 16);
-    for (;;) {
-      ssize_t n = read(in, buffer.data(), buffer.size());
-      if (n < 0 && errno == EINTR) continue;
-      if (n < 0) return false;
-      if (n == 0) return true;
-      if (!sink(buffer.data(), size_t(n))) return false;
-    }
-  });
+  ok = ok && File_Write_Streamed(to, [in](const File_Write_Sink& sink) {
+         std::vector<char> buffer(1 << 16);
+         for (;;) {
+           ssize_t n = read(in, buffer.data(), buffer.size());
+           if (n < 0 && errno == EINTR) continue;
+           if (n < 0) return false;
+           if (n == 0) return true;
+           if (!sink(buffer.data(), size_t(n))) return false;
+         }
+       });
   close(in);
   return ok;
 }
 
 bool File_Append(const std::string& path, const std::string& bytes) {
-  std::string folder;
-  const std::string target = Write_Target(path, folder);
-  if (target.empty()) return false;
-  int fd = open(target.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_CLOEXEC, 0666);
+  Write_Place place;
+  if (!Write_Target(path, place)) return false;
+  int fd = openat(place.folder_fd, place.name.c_str(),
+                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Write_Fully(fd, bytes.data(), bytes.size());
   ok = close(fd) == 0 && ok;
-  Note_Written(folder);
+  Note_Written(place.Folder_Key());
   return ok;
 }
 
+bool File_Make_Folders(const std::string& path, bool parents) {
+  if (path.empty()) return false;
+  Confined place;
+  if (!Confine(Full_Path(path), true, place)) return false;
+  struct stat st;
+  if (place.missing == 0) return lstat(place.path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  if (!parents && place.missing > 1) return false;
+  // The existing part, then each missing folder made in the one before it.
+  std::vector<std::string> parts = Split_Components(place.path);
+  std::string existing;
+  for (size_t i = 0; i + size_t(place.missing) < parts.size(); ++i) existing += "/" + parts[i];
+  int folder = Open_Beneath(place, existing.empty() ? "/" : existing, O_RDONLY | O_DIRECTORY);
+  for (size_t i = parts.size() - size_t(place.missing); folder >= 0 && i < parts.size(); ++i) {
+    const bool made = mkdirat(folder, parts[i].c_str(), 0777) == 0;
+    if (made) Note_Written(existing);
+    const int next = openat(folder, parts[i].c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    close(folder);
+    folder = next;
+    existing += "/" + parts[i];
+  }
+  if (folder < 0) return false;
+  close(folder);
+  return true;
+}
+
 int File_Remove_Stale_Temporaries(const std::string& folder_path) {
-  std::string folder = Resolve_Disk(Full_Path(folder_path));
-  if (folder.empty()) return 0;
-  DIR* dir = opendir(folder.c_str());
-  if (!dir) return 0;
+  Confined place;
+  if (!Confine_Existing(Full_Path(folder_path), place)) return 0;
+  const int folder = Open_Beneath(place, place.path, O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return 0;
+  DIR* dir = fdopendir(dup(folder));
+  if (!dir) {
+    close(folder);
+    return 0;
+  }
   const std::string mark = File_Temporary_Mark;
   std::vector<std::string> stale;
   while (dirent* e = readdir(dir)) {
@@ -891,12 +1052,13 @@ int File_Remove_Stale_Temporaries(const std::string& folder_path) {
   closedir(dir);
   int removed = 0;
   for (const std::string& name : stale) {
-    const std::string path = (folder == "/" ? "" : folder) + "/" + name;
     struct stat st;
-    if (lstat(path.c_str(), &st) == 0 && (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && unlink(path.c_str()) == 0)
+    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && unlinkat(folder, name.c_str(), 0) == 0)
       ++removed;
   }
-  if (removed) Note_Written(folder == "/" ? "" : folder);
+  close(folder);
+  if (removed) Note_Written(place.path == "/" ? "" : place.path);
   return removed;
 }
 
@@ -935,6 +1097,17 @@ std::string Resolve_Existing_Part(const std::string& full) {
   }
 }
 
+// The place in the game folder of a name whose text passed the checks of
+// Is_Safe_Path: the path the layer opens for it, the last part left as it is
+// on disk (a link there must lead inside); "" when it leads out.
+std::string Safe_Game_Path_Of(const std::string& name) {
+  const Game_Root root = Current_Root();
+  std::string full = root.given == "/" ? "" : root.given;
+  for (const std::string& piece : Name_Parts(name)) full += "/" + piece;
+  Confined place;
+  return Confine(full.empty() ? "/" : full, false, place) ? place.path : std::string();
+}
+
 } // namespace
 
 bool File_Lies_Inside(const std::string& folder, const std::string& path) {
@@ -951,7 +1124,8 @@ bool File_Lies_Inside(const std::string& folder, const std::string& path) {
 }
 
 bool File_Is_Inside_Game_Folder(const std::string& path) {
-  return File_Lies_Inside(settings.game_folder.empty() ? Current_Folder() : settings.game_folder, path);
+  Confined place;
+  return !path.empty() && Confine(Full_Path(path), true, place);
 }
 
 bool Is_Safe_Path(std::string path, int) {
@@ -965,39 +1139,12 @@ bool Is_Safe_Path(std::string path, int) {
   if (path == ".." || (path.size() >= 2 && path.find("..", 1) != std::string::npos)) return false;
   for (const std::string& piece : Name_Parts(path))
     if (piece == "." || piece == ".." || piece.size() > Safe_Path_Max_Part_Length) return false;
-  if (path.empty()) return true;
-  const std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
-  // Each existing part of the name, links resolved, must stay in the folder;
-  // a link that leads nowhere may be made to lead anywhere.
-  std::string prefix = folder == "/" ? "" : folder;
-  for (const std::string& piece : Name_Parts(path)) {
-    const std::string disk = Find_In_Folder(prefix, Ascii_Upper(piece));
-    prefix += "/" + (disk.empty() ? piece : disk);
-    struct stat st;
-    if (lstat(prefix.c_str(), &st) != 0) return true; // the rest does not exist yet
-    if (S_ISLNK(st.st_mode)) {
-      char real[PATH_MAX];
-      if (!realpath(prefix.c_str(), real) || !File_Is_Inside_Game_Folder(prefix)) return false;
-    }
-  }
-  return true;
+  return !Safe_Game_Path_Of(path).empty();
 }
 
 std::string Safe_Game_Path(const std::string& name) {
   if (!Is_Safe_Path(name)) return "";
-  std::string folder = settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
-  if (folder == "/") folder.clear();
-  // The existing part as it is on disk (any letter case), the rest as given.
-  std::string result = folder;
-  bool on_disk = true;
-  for (const std::string& piece : Name_Parts(name)) {
-    const std::string disk = on_disk ? Find_In_Folder(result.empty() ? "/" : result, Ascii_Upper(piece)) : "";
-    on_disk = !disk.empty();
-    result += "/" + (on_disk ? disk : piece);
-  }
-  if (result.empty()) result = "/";
-  if (!File_Is_Inside_Game_Folder(result)) return "";
-  return result;
+  return Safe_Game_Path_Of(name);
 }
 
 std::string Collapse_Parent_Parts(const std::string& name) {

@@ -8,6 +8,15 @@
 // only below the game folder (the executable's folder): folders above it are
 // never tried.
 //
+// Every function here keeps to the game folder: a path outside it, or through
+// a link that leads out of it (or nowhere), names nothing, whatever reads,
+// writes or lists it. Each path is walked from the game folder one part at a
+// time, found in any letter case exactly as it is then opened, and opened
+// without following a link. Only regular files are read: a pipe, a device or
+// a socket is refused without blocking. The player's own files outside the
+// game (system fonts, the soundfont) are read by the platform layer, never
+// through here.
+//
 // Whole-file reads go: File_Get_Size, a buffer of that size, File_Open, one
 // File_Read of the whole size, File_Close. A file-exists test is
 // File_Find_First followed by File_Find_Close when a handle came back.
@@ -97,8 +106,8 @@ int Archive_Preload(const std::string& path, int asynchronous = 0);
 // path that is not open is ignored. 0.
 int Archive_Release_Preload(const std::string& path);
 
-// The folder at which the archive walk starts (the executable's folder; the
-// working folder at first use until set). Paths outside it read from disk.
+// The game folder: where the archive walk starts and what every path is kept
+// in (the executable's folder; the working folder until set).
 void File_Set_Game_Folder(const std::string& folder);
 
 // Ends the layer: closes every file, find and archive, forgets the listing
@@ -137,6 +146,11 @@ bool File_Write_Streamed(const std::string& path, const std::function<bool(const
 // target is kept and the copy fails. The source is read without following a
 // link at its last name.
 bool File_Copy(const std::string& from, const std::string& to, bool replace);
+// Makes a folder of the game folder, and with `parents` every missing folder
+// above it (without, only its last part may be missing); each existing part
+// is found in any letter case and no link is followed. True when the folder
+// exists afterwards.
+bool File_Make_Folders(const std::string& path, bool parents = true);
 // Appends bytes at the end of a file (made when missing, never through a
 // link); false unless every byte was written.
 bool File_Append(const std::string& path, const std::string& bytes);
@@ -152,19 +166,21 @@ int File_Remove_Stale_Temporaries(const std::string& folder);
 // The one check for every name that comes from outside (game data, saves,
 // scripts, downloads): true when the name, taken relative to the game folder
 // with "\" as "/", is not absolute, has no drive or UNC form ("C:", "//srv"),
-// no "%", no "." or ".." part, and no symbolic link on its existing part that
-// leads out of the game folder. `strict` is kept for callers.
+// no "%", no "." or ".." part, and the path the layer opens for it (each
+// existing part found in any letter case) passes through no symbolic link
+// that leads out of the game folder or nowhere. `strict` is kept for callers.
 // A name with a zero byte, longer than Safe_Path_Max_Length bytes or with a
 // part longer than Safe_Path_Max_Part_Length bytes is refused as well.
 bool Is_Safe_Path(std::string path, int strict = 0);
 constexpr size_t Safe_Path_Max_Length = 2048;
 constexpr size_t Safe_Path_Max_Part_Length = 255;
 // The resolving form: for a name Is_Safe_Path accepts, the absolute path in
-// the game folder that it names ("\" as "/", its existing part as it is on
-// disk in any letter case, the rest as given), checked once more after links
-// are resolved; "" for a refused name. An empty name names the game folder. Every command that turns a
-// script's name into a file it reads, writes, lists, creates or removes goes
-// through here.
+// the game folder that the layer opens for it ("\" as "/", its existing
+// folders as they are on disk in any letter case with their links resolved,
+// its last part as it is on disk, the rest as given); "" for a refused name.
+// An empty name names the game folder. Every command that turns a script's
+// name into a file it reads, writes, lists, creates or removes goes through
+// here.
 std::string Safe_Game_Path(const std::string& name);
 // A name with its "." and ".." parts applied as text ("Data/../Shot.png"
 // gives "Shot.png"; "\" counts as "/"); "" when it climbs above its start.
@@ -176,11 +192,14 @@ std::string Collapse_Parent_Parts(const std::string& name);
 // of the folder resolved too); a missing file is judged by its existing
 // folders.
 bool File_Lies_Inside(const std::string& folder, const std::string& path);
-// File_Lies_Inside of the game folder (the folder set, else the working folder).
+// True when a path (absolute or relative to the working folder) lies in the
+// game folder (the folder set, else the working folder) as the layer finds
+// it: no link on its existing part leads out.
 bool File_Is_Inside_Game_Folder(const std::string& path);
 
-// Finds a loose file or folder in any letter case: the path as it is on disk,
-// or "" when nothing matches. "\" counts as "/".
+// Finds a loose file or folder of the game folder in any letter case: the
+// path the layer opens for it (links resolved), or "" when nothing matches
+// or it lies outside. "\" counts as "/".
 std::string File_Find_On_Disk(const std::string& path);
 // Why a loose file that is there cannot be read, in the system's words (a
 // folder in its place, no permission to read it); "" when nothing is there

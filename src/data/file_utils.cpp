@@ -50,15 +50,8 @@ std::string Create_Folders(std::string path, std::string base) {
   if (!base.empty() && base.back() != '/' && base.back() != '\\') base += '/';
   size_t last = path.rfind('/');
   if (path.size() < 2 || last == std::string::npos) return path;
-  std::string folder = base;
-  size_t start = 0;
-  for (size_t slash = path.find('/'); slash != std::string::npos; slash = path.find('/', start)) {
-    std::string piece = path.substr(start, slash - start);
-    start = slash + 1;
-    if (piece.empty()) continue;
-    folder += piece + "/";
-    mkdir(folder.c_str(), 0777); // an existing folder is no error; failures show when the file opens
-  }
+  // Existing folders are found in any letter case; failures show when the file opens.
+  if (last > 0) File_Make_Folders(base + path.substr(0, last));
   return path.substr(last + 1);
 }
 

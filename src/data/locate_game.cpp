@@ -31,7 +31,7 @@ bool Read_Head(const std::string& path, size_t limit, std::vector<uint8_t>& byte
   bytes.clear();
   std::string disk = File_Find_On_Disk(path);
   if (!Is_Regular(disk)) return false;
-  int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC);
+  int fd = open(disk.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); // a pipe never blocks the open
   if (fd < 0) return false;
   bytes.resize(limit);
   size_t done = 0;

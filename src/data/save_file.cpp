@@ -243,7 +243,7 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
   const std::string real = Real_Path(path);
   std::error_code error;
   const std::filesystem::path target(real);
-  if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+  if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
   const auto space = std::filesystem::space(target.has_parent_path() ? target.parent_path() : ".", error);
   if (!error && space.available + 200 < bytes.size()) {
     if (report)

@@ -40,9 +40,9 @@ void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(pa
 void Clear_Save_Dirty(const std::string& path) {
   // Marks are kept in the caller's case; the file is the same in any case.
   const std::string key = Save_Key(path);
-  std::set<std::string>& dirty = The_Save_Manager.dirty;
-  for (auto it = dirty.begin(); it != dirty.end();)
-    it = Save_Key(*it) == key ? dirty.erase(it) : std::next(it);
+  for (std::set<std::string>* marks : {&The_Save_Manager.dirty, &The_Save_Manager.flush_failed})
+    for (auto it = marks->begin(); it != marks->end();)
+      it = Save_Key(*it) == key ? marks->erase(it) : std::next(it);
 }
 
 bool Flush_Save_Slots() {
@@ -53,7 +53,15 @@ bool Flush_Save_Slots() {
   Flushing = true;
   const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
   bool all = true;
-  for (const std::string& path : paths) all = Write_Save_File(The_Save_Manager, false, path) && all;
+  for (const std::string& path : paths) {
+    const bool report = The_Save_Manager.flush_failed.count(path) == 0;
+    const bool written = Write_Save_File(The_Save_Manager, report, path);
+    if (written)
+      The_Save_Manager.flush_failed.erase(path);
+    else
+      The_Save_Manager.flush_failed.insert(path);
+    all = written && all;
+  }
   Flushing = false;
   return all;
 }
@@ -79,7 +87,7 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
     std::error_code error;
     if (The_Save_Manager.missing.count(key) && !std::filesystem::exists(path, error)) {
       const std::filesystem::path target(path);
-      if (target.has_parent_path()) std::filesystem::create_directories(target.parent_path(), error);
+      if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
       if (!File_Write_Whole(path, std::string()))
         Show_Error_Box(
             false,

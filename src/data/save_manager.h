@@ -17,6 +17,7 @@ struct Save_Manager {
   std::set<std::string> loaded;                     // keys read from or written to their file
   std::set<std::string> missing;                    // keys whose file could not be opened
   std::set<std::string> dirty;                      // full paths in the caller's case
+  std::set<std::string> flush_failed;               // dirty paths whose failed write was reported
   std::string current_file_name;                    // key of the file being read
 
   // The entry of a key, created as a fresh record when there is none.
@@ -30,8 +31,9 @@ struct Save_Manager {
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);
-// Writes every dirty save file; true when all were written (a failed one
-// stays dirty).
+// Writes every dirty save file; true when all were written. A failed one
+// stays dirty and is tried again at the next flush; its first failure is
+// reported as a save's failure is, the retries quietly until it is written.
 bool Flush_Save_Slots();
 
 // One value of a save slot, read through the slot's cached record (its file

@@ -173,6 +173,10 @@ void Reset_World() {
   Stop_Download();
   Debug_Panel_Close();
   The_Game_Random = Game_Random_State();
+  // A record keeps its own screenshot images through an assignment; the
+  // fresh world's screen record holds none.
+  The_Screen_State.map_shot_image.Release();
+  The_Screen_State.full_shot_image.Release();
 #define RESET_LIVE_OBJECT(type, name, initial) name = type initial;
   LIVE_OBJECTS_BEFORE_DOWNLOAD(RESET_LIVE_OBJECT)
   LIVE_OBJECTS_AFTER_DOWNLOAD(RESET_LIVE_OBJECT)

@@ -51,6 +51,9 @@ void Game_Exit(int code) {
 }
 
 void Game_Play(int argc, char** argv) {
+  // A termination request from here on ends the game between its commands
+  // and frames, through the shutdown below.
+  Process_Catch_Termination();
   // A start-up or a game that could not go on has reported why; the process says it failed.
   int result = Game_Main(argc, argv);
   Game_Exit(result == -1 ? 1 : 0);

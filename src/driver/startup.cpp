@@ -77,7 +77,11 @@ void Register_Private_Fonts(const std::string& folder, const std::string& prefix
     Folder_List(folder, pattern, entries);
     for (auto& entry : entries) {
       if (entry.is_folder) continue;
-      Font_Add_Private_File(prefix + entry.name); // relative to the game folder, the current folder
+      // Only a regular file of the game folder is handed to the font library
+      // (a pipe would block it, a link could lead out of the game).
+      const std::string disk = File_Find_On_Disk(prefix + entry.name); // relative to the game folder
+      if (disk.empty() || !Path_Is_File(disk)) continue;
+      Font_Add_Private_File(prefix + entry.name);
       Private_Fonts.push_back(prefix + entry.name);
     }
   }

@@ -185,7 +185,8 @@ Database* Database_Of_Selector(int selector) {
 void Compile_Database(Event_Command& c, int common_event_id) {
   if (c.args.size() < 6) return;
   int32_t& flags = c.args[4];
-  const int selector = (flags >> 8) % 16;
+  // The fields of the flag word are its bits, whatever its sign.
+  const int selector = (flags >> 8) & 0xF;
   if (selector > 2) return;
   const size_t index = size_t(selector);
   if ((flags & 0x10000) && c.strings.size() > 1) {
@@ -209,8 +210,9 @@ void Compile_Database(Event_Command& c, int common_event_id) {
   }
   Variable_Store& store = The_Variable_Store;
   const int32_t data = c.args[2], item = c.args[3], variable = c.args[5];
-  const int direction = (flags >> 12) % 16, assignment = (flags >> 4) % 16;
-  if (direction > 1 || flags % 16 != 0 || (flags & 0x20000) || (flags & 0x10000) || (flags & 0x40000)) return;
+  const int direction = (flags >> 12) & 0xF, assignment = (flags >> 4) & 0xF;
+  if (direction > 1 || (flags & 0xF) != 0 || (flags & 0x20000) || (flags & 0x10000) || (flags & 0x40000))
+    return;
   if (type < 0 || type >= 1000000 || item < 0 || item >= 1000000 || data < 0) return;
   if (variable >= 1000000000 || !store.Classify_Id(variable)) return;
   if (direction == 1 && variable < 1000000) return;

@@ -22,6 +22,16 @@ constexpr int Interpreter_Max_Chain_Length = 1000;
 // Commands all interpreters together may run in one frame before the
 // runaway guard reports a suspected endless loop.
 constexpr int32_t Interpreter_Command_Limit = 5000000;
+// How long the frame's scripts together may run before the runaway guard
+// stops them for the frame, so that no script keeps a frame from ending for
+// longer, whatever its commands cost.
+constexpr int64_t Interpreter_Frame_Time_Limit_Us = 1000000;
+
+// Counts `steps` of work inside one command (each further ID of a range)
+// toward the frame's command limit; every so often it looks at the frame's
+// time and at a request to end the program. False when the command must stop
+// here: the runaway guard then takes over, or the program ends.
+bool Interpreter_Count_Steps(int64_t steps);
 // Branch-state value: a branch of this block has been taken.
 constexpr int32_t Branch_Taken = -100;
 // Awaited_Character when no character's route is awaited.

@@ -1,6 +1,7 @@
 // The per-frame run of an interpreter: its waits, the runaway guard, the
 // abort of the main script, the child, the text entry, and the dispatcher
 // that executes commands one after another.
+#include <algorithm>
 #include <string>
 
 #include "catalog/message_catalog.h"
@@ -16,6 +17,7 @@
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
@@ -68,7 +70,44 @@ void Report_Runaway() {
 
 bool Scene_Stopped() { return The_Runtime_State.scene_index <= 0; }
 
+// The guard looks at the clock and at a termination request whenever the
+// frame's count passes a multiple of this (of the long one in runs of
+// compiled variable commands, which cost a few nanoseconds each).
+constexpr int32_t Guard_Look_Interval = 64;
+constexpr int32_t Guard_Look_Interval_Compiled = 1024;
+
+// True when the frame's scripts must stop now: the program was asked to end
+// (the scene stops), or they have used up the frame's time (the counter goes
+// to the limit, so the runaway guard reports it).
+bool Guard_Stops_Scripts() {
+  Runtime_State& rs = The_Runtime_State;
+  if (Process_Termination_Requested()) {
+    rs.scene_index = -1;
+    rs.Command_Counter = Interpreter_Command_Limit;
+    return true;
+  }
+  const int64_t now = Time_Get_Now_Us();
+  if (rs.scripts_start_us < 0) rs.scripts_start_us = now;
+  if (now - rs.scripts_start_us <= Interpreter_Frame_Time_Limit_Us) return false;
+  rs.Command_Counter = Interpreter_Command_Limit;
+  rs.scripts_out_of_time = 1;
+  return true;
+}
+
 } // namespace
+
+bool Interpreter_Count_Steps(int64_t steps) {
+  Runtime_State& rs = The_Runtime_State;
+  if (steps <= 0) return rs.Command_Counter < Interpreter_Command_Limit;
+  const int64_t before = rs.Command_Counter;
+  const int64_t after = std::min<int64_t>(before + steps, Interpreter_Command_Limit);
+  rs.Command_Counter = int32_t(after);
+  if (after >= Interpreter_Command_Limit) return false;
+  if ((before / Guard_Look_Interval != after / Guard_Look_Interval || Process_Termination_Requested()) &&
+      Guard_Stops_Scripts())
+    return false;
+  return true;
+}
 
 void Event_Interpreter::Run() {
   if (Game_Loaded_Flag) return;
@@ -82,11 +121,22 @@ void Event_Interpreter::Run() {
 // One pass of the run loop; false ends the frame for this interpreter.
 bool Event_Interpreter::Run_Pass() {
   Runtime_State& rs = The_Runtime_State;
-  // The runaway guard: report, restart the count and pause.
-  if (++rs.Command_Counter > Interpreter_Command_Limit) {
+  // The runaway guard: report, restart the count and pause. Every so often
+  // it looks at the frame's time and at a request to end the program first.
+  // When the frame's time ran out the other interpreters wait for the next
+  // frame.
+  ++rs.Command_Counter;
+  if (rs.Command_Counter <= Interpreter_Command_Limit && !rs.scripts_out_of_time &&
+      (rs.Command_Counter % Guard_Look_Interval == 0 || Process_Termination_Requested()) &&
+      Guard_Stops_Scripts())
+    rs.Command_Counter = Interpreter_Command_Limit + 1;
+  if (rs.Command_Counter > Interpreter_Command_Limit) {
+    if (rs.scene_index < 0) return false; // the program ends
     Report_Runaway();
     Wait_Counter = 3;
     rs.Command_Counter = 0;
+  } else if (rs.scripts_out_of_time) {
+    return false;
   }
   // The abort command: the main script is abandoned with all its waits.
   if (Abort_Request == 1 && Is_Main) {
@@ -211,6 +261,9 @@ bool Event_Interpreter::Dispatch() {
     if (slot.kind == Command_Kind::Returns) return (this->*slot.handler)();
     if (slot.handler) (this->*slot.handler)();
     if (++rs.Command_Counter >= Interpreter_Command_Limit) return true;
+    if ((rs.Command_Counter % Guard_Look_Interval == 0 || Process_Termination_Requested()) &&
+        Guard_Stops_Scripts())
+      return true;
   }
   return true;
 }
@@ -231,6 +284,13 @@ bool Event_Interpreter::Run_Compiled_Variables() {
   while (line < size && Run_Compiled_Variable_Of(list[line], stamp)) {
     ++line;
     if (++counter >= Interpreter_Command_Limit) break;
+    if (counter % Guard_Look_Interval_Compiled == 0 || Process_Termination_Requested()) {
+      The_Runtime_State.Command_Counter = counter;
+      if (Guard_Stops_Scripts()) {
+        counter = The_Runtime_State.Command_Counter;
+        break;
+      }
+    }
   }
   if (line == first) return false;
   Line = line - 1;

@@ -143,7 +143,7 @@ void Current_Map::Load_Layers(int id) {
 void Current_Map::Play_Music() { Play_Map_Music(map_id); }
 
 void Current_Map::Update() {
-  The_Runtime_State.Command_Counter = 0;
+  The_Runtime_State.Start_Frame_Scripts();
   if (page_refresh_request) Refresh_Events();
   Update_Scroll();
   Update_Shake();

@@ -13,6 +13,7 @@ using Steady = std::chrono::steady_clock;
 const Steady::time_point clock_start = Steady::now();
 
 bool virtual_on = false;
+bool virtual_follows_real = false; // then virtual_now_us is what the waits added to the real clock
 int64_t virtual_now_us = 0;
 
 int64_t Real_Now_Us() {
@@ -43,7 +44,10 @@ void Tighten_Timer_Slack() {
 
 } // namespace
 
-int64_t Time_Get_Now_Us() { return virtual_on ? virtual_now_us : Real_Now_Us(); }
+int64_t Time_Get_Now_Us() {
+  if (!virtual_on) return Real_Now_Us();
+  return virtual_follows_real ? virtual_now_us + Real_Now_Us() : virtual_now_us;
+}
 
 int Time_Get_Now_Ms() { return int(Time_Get_Now_Us() / 1000); }
 
@@ -60,7 +64,8 @@ void Time_Wait_Ms(int ms) { Time_Wait_Us(int64_t(ms) * 1000); }
 
 void Time_Wait_Until_Us(int64_t deadline_us) {
   if (virtual_on) {
-    if (deadline_us > virtual_now_us) virtual_now_us = deadline_us;
+    const int64_t now = Time_Get_Now_Us();
+    if (deadline_us > now) virtual_now_us += deadline_us - now;
     return;
   }
   if (Fine_Timers()) {
@@ -80,13 +85,14 @@ void Time_Wait_Until_Us(int64_t deadline_us) {
 }
 
 uint32_t Tick_Count() {
-  if (virtual_on) return uint32_t(virtual_now_us / 1000);
+  if (virtual_on) return uint32_t(Time_Get_Now_Us() / 1000);
   return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
 }
 
-void Virtual_Clock_Enable(bool on, int64_t start_us) {
+void Virtual_Clock_Enable(bool on, int64_t start_us, bool follow_real_time) {
   virtual_on = on;
-  virtual_now_us = start_us;
+  virtual_follows_real = on && follow_real_time;
+  virtual_now_us = virtual_follows_real ? start_us - Real_Now_Us() : start_us;
 }
 
 bool Virtual_Clock_Enabled() { return virtual_on; }

@@ -16,7 +16,9 @@ uint32_t Tick_Count();         // milliseconds since boot (the system tick count
 void Time_Wait_Until_Us(int64_t deadline_us);
 
 // The virtual clock: while on, time moves only by Time_Wait_* and
-// Virtual_Clock_Advance_Us.
-void Virtual_Clock_Enable(bool on, int64_t start_us = 0);
+// Virtual_Clock_Advance_Us. With `follow_real_time` it moves with the real
+// clock as well, only the waits take no time: the whole player runs as fast
+// as it can while the work between waits still takes its real time.
+void Virtual_Clock_Enable(bool on, int64_t start_us = 0, bool follow_real_time = false);
 bool Virtual_Clock_Enabled();
 void Virtual_Clock_Advance_Us(int64_t us);

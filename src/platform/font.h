@@ -29,7 +29,10 @@
 // 4 Korean.
 int Font_Set_Language(int language);
 
-// Registers a font file (".ttf", ".ttc") for this run; 0 or -1.
+// Registers a font file (".ttf", ".ttc") for this run; 0 or -1. The file is
+// read by path here, not through the game's file layer: the caller hands it
+// a regular file that the layer found in the game folder. The system's own
+// faces (fontconfig) are the player's files, outside any game.
 int Font_Add_Private_File(const std::string& path);
 // Removes one / every registered private font file; 0 or -1.
 int Font_Remove_Private_File(const std::string& path);

@@ -91,6 +91,8 @@ struct Midi_Player {
   bool loaded = false; // Midi_Load_Library succeeded (the soundfont may still be loading)
   bool attached = false;
   std::string setting;
+  // The soundfont is the player's own file, outside any game: it is read
+  // here by path, never through the game's file layer.
   std::vector<std::string> defaults = {
       "/usr/share/sounds/sf2/default-GM.sf2", "/usr/share/sounds/sf3/default-GM.sf3",
       "/usr/share/sounds/sf2/FluidR3_GM.sf2", "/usr/share/sounds/sf2/TimGM6mb.sf2",

@@ -1,5 +1,7 @@
 #include "platform/process.h"
 
+#include <SDL_hints.h>
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -9,10 +11,16 @@
 
 extern char** environ;
 
+volatile std::sig_atomic_t Process_Termination_Flag = 0;
+
 namespace {
 
 std::function<void(int)> exit_hook;
 Process_Launcher launcher;
+
+// The handler's first call only notes the request; it puts the default action
+// back, so a second request ends the process.
+extern "C" void On_Termination_Request(int) { Process_Termination_Flag = 1; }
 
 std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -30,6 +38,19 @@ void Process_Exit(int code) {
 }
 
 void Process_Set_Exit_Hook(std::function<void(int)> hook) { exit_hook = std::move(hook); }
+
+void Process_Catch_Termination() {
+  // The window library would otherwise turn these signals into a close event
+  // that only the next frame sees.
+  SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+  Process_Termination_Flag = 0;
+  struct sigaction action = {};
+  action.sa_handler = On_Termination_Request;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESETHAND | SA_RESTART;
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
+}
 
 void Process_Set_Launcher(Process_Launcher replacement) { launcher = std::move(replacement); }
 

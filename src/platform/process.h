@@ -3,6 +3,7 @@
 // in-process, and the starting of programs by a launcher.
 #pragma once
 
+#include <csignal>
 #include <functional>
 #include <string>
 #include <vector>
@@ -12,6 +13,17 @@
 // While set, Process_Exit calls the hook; a hook that returns is followed by
 // a real exit.
 void Process_Set_Exit_Hook(std::function<void(int)> hook);
+
+// A request to end the program (SIGTERM, as a desktop's logout or `timeout`
+// sends, or SIGINT) is only noted here: the player ends at the next command
+// of a script or the next frame, through its ordinary shutdown. A second
+// request before that ends the process at once. Process_Catch_Termination
+// installs the handlers (before the window library starts, which then
+// leaves them alone) and forgets an earlier request.
+void Process_Catch_Termination();
+// Read between the commands of a script, so it is one load.
+extern volatile std::sig_atomic_t Process_Termination_Flag;
+inline bool Process_Termination_Requested() { return Process_Termination_Flag != 0; }
 
 // How programs are started: always with an argument vector (the program's
 // name first), never through a shell, so no text of a game can change what

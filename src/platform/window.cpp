@@ -12,6 +12,7 @@
 #include "platform/debug_panel.h"
 #include "platform/input.h"
 #include "platform/movie.h"
+#include "platform/process.h"
 
 namespace {
 
@@ -441,7 +442,9 @@ int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler) {
 }
 
 int Message_Process() {
-  if (!service.initialised) return 0;
+  // A termination request ends the program as the window's close button does.
+  if (Process_Termination_Requested()) service.close_requested = service.ended = true;
+  if (!service.initialised) return Process_Termination_Requested() ? -1 : 0;
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle_Window_Event(event);
   // A game that does not run in the background waits here, its frames

@@ -50,6 +50,12 @@ void Runtime_State::Set_Defaults() {
   old_text_pair[1] = old_layout ? -1 : 0;
 }
 
+void Runtime_State::Start_Frame_Scripts() {
+  Command_Counter = 0;
+  scripts_start_us = -1;
+  scripts_out_of_time = 0;
+}
+
 void Runtime_State::Confine_Mouse(int mode) {
   if (mode != -1) mouse_confine_switch = std::clamp(mode, 0, 1);
   if (The_Config_Settings.WindowModeFlag != 0 && mouse_confine_switch == 1 && mouse_confine_enable != 0) {

@@ -87,6 +87,8 @@ struct Runtime_State {
   int32_t bgm_volume_setting = 0;    // volume percent of the BGM row now playing
   int32_t bgs_volume_setting = 0;    // volume percent of the BGS row now playing
   int32_t Command_Counter = 0;       // commands run in this frame
+  int64_t scripts_start_us = -1;     // when this frame's scripts began to run (-1: not yet)
+  uint8_t scripts_out_of_time = 0;   // this frame's scripts ran out of time: the rest wait for the next frame
   int32_t old_text_pair[2] = {0, 0}; // (1, -1) for data version 202 or less
   int32_t named_volume = 0;          // volume percent of the last sound given by file name
   bool midi_paused = false;          // the MIDI player is paused because the music volume is 0
@@ -128,6 +130,8 @@ struct Runtime_State {
 
   Runtime_State();
   void Set_Defaults();
+  // A new frame for the event scripts: no command run yet, the time not started.
+  void Start_Frame_Scripts();
   // mode -1 keeps the switch; other modes clamp it to 0..1; then applies the clip.
   void Confine_Mouse(int mode);
   void Link_Message_Window(int kind, Event_Interpreter* interpreter);

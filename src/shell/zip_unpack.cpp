@@ -191,7 +191,12 @@ bool Move_Folder_Tree(const std::string& source, const std::string& destination)
 void Apply_Downloaded_Files() {
   std::string data_path = With_Slash(The_Game_Paths.exe_folder + The_Game_Paths.data_folder);
   std::string staging = data_path + Staging_Folder_Name + "/";
-  if (!Path_Is_Folder(staging)) return;
+  // The staging folder is a folder of the game itself: a link (or a folder
+  // outside the game) is never emptied.
+  struct stat st;
+  if (lstat(Path_Normalise(data_path + Staging_Folder_Name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
+    return;
+  if (!File_Lies_Inside(The_Game_Paths.exe_folder, staging)) return;
   std::string destination = data_path;
   destination.pop_back();
   if (!File_Lies_Inside(The_Game_Paths.exe_folder, destination)) return; // a data folder linked out of the game

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
@@ -332,6 +333,17 @@ int Database_Cell_Item_Kind(int32_t id) {
   if (id < Database_Base_User) return -1;
   Cell_Address cell = Decode_Cell(id, nullptr);
   return cell.database ? cell.database->Item_Kind(cell.type, cell.item) : -1;
+}
+
+int32_t Variable_Id_Kind_End(int32_t id) {
+  // The first ID of each kind after the literals, in order.
+  static constexpr int32_t Kind_Starts[] = {
+      1000000,  1500000,  1600000,    2000000,    3000000,    4000000,    8000000,
+      9000000,  9100000,  9180000,    9190000,    9200000,    9900000,    10000000,
+      15000000, 16000000, 1000000000, 1100000000, 1200000000, 1300000000, 1400000000};
+  for (int32_t start : Kind_Starts)
+    if (id < start) return start - 1;
+  return INT32_MAX;
 }
 
 bool Variable_Store::Classify_Id(int32_t id) const {

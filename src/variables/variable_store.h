@@ -71,6 +71,11 @@ struct Variable_Store {
   bool operator==(const Variable_Store&) const = default;
 };
 
+// The last ID of the kind of IDs (one range of the table above, or the
+// unused IDs between two of them) that `id` belongs to: the end of a run of
+// IDs that a range starting at `id` can name.
+int32_t Variable_Id_Kind_End(int32_t id);
+
 // Bases of the database cell IDs.
 constexpr int32_t Cell_Base_User = 1000000000;
 constexpr int32_t Cell_Base_Changeable = 1100000000;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "data/cursor.h"
+#include "data/file_layer.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 
@@ -30,6 +31,7 @@ protected:
              (std::string("event_files_") + info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
+    File_Set_Game_Folder(folder.string()); // the files are the game's
     Message_Box_Record(true);
     Message_Box_Clear_Recorded();
     Process_Set_Exit_Hook([](int code) { throw Exit_Called{code}; });
@@ -39,6 +41,7 @@ protected:
     Message_Box_Clear_Recorded();
     Message_Box_Record(false);
     Data_File_Cursor.Release();
+    File_Layer_Term();
     std::filesystem::remove_all(folder);
   }
   std::string Path(const std::string& name) const { return (folder / name).string(); }

@@ -4,10 +4,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <random>
 
 #include "data/file_layer.h"
 #include "support/archive_writer.h"
+#include "support/data_file_writer.h"
 #include "support/fixture_bytes.h"
 
 namespace {
@@ -317,4 +319,43 @@ TEST_F(File_Layer, Why_A_File_That_Is_There_Cannot_Be_Read) {
       {"Data/title.PNG", ""}, {"Data/Missing.png", ""}, {"Data/folder.png", "Is a directory"}};
   if (geteuid() != 0) cases.push_back({"Data/Locked.png", "Permission denied"}); // root reads it anyway
   for (const Case& c : cases) EXPECT_EQ(File_Unreadable_Reason(c.path), c.reason) << c.path;
+}
+
+// Every function of the layer keeps to the game folder: a name outside it
+// (absolute, climbing out, or through a link that leads out) names nothing,
+// whether it is read, listed, written, copied or made.
+TEST_F(File_Layer, Every_Function_Keeps_To_The_Game_Folder) {
+  ASSERT_TRUE(Write_Bytes_File(root + "/outside.txt", Bytes("the user's")));
+  ASSERT_TRUE(Write_Bytes_File(root + "/outside.marl", Bytes("not an archive")));
+  const std::string stale = root + "/outside.txt" + File_Temporary_Mark + "0123456789abcdef";
+  ASSERT_TRUE(Write_Bytes_File(stale, Bytes("a user's file of that shape")));
+  ASSERT_EQ(symlink(root.c_str(), (game + "/up").c_str()), 0);
+  Put("in.txt", Bytes("inside"));
+  for (const std::string& name :
+       {root + "/outside.txt", std::string("../outside.txt"), std::string("Data/../../outside.txt"),
+        std::string("up/outside.txt"), std::string("UP/outside.txt")}) {
+    SCOPED_TRACE(name);
+    std::vector<uint8_t> bytes;
+    EXPECT_FALSE(File_Read_All(name, bytes));
+    EXPECT_EQ(File_Open(name), 0);
+    EXPECT_EQ(File_Get_Size(name), -1);
+    EXPECT_FALSE(File_Exists(name));
+    EXPECT_EQ(File_Find_First(name, nullptr), -1);
+    EXPECT_EQ(File_Find_On_Disk(name), "");
+    EXPECT_FALSE(File_Is_Inside_Game_Folder(name));
+    EXPECT_FALSE(File_Copy(name, "copy.txt", true));
+    EXPECT_FALSE(File_Copy("in.txt", name, true));
+    EXPECT_FALSE(File_Write_Whole(name, std::string("written")));
+    EXPECT_FALSE(File_Append(name, "appended"));
+    EXPECT_FALSE(File_Make_Folders(name + "_folder"));
+  }
+  EXPECT_EQ(Archive_Preload(root + "/outside.marl"), -1);
+  EXPECT_EQ(File_Remove_Stale_Temporaries(root), 0);
+  EXPECT_EQ(Read_Fixture_File(root + "/outside.txt"), "the user's");
+  EXPECT_EQ(Read_Fixture_File(stale), "a user's file of that shape");
+  EXPECT_FALSE(std::filesystem::exists(game + "/copy.txt"));
+  EXPECT_FALSE(std::filesystem::exists(root + "/outside.txt_folder"));
+  // The game's own file reads and copies as ever.
+  EXPECT_EQ(Read("in.txt"), Bytes("inside"));
+  EXPECT_TRUE(File_Copy("in.txt", "copy.txt", true));
 }

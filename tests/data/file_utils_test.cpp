@@ -50,9 +50,9 @@ std::string Current_Folder() {
 } // namespace
 
 TEST(File_Utils, Create_Folders_Makes_All_But_The_Last_Piece) {
-  Temp_Folder temp;
-  char base_name[] = "/tmp/file_utils_base_XXXXXX";
-  std::string base = std::string(mkdtemp(base_name)) + "/";
+  Temp_Folder temp; // the game folder
+  std::string base = temp.folder + "base/";
+  mkdir(base.c_str(), 0777);
   std::string before = Current_Folder();
   EXPECT_EQ(Create_Folders("save\\data\\a.sav", base), "a.sav");
   EXPECT_TRUE(Is_Folder(base + "save"));

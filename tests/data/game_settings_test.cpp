@@ -5,6 +5,7 @@
 
 #include "catalog/message_catalog.h"
 #include "data/data_file_header.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
@@ -18,12 +19,14 @@ protected:
     folder = std::filesystem::temp_directory_path() / ("game_settings_test_" + std::to_string(::getpid()));
     std::filesystem::create_directories(folder);
     path = (folder / "Game.dat").string();
+    File_Set_Game_Folder(folder.string()); // the file is the game's
     Message_Box_Record(true);
     Message_Box_Clear_Recorded();
     Game_Settings_Player_Version = 321;
   }
   void TearDown() override {
     Message_Box_Record(false);
+    File_Layer_Term();
     std::filesystem::remove_all(folder);
     Game_Code_Page_Index = 1;
     Message_Language = 1;

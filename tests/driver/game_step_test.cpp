@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "data/database.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/map_data.h"
 #include "driver/frame_meter.h"
@@ -137,6 +138,7 @@ TEST_F(Game_Step_Calls, StepCounterWrapsAndTheMapIsEnteredFirst) {
   map.Init_Layers();
   ASSERT_TRUE(Write_Map_File(folder + "MapData/Five.mps", map));
   The_Game_Paths.data_folder_path = folder;
+  File_Set_Game_Folder(folder); // the map file is the game's
   Add_Db_Type(The_System_Database, "maps", {{"file", 2, 0}}, std::vector<std::string>(6),
               std::vector<std::vector<int32_t>>(6),
               std::vector<std::vector<std::string>>(6, {"MapData/Five.mps"}));
@@ -152,6 +154,7 @@ TEST_F(Game_Step_Calls, StepCounterWrapsAndTheMapIsEnteredFirst) {
   EXPECT_EQ(The_Game_Player.y, 6);
   EXPECT_EQ(The_Game_Player.last_input, -1);
   The_Game_Paths.data_folder_path.clear();
+  File_Layer_Term();
   std::filesystem::remove_all(folder);
 }
 

@@ -28,6 +28,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "sound/sound_manager.h"
+#include "support/game_fixture.h"
 #include "text/font_tables.h"
 #include "text/message_window.h"
 #include "variables/variable_store.h"
@@ -149,6 +150,17 @@ TEST(Live_Objects, ConstructorsSeeTheFreshRecordsTheyRead) {
   EXPECT_EQ(The_Screen_State, Screen_State());
   EXPECT_EQ(The_Runtime_State, Runtime_State());
   EXPECT_EQ(The_Runtime_State.old_text_pair[0], 0);
+}
+
+// A game that played took its screenshots into images its screen record
+// owns; the reset leaves the fresh record without them.
+TEST_F(Game_Folder_Test, AGameThatPlayedLeavesAFreshWorldAfterTheReset) {
+  Write_Minimal_Game();
+  Frame_Loop_Test_Hook = [] { Window_Test_Request_Close(); };
+  EXPECT_EQ(Run_Game(), 0);
+  if (Library_Is_Initialised()) Library_End();
+  Reset_World();
+  EXPECT_EQ(Live_Objects_Not_Fresh(), std::vector<std::string>());
 }
 
 } // namespace

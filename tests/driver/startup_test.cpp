@@ -1,6 +1,12 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
+#include <thread>
 
 #include "data/archive_keys.h"
 #include "platform/sound.h"
@@ -318,6 +324,33 @@ TEST_F(Game_Folder_Test, ReturnToTheTitleRunsTheResetBlockAgain) {
   EXPECT_EQ(passes_after_reset, 3);
   EXPECT_EQ(The_Runtime_State.target_map, 1); // the start position read again from the system database
   EXPECT_EQ(The_Runtime_State.target_x, 4);
+}
+
+// A named pipe among the game's private fonts is no font file: the start
+// neither waits on it nor hands it to the font library.
+TEST_F(Game_Folder_Test, APipeNamedLikeAFontDoesNotHoldUpTheStart) {
+  Write_Minimal_Game();
+  const std::vector<std::string> pipes = {folder + "Font.ttf", folder + "Data/Other.ttc"};
+  for (const std::string& pipe : pipes) ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0) << pipe;
+  // Frees a start that waits on a pipe, so the test ends and says so.
+  std::atomic<bool> stop{false};
+  std::atomic<int> freed{0};
+  std::thread watch([&] {
+    while (!stop) {
+      for (const std::string& pipe : pipes) {
+        int fd = open(pipe.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        ++freed;
+        close(fd);
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+  });
+  Frame_Loop_Test_Hook = [] { Window_Test_Request_Close(); };
+  EXPECT_EQ(Run_Game(), 0);
+  stop = true;
+  watch.join();
+  EXPECT_EQ(freed.load(), 0) << "the start waited on a pipe";
 }
 
 // Older games start with their own text line unit (the old-text pair, up to

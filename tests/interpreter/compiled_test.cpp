@@ -366,6 +366,42 @@ TEST_F(Compiled_Test, DatabaseOperationsCompileWithTheirNamesResolved) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// A flag word with its sign bit set decodes by its bits, as the plain command
+// reads it: the compiled form names the database, the direction and the
+// assignment those bits name, or the command stays plain.
+TEST_F(Compiled_Test, DatabaseFlagWordsWithTheSignBitCompileByTheirBits) {
+  const int32_t sign = int32_t(0x80000000u);
+  struct Case {
+    const char* name;
+    int32_t flags;
+    int32_t code;           // after compilation
+    int32_t variable, cell; // variable 1 and the changeable cell (0, 1, 0) afterwards
+  };
+  const Case cases[] = {
+      {"a read from the user database", sign | (2 << 8) | (1 << 12), Compiled_Database_From_Cell, 3, 3},
+      {"an addition into the changeable database", sign | (1 << 4), Compiled_Database_To_Cell, 10, 13},
+      {"database 15", sign | (15 << 8) | (1 << 12), 250, 10, 3},
+      {"direction 15", sign | (15 << 12), 250, 10, 3},
+      {"every bit", -1, 250, 10, 3},
+  };
+  for (const Case& c : cases) {
+    for (bool compiled : {false, true}) {
+      Script s;
+      s.Add(250, 0, {0, 1, 0, c.flags, Var_Base + 1});
+      Lists({s});
+      The_Variable_Store.Variable_Sets[0][1] = 10;
+      if (compiled) {
+        ASSERT_TRUE(Compile_Common_Events());
+        EXPECT_EQ(At(0, 0).Code(), c.code) << c.name;
+      }
+      Run_Common(0);
+      EXPECT_EQ(Var(1), c.variable) << c.name << " compiled " << compiled;
+      EXPECT_EQ(The_Changeable_Database.Read_Number(0, 1, 0), c.cell) << c.name << " compiled " << compiled;
+    }
+  }
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 // Where the compiled database form is defined to differ from the plain one:
 // a remainder by 0 gives 1 (plain: 0), and a write goes into the database the
 // flags name (plain: always the changeable one).

@@ -7,8 +7,11 @@
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
+#include "platform/back_buffer.h"
+#include "platform/graph.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -282,6 +285,28 @@ TEST_F(Flow_Command_Test, MapDisplayFreezesAndResumes) {
   Start_Main(Script().Add(178).End());
   Run_Frames(1);
   EXPECT_EQ(The_Screen_State.map_display_on, 1);
+}
+
+// The frozen map is the screen as the first freeze found it: a freeze of a
+// display already frozen copies nothing (the pictures drawn over the frozen
+// map since stay out of it); a resumed display is copied again.
+TEST_F(Flow_Command_Test, AFreezeOfAFrozenDisplayKeepsItsCopy) {
+  The_Screen_Metrics.width = The_Screen_Metrics.height = 16;
+  ASSERT_TRUE(Back_Buffer_Resize(16, 16));
+  The_Runtime_State.Create_Work_Graphs();
+  const unsigned red = Color_From_Rgb(255, 0, 0), blue = Color_From_Rgb(0, 0, 255);
+  auto frozen = [] { return Graph_Get_Pixel(The_Runtime_State.frozen_map, 5, 5) & 0xFFFFFF; };
+  Draw_Box(0, 0, 16, 16, red, 1);
+  Start_Main(Script().Add(177).End());
+  Run_Frames(1);
+  ASSERT_EQ(frozen(), red);
+  Draw_Box(0, 0, 16, 16, blue, 1); // what the next frame drew over the frozen map
+  Start_Main(Script().Add(177).End());
+  Run_Frames(1);
+  EXPECT_EQ(frozen(), red);
+  Start_Main(Script().Add(178).Add(177).End());
+  Run_Frames(1);
+  EXPECT_EQ(frozen(), blue);
 }
 
 TEST_F(Flow_Command_Test, EraseEvent) {

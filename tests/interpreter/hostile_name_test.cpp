@@ -199,7 +199,8 @@ TEST_F(Hostile_Name_Test, SafeNamesResolveInsideInAnyLetterCase) {
   const Case cases[] = {
       {"save/SLOT01.SAV", game + "/Save/Slot01.sav"},
       {"Save\\new\\x.txt", game + "/Save/new/x.txt"},
-      {"in_link/Slot01.sav", game + "/in_link/Slot01.sav"},
+      {"in_link/Slot01.sav", game + "/Save/Slot01.sav"}, // the folder the link leads to, as it is opened
+      {"in_link", game + "/in_link"},                    // a last part stays the link itself
       {"a//b", game + "/a/b"},
       {"\xE8\xA1\xA8.txt", game + "/\xE8\xA1\xA8.txt"}, // a name with a kanji in UTF-8
       {"", game},

@@ -138,6 +138,8 @@ TEST_F(Map_Edit_Test, SetMapTileCases) {
       {"negative y does nothing", {1, 3, -1, 1, 1, 2}, {}, 0, 0},
       {"tile index beyond the tile list is reported (in test play)", {1, 3, 3, 1, 1, 100}, {}, 0, 1},
       {"chip number that does not convert is reported", {1, 3, 3, 1, 1, -5}, {}, 0, 1},
+      {"the lowest chip number is reported", {1, 3, 3, 1, 1, INT32_MIN}, {}, 0, 1},
+      {"the lowest layer argument does nothing", {INT32_MIN, 3, 3, 1, 1, 2}, {}, 0, 0},
   };
   for (const Case& c : cases) {
     SetUp();

@@ -6,6 +6,8 @@
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
+#include "platform/back_buffer.h"
+#include "platform/clock.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
@@ -132,6 +134,33 @@ TEST_F(Run_Loop_Test, RunawayScriptIsReportedOncePerLimitAndPausesThreeFrames) {
   EXPECT_GT(Var(0), after_first);
   EXPECT_EQ(errors.reports.size(), 2u);
   EXPECT_TRUE(Main().Is_Running());
+}
+
+// An endless loop of a costly command (the map display frozen and resumed:
+// a copy of the whole screen each time) ends its frame once the frame's
+// scripts have run for their time, with the runaway report, long before the
+// command limit; the rest of the frame's scripts wait for the next frame.
+TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
+  Virtual_Clock_Enable(false); // the guard reads the clock of the world
+  The_Screen_Metrics.width = 800;
+  The_Screen_Metrics.height = 600;
+  ASSERT_TRUE(Back_Buffer_Resize(800, 600));
+  The_Runtime_State.Create_Work_Graphs();
+  const std::vector<Event_Command> later = Script().Set(2000001, 1).End().commands;
+  Event_Interpreter other; // an interpreter that runs after the main one in the frame
+  Start_Main(Script().Loop().Add(177, 1).Add(178, 1).Add_To(2000000, 1, 1).Loop_End().End());
+  other.Start(&later, -1, -1);
+  Run_Frames(1);
+  other.Run();
+  ASSERT_EQ(errors.Count(Message_Text(
+                u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります")),
+            1);
+  EXPECT_LT(Var(0), Interpreter_Command_Limit / 10) << "stopped by the clock";
+  EXPECT_EQ(Main().Wait_Counter, 2);
+  EXPECT_EQ(Var(1), 0) << "the other script waits for the next frame";
+  Run_Frames(1);
+  other.Run();
+  EXPECT_EQ(Var(1), 1);
 }
 
 TEST_F(Run_Loop_Test, AChildRunsFirstAndHandsItsResultToTheCaller) {

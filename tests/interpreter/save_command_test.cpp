@@ -23,6 +23,7 @@
 #include "shell/runtime_state.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
+#include "support/file_faults.h"
 #include "variables/variable_store.h"
 
 using sound_fixture::Temp_Folder;
@@ -239,4 +240,36 @@ TEST_F(Save_Command_Test, ADamagedSaveLeavesTheRunningGameAsItWas) {
     EXPECT_FALSE(Game_Loaded_Flag) << cut;
     EXPECT_EQ(Var(5), 9) << cut;
   }
+}
+
+// A save value that the disk refuses is reported once at the flush that
+// failed, as a failed save is; it stays pending, is tried again quietly at
+// every later flush, and is written once the disk takes it.
+TEST_F(Save_Command_Test, AFailedFlushOfASaveValueIsReportedOnce) {
+  const std::string refused =
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+  Run(Script().Add(220, 0, {0, 3}).End());
+  const auto saved_size = std::filesystem::file_size(folder / "Save/SaveData03.sav");
+  Run(Script().Add(222, 0, {77, 3, 2000005}).End());
+  {
+    File_Size_Limit full_disk(16);
+    Flush_Save_Slots(); // as the end of the frame does
+    Flush_Save_Slots();
+    Flush_Save_Slots();
+  }
+  EXPECT_EQ(errors.Count(refused), 1);
+  EXPECT_EQ(std::filesystem::file_size(folder / "Save/SaveData03.sav"), saved_size) << "the old file stays";
+  EXPECT_TRUE(Flush_Save_Slots());
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(3, 2000005, "Save/SaveData"), 77);
+  // A later failure of the same file is reported again.
+  Run(Script().Add(222, 0, {78, 3, 2000005}).End());
+  {
+    File_Size_Limit full_disk(16);
+    Flush_Save_Slots();
+  }
+  EXPECT_EQ(errors.Count(refused), 2);
+  EXPECT_TRUE(Flush_Save_Slots());
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(3, 2000005, "Save/SaveData"), 78);
 }

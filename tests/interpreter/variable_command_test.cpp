@@ -225,6 +225,46 @@ TEST_F(Variable_Command_Test, RangesSkipStringsAndIndirectionReadsThroughVariabl
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// A range with the largest count names the IDs up to the end of its first
+// target's kind, and each further ID counts toward the frame's command limit
+// (system value 108, read right after it); a range longer than the frame may
+// run is stopped by the runaway guard, and the script goes on after its pause.
+TEST_F(Variable_Command_Test, RangesEndWithTheirKindAndCountTowardTheFramesLimit) {
+  constexpr int32_t Frame_Commands = 9000108;
+  struct Case {
+    const char* name;
+    int32_t first;
+    int32_t further; // IDs the range names after the first
+  };
+  const Case cases[] = {
+      {"string variables, skipped to the last", 3000000, 999999},
+      {"common-event slots to the end of theirs", 15999990, 9},
+      {"the running event's attributes to the end of theirs", 9199990, 9},
+  };
+  for (const Case& c : cases) {
+    Start_Main(Script()
+                   .Add(121, 0, {c.first, 1, 0, Flags(0, 0, 0x10000), INT32_MAX})
+                   .Add(121, 0, {2000001, Frame_Commands, 0, 0})
+                   .End());
+    Run_Frames(1);
+    EXPECT_GE(Var(1), c.further) << c.name;
+    EXPECT_LE(Var(1), c.further + 3) << c.name;
+    EXPECT_FALSE(Main().Is_Running()) << c.name;
+  }
+  EXPECT_EQ(The_Variable_Store.Get_Number(15999999), 1);
+  EXPECT_TRUE(errors.reports.empty());
+  // Past the frame's limit: the unused IDs from 16,000,000 run to 999,999,999.
+  Start_Main(Script().Add(121, 0, {16000000, 1, 0, Flags(0, 0, 0x10000), INT32_MAX}).Set(2000002, 5).End());
+  Run_Frames(1);
+  EXPECT_EQ(errors.Count(Message_Text(
+                u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります")),
+            1);
+  EXPECT_EQ(Var(2), 0);
+  Run_Frames(3);
+  EXPECT_EQ(Var(2), 5);
+  EXPECT_EQ(errors.reports.size(), 1u);
+}
+
 TEST_F(Variable_Command_Test, IndirectionBelowAMillionIsReportedAndStoresNothing) {
   struct Case {
     int32_t flags, a, b;

@@ -5,6 +5,7 @@
 #include "../interpreter/interpreter_harness.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/file_layer.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -97,6 +98,7 @@ struct Live_Map_Test : Interpreter_Test {
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Room.mps", Small_Map(0)));
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Odd.mps", Small_Map(7)));
     The_Game_Paths.data_folder_path = folder + "Data/";
+    File_Set_Game_Folder(folder); // the maps are the game's
     Database db;
     db.kind = Db_Kind_System;
     std::vector<std::string> files = {"MapData/Field.mps", "MapData/Room.mps", "MapData/Odd.mps",
@@ -117,6 +119,7 @@ struct Live_Map_Test : Interpreter_Test {
   void TearDown() override {
     Interpreter_Test::TearDown();
     The_Game_Paths.data_folder_path.clear();
+    File_Layer_Term();
     std::filesystem::remove_all(folder);
   }
 

@@ -10,6 +10,7 @@
 #include "../interpreter/scripted_input.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "driver/game_step.h"
 #include "map/current_map.h"
@@ -97,6 +98,7 @@ struct Live_Screen_Test : Scripted_Input_Test {
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Town.mps", Town()));
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Yard.mps", Yard()));
     The_Game_Paths.data_folder_path = folder + "Data/";
+    File_Set_Game_Folder(folder); // the maps are the game's
     Game_Settings& g = The_Game_Settings;
     g.word_settings.resize(size_t(Word_Setting_Count));
     g.word_settings[size_t(Word_Data_Version)] = 250;
@@ -119,6 +121,7 @@ struct Live_Screen_Test : Scripted_Input_Test {
     screen.reset();
     Scripted_Input_Test::TearDown();
     The_Game_Paths.data_folder_path.clear();
+    File_Layer_Term();
     std::filesystem::remove_all(folder);
   }
 

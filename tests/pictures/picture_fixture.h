@@ -24,6 +24,7 @@
 #include "shell/input_state.h"
 #include "shell/screen_metrics.h"
 #include "support/demo_png.h"
+#include "support/reference_image.h"
 
 inline std::vector<std::string>& Picture_Reports() {
   static std::vector<std::string> reports;
@@ -102,7 +103,7 @@ inline ::testing::AssertionResult Matches_Picture_Golden(const std::string& name
     std::fclose(f);
     return ::testing::AssertionSuccess();
   }
-  int golden = Graph_Load(path);
+  int golden = Load_Reference_Graph(path);
   if (golden <= 0) return ::testing::AssertionFailure() << "no golden picture " << path;
   int w = 0, h = 0, differing = 0;
   Graph_Get_Size(golden, &w, &h);

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "data/file_layer.h"
 #include "data/image_files.h"
 #include "platform/graph.h"
 #include "platform/graph_internal.h"
@@ -61,13 +62,17 @@ inline ::testing::AssertionResult Near_Pixel(uint32_t got, uint32_t want, int to
 inline uint32_t Screen_Pixel(int x, int y) { return Graph_Get_Pixel(Back_Buffer_Screen, x, y); }
 
 // A temporary folder for files written by a test, removed at its end.
+// A folder for image files, the game folder while it lives: images load
+// through the game's file layer, which reads only the game folder.
 struct Temp_Folder {
   std::string path;
   Temp_Folder() {
     char pattern[] = "/tmp/draw_test_XXXXXX";
     path = mkdtemp(pattern);
+    File_Set_Game_Folder(path);
   }
   ~Temp_Folder() {
+    File_Layer_Term();
     std::error_code error;
     std::filesystem::remove_all(path, error);
   }

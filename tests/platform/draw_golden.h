@@ -6,6 +6,7 @@
 #include <filesystem>
 
 #include "draw_fixture.h"
+#include "support/reference_image.h"
 
 inline ::testing::AssertionResult Matches_Golden(const std::string& name) {
   std::string path = std::string(TEST_SOURCE_DIR) + "/golden/" + name + ".png";
@@ -15,7 +16,7 @@ inline ::testing::AssertionResult Matches_Golden(const std::string& name) {
     Graph_Save_Png(Back_Buffer_Screen, 0, 0, screen.width, screen.height, path, 9);
     return ::testing::AssertionSuccess() << "written";
   }
-  int golden = Graph_Load(path);
+  int golden = Load_Reference_Graph(path);
   if (golden <= 0) return ::testing::AssertionFailure() << "no golden picture " << path;
   int w = 0, h = 0;
   Graph_Get_Size(golden, &w, &h);

@@ -19,8 +19,12 @@ protected:
     char tmpl[] = "/tmp/files_test_XXXXXX";
     ASSERT_NE(mkdtemp(tmpl), nullptr);
     dir = std::string(tmpl) + "/";
+    File_Set_Game_Folder(dir); // the copies are the game's
   }
-  void TearDown() override { std::system(("rm -rf '" + dir + "'").c_str()); }
+  void TearDown() override {
+    File_Layer_Term();
+    std::system(("rm -rf '" + dir + "'").c_str());
+  }
   void Write(const std::string& name, const std::string& bytes) {
     std::ofstream(dir + name, std::ios::binary) << bytes;
   }

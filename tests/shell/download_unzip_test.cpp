@@ -9,10 +9,11 @@
 #include <string>
 #include <vector>
 
+#include "data/file_layer.h"
 #include "data/text_convert.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/zip_unpack.h"
-#include "shell/game_paths.h"
 
 namespace fs = std::filesystem;
 
@@ -71,8 +72,12 @@ struct Unzip_Test : ::testing::Test {
     game = root + "game/";
     fs::create_directories(game);
     zip = root + "pack.zip";
+    File_Set_Game_Folder(game); // the files are written into the game
   }
-  void TearDown() override { fs::remove_all(root); }
+  void TearDown() override {
+    File_Layer_Term();
+    fs::remove_all(root);
+  }
 };
 
 } // namespace
@@ -216,6 +221,39 @@ TEST_F(Unzip_Test, Merge_Skips_Destinations_That_Are_Links) {
   Write_File(outside + "_NetDownloadData/d.png", "downloaded");
   Apply_Downloaded_Files();
   EXPECT_FALSE(fs::exists(outside + "d.png"));
+  The_Game_Paths.exe_folder = saved_exe;
+  The_Game_Paths.data_folder = saved_data;
+}
+
+// A staging folder that is a link out of the game, or to a place in it, is
+// never merged: the folder it leads to keeps its files.
+TEST_F(Unzip_Test, A_Staging_Folder_That_Is_A_Link_Is_Not_Merged) {
+  std::string saved_exe = The_Game_Paths.exe_folder, saved_data = The_Game_Paths.data_folder;
+  The_Game_Paths.exe_folder = game;
+  The_Game_Paths.data_folder = "Data/";
+  const std::string outside = root + "outside/";
+  Write_File(outside + "a.png", "the user's file");
+  Write_File(outside + "sub/b.png", "the user's file");
+  Write_File(game + "Data/Kept/c.png", "the game's file");
+  struct Case {
+    const char* name;
+    std::string target;
+    std::string kept; // a file the merge must leave where it is
+  };
+  const Case cases[] = {
+      {"a link out of the game", outside, outside + "a.png"},
+      {"a link into the game", game + "Data/Kept", game + "Data/Kept/c.png"},
+  };
+  for (const Case& c : cases) {
+    fs::remove(game + "Data/_NetDownloadData");
+    fs::create_directory_symlink(c.target, game + "Data/_NetDownloadData");
+    Apply_Downloaded_Files();
+    EXPECT_TRUE(fs::exists(c.kept)) << c.name;
+    EXPECT_FALSE(fs::exists(game + "Data/a.png")) << c.name;
+    EXPECT_FALSE(fs::exists(game + "Data/c.png")) << c.name;
+    EXPECT_TRUE(fs::is_symlink(game + "Data/_NetDownloadData")) << c.name;
+  }
+  EXPECT_EQ(Read_File(outside + "sub/b.png"), "the user's file");
   The_Game_Paths.exe_folder = saved_exe;
   The_Game_Paths.data_folder = saved_data;
 }

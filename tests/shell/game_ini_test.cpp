@@ -3,10 +3,11 @@
 #include <filesystem>
 
 #include "catalog/message_catalog.h"
+#include "data/file_layer.h"
 #include "platform/message_box.h"
 #include "shell/game_ini.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 
 namespace {
 
@@ -25,11 +26,13 @@ struct Game_Ini : ::testing::Test {
         (std::filesystem::temp_directory_path() / ("game_ini_" + std::to_string(getpid()))).string() + "/";
     std::filesystem::create_directories(folder);
     The_Game_Paths.exe_folder = folder;
+    File_Set_Game_Folder(folder); // Game.ini is the game's
     Message_Box_Record(true);
     Message_Box_Clear_Recorded();
   }
   void TearDown() override {
     Message_Box_Record(false);
+    File_Layer_Term();
     std::filesystem::remove_all(folder);
     Reset_World();
   }

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include "data/common_event.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/tile_set.h"
 #include "driver/frame_meter.h"
@@ -39,6 +40,7 @@ struct Game_Folder_Test : ::testing::Test {
     folder = Enter_Test_Folder("shell_game", old_folder);
     ASSERT_FALSE(folder.empty());
     Reset_World();
+    File_Layer_Term(); // the game folder is the working folder until the player sets it
     Reset_Frame_Meter();
     The_Game_Settings = Game_Settings();
     Virtual_Clock_Enable(true, 1000000);
@@ -54,6 +56,7 @@ struct Game_Folder_Test : ::testing::Test {
     Process_Set_Exit_Hook(nullptr);
     Message_Box_Record(false);
     Virtual_Clock_Enable(false);
+    File_Layer_Term();
     Leave_Test_Folder(folder, old_folder);
   }
 

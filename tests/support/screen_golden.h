@@ -12,6 +12,7 @@
 
 #include "data/image_files.h"
 #include "platform/graph.h"
+#include "support/reference_image.h"
 
 // Writes 0x..RRGGBB pixels as an opaque PNG through a graph of our own.
 inline bool Write_Golden_Png(const std::vector<uint32_t>& pixels, int width, int height,
@@ -46,7 +47,7 @@ Equals_Shell_Golden(const std::string& name, const std::vector<uint32_t>& pixels
   if (width <= 0 || height <= 0 || pixels.size() < size_t(width) * height)
     return ::testing::AssertionFailure() << name << ": no picture to compare";
   const std::string path = Shell_Golden_Path(name);
-  int golden = Graph_Load(path);
+  int golden = Load_Reference_Graph(path);
   if (golden <= 0) return ::testing::AssertionFailure() << "no golden picture " << path;
   int w = 0, h = 0;
   Graph_Get_Size(golden, &w, &h);

@@ -151,8 +151,10 @@ bool Event_Interpreter::Command_End_Game() {
   return true;
 }
 
-// While the map display is off the frame shows the copy taken here.
+// While the map display is off the frame shows the copy taken here; a
+// display already frozen keeps its copy.
 bool Event_Interpreter::Command_Freeze_Map_Display() {
+  if (The_Screen_State.map_display_on == 0) return true;
   The_Screen_State.map_display_on = 0;
   Draw_Screen_Copy_To_Graph(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height,
                             The_Runtime_State.frozen_map);

@@ -99,7 +99,7 @@ bool Event_Interpreter::Command_Change_Tile_Set() {
 
 bool Event_Interpreter::Command_Set_Map_Tile() {
   Current_Map& map = The_Current_Map;
-  const int32_t layer = Read_Number(Argument(1)) - 1;
+  const int64_t layer = int64_t(Read_Number(Argument(1))) - 1;
   const int32_t x = Read_Number(Argument(2)), y = Read_Number(Argument(3));
   const int32_t w = Read_Number(Argument(4)), h = Read_Number(Argument(5));
   const std::optional<int64_t> index = Script_Tile_Index(*this, Argument(6));

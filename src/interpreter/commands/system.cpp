@@ -110,7 +110,7 @@ bool Copy_Confined(const std::string& from, const std::string& to) {
 
 void Create_Folder_Confined(const std::string& name) {
   const std::string full = Confined(name);
-  if (!full.empty()) mkdir(full.c_str(), 0777); // an existing folder is no error
+  if (!full.empty()) File_Make_Folders(full, false); // an existing folder is no error
 }
 
 // Sub-code 20: the picture-tile table of the screen state.
@@ -202,7 +202,7 @@ bool Event_Interpreter::Command_File_Operation() {
       Show_Error_Box(true, Message_Text(u"上位フォルダ(../)のファイルは操作できません。"), name,
                      Get_Error_Location_Text());
     else
-      mkdir(full.c_str(), 0777); // an existing folder is no error
+      File_Make_Folders(full, false); // an existing folder is no error
     break;
   }
   case 2: {

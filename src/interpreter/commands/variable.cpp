@@ -208,7 +208,13 @@ bool Event_Interpreter::Command_Set_Variable() {
     int64_t type = Read_Number(Argument(5)), data = Read_Number(Argument(6)), item = Read_Number(Argument(7));
     cell_fits = Database_Cell_Id(Cell_Base_Changeable, type, data, item, database_cell);
   }
-  for (int32_t k = 0; k <= extent; ++k) {
+  // A range names IDs up to the end of its first target's kind, and each
+  // further ID counts toward the frame's command limit.
+  int64_t last = extent;
+  if (!database_target && extent > 0)
+    last = std::min<int64_t>(extent, int64_t(Variable_Id_Kind_End(Argument(1))) - Argument(1));
+  for (int64_t k = 0; k <= last; ++k) {
+    if (k > 0 && !Interpreter_Count_Steps(1)) return true;
     if (!cell_fits) {
       // An ID beyond 32 bits names nothing: the operands are read (a random
       // operand draws), nothing is stored.

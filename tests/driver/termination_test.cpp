@@ -1,0 +1,82 @@
+// A request to end the program (SIGTERM, as a desktop's logout or `timeout`
+// sends) ends the player through its ordinary shutdown: between the commands
+// of a script that never lets its frame end, and between frames.
+#include <csignal>
+#include <filesystem>
+
+#include "platform/process.h"
+#include "support/game_fixture.h"
+
+namespace {
+
+Event_Command Command(int32_t code, std::vector<int32_t> args = {}, std::vector<std::string> strings = {},
+                      uint8_t indent = 0) {
+  Event_Command c;
+  c.args = {code};
+  c.args.insert(c.args.end(), args.begin(), args.end());
+  c.strings = std::move(strings);
+  c.indent = indent;
+  return c;
+}
+
+struct Termination_Test : Game_Folder_Test {
+  void TearDown() override {
+    Process_Set_Launcher(Process_Launcher{});
+    // The handlers of the in-process player go; no request is left over.
+    Process_Catch_Termination();
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+    Game_Folder_Test::TearDown();
+  }
+
+  // A game whose parallel common event runs `commands` from its first frame.
+  void Write_Game_With(const std::vector<Event_Command>& commands) {
+    Write_Minimal_Game();
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = commands;
+    list[0].commands.push_back(Command(Event_Command_End_Code));
+    ASSERT_TRUE(Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", list));
+  }
+};
+
+} // namespace
+
+// The desktop's request arrives while a command runs (here: while the browser
+// is started): the script's next command does not run, and the endless loop
+// after it keeps nothing from ending.
+TEST_F(Termination_Test, ARequestDuringAScriptEndsThePlayerBeforeItsNextCommand) {
+  Write_Game_With({
+      Command(180, {0}), // the small game's report of its map settings comes after this one
+      Command(260, {0, -1}, {"http://example.invalid/", ""}),
+      Command(1000, {1}, {"after"}),
+      Command(170),
+      Command(121, {5, 1, 0, 0}, {}, 1),
+      Command(498),
+  });
+  Process_Launcher launcher;
+  launcher.spawn = [](const std::vector<std::string>&) {
+    std::raise(SIGTERM);
+    return true;
+  };
+  Process_Set_Launcher(launcher);
+  static int frames;
+  frames = 0;
+  Frame_Loop_Test_Hook = [] { ++frames; };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_FALSE(std::filesystem::exists(folder + "after")) << "the command after the request ran";
+  EXPECT_EQ(frames, 0) << "the frame of the request was the last to run";
+  EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << "the ordinary shutdown ran";
+}
+
+TEST_F(Termination_Test, ARequestBetweenFramesEndsThePlayerAtTheNextFrame) {
+  Write_Game_With({Command(121, {5, 1, 0, 0})});
+  static int frames;
+  frames = 0;
+  Frame_Loop_Test_Hook = [] {
+    if (++frames == 2) std::raise(SIGTERM);
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(frames, 2);
+}
