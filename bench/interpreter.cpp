@@ -22,7 +22,6 @@
 #include "data/event_command.h"
 #include "data/map_data.h"
 #include "interpreter/compiled_forms.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
@@ -34,6 +33,7 @@
 #include "support/demo_game.h"
 #include "support/demo_run.h"
 #include "support/map_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -11,11 +11,11 @@
 
 #include "data/event_command.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "text/text_expand.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -6,8 +6,8 @@
 #include <mutex>
 #include <thread>
 
-#include "data/text_convert.h"
 #include "platform/system.h"
+#include "platform/utf8.h"
 
 namespace {
 

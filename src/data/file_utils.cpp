@@ -5,6 +5,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <limits>
 
 #include "catalog/message_catalog.h"
 #include "data/file_layer.h"
@@ -179,4 +180,19 @@ int Convert_Chip_Number(int n) {
 int Log_Append(const std::string& text) {
   if (!Log_Get_Output()) return -1;
   return File_Append("Log.txt", text) ? 0 : -1;
+}
+
+int32_t Leading_Number(const std::string& text) {
+  size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r'))) ++i;
+  bool negative = false;
+  if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
+  const int64_t limit =
+      negative ? -int64_t(std::numeric_limits<int32_t>::min()) : int64_t(std::numeric_limits<int32_t>::max());
+  int64_t value = 0;
+  for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+    value = value * 10 + (text[i] - '0');
+    if (value > limit) value = limit; // stays bounded however many digits follow
+  }
+  return int32_t(negative ? -value : value);
 }

@@ -56,3 +56,8 @@ int Log_Append(const std::string& text);
 
 // Tile value of a chip number given by an event command; 0 after a report.
 int Convert_Chip_Number(int chip_number);
+
+// The leading decimal number of a text by atoi rules: leading blanks, an
+// optional sign, then the digits up to the first other byte; 0 when nothing
+// converts. A number beyond 32 bits gives the nearest 32-bit bound.
+int32_t Leading_Number(const std::string& text);

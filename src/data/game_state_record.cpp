@@ -6,7 +6,6 @@
 #include "data/cursor.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
-#include "interpreter/variable_store.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"

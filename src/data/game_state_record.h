@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "data/database.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "shell/replay_record.h"
+#include "variables/variable_store.h"
 
 struct Game_State_Record {
   Current_Map current_map;

@@ -2,7 +2,6 @@
 
 #include "data/cursor.h"
 #include "shell/globals.h"
-#include "interpreter/variable_store.h"
 
 bool Compare_By_Code(int code, int32_t a, int32_t b) {
   switch (code) {
@@ -22,9 +21,8 @@ Variable_Number_Reader& Condition_Reader() {
   static Variable_Number_Reader reader;
   return reader;
 }
-const Variable_Number_Reader Store_Reader = [](int32_t id) {
-  return The_Variable_Store.Get_Number(id, 0, nullptr);
-};
+int32_t (*Store_Number)(int32_t id) = nullptr;
+const Variable_Number_Reader Store_Reader = [](int32_t id) { return Store_Number ? Store_Number(id) : 0; };
 // The ID of variable (id mod 10) of map event `event_id` in the range at `base`.
 int32_t Own_Id(int32_t base, int32_t event_id, int32_t id) {
   return int32_t(uint32_t(int64_t(base) + int64_t(event_id) * 10 + id % 10));
@@ -32,6 +30,8 @@ int32_t Own_Id(int32_t base, int32_t event_id, int32_t id) {
 } // namespace
 
 void Set_Condition_Number_Reader(Variable_Number_Reader reader) { Condition_Reader() = std::move(reader); }
+
+void Set_Condition_Store_Reader(int32_t (*reader)(int32_t id)) { Store_Number = reader; }
 
 const Variable_Number_Reader& Condition_Number_Reader() {
   const Variable_Number_Reader& reader = Condition_Reader();

@@ -32,5 +32,8 @@ struct Event_Condition {
 // Sets the reader the one-argument tests use; null restores the default, the
 // game's variable store.
 void Set_Condition_Number_Reader(Variable_Number_Reader reader);
+// The game's variable store as the default reader reads it; the driver
+// installs it (without it every variable reads 0).
+void Set_Condition_Store_Reader(int32_t (*reader)(int32_t id));
 // The reader the one-argument tests use.
 const Variable_Number_Reader& Condition_Number_Reader();

@@ -8,6 +8,7 @@
 // worker never takes a slot that the game thread still reads.
 #pragma once
 
+#include "platform/utf8.h"
 #include "shell/globals.h"
 
 #include <cstddef>
@@ -43,10 +44,6 @@ const char* Utf8_To_Code_Page(std::string locale_name, const char* text);
 // Like Code_Page_To_Utf8, but escape sequences (0x01, a length byte n, then
 // n - 1 bytes) pass through unchanged.
 std::string Escaped_Text_To_Utf8(std::string text, std::string locale_name);
-
-// Convenience forms for std::string / std::u16string owners.
-std::u16string Utf8_To_U16(const std::string& text);
-std::string U16_To_Utf8(const std::u16string& text);
 
 // Structural UTF-8 test (no overlong or surrogate test); null gives false.
 bool Is_Valid_Utf8(const char* text);

@@ -10,7 +10,6 @@
 #include "data/database.h"
 #include "data/file_utils.h"
 #include "driver/system_keys.h"
-#include "interpreter/variable_store.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
@@ -24,6 +23,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "data/database_files.h"
 #include "data/graphic_cache.h"
 #include "data/save_file.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/frame_skip.h"
@@ -21,6 +20,7 @@
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
 #include "text/font_tables.h"
+#include "variables/variable_store.h"
 
 std::vector<const char*>* Full_Load_Trace = nullptr;
 

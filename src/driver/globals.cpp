@@ -16,10 +16,11 @@
 #include "data/text_convert.h"
 #include "data/tile_set.h"
 #include "driver/debug_viewers.h"
+#include "driver/frame_meter.h"
+#include "driver/layer_readers.h"
 #include "driver/system_keys.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/system_values.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -28,7 +29,6 @@
 #include "platform/debug_panel.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
-#include "driver/frame_meter.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -40,6 +40,7 @@
 #include "sound/sound_manager.h"
 #include "text/font_tables.h"
 #include "text/message_window.h"
+#include "variables/variable_store.h"
 
 namespace {
 using Text_List = std::vector<std::string>;
@@ -140,6 +141,16 @@ using Handle = void*;
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})                                                                               \
   X(System_Value_State, The_System_Value_State, {})
+
+namespace {
+// The lower subsystems get their readers of the upper ones before any live
+// object is built, so that a constructor reads through them as later code
+// does. The readers are plain pointers, set before their own files'
+// dynamic initialisation could run.
+struct Layer_Readers_Before_Main {
+  Layer_Readers_Before_Main() { Install_Layer_Readers(); }
+} layer_readers_before_main;
+} // namespace
 
 // The game generator is outside the lists: the replay record's construction
 // reads its seed and so seeds it from the clock; it is forgotten first.

@@ -8,10 +8,10 @@
 #include "data/operand_storage.h"
 #include "interpreter/compiled_state.h"
 #include "interpreter/system_values.h"
-#include "interpreter/variable_store.h"
 #include "platform/clock.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "variables/variable_store.h"
 
 Compiled_Stamp The_Compiled_Stamp;
 

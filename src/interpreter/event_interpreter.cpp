@@ -6,8 +6,8 @@
 #include "data/common_event.h"
 #include "data/data_messages.h"
 #include "data/event_command.h"
+#include "data/file_utils.h"
 #include "interpreter/text_entry.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -15,6 +15,7 @@
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -287,3 +288,47 @@ void Event_Interpreter::Close_Text_Entry(bool cancelled) {
 }
 
 void Event_Interpreter::Apply_Input_Colors() { Text_Entry_Draw(*this); }
+
+std::string Get_Call_Stack_Text(const Event_Interpreter* interpreter, bool upward) {
+  auto entry = [](const Event_Interpreter& e) {
+    std::string text;
+    if (e.Map_Event_Id != -1) text += std::string("Ev") + Int_To_Text(e.Map_Event_Id) + " ";
+    if (e.Common_Event_Id != -1) text += std::string("Common") + Int_To_Text(e.Common_Event_Id);
+    int line = e.Line - (e.Child.empty() ? 0 : 1);
+    return text + " line" + Int_To_Text(line);
+  };
+  std::string out;
+  if (!interpreter) return out;
+  if (upward) {
+    for (const Event_Interpreter* e = interpreter; e; e = e->Parent) {
+      if (!out.empty()) out += " <- \r\n";
+      out += entry(*e);
+    }
+    return out;
+  }
+  const Event_Interpreter* top = interpreter;
+  for (int guard = 0; top->Parent && guard < 100000; ++guard) top = top->Parent;
+  for (const Event_Interpreter* e = top; e; e = e->Child.empty() ? nullptr : &e->Child[0]) {
+    if (!out.empty()) out += " -> \r\n";
+    out += entry(*e);
+  }
+  return out;
+}
+
+bool Dispatched_Interpreter_Location(Error_Location& where, std::string* callers) {
+  const Event_Interpreter* running = The_Runtime_State.dispatched_interpreter;
+  if (!running) return false;
+  where.map_event_id = running->Map_Event_Id;
+  where.common_event_id = running->Common_Event_Id;
+  where.line = running->Line;
+  if (callers && running->Parent) *callers = Get_Call_Stack_Text(running->Parent, true);
+  return true;
+}
+
+void End_Message_Wait(Event_Interpreter& interpreter) { interpreter.Waiting_Message = 0; }
+
+void Choose_Branch(Event_Interpreter& interpreter, int indent, int value) {
+  if (indent < 0 || indent >= int(std::size(interpreter.Branch_States))) return;
+  interpreter.Branch_States[indent] = value;
+  interpreter.Waiting_Message = 0;
+}

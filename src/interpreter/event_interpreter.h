@@ -263,3 +263,21 @@ private:
   void Forget_Links();
   bool Run_Pass();
 };
+
+// The chain of interpreters: upward from the given one through its callers,
+// joined by " <- \r\n"; else from the outermost caller down through the
+// children, joined by " -> \r\n".
+std::string Get_Call_Stack_Text(const Event_Interpreter* interpreter, bool upward);
+
+struct Error_Location;
+// The error location's reader of the dispatched interpreter: its place, and
+// the chain of its callers (empty at the top level) when `callers` is not
+// null. False when none runs.
+bool Dispatched_Interpreter_Location(Error_Location& where, std::string* callers);
+
+// The window links' writers into the linked interpreter (see
+// Window_Link_Writers): the message window ends its wait; the choice window
+// sets the branch state at `indent` and ends the wait, for an indent within
+// the branch states.
+void End_Message_Wait(Event_Interpreter& interpreter);
+void Choose_Branch(Event_Interpreter& interpreter, int indent, int value);

@@ -13,7 +13,6 @@
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/text_entry.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -25,6 +24,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "text/message_window.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -8,15 +8,15 @@
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
-#include "shell/debug_window.h"
-#include "shell/error_display.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
+#include "shell/debug_window.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "data/database.h"
 #include "data/database_files.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "map/game_character.h"
 #include "map/panorama_fog.h"
 #include "pictures/screen_state.h"
@@ -16,6 +15,7 @@
 #include "shell/runtime_state.h"
 #include "sound/map_music.h"
 #include "sound/sound_manager.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -7,7 +7,6 @@
 #include "catalog/message_catalog.h"
 #include "data/database.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -15,6 +14,7 @@
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "sound/sound_manager.h"
+#include "variables/variable_store.h"
 
 namespace {
 

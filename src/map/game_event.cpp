@@ -1,7 +1,6 @@
 #include <algorithm>
 
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -11,6 +10,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 #include <cstdlib>
 
 bool Main_Interpreter_Running() { return The_Screen_State.main_interpreter.Is_Running(); }

@@ -5,9 +5,9 @@
 #include <cstdlib>
 
 #include "data/game_settings.h"
-#include "map/current_map.h"
 #include "pictures/mask_layer.h"
 #include "pictures/picture.h"
+#include "pictures/picture_map_view.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
 #include "shell/game_ini.h"
@@ -173,14 +173,15 @@ void Picture::Draw(int draw_flag) {
   // Map link: scroll, and the wrap of a looping map.
   if (map_linked) {
     shake_offset_x = shake_offset_y = 0;
-    const double sx = The_Current_Map.display_x / 4, sy = The_Current_Map.display_y / 4;
+    const Picture_Map_View map = Current_Map_View();
+    const double sx = map.display_x / 4, sy = map.display_y / 4;
     left -= sx, right -= sx, centre_x -= sx, top -= sy, bottom -= sy, centre_y -= sy;
     for (int k = 0; k < 4; k++) cx[k] -= sx, cy[k] -= sy;
     const int screen_w = The_Screen_Metrics.width / S, screen_h = The_Screen_Metrics.height / S;
     for (int axis = 0; axis < 2; axis++) {
-      if (!(axis == 0 ? The_Current_Map.loop_x : The_Current_Map.loop_y)) continue;
+      if (!(axis == 0 ? map.loop_x : map.loop_y)) continue;
       const int chip = The_Screen_Metrics.chip_size;
-      const int map_size = (axis == 0 ? The_Current_Map.Width() : The_Current_Map.Height()) * chip;
+      const int map_size = (axis == 0 ? map.width : map.height) * chip;
       const int screen = axis == 0 ? screen_w : screen_h;
       const double limit = map_size >= screen ? 0 : -(screen - map_size) / 2;
       for (int pass = 0; pass < 2; pass++) {

@@ -3,8 +3,8 @@
 #include <algorithm>
 
 #include "catalog/message_catalog.h"
-#include "map/current_map.h"
 #include "pictures/mask_layer.h"
+#include "pictures/picture_map_view.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 
@@ -38,7 +38,7 @@ std::string Get_Picture_Name(int32_t id) {
 namespace {
 
 void Mark_Location(int32_t* where) {
-  where[0] = The_Current_Map.map_id;
+  where[0] = Current_Map_View().map_id;
   where[1] = Current_Map_Event_Id;
   where[2] = Current_Common_Event_Id;
   where[3] = Current_Line;

@@ -6,9 +6,9 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/game_settings.h"
-#include "map/current_map.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
+#include "pictures/picture_map_view.h"
 #include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
@@ -148,7 +148,8 @@ bool Picture::Pattern_Fits() {
 }
 
 void Picture::Link_To_Map(int flags, int relative, double* xs, double* ys, int count) {
-  const double sx = The_Current_Map.display_x / 4, sy = The_Current_Map.display_y / 4;
+  const Picture_Map_View map = Current_Map_View();
+  const double sx = map.display_x / 4, sy = map.display_y / 4;
   if (flags & Picture_Map_Link_Flag) {
     if (!relative || !map_linked)
       for (int k = 0; k < count; k++) xs[k] += sx, ys[k] += sy;

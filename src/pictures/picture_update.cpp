@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "data/game_settings.h"
-#include "map/current_map.h"
 #include "pictures/picture.h"
 #include "pictures/picture_image_cache.h"
+#include "pictures/picture_map_view.h"
 #include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "platform/movie.h"
@@ -209,8 +209,9 @@ void Picture::Remove() {
 }
 
 int Picture::Get_Property(int kind) {
-  const int32_t map_x = map_linked ? The_Current_Map.display_x / 4 : 0;
-  const int32_t map_y = map_linked ? The_Current_Map.display_y / 4 : 0;
+  const Picture_Map_View view = Current_Map_View();
+  const int32_t map_x = map_linked ? view.display_x / 4 : 0;
+  const int32_t map_y = map_linked ? view.display_y / 4 : 0;
   auto corner = [&](int k, bool is_y) {
     if (!free_transform) return -1;
     return is_y ? int(std::trunc(In_Force(corner_y[k], corner_y_start[k]) - map_y))

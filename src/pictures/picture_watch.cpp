@@ -3,7 +3,7 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/text_convert.h"
-#include "interpreter/script_text.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 

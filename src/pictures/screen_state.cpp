@@ -3,12 +3,12 @@
 #include <algorithm>
 
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "platform/graph.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 Screen_State::Screen_State() {
   main_interpreter.Setup(1);

@@ -68,6 +68,12 @@ unsigned int Color_From_Rgb(int r, int g, int b);
 
 // --- Graph handles -------------------------------------------------------
 
+// Image files are game files: the data layer hands the platform its reader of
+// whole files (archive-aware) at start. Without one, or with null, a file is
+// read from the disk as named.
+using Graph_File_Reader = bool (*)(const std::string& path, std::vector<uint8_t>& bytes);
+void Graph_Set_File_Reader(Graph_File_Reader reader);
+
 // Loads a PNG, JPEG, BMP or TIFF file (UTF-8 path). Handle or -1.
 int Graph_Load(const std::string& path, int reverse_flag = 0);
 // Decodes an image file held in memory. Handle or -1.

@@ -6,12 +6,14 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 
 #include <jpeglib.h>
 #include <png.h>
 #include <tiffio.h>
 
-#include "data/file_layer.h"
+#include "platform/graph.h"
 #include "platform/graph_internal.h"
 
 namespace {
@@ -486,9 +488,21 @@ bool Encode_Jpeg(std::vector<uint8_t>& out, const uint32_t* pixels, int width, i
 
 } // namespace
 
-// Images are game files: read through the archive-aware file layer.
+namespace {
+Graph_File_Reader Image_File_Reader = nullptr;
+
+bool Read_From_Disk(const std::string& path, std::vector<uint8_t>& bytes) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  bytes.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  return !in.bad();
+}
+} // namespace
+
+void Graph_Set_File_Reader(Graph_File_Reader reader) { Image_File_Reader = reader; }
+
 bool Read_Whole_File(const std::string& path, std::vector<uint8_t>* bytes) {
-  return File_Read_All(path, *bytes);
+  return Image_File_Reader ? Image_File_Reader(path, *bytes) : Read_From_Disk(path, *bytes);
 }
 
 std::shared_ptr<Pixel_Store> Decode_Image(const uint8_t* bytes, std::size_t size) {

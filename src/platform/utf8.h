@@ -1,7 +1,9 @@
-// UTF-8 encoding of one code point, shared by the platform and the text
-// conversions above it.
+// UTF-8 and UTF-16: the encoding of one code point, shared by the platform
+// and the text conversions above it, and the whole-text conversions between
+// the two, which need no code page.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 inline void Append_Utf8(std::string& out, char32_t c) {
@@ -21,3 +23,13 @@ inline void Append_Utf8(std::string& out, char32_t c) {
     out += char(0x80 | (c & 0x3F));
   }
 }
+
+// UTF-8 bytes to UTF-16; a broken sequence becomes one U+FFFD up to the first
+// byte that does not continue it.
+void Utf8_Decode(const char* text, size_t size, std::u16string& out);
+// UTF-16 to UTF-8 bytes; an unpaired surrogate becomes U+FFFD.
+void Utf8_Encode(const char16_t* text, size_t size, std::string& out);
+
+// Convenience forms for std::string / std::u16string owners.
+std::u16string Utf8_To_U16(const std::string& text);
+std::string U16_To_Utf8(const std::u16string& text);

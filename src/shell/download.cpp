@@ -13,8 +13,6 @@
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/text_convert.h"
-#include "interpreter/variable_store.h"
-#include "map/current_map.h"
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
@@ -25,8 +23,6 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/zip_unpack.h"
-#include "text/text_codes.h"
-#include "text/text_expand.h"
 
 int64_t Download_Body_Limit = int64_t(512) << 20;
 
@@ -192,6 +188,8 @@ void Worker_Main(Download_State* d) {
   d->finished = true;
 }
 
+Download_Text_Delivery Text_Delivery;
+
 } // namespace
 
 Download_State::~Download_State() {
@@ -301,6 +299,8 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
   return true;
 }
 
+void Set_Download_Text_Delivery(const Download_Text_Delivery& delivery) { Text_Delivery = delivery; }
+
 void Poll_Download() {
   Download_State& d = The_Download_State;
   Download_Published.received = d.received;
@@ -343,11 +343,9 @@ void Poll_Download() {
     std::string text;
     if (!d.body.empty()) text.assign(d.body.data(), strnlen(d.body.data(), d.body.size()));
     if (d.convert) text = Code_Page_To_Utf8(Game_Locale_Name(), text.c_str());
-    // Expanded here on the game thread, never on the worker: expansion reads
-    // the variables, the databases and the pictures, and may report.
-    d.text = Expand_Text_Codes(d.event_context[0], d.event_context[1], The_Current_Map.map_id, false, false,
-                               nullptr, nullptr, false, text);
-    The_Variable_Store.Set_String(d.string_variable, 0, d.text);
+    // Expanded here on the game thread, never on the worker.
+    d.text = Text_Delivery.expand ? Text_Delivery.expand(d.event_context[0], d.event_context[1], text) : text;
+    if (Text_Delivery.store) Text_Delivery.store(d.string_variable, d.text);
   }
   std::vector<char>().swap(d.body);
   d.busy = false;

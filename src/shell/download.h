@@ -97,6 +97,17 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
 // Every frame of the game step: publishes the progress and finishes an ended
 // download.
 void Poll_Download();
+// A received text goes to its string variable with its text codes expanded
+// for the calling event on the current map, on the game thread when polled
+// (expansion reads the variables, the databases and the pictures, and may
+// report). The driver installs the delivery over the text expansion and the
+// variable store. Without one the text is kept as received and stored
+// nowhere.
+struct Download_Text_Delivery {
+  std::string (*expand)(int map_event_id, int common_event_id, const std::string& text) = nullptr;
+  void (*store)(int string_variable, const std::string& text) = nullptr;
+};
+void Set_Download_Text_Delivery(const Download_Text_Delivery& delivery);
 // Ends a running download (shutdown, reset key, a script).
 void Stop_Download();
 // Reports the lines when any is given and releases the current download.

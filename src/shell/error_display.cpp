@@ -7,12 +7,10 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/file_utils.h"
 #include "data/save_manager.h"
 #include "data/text_convert.h"
-#include "interpreter/event_interpreter.h"
-#include "pictures/mask_layer.h"
-#include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
 #include "platform/clock.h"
 #include "platform/font.h"
@@ -54,7 +52,11 @@ Wait_Keys Read_Wait_Keys() {
 // when its input is scripted, and then at most this many polls.
 constexpr int Headless_Poll_Limit = 60;
 
-void Restore_Font_Size() { Font_Set_Default_Size(The_Screen_State.text_size); }
+Error_Band_Screen Band_Screen;
+
+void Restore_Font_Size() {
+  if (Band_Screen.text_size) Font_Set_Default_Size(Band_Screen.text_size());
+}
 
 // The game ends: the command loop stops at once and the scene dispatch exits.
 void End_Game() {
@@ -194,7 +196,7 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
     fprintf(stderr, "%s\n%s\n%s\n", line1.c_str(), line2.c_str(), line3.c_str());
     return;
   }
-  Set_Mask_Use(0);
+  if (Band_Screen.mask_off) Band_Screen.mask_off();
   if (flush) Flush_Save_Slots();
   line1 = Shorten(line1, true);
   line2 = Shorten(line2, false);
@@ -242,46 +244,29 @@ void Show_Fatal_Error_Box(bool flush, std::string line1, std::string line2, std:
   Message_Box(text, Message_Text(u"エラー"));
 }
 
-std::string Get_Call_Stack_Text(const Event_Interpreter* interpreter, bool upward) {
-  auto entry = [](const Event_Interpreter& e) {
-    std::string text;
-    if (e.Map_Event_Id != -1) text += std::string("Ev") + Int_To_Text(e.Map_Event_Id) + " ";
-    if (e.Common_Event_Id != -1) text += std::string("Common") + Int_To_Text(e.Common_Event_Id);
-    int line = e.Line - (e.Child.empty() ? 0 : 1);
-    return text + " line" + Int_To_Text(line);
-  };
-  std::string out;
-  if (!interpreter) return out;
-  if (upward) {
-    for (const Event_Interpreter* e = interpreter; e; e = e->Parent) {
-      if (!out.empty()) out += " <- \r\n";
-      out += entry(*e);
-    }
-    return out;
-  }
-  const Event_Interpreter* top = interpreter;
-  for (int guard = 0; top->Parent && guard < 100000; ++guard) top = top->Parent;
-  for (const Event_Interpreter* e = top; e; e = e->Child.empty() ? nullptr : &e->Child[0]) {
-    if (!out.empty()) out += " -> \r\n";
-    out += entry(*e);
-  }
-  return out;
+namespace {
+Running_Location_Reader Running_Location = nullptr;
+} // namespace
+
+void Set_Running_Location_Reader(Running_Location_Reader reader) { Running_Location = reader; }
+
+void Set_Error_Band_Screen(const Error_Band_Screen& screen) { Band_Screen = screen; }
+
+Error_Location Running_Event_Location() {
+  Error_Location where = Error_Location_Fallback();
+  if (Running_Location) Running_Location(where, nullptr);
+  return where;
 }
 
 std::string Get_Error_Location_Text() {
   std::string out = Message_Text(u"処理地点:【");
-  const Event_Interpreter* running = The_Runtime_State.dispatched_interpreter;
   Error_Location where = Error_Location_Fallback();
-  if (running) {
-    where.map_event_id = running->Map_Event_Id;
-    where.common_event_id = running->Common_Event_Id;
-    where.line = running->Line;
-  }
+  std::string callers;
+  if (Running_Location) Running_Location(where, &callers);
   if (where.map_event_id != -1) out += Format(Message_Text(u"マップEv %d "), where.map_event_id);
   if (where.common_event_id != -1) out += Format(Message_Text(u"コモンEv %d "), where.common_event_id);
   out += Format(Message_Text(u"行 %d 】"), where.line);
-  if (running && running->Parent)
-    out += "       <=[ " + Replace_All(Get_Call_Stack_Text(running->Parent, true), "\r\n", "") + " ]";
+  if (!callers.empty()) out += "       <=[ " + Replace_All(callers, "\r\n", "") + " ]";
   return out;
 }
 
@@ -296,4 +281,13 @@ bool Error_Box_Take_Pending_System_Keys() {
   bool pending = pending_system_keys;
   pending_system_keys = false;
   return pending;
+}
+
+std::string Debug_Location_Tail() {
+  std::string tail = " -->[";
+  if (Current_Map_Event_Id != -1) tail += "MapEv" + Number_Text(Current_Map_Event_Id) + "/";
+  if (Current_Common_Event_Id != -1)
+    tail += Fill_Message(Message_Text(u"ｺﾓﾝ%d/"), {Number_Text(Current_Common_Event_Id)});
+  tail += Fill_Message(Message_Text(u"%d行]"), {Number_Text(Current_Line)});
+  return tail;
 }

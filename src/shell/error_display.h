@@ -3,9 +3,8 @@
 // the text that names where the running command stands.
 #pragma once
 
+#include <cstdint>
 #include <string>
-
-struct Event_Interpreter;
 
 // Where the last command ran, for reports made while no interpreter is
 // dispatched (the event interpreter keeps it up to date).
@@ -37,10 +36,28 @@ void Show_Fatal_Error_Box(bool flush, std::string line1, std::string line2 = "",
 // "Process mark:[Map Ev 3 Line 12 ]" with the chain of calling events.
 std::string Get_Error_Location_Text();
 
-// The chain of interpreters: upward from the given one through its callers,
-// joined by " <- \r\n"; else from the outermost caller down through the
-// children, joined by " -> \r\n".
-std::string Get_Call_Stack_Text(const Event_Interpreter* interpreter, bool upward);
+// The location of the interpreter whose command runs, as the error location
+// prints it: its map event, common event and line, and the chain of its
+// callers (empty at the top level). False when no interpreter runs. The
+// driver installs the reader over the interpreters; without one no
+// interpreter runs.
+// `callers` may be null.
+//
+// The band reaches the screen above it through two more: the script's text
+// size, which the default font gets back once the band is gone, and the
+// switch that turns the mask drawing off under the band. Without them the
+// font keeps the band's size and the mask drawing is left as it is.
+struct Error_Band_Screen {
+  int32_t (*text_size)() = nullptr;
+  void (*mask_off)() = nullptr;
+};
+void Set_Error_Band_Screen(const Error_Band_Screen& screen);
+
+using Running_Location_Reader = bool (*)(Error_Location& where, std::string* callers);
+void Set_Running_Location_Reader(Running_Location_Reader reader);
+// The location of the interpreter whose command runs; without one, the
+// fallback.
+Error_Location Running_Event_Location();
 
 // Sets the default font for the band.
 void Error_Box_Set_Font();
@@ -52,3 +69,7 @@ bool Error_Box_Take_Pending_System_Keys();
 // Splits a line for two rows of the band at half its length in bytes, moved
 // back to the start of a UTF-8 character.
 size_t Error_Box_Split_Point(const std::string& line);
+
+// Where the last command ran, as the debug log writes it after a text:
+// " -->[MapEv3/ｺﾓﾝ5/12行]" (the parts of no event left out).
+std::string Debug_Location_Tail();

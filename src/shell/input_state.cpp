@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-#include "pictures/screen_state.h"
 #include "platform/window.h"
 #include "shell/globals.h"
 #include "shell/key_config.h"
@@ -48,18 +47,15 @@ bool Repeat_Tick(int count, int delay, int interval) {
 
 void Input_Static_Init() { The_Input_State.Reset_Input(); }
 
+namespace {
+Saved_Input_Reader Saved_Input = nullptr;
+} // namespace
+
+void Set_Saved_Input_Reader(Saved_Input_Reader reader) { Saved_Input = reader; }
+
 Input_Settings Current_Input_Settings() {
   Input_Settings s;
-  const Screen_State& ss = The_Screen_State;
-  for (int i = 0; i < 3; ++i) {
-    s.key_codes[i] = ss.key_codes[i];
-    s.pad_masks[i] = ss.pad_masks[i];
-  }
-  s.repeat_delay = ss.input_repeat_values[0];
-  s.repeat_interval = ss.input_repeat_values[1];
-  s.cursor_always_shown = ss.cursor_visible;
-  s.use_hat = ss.input_flags[0];
-  s.use_stick = ss.input_flags[1];
+  if (Saved_Input) Saved_Input(s);
   s.frame_interval = The_Screen_Metrics.frame_interval;
   s.screen_width = The_Screen_Metrics.width;
   s.screen_height = The_Screen_Metrics.height;

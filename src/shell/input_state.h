@@ -130,3 +130,9 @@ struct Input_Settings {
 };
 // From the live screen state and the start-up globals.
 Input_Settings Current_Input_Settings();
+// The saved screen state's part of the settings (the key configuration, the
+// repeat waits, the cursor and the hat and stick switches). The driver
+// installs the reader over the live screen state; without one that part
+// keeps its defaults.
+using Saved_Input_Reader = void (*)(Input_Settings& settings);
+void Set_Saved_Input_Reader(Saved_Input_Reader reader);

@@ -3,7 +3,6 @@
 #include <string>
 
 #include "catalog/message_catalog.h"
-#include "pictures/screen_state.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/input_state.h"
@@ -54,9 +53,19 @@ int Pad_Code_Bit(int code) {
   }
 }
 
+namespace {
+Key_Config_Reader Slots_Reader = nullptr;
+
+Key_Config_Slots Slots_Of(const Screen_State* state) {
+  return Slots_Reader ? Slots_Reader(state) : Key_Config_Slots();
+}
+} // namespace
+
+void Set_Key_Config_Reader(Key_Config_Reader reader) { Slots_Reader = reader; }
+
 void Set_Key_Config(int code, int slot, bool keyboard, Screen_State* state) {
-  Screen_State& s = state ? *state : The_Screen_State;
-  if (slot < 0 || slot > 2) return;
+  const Key_Config_Slots s = Slots_Of(state);
+  if (slot < 0 || slot > 2 || !s.key_codes || !s.pad_masks) return;
   int value;
   int32_t* slots;
   if (keyboard) {
@@ -85,16 +94,16 @@ void Set_Key_Config(int code, int slot, bool keyboard, Screen_State* state) {
 }
 
 int Get_Key_Config(int slot, bool keyboard, const Screen_State* state) {
-  const Screen_State& s = state ? *state : The_Screen_State;
-  if (slot < 0 || slot > 2) return 0;
+  const Key_Config_Slots s = Slots_Of(state);
+  if (slot < 0 || slot > 2 || !s.key_codes || !s.pad_masks) return 0;
   if (keyboard) return s.key_codes[slot];
   int button = Pad_Button_Of_Bit(s.pad_masks[slot]);
   return button ? 300 + button : 0;
 }
 
 std::string Get_Key_Config_Name(int slot, bool keyboard, const Screen_State* state) {
-  const Screen_State& s = state ? *state : The_Screen_State;
-  if (slot < 0 || slot > 2) return "";
+  const Key_Config_Slots s = Slots_Of(state);
+  if (slot < 0 || slot > 2 || !s.key_codes || !s.pad_masks) return "";
   if (keyboard) {
     int index = Key_Code_Index(s.key_codes[slot]);
     return index < 0 ? std::string("???") : Key_Code_Name(index);

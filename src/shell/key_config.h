@@ -9,9 +9,21 @@
 // hold pad_bits masks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 struct Screen_State;
+
+// The slots of a screen state (the live one for null): three keyboard codes
+// and three pad masks. The driver installs the reader over the screen state;
+// without one there are no slots: a set changes nothing and a get reads 0
+// ("" for a name).
+struct Key_Config_Slots {
+  int32_t* key_codes = nullptr;
+  int32_t* pad_masks = nullptr;
+};
+using Key_Config_Reader = Key_Config_Slots (*)(const Screen_State* state);
+void Set_Key_Config_Reader(Key_Config_Reader reader);
 
 // Keyboard code of a slot that can index the key table: a code of 100..355
 // gives its table index, anything else (a damaged save) -1.

@@ -3,13 +3,12 @@
 #include <algorithm>
 #include <cstring>
 
+#include "data/database.h"
 #include "data/game_settings.h"
-#include "interpreter/event_interpreter.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
-#include "data/database.h"
 
 namespace {
 
@@ -71,8 +70,15 @@ void Runtime_State::Link_Message_Window(int kind, Event_Interpreter* interpreter
   message_link = interpreter;
 }
 
+namespace {
+Window_Link_Writers Link_Writers;
+} // namespace
+
+void Set_Window_Link_Writers(const Window_Link_Writers& writers) { Link_Writers = writers; }
+
 void Runtime_State::Reset_Message_Link_Flag() {
-  if (message_link_kind == 1 && message_link) message_link->Waiting_Message = 0;
+  if (message_link_kind == 1 && message_link && Link_Writers.end_message_wait)
+    Link_Writers.end_message_wait(*message_link);
 }
 
 void Runtime_State::Link_Choice_Window(int indent, Event_Interpreter* interpreter) {
@@ -82,11 +88,8 @@ void Runtime_State::Link_Choice_Window(int indent, Event_Interpreter* interprete
 
 void Runtime_State::Set_Choice_Value(int value) {
   // A missing link or an indent outside the branch states is ignored.
-  if (!choice_link || choice_link_indent < 0 ||
-      choice_link_indent >= int(std::size(choice_link->Branch_States)))
-    return;
-  choice_link->Branch_States[choice_link_indent] = value;
-  choice_link->Waiting_Message = 0;
+  if (!choice_link || choice_link_indent < 0 || !Link_Writers.choose_branch) return;
+  Link_Writers.choose_branch(*choice_link, choice_link_indent, value);
 }
 
 void Runtime_State::Clear_Interpreter_Links() {

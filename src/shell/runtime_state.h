@@ -168,3 +168,13 @@ struct Runtime_State {
 
   bool operator==(const Runtime_State&) const = default;
 };
+
+// What the window links write into the linked interpreter: the end of its
+// wait for the message window, and the chosen branch at an indent (nothing
+// for an indent outside its branch states). The driver installs the writers
+// over the interpreters; without them a link writes nothing.
+struct Window_Link_Writers {
+  void (*end_message_wait)(Event_Interpreter& interpreter) = nullptr;
+  void (*choose_branch)(Event_Interpreter& interpreter, int indent, int value) = nullptr;
+};
+void Set_Window_Link_Writers(const Window_Link_Writers& writers);

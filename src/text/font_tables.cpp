@@ -5,7 +5,6 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -15,6 +14,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -3,10 +3,9 @@
 #include <algorithm>
 
 #include "data/game_settings.h"
-#include "interpreter/event_interpreter.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
+#include "shell/error_display.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
@@ -97,10 +96,10 @@ void Text_Box::Record_Line(int32_t height) {
 }
 
 void Text_Box::Capture_Event_Location() {
-  const Event_Interpreter* running = The_Runtime_State.dispatched_interpreter;
-  event_map_event = running ? running->Map_Event_Id : Current_Map_Event_Id;
-  event_common_event = running ? running->Common_Event_Id : Current_Common_Event_Id;
-  event_line = running ? running->Line : Current_Line;
+  const Error_Location where = Running_Event_Location();
+  event_map_event = where.map_event_id;
+  event_common_event = where.common_event_id;
+  event_line = where.line;
 }
 
 int32_t Text_Font_Thickness() { return The_Screen_State.string_option; }

@@ -6,10 +6,9 @@
 
 #include "catalog/message_catalog.h"
 #include "data/database.h"
+#include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
-#include "interpreter/script_text.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -24,6 +23,7 @@
 #include "text/font_tables.h"
 #include "text/text_box.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 std::vector<Text_Draw_Call>* Text_Draw_Trace = nullptr;
 

@@ -10,7 +10,6 @@
 
 #include "catalog/message_catalog.h"
 #include "data/database.h"
-#include "interpreter/variable_store.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
@@ -20,6 +19,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -15,7 +15,6 @@
 #include "data/save_file.h"
 #include "data/save_part_fields.h"
 #include "database_fixture.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
@@ -25,6 +24,7 @@
 #include "shell/runtime_state.h"
 #include "support/save_part_writer.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 

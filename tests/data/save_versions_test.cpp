@@ -17,7 +17,6 @@
 #include "data/event_command.h"
 #include "data/game_settings.h"
 #include "data/save_file.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
@@ -29,6 +28,7 @@
 #include "support/demo_run.h"
 #include "support/save_part_writer.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "driver/frame_loop.h"
 #include "driver/frame_meter.h"
 #include "driver/main_scene.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "map/map_screen.h"
@@ -21,6 +20,7 @@
 #include "shell/input_state.h"
 #include "shell/replay_record.h"
 #include "shell/runtime_state.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -11,7 +11,6 @@
 #include "data/graphic_cache.h"
 #include "data/save_manager.h"
 #include "driver/frame_meter.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -32,6 +31,7 @@
 #include "support/game_fixture.h"
 #include "text/font_tables.h"
 #include "text/message_window.h"
+#include "variables/variable_store.h"
 
 namespace {
 

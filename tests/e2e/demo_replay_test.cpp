@@ -16,7 +16,6 @@
 
 #include "data/save_file.h"
 #include "data/save_manager.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -28,6 +27,7 @@
 #include "support/demo_run.h"
 #include "support/demo_sound.h"
 #include "support/screen_golden.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -23,13 +23,13 @@
 #include "data/file_layer.h"
 #include "fuzz/fuzz_seeds.h"
 #include "fuzz/fuzz_work_folder.h"
-#include "interpreter/variable_store.h"
 #include "platform/message_box.h"
 #include "shell/download.h"
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -19,7 +19,6 @@
 #include "driver/full_load.h"
 #include "fuzz/fuzz_seeds.h"
 #include "fuzz/fuzz_work_folder.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
@@ -32,6 +31,7 @@
 #include "sound/sound_manager.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
 #include "interpreter/compiled_forms.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -13,6 +12,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "support/common_event_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

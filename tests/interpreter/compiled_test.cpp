@@ -5,12 +5,12 @@
 #include "data/operand_storage.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/system_values.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "support/database_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

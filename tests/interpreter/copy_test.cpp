@@ -1,12 +1,12 @@
 #include <memory>
 
 #include "interpreter_harness.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "variables/variable_store.h"
 
 namespace {
 

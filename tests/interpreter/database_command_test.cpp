@@ -10,10 +10,10 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/database.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "shell/globals.h"
 #include "support/database_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

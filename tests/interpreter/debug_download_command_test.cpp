@@ -11,12 +11,12 @@
 #include "data/game_settings.h"
 #include "data/text_convert.h"
 #include "game_folder_fixture.h"
-#include "interpreter/variable_store.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "support/http_test_server.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -2,13 +2,13 @@
 // makes it the first follower, talking to the drummer shakes the screen.
 #include <gtest/gtest.h>
 
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "platform/input.h"
 #include "shell/globals.h"
 #include "support/demo_game.h"
 #include "support/demo_run.h"
+#include "variables/variable_store.h"
 
 namespace {
 

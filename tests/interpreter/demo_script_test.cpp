@@ -1,12 +1,12 @@
 // The demo game's opening script (a greeting with a choice answered by
 // Enter, a variable set and a counted wait loop) runs in the player,
 // headless, without a report; its counting event runs alone too.
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "platform/input.h"
 #include "shell/globals.h"
 #include "support/demo_game.h"
 #include "support/demo_run.h"
+#include "variables/variable_store.h"
 
 TEST(Demo_Script_Test, TheOpeningScriptRunsWithoutAReport) {
   int32_t opening_loop = -1, opening_seen = -1, greeting_answer = -1;

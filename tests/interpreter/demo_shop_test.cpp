@@ -5,8 +5,8 @@
 
 #include "data/database.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "support/demo_game.h"
+#include "variables/variable_store.h"
 
 namespace {
 

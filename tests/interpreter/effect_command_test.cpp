@@ -6,13 +6,13 @@
 #include <climits>
 
 #include "catalog/message_catalog.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
+#include "variables/variable_store.h"
 
 namespace {
 

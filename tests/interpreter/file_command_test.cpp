@@ -11,7 +11,6 @@
 #include "data/text_convert.h"
 #include "game_folder_fixture.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture.h"
@@ -24,6 +23,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

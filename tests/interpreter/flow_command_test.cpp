@@ -3,7 +3,6 @@
 #include <string>
 
 #include "catalog/message_catalog.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -13,6 +12,7 @@
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -1,14 +1,14 @@
 #include "interpreter_harness.h"
 
-#include "platform/clock.h"
-#include "shell/error_display.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
+#include "platform/clock.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 Script& Script::Add(int32_t code, int indent, std::vector<int32_t> args, std::vector<std::string> strings) {
   Event_Command c;

@@ -2,7 +2,7 @@
 // at once and after waiting, simulated presses and blocked key groups.
 #include "scripted_input.h"
 
-#include "interpreter/variable_store.h"
+#include "variables/variable_store.h"
 
 namespace {
 

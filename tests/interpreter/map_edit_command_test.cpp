@@ -4,7 +4,6 @@
 #include "interpreter_harness.h"
 
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/map_tiles.h"
 #include "pictures/screen_state.h"
@@ -12,6 +11,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "support/game_version.h"
+#include "variables/variable_store.h"
 
 namespace {
 

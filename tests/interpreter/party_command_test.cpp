@@ -6,12 +6,12 @@
 
 #include "catalog/message_catalog.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 

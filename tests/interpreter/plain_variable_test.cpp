@@ -10,7 +10,6 @@
 #include "data/common_event.h"
 #include "data/cursor.h"
 #include "data/map_data.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "pictures/screen_state.h"
@@ -19,6 +18,7 @@
 #include "support/common_event_writer.h"
 #include "support/game_version.h"
 #include "support/test_folder.h"
+#include "variables/variable_store.h"
 
 namespace {
 

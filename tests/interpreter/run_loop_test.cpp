@@ -2,7 +2,6 @@
 #include "data/common_event.h"
 #include "interpreter/command_table.h"
 #include "interpreter/text_entry.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -12,6 +11,7 @@
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -16,7 +16,6 @@
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "driver/full_load.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/input.h"
 #include "shell/game_paths.h"
@@ -25,6 +24,7 @@
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/file_faults.h"
+#include "variables/variable_store.h"
 
 using sound_fixture::Temp_Folder;
 

@@ -1,12 +1,12 @@
 // The tone and flash command, and the transition setting, freeze and run
 // commands against the runtime record.
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "parallel_message.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -8,7 +8,6 @@
 #include "data/database.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/midi.h"
 #include "platform/sound.h"
@@ -20,6 +19,7 @@
 #include "sound/sound_manager.h"
 #include "support/database_writer.h"
 #include "support/sound_game.h"
+#include "variables/variable_store.h"
 
 using namespace sound_fixture;
 

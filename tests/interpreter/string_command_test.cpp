@@ -2,11 +2,11 @@
 // with cuts outside the text, multibyte and escape characters, text of
 // another code page, number targets, indirection and the waiting text entry.
 #include "catalog/message_catalog.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "text/text_expand.h"
+#include "variables/variable_store.h"
 
 namespace {
 

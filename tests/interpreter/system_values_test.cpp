@@ -2,7 +2,6 @@
 #include "data/game_settings.h"
 #include "data/game_state_record.h"
 #include "interpreter/system_values.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "pictures/screen_state.h"
@@ -17,6 +16,7 @@
 #include "sound/sound_manager.h"
 #include "support/game_version.h"
 #include "text/font_tables.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -5,9 +5,9 @@
 
 #include "data/game_settings.h"
 #include "interpreter/text_entry.h"
-#include "interpreter/variable_store.h"
 #include "shell/runtime_state.h"
 #include "support/game_version.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <climits>
 
 #include "data/database.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/database_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

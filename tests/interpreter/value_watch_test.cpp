@@ -2,13 +2,13 @@
 #include "data/common_event.h"
 #include "data/text_convert.h"
 #include "interpreter_harness.h"
-#include "shell/debug_window.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
+#include "shell/debug_window.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -7,13 +7,14 @@
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
 #include "data/database.h"
+#include "data/file_utils.h"
 #include "interpreter/script_text.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "support/database_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

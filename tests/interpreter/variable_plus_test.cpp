@@ -5,7 +5,6 @@
 
 #include "catalog/message_catalog.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -15,6 +14,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "support/game_version.h"
+#include "variables/variable_store.h"
 
 namespace {
 

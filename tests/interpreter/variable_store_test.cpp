@@ -3,13 +3,13 @@
 #include "data/data_messages.h"
 #include "data/database.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "shell/globals.h"
 #include "support/database_writer.h"
 #include "support/game_version.h"
+#include "variables/variable_store.h"
 
 namespace {
 

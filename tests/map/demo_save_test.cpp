@@ -12,7 +12,6 @@
 #include "data/game_state_record.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
-#include "interpreter/variable_store.h"
 #include "map/character_sprite.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -27,6 +26,7 @@
 #include "support/demo_game.h"
 #include "support/demo_run.h"
 #include "support/demo_sound.h"
+#include "variables/variable_store.h"
 
 namespace {
 

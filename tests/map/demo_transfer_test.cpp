@@ -2,7 +2,6 @@
 // whose events are built and whose automatic greeting runs.
 #include <gtest/gtest.h>
 
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "platform/input.h"
@@ -10,6 +9,7 @@
 #include "shell/runtime_state.h"
 #include "support/demo_game.h"
 #include "support/demo_run.h"
+#include "variables/variable_store.h"
 
 TEST(Demo_Transfer_Test, ATransferRequestMovesTheGameToTheHouse) {
   int map_before = -2, map_after = -2, player_x = -1;

@@ -6,7 +6,6 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/file_layer.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -18,6 +17,7 @@
 #include "support/database_writer.h"
 #include "support/game_version.h"
 #include "support/map_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

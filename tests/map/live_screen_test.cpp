@@ -13,7 +13,6 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "driver/game_step.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "map/map_screen.h"
@@ -23,6 +22,7 @@
 #include "shell/runtime_state.h"
 #include "support/database_writer.h"
 #include "support/map_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 

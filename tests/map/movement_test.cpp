@@ -7,7 +7,6 @@
 
 #include "../interpreter/interpreter_harness.h"
 #include "data/game_settings.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -15,6 +14,7 @@
 #include "shell/globals.h"
 #include "shell/input_state.h"
 #include "support/game_version.h"
+#include "variables/variable_store.h"
 
 namespace {
 

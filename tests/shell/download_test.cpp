@@ -19,7 +19,6 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
-#include "interpreter/variable_store.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -29,6 +28,7 @@
 #include "support/http_test_server.h"
 #include "support/test_folder.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -12,7 +12,6 @@
 #include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "interpreter/system_values.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "platform/decoder.h"
 #include "platform/midi.h"
@@ -26,6 +25,7 @@
 #include "sound/sound_manager.h"
 #include "support/database_writer.h"
 #include "support/sound_game.h"
+#include "variables/variable_store.h"
 
 using namespace sound_fixture;
 

@@ -8,11 +8,11 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture.h"
 #include "pictures/screen_state.h"
+#include "variables/variable_store.h"
 
 // Little-endian bytes built item by item.
 struct Save_Bytes {

@@ -4,7 +4,6 @@
 #include <fstream>
 
 #include "data/file_layer.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -14,6 +13,7 @@
 #include "support/demo_png.h"
 #include "text/font_tables.h"
 #include "text_fixture.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -2,18 +2,18 @@
 #include <string>
 #include <vector>
 
-#include "interpreter/variable_store.h"
-#include "map/current_map.h"
-#include "map/game_character.h"
-#include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
 #include "catalog/message_catalog.h"
 #include "data/database.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
 #include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "shell/runtime_state.h"
 #include "support/database_writer.h"
 #include "text/text_codes.h"
 #include "text/text_expand.h"
 #include "text_fixture.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -1,6 +1,5 @@
 // Golden pictures of drawn text boxes: colours, a font change, an icon, an
 // outline and a shadow, ruby and a Japanese line, from typed text.
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -10,6 +9,7 @@
 #include "text/text_codes.h"
 #include "text/text_expand.h"
 #include "text_layout_fixture.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -4,7 +4,6 @@
 
 #include "data/database.h"
 #include "data/file_layer.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -21,6 +20,7 @@
 #include "text/text_draw.h"
 #include "text/text_expand.h"
 #include "text_layout_fixture.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -9,7 +9,6 @@
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "shell/error_display.h"
@@ -17,6 +16,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "text/text_expand.h"
+#include "variables/variable_store.h"
 
 namespace {
 

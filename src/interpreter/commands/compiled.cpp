@@ -10,9 +10,9 @@
 #include "interpreter/compiled_forms.h"
 #include "interpreter/compiled_state.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_store.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -13,10 +13,10 @@
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
-#include "interpreter/variable_store.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 

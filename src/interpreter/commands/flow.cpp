@@ -3,7 +3,6 @@
 #include "catalog/message_catalog.h"
 #include "data/event_command.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -12,6 +11,7 @@
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 

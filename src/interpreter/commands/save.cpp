@@ -10,10 +10,10 @@
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_store.h"
 #include "pictures/screen_state.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "variables/variable_store.h"
 
 namespace {
 

@@ -6,14 +6,15 @@
 #include <string>
 
 #include "catalog/message_catalog.h"
+#include "data/file_utils.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
 #include "interpreter/text_entry.h"
-#include "interpreter/variable_store.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 

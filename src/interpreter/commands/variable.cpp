@@ -6,16 +6,17 @@
 
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
+#include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "data/operand_storage.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
-#include "interpreter/variable_store.h"
 #include "map/current_map.h"
 #include "shell/error_display.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "variables/variable_store.h"
 
 namespace {
 

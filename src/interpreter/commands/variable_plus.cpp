@@ -9,7 +9,6 @@
 #include "catalog/message_fill.h"
 #include "data/game_settings.h"
 #include "interpreter/event_interpreter.h"
-#include "interpreter/variable_store.h"
 #include "map/character_sprite.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
@@ -26,6 +25,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
+#include "variables/variable_store.h"
 
 namespace {
 

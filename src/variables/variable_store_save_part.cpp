@@ -13,10 +13,10 @@
 #include "data/cursor.h"
 #include "data/operand_storage.h"
 #include "data/save_part_fields.h"
-#include "interpreter/variable_store.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
-#include "text/text_codes.h"
+#include "variables/variable_readers.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -35,7 +35,8 @@ void Write_Limited_String(Byte_Cursor& out, std::string& text) {
 bool Read_Stored_Text(Byte_Cursor& in, std::string& out) {
   const bool ok = in.version < 111 ? Read_Text16(in, out) : Read_Text32(in, out);
   if (!ok) return false;
-  if (in.version < 125) out = Upgrade_Escape_Form(out);
+  const auto upgrade = The_Variable_Readers().upgrade_escape_form;
+  if (in.version < 125 && upgrade) out = upgrade(out);
   return true;
 }
 

@@ -1,4 +1,4 @@
-#include "interpreter/variable_store.h"
+#include "variables/variable_store.h"
 
 #include <algorithm>
 #include <climits>
@@ -11,15 +11,10 @@
 #include "data/database.h"
 #include "data/game_settings.h"
 #include "data/operand_storage.h"
-#include "interpreter/compiled_forms.h"
-#include "map/current_map.h"
-#include "map/game_character.h"
-#include "pictures/frame_skip.h"
-#include "pictures/screen_state.h"
 #include "shell/error_display.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
-#include "shell/screen_metrics.h"
+#include "variables/variable_readers.h"
 
 const char* const Variable_Error_Text = "<<ERROR>>";
 
@@ -90,73 +85,11 @@ void Report_Retired_Read() {
          Get_Error_Location_Text(), "");
 }
 
-int Current_Map_Id_For(int32_t self_map) { return self_map == -1 ? The_Current_Map.map_id : self_map; }
+Variable_Readers Readers;
 
-// The character an attribute ID names: map event e of the current map, or
-// party member k (0 the player, 1..5 the followers).
-Game_Character* Map_Event_Character(int event_id) { return The_Current_Map.Find_Event(event_id); }
-
-Game_Character* Party_Character(int k) {
-  if (k == 0) return &The_Game_Player;
-  if (k < 1 || k > 5) return nullptr;
-  return The_Game_Player.Follower(k - 1);
-}
-
-int32_t Read_Attribute(const Game_Character& c, int n) {
-  switch (n) {
-  case 0: return c.x / 2;
-  case 1: return c.y / 2;
-  case 2: return c.x;
-  case 3: return c.y;
-  case 4: return c.height_offset;
-  case 5: return c.page_bytes.empty() ? 0 : c.page_bytes[0];
-  case 6: return c.direction;
-  case 7: return c.sub_x;
-  case 8: return c.sub_y;
-  default: return 0;
-  }
-}
-
-// A direction written by a script: 1..9, 5 meaning down; without diagonal
-// facings a diagonal falls back to a straight direction.
-int Written_Direction(int32_t value, bool eight_way, bool map_event) {
-  int d = std::clamp(value, 1, 9);
-  if (d == 5) d = 2;
-  if (!eight_way && (d == 1 || d == 3 || d == 7 || d == 9)) {
-    if (map_event)
-      d = 2;
-    else
-      d = d <= 3 ? 2 : 8;
-  }
-  return d;
-}
-
-void Write_Attribute(Game_Character& c, int n, int32_t value, bool map_event, int follower) {
-  switch (n) {
-  case 0: c.x = int(int64_t(value) * 2); break;
-  case 1: c.y = int(int64_t(value) * 2); break;
-  case 2: c.x = value; break;
-  case 3: c.y = value; break;
-  case 4: c.height_offset = value; break;
-  case 5: {
-    if (c.page_bytes.empty()) c.page_bytes.resize(1);
-    c.page_bytes[0] = uint8_t(value);
-    if (follower == 0 && !The_Game_Player.attributes.empty()) The_Game_Player.attributes[0] = uint8_t(value);
-    // The party's stored shadow numbers too, from which the player's update
-    // sets the byte again every frame.
-    Screen_State& ss = The_Screen_State;
-    if (follower == 0) ss.player_shadow = int16_t(value);
-    if (follower >= 1) {
-      if (ss.follower_shadows.size() < size_t(follower)) ss.follower_shadows.resize(size_t(follower), -1);
-      ss.follower_shadows[size_t(follower - 1)] = value;
-    }
-    break;
-  }
-  case 6: c.direction = Written_Direction(value, c.eight_way_graphic != 0, map_event); break;
-  case 7: c.Move_Pixels(int(int64_t(value) - c.sub_x), 0); break;
-  case 8: c.Move_Pixels(0, int(int64_t(value) - c.sub_y)); break;
-  default: break;
-  }
+int Current_Map_Id_For(int32_t self_map) {
+  if (self_map != -1) return self_map;
+  return Readers.current_map_id ? Readers.current_map_id() : -1;
 }
 
 } // namespace
@@ -213,17 +146,8 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
   }
   if (id < 8000000) return 0;
   if (id < 9000000) return int32_t(uint32_t(Game_Random(0)) % uint32_t(id - 7999999));
-  if (id < 9100000) return Get_System_Variable(id - 9000000, *this);
-  if (id < 9180000) {
-    const Game_Character* c = Map_Event_Character((id - 9100000) / 10);
-    return c ? Read_Attribute(*c, id % 10) : 0;
-  }
-  if (id < 9190000) {
-    int k = (id - 9180000) / 10;
-    if (k > The_Game_Player.Party_Follower_Count()) return -1;
-    const Game_Character* c = Party_Character(k);
-    return c ? Read_Attribute(*c, id % 10) : -1;
-  }
+  if (id < 9100000) return Readers.system_number ? Readers.system_number(id - 9000000, *this) : 0;
+  if (id < 9190000) return Readers.character_number ? Readers.character_number(id) : 0;
   if (id < 15000000 || id >= 16000000) return 0;
   int common = (id % 1000000) / 100, slot = id % 100;
   if (Is_String_Slot(slot) || size_t(common) >= Common_Self_Numbers.size()) return 0;
@@ -246,12 +170,10 @@ std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
     size_t i = size_t(id - 3000000);
     return i < String_Variables.size() ? String_Variables[i] : std::string();
   }
-  if (In(id, 9100000, 9189999) && id % 10 == 9) {
-    const Game_Character* c =
-        id < 9180000 ? Map_Event_Character((id - 9100000) / 10) : Party_Character((id - 9180000) / 10);
-    return c ? c->graphic_file : std::string(Variable_Error_Text);
-  }
-  if (In(id, 9900000, 9999999)) return Get_System_String(id - 9900000, *this);
+  if (In(id, 9100000, 9189999) && id % 10 == 9)
+    return Readers.character_string ? Readers.character_string(id) : std::string(Variable_Error_Text);
+  if (In(id, 9900000, 9999999))
+    return Readers.system_string ? Readers.system_string(id - 9900000, *this) : std::string();
   if (In(id, 15000000, 15999999)) {
     int common = (id % 1000000) / 100, slot = id % 100;
     if (!Is_String_Slot(slot)) return Variable_Error_Text;
@@ -318,21 +240,11 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   }
   if (id < 9000000) return;
   if (id < 9100000) {
-    Set_System_Variable(id - 9000000, value, *this);
-    return;
-  }
-  if (id < 9180000) {
-    Game_Event* event = The_Current_Map.Find_Event((id - 9100000) / 10);
-    if (!event) return;
-    int n = id % 10;
-    if (n == 5 || n == 6) event->Refresh(1);
-    Write_Attribute(*event, n, value, true, -1);
+    if (Readers.set_system_number) Readers.set_system_number(id - 9000000, value, *this);
     return;
   }
   if (id < 9190000) {
-    int k = (id - 9180000) / 10;
-    if (k > The_Game_Player.Party_Follower_Count()) return;
-    if (Game_Character* c = Party_Character(k)) Write_Attribute(*c, id % 10, value, false, k);
+    if (Readers.set_character_number) Readers.set_character_number(id, value);
     return;
   }
   if (id < 15000000 || id >= 16000000) return;
@@ -387,14 +299,11 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
     return;
   }
   if (In(id, 9100000, 9189999) && id % 10 == 9) {
-    Game_Character* c =
-        id < 9180000 ? Map_Event_Character((id - 9100000) / 10) : Party_Character((id - 9180000) / 10);
-    if (id >= 9180000 && (id - 9180000) / 10 > The_Game_Player.Party_Follower_Count()) return;
-    if (c) c->Set_Graphic_File(text); // raises the sprite-rebuild flag
+    if (Readers.set_character_string) Readers.set_character_string(id, text);
     return;
   }
   if (In(id, 9900000, 9999999)) {
-    Set_System_String(id - 9900000, text, *this);
+    if (Readers.set_system_string) Readers.set_system_string(id - 9900000, text, *this);
     return;
   }
   if (In(id, 15000000, 15999999)) {
@@ -471,4 +380,10 @@ int32_t* Variable_Store::Pointer_To(int32_t id, int common_event_id) {
   return nullptr;
 }
 
-void Variable_Store::Optimise_Common_Events() { Compile_Common_Events(); }
+void Variable_Store::Optimise_Common_Events() {
+  if (Readers.compile_common_events) Readers.compile_common_events();
+}
+
+void Set_Variable_Readers(const Variable_Readers& readers) { Readers = readers; }
+
+const Variable_Readers& The_Variable_Readers() { return Readers; }

@@ -1,0 +1,35 @@
+// What the variable store reaches above it: the current map, the attributes
+// of the characters on it (map events and the party), the system values,
+// the old escape forms of saved strings and the compiled forms of the common
+// events. The driver installs the readers over the map, the interpreter and
+// the text codes; without them the store reads 0 (or the error text for a
+// string), writes nothing there and keeps saved strings as they are.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct Variable_Store;
+
+struct Variable_Readers {
+  // The map whose self variables an ID addresses when no map is named.
+  int32_t (*current_map_id)() = nullptr;
+  // IDs 9,100,000 .. 9,189,999: attribute n of a map event or a party member.
+  int32_t (*character_number)(int32_t id) = nullptr;
+  void (*set_character_number)(int32_t id, int32_t value) = nullptr;
+  // Attribute 9 of the same IDs: the character's graphic file.
+  std::string (*character_string)(int32_t id) = nullptr;
+  void (*set_character_string)(int32_t id, const std::string& text) = nullptr;
+  // System value n / system string n of a store.
+  int32_t (*system_number)(int n, const Variable_Store& store) = nullptr;
+  void (*set_system_number)(int n, int32_t value, const Variable_Store& store) = nullptr;
+  std::string (*system_string)(int n, const Variable_Store& store) = nullptr;
+  void (*set_system_string)(int n, const std::string& text, const Variable_Store& store) = nullptr;
+  // A saved string of an older save in today's escape form.
+  std::string (*upgrade_escape_form)(std::string text) = nullptr;
+  // Rewrites every common event's commands into their compiled forms.
+  void (*compile_common_events)() = nullptr;
+};
+
+void Set_Variable_Readers(const Variable_Readers& readers);
+const Variable_Readers& The_Variable_Readers();
