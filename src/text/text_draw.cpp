@@ -233,10 +233,14 @@ struct Layout {
   void Draw_Picture(int graph, const std::string& name, int width, int height, const Region& region,
                     bool sharp) {
     h = std::max(h, height);
+    // Sizes are in game pixels, as glyph sizes are: drawn at the window
+    // scale, as the pen advances. The pixelated font mode's doubled scales
+    // already draw them at two screen pixels each.
+    const double image_unit = percent == 200 ? 1.0 : box.unit / 2.0;
     if (draw && graph > 0 && width > 0 && height > 0 && region.width > 0 && region.height > 0) {
       const double gx = box.x + Align_Offset() + box.pen_x * scale_x;
-      const double gy = box.y + (box.pen_y + h - height) * scale_y;
-      const double w = width * scale_x, hh = height * scale_y;
+      const double gy = box.y + (box.pen_y + (h - height) * image_unit) * scale_y;
+      const double w = width * image_unit * scale_x, hh = height * image_unit * scale_y;
       const bool off_screen = !Rotated() && (gx + w < 0 || gx > The_Screen_Metrics.width || gy + hh < 0 ||
                                              gy > The_Screen_Metrics.height);
       if (!off_screen) {
@@ -256,8 +260,8 @@ struct Layout {
         }
         if (Rotated()) {
           // The box position stays put; the image turns about it.
-          const double sx = scale_x * width / std::max(region.width, 1);
-          const double sy = scale_y * height / std::max(region.height, 1);
+          const double sx = w / std::max(region.width, 1);
+          const double sy = hh / std::max(region.height, 1);
           Draw_Graph_Rotated_Pivot(box.x, box.y, float((box.x - gx) / sx), float((box.y - gy) / sy), sx, sy,
                                    angle, source, 1);
         } else

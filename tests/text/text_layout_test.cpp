@@ -359,4 +359,34 @@ TEST_F(Image_Layout_Test, IconsComeFromTheIconTable) {
   EXPECT_EQ(Call_X(calls, "c"), 112 + 2 * advance);
 }
 
+// Icons and images are sized in game pixels like glyphs: at a window scale
+// of 2 or 3 they are drawn at that scale, standing on the line, and the pen
+// moves past them by the drawn width.
+TEST_F(Image_Layout_Test, IconsAndImagesScaleWithTheWindow) {
+  Demo_Canvas icon(12, 12, 0xFF00FF00);
+  ASSERT_TRUE(icon.Save_Png(folder + "Data/BasicData/icon3.png"));
+  Load_Icon_Images();
+  for (int scale : {1, 2, 3}) {
+    The_Screen_Metrics.scale = scale;
+    The_Screen_Metrics.width = 320 * scale;
+    The_Screen_Metrics.height = 240 * scale;
+    Use_Mono_Face();
+    Text_Box box = Box("a" + E(Escape_Icon, 3) + "b" + E(Escape_Image_Size, 50) + E(Escape_Image) +
+                       "Picture/grid.png]c");
+    const std::vector<Text_Draw_Call> calls = Draw(box);
+    const int line = box.font_size; // the line's height value: no picture is taller
+    const Text_Draw_Call i = Call(calls, "icon3"), img = Call(calls, "Picture/grid.png");
+    EXPECT_EQ(i.width, 12 * scale) << scale;
+    EXPECT_EQ(i.height, 12 * scale) << scale;
+    EXPECT_EQ(i.y, 50 + (line - 12) * scale) << "the icon's bottom on the line, scale " << scale;
+    EXPECT_EQ(Call_X(calls, "b"), i.x + 12 * scale) << "no gap after the icon, scale " << scale;
+    EXPECT_EQ(Call_Y(calls, "b"), 50) << scale;
+    EXPECT_EQ(img.width, 8 * scale) << scale;
+    EXPECT_EQ(img.height, 8 * scale) << scale;
+    EXPECT_EQ(img.y, 50 + (line - 8) * scale) << scale;
+    EXPECT_EQ(Call_X(calls, "c"), img.x + 8 * scale) << "no gap after the image, scale " << scale;
+  }
+  EXPECT_EQ(Take_Reports(), "");
+}
+
 } // namespace
