@@ -41,6 +41,11 @@ int Font_Remove_Private_Files();
 // 1 when `face` names an installed or private family (exactly, not by
 // substitution), else 0.
 int Font_Check_Name(const std::string& face, int charset = -1);
+// 1 when Font_Create draws `face` with a face of that name (Font_Check_Name)
+// or with the face it puts in place of a standard Windows face ("MS Mincho",
+// "ＭＳ 明朝", "Meiryo", "SimSun", "Arial", ...); 0 for a name that matches
+// nothing, which Font_Create also draws with the language's default.
+int Font_Check_Name_Or_Substitute(const std::string& face);
 
 // A font handle or -1 (also for a face that cannot draw at that size, as a
 // bitmap font without it). Arguments below 0 take the default font's values.

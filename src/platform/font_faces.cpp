@@ -220,6 +220,32 @@ bool Fixed_Pitch_Name(const std::string& name) {
   return false;
 }
 
+// The standard faces of Windows that games ask for, folded as Fold_Name
+// folds: they are not installed here, and Font_Create draws them with the
+// face of the game's language that suits their style and pitch.
+bool Standard_Windows_Name(const std::string& name) {
+  static const char* const standard[] = {
+      // Japanese
+      "msgothic", "mspgothic", "msuigothic", "msmincho", "mspmincho", "msゴシック", "mspゴシック", "ms明朝",
+      "msp明朝", "meiryo", "meiryoui", "メイリオ", "yugothic", "yugothicui", "yugothicmedium", "游ゴシック",
+      "yumincho", "游明朝",
+      // Korean
+      "malgungothic", "맑은고딕", "batang", "바탕", "batangche", "바탕체", "gulim", "굴림", "gulimche",
+      "굴림체", "dotum", "돋움", "dotumche", "돋움체", "gungsuh", "궁서", "gungsuhche", "궁서체",
+      // Chinese
+      "microsoftjhenghei", "微軟正黑體", "pmingliu", "新細明體", "mingliu", "細明體", "microsoftyahei",
+      "微软雅黑", "simhei", "黑体", "kaiti", "楷体", "simsun", "宋体", "simsun-extb", "中易宋体", "nsimsun",
+      "新宋体", "fangsong", "仿宋",
+      // Latin
+      "arial", "tahoma", "segoeui", "timesnewroman", "msserif", "mssansserif", "system", "couriernew",
+      "courier", "verdana", "georgia", "trebuchetms", "comicsansms", "consolas", "lucidaconsole", "calibri",
+      "cambria", "impact", "fixedsys", "terminal"};
+  const std::string folded = Fold_Name(name);
+  for (const char* s : standard)
+    if (folded == s) return true;
+  return false;
+}
+
 const char* const Cjk_Tags[] = {"ja", "zh-cn", "zh-tw", "ko"};
 
 // Whether a face is the language's own, not one that merely covers it: a
@@ -438,6 +464,10 @@ int Font_Check_Name(const std::string& face, int) {
   int index = 0;
   bool bold = false;
   return Find_Installed(face, false, &path, &index, &bold) ? 1 : 0;
+}
+
+int Font_Check_Name_Or_Substitute(const std::string& face) {
+  return Font_Check_Name(face) || Standard_Windows_Name(face) ? 1 : 0;
 }
 
 Face_Choice Resolve_Face(const std::string& name, bool bold) {

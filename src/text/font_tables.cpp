@@ -162,7 +162,9 @@ int Font_Tables::Set_Font_Slot(int slot, std::string name) {
   Screen_State& screen = The_Screen_State;
   if (screen.font_names.size() < 5) screen.font_names.resize(5);
   screen.font_names[size_t(slot)] = name;
-  if (!name.empty() && Font_Check_Name(name, 7)) {
+  // Standard Windows faces are drawn with the faces put in their place, so
+  // a script may choose them as it would on Windows.
+  if (!name.empty() && Font_Check_Name_Or_Substitute(name)) {
     screen.font_handles[slot] = 1;
     if (slot < 4)
       slot_font_names[size_t(slot)] = name;

@@ -30,7 +30,8 @@ struct Font_Tables {
   void Setup_Fonts();
   // The handle for the key, made when missing; -1 when no face can be made.
   int32_t Create_Font_Handle(int slot, int size, int thickness, int outline, int mode);
-  // The named face when installed, else the slot's Game.dat face or the
+  // The named face when installed or a standard Windows face the platform
+  // draws with a face in its place, else the slot's Game.dat face or the
   // default face; records the result in the screen state. 1.
   int Set_Font_Slot(int slot, std::string font_name);
 

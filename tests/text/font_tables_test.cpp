@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "data/file_layer.h"
+#include "interpreter/system_values.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -92,6 +93,39 @@ TEST_F(Font_Tables_Test, FontSlotsTakeInstalledFacesOnly) {
               c.face)
         << c.slot << " " << c.name;
   }
+}
+
+// A script switches font slots through system strings 62-65 and 67 to the
+// standard Windows faces, which are not installed here: each is accepted,
+// reads back as installed, and is drawn with the face put in its place.
+TEST_F(Font_Tables_Test, ScriptsSwitchSlotsToStandardWindowsFaces) {
+  Set_Language(1);
+  The_Font_Tables.Setup_Fonts();
+  struct Case {
+    int string, slot;
+    const char* name;
+    const char* file_part; // of the face that draws it; "" any
+  };
+  const Case cases[] = {
+      {63, 1, "ＭＳ 明朝", "ipam"}, {64, 2, "MS Mincho", "ipam"}, {65, 3, "ＭＳ Ｐゴシック", "ipag"},
+      {62, 0, "Meiryo", "ipag"},    {67, 4, "MS Gothic", "ipag"}, {63, 1, "SimSun", ""},
+  };
+  for (const Case& c : cases) {
+    if (Font_Check_Name(c.name, 7)) continue; // a machine with the face itself
+    Set_System_String(c.string, c.name);
+    EXPECT_EQ(The_Screen_State.font_names[size_t(c.slot)], c.name);
+    EXPECT_EQ(The_Screen_State.font_handles[size_t(c.slot)], 1) << c.name;
+    EXPECT_EQ(c.slot < 4 ? The_Font_Tables.slot_font_names[size_t(c.slot)] : The_Screen_State.font_name_spare,
+              c.name);
+    const int font = The_Font_Tables.Create_Font_Handle(c.slot, 20, 5, 0, 2);
+    ASSERT_GT(font, 0) << c.name;
+    const std::string file = std::filesystem::canonical(Font_Get_Face_File(font)).string();
+    EXPECT_NE(file.find(c.file_part), std::string::npos) << c.name << " -> " << file;
+  }
+  // A name that is neither installed nor a standard face is still refused.
+  Set_System_String(63, "No Such Face 42");
+  EXPECT_EQ(The_Screen_State.font_handles[1], -1);
+  EXPECT_EQ(Take_Reports(), "");
 }
 
 TEST_F(Font_Tables_Test, CacheIsDroppedAfterMoreThanAHundredCreations) {
