@@ -41,7 +41,6 @@ void Text_Box::Set_Text() {
   text = source;
   wait_pos = wait_timer = pause_pos = skipped = 0;
   paused = end_without_key = 0;
-  reported_images.clear();
   // The first frame cannot reveal past the first speed change.
   const std::string speed_lead = Make_Escape(Escape_Speed, 0).substr(0, 3);
   size_t at = text.find(speed_lead);

@@ -43,7 +43,6 @@ struct Text_Box {
   int32_t nearest_after_image = 0;
   int32_t ruby_size = 10;
   int32_t event_map_event = -1, event_common_event = -1, event_line = -1;
-  std::vector<std::string> reported_images; // missing images of this text, reported once
 
   Text_Box();
 

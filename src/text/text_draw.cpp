@@ -312,10 +312,11 @@ struct Layout {
           tag.clear();
       }
     }
-    // A missing image is reported once for the text, not at every frame it is drawn.
-    if (!LoadGraphic(1, 1, 0, name) && std::find(box.reported_images.begin(), box.reported_images.end(),
-                                                 name) == box.reported_images.end()) {
-      box.reported_images.push_back(name);
+    // A missing image is reported once until the graphics are released, not
+    // at every frame or every text that shows it: the cache remembers the
+    // names that failed.
+    const bool failed_before = The_Graphic_Cache.failed_names.count(name) != 0;
+    if (!LoadGraphic(1, 1, 0, name) && !failed_before) {
       std::string location = Message_Text(u"処理地点:【");
       if (box.event_map_event != -1)
         location += Format_Int(Message_Text(u"マップEv %d "), box.event_map_event);

@@ -3,10 +3,12 @@
 #include "picture_fixture.h"
 
 #include "data/game_settings.h"
+#include "data/graphic_cache.h"
 #include "map/current_map.h"
 #include "platform/back_buffer.h"
 #include "shell/game_ini.h"
 #include "support/game_version.h"
+#include "text/text_expand.h"
 
 namespace {
 
@@ -69,6 +71,21 @@ TEST_F(Picture_Draw, HalfTurnedPicturesOfOldAndNewGameData) {
     EXPECT_NEAR(e.bottom, c.bottom, 1) << c.what;
   }
   The_Game_Settings = Game_Settings();
+}
+
+// A status display shows its string picture again every frame: the missing
+// image in it is reported once, until the graphics are released.
+TEST_F(Picture_Draw, AStringPictureShownEveryFrameReportsItsMissingImageOnce) {
+  const std::string text =
+      Expand_Text_Codes(-1, -1, -1, false, false, nullptr, nullptr, false, "HP \\img[Picture/none.png] 10");
+  for (int round = 0; round < 2; round++) {
+    if (round == 1) Release_All_Graphics();
+    for (int frame = 0; frame < 30; frame++) {
+      Show_Text_Pictures(1, 1, text, 10, 10, 1, 255, 0, 0, 100, 100, 0, 0, Picture_Neutral_Colour, 0, 0);
+      The_Picture_List.Find(1)->Draw(1);
+    }
+    EXPECT_EQ(Reports_With("\\img,\\imgS"), round + 1) << "round " << round;
+  }
 }
 
 // A 100 x 20 map-linked picture on a map that loops across and is as wide

@@ -1,6 +1,7 @@
 // The message window's state machine with scripted keys: placing, reveal
 // speed, the wait for a key, pauses, the closing code, forced closing, the
 // key-wait cursor and its animation.
+#include "data/graphic_cache.h"
 #include "text/text_expand.h"
 #include "window_fixture.h"
 
@@ -157,9 +158,10 @@ TEST_F(Message_Window_Test, ResetReturnsToClosedWithoutReleasingTheInterpreter) 
   EXPECT_EQ(owner.Waiting_Message, 1);
 }
 
-// A missing image in a message is reported once for the message, not at
-// every frame it stays on the screen; the next message reports it again.
-TEST_F(Message_Window_Test, AMissingImageIsReportedOncePerText) {
+// A missing image in a message is reported once, not at every frame it
+// stays on the screen nor in the next message that shows it; once the
+// graphics were released it is reported again.
+TEST_F(Message_Window_Test, AMissingImageIsReportedOnceUntilTheGraphicsAreReleased) {
   auto text_reports = [this] {
     const std::string log = Take_Reports();
     int n = 0;
@@ -168,11 +170,12 @@ TEST_F(Message_Window_Test, AMissingImageIsReportedOncePerText) {
     return n;
   };
   Message_Window window;
-  for (int message = 0; message < 2; ++message) {
+  for (int message = 0; message < 3; ++message) {
+    if (message == 2) Release_All_Graphics();
     Queue_Message(Expand("Look: \\img[Picture/none.png] and \\img[Picture/gone.png]"));
     for (int i = 0; i < 30; ++i) Frame(&window, nullptr);
     EXPECT_EQ(window.waiting, 1);
-    EXPECT_EQ(text_reports(), 2) << "message " << message;
+    EXPECT_EQ(text_reports(), message == 1 ? 0 : 2) << "message " << message;
     Frame(&window, nullptr, 1);
     EXPECT_EQ(window.open, 0);
   }
