@@ -350,7 +350,9 @@ void Picture::Draw(int draw_flag) {
       const double sx = (fading_out ? zoom_x : zxf) / 100 * pz / 100,
                    sy = (fading_out ? zoom_y : zyf) / 100 * pz / 100;
       const double text_angle = (fading_out ? angle : angf) * Pi / 1800;
-      if (text_angle == 0) {
+      // Text of game data before version 230 does not turn: it keeps the
+      // unturned placement whatever the angle.
+      if (text_angle == 0 || version < 230) {
         text_box.x = float(left * S);
         text_box.y = float(top * S);
       } else {

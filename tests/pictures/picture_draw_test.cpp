@@ -73,6 +73,30 @@ TEST_F(Picture_Draw, HalfTurnedPicturesOfOldAndNewGameData) {
   The_Game_Settings = Game_Settings();
 }
 
+// A string picture turned by a quarter and a half turn: from version 230 the
+// text turns about the centre of its unturned place, so its top-left corner
+// moves; older game data does not turn text and keeps it where it stands.
+TEST_F(Picture_Draw, TurnedTextOfOldGameDataStaysInPlace) {
+  struct Case {
+    int version, angle;
+    bool moved;
+  };
+  const Case cases[] = {{229, 900, false}, {229, 1800, false}, {230, 900, true}, {230, 1800, true}};
+  for (const Case& c : cases) {
+    ASSERT_TRUE(Read_Game_Dat_Version(c.version));
+    The_Picture_List.Clear(true);
+    Show_Text_Pictures(1, 1, "Turned text", 100, 100, 1, 255, 0, 0, 100, 100, c.angle, 0,
+                       Picture_Neutral_Colour, 0, 0);
+    Picture& p = *The_Picture_List.Find(1);
+    Screen_Clear();
+    p.Draw(1);
+    ASSERT_GT(p.drawn_right - p.drawn_left, 0) << "the text has a size";
+    const bool moved = p.text_box.x != 100 || p.text_box.y != 100;
+    EXPECT_EQ(moved, c.moved) << c.version << " " << c.angle << ": " << p.text_box.x << ", " << p.text_box.y;
+  }
+  The_Game_Settings = Game_Settings();
+}
+
 // A status display shows its string picture again every frame: the missing
 // image in it is reported once, until the graphics are released.
 TEST_F(Picture_Draw, AStringPictureShownEveryFrameReportsItsMissingImageOnce) {
