@@ -5,8 +5,10 @@
 #include "catalog/message_catalog.h"
 #include "data/game_settings.h"
 #include "interpreter/event_interpreter.h"
+#include "map/current_map.h"
 #include "shell/run_settings.h"
 #include "support/game_version.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -106,6 +108,21 @@ TEST_F(Picture_Command, TextAndWindowKinds) {
   Run_150(args, {"<SQUARE>"});
   EXPECT_EQ(The_Picture_List.Find(2)->shape, 0);
   EXPECT_EQ(The_Picture_List.Find(2)->Get_Property(2), 120); // 80 at zoom 150
+}
+
+// A string picture's text reads the self variables of the map its script
+// started on, also after a transfer to another map while the script runs.
+TEST_F(Picture_Command, TextKindReadsTheRunningScriptsMap) {
+  Variable_Store& v = The_Variable_Store;
+  v.Map_Self_Variables.assign(8, std::vector<std::vector<int32_t>>(6, std::vector<int32_t>(10, 0)));
+  v.Map_Self_Variables[3][5][0] = 333;
+  v.Map_Self_Variables[7][5][0] = 777;
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Start_Map_Id = 3;
+  main.Map_Event_Id = 5;
+  The_Current_Map.map_id = 7; // the player was moved on
+  Run_150(Show_Args(2 << 4, 1), {"HP \\self[0]"});
+  EXPECT_EQ(Get_Picture_Name(1), "HP 333");
 }
 
 // A four-corner show keeps the zoom and angle of the picture it shows

@@ -5,11 +5,10 @@
 
 #include "catalog/message_catalog.h"
 #include "interpreter/event_interpreter.h"
-#include "map/current_map.h"
+#include "interpreter/script_text.h"
 #include "pictures/picture_list.h"
 #include "pictures/picture_watch.h"
 #include "text/text_codes.h"
-#include "text/text_expand.h"
 
 bool Event_Interpreter::Command_Picture() {
   const int32_t flags = Argument(1);
@@ -91,8 +90,8 @@ bool Event_Interpreter::Command_Picture() {
                       angle, anchor, colour, delay, relative, kind >= 3 ? 1 : 0);
       }
     } else if (kind == 2) {
-      const std::string text = Expand_Text_Codes(Map_Event_Id, Common_Event_Id, The_Current_Map.map_id, false,
-                                                 false, nullptr, nullptr, false, String_Argument(0));
+      // In the running script's context: its map, even after a transfer.
+      const std::string text = Expand_Script_Text(*this, String_Argument(0));
       Show_Text_Pictures(first, last, text, x, y, pattern, opacity, setup_flags, frames, zoom_x, zoom_y,
                          angle, anchor, colour, delay, relative);
     }
