@@ -2,6 +2,7 @@
 // the picture lies on the screen, and the drawing calls by its kind.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 
 #include "data/game_settings.h"
@@ -31,7 +32,19 @@ int Blend_Mode_Of(int32_t blend) {
   return blend >= 0 && blend <= 4 ? modes[blend] : Blend_Alpha;
 }
 
-int32_t Percent_Offset(int32_t percent, double weight) { return int32_t((percent - 100) * 2.55 * weight); }
+// Effect values come from scripts as any 32-bit numbers: they are counted in
+// 64 bits (or doubles) and held to what the drawing can use, far beyond the
+// screen and every colour step, yet well inside 32 bits when summed.
+constexpr int64_t Held_Limit = 1 << 24;
+int32_t Held(int64_t v) { return int32_t(std::clamp<int64_t>(v, -Held_Limit, Held_Limit)); }
+int32_t Held(double v) { return int32_t(std::clamp<double>(v, -double(Held_Limit), double(Held_Limit))); }
+// Angles and opacities keep every 32-bit value.
+int32_t Held_32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
+
+// target - (target - start) x countdown / length, in 64 bits.
+int64_t Towards(int64_t target, int64_t start, int64_t countdown, int64_t length) {
+  return target - (target - start) * countdown / std::max<int64_t>(length, 1);
+}
 
 } // namespace
 
@@ -60,38 +73,39 @@ void Picture::Draw(int draw_flag) {
     if (flash_countdown > 0) {
       Colour_Percents(flash_colour, p);
       for (int k = 0; k < 3; k++)
-        effect[k] += int32_t((p[k] - 100) * 2.55 * 2 * flash_countdown / std::max(flash_length, 1));
+        effect[k] += Held((p[k] - 100) * 2.55 * 2 * flash_countdown / std::max(flash_length, 1));
     }
     if (flash2_countdown > 0) {
       Colour_Percents(flash2_colour, p);
       const int32_t half = std::max(flash2_length / 2, 1), d = std::abs(flash2_countdown - half);
-      for (int k = 0; k < 3; k++) effect[k] += int32_t((p[k] - 100) * 2.55 * (half - d) / half);
+      for (int k = 0; k < 3; k++) effect[k] += Held((p[k] - 100) * 2.55 * (half - d) / half);
     }
     int32_t target[3], start[3];
     Colour_Percents(colour_factors, target);
     Colour_Percents(colour_factors_start, start);
     for (int k = 0; k < 3; k++) {
-      int32_t factor = colour_factors_countdown < 1
-                           ? target[k]
-                           : target[k] - (target[k] - start[k]) * colour_factors_countdown /
-                                             std::max(colour_factors_length, 1);
-      effect[k] += Percent_Offset(factor, 2);
+      const int32_t factor =
+          colour_factors_countdown < 1
+              ? target[k]
+              : Held(Towards(target[k], start[k], colour_factors_countdown, colour_factors_length));
+      effect[k] += Held((factor - 100) * 2.55 * 2);
     }
     if (blink_period > 0) {
       Colour_Percents(blink_colour, p);
-      double w = blink_mode == 0 ? 2.0 * std::abs(blink_phase - blink_period) / blink_period
-                                 : 2.0 * (blink_period - blink_phase) / blink_period;
-      for (int k = 0; k < 3; k++) effect[k] += int32_t((p[k] - 100) * 2.55 * w);
+      const double phase = blink_phase, period = blink_period;
+      const double w =
+          blink_mode == 0 ? 2.0 * std::abs(phase - period) / period : 2.0 * (period - phase) / period;
+      for (int k = 0; k < 3; k++) effect[k] += Held((p[k] - 100) * 2.55 * w);
     }
   }
   // Position offsets (effect 2 and the shake).
-  int32_t off_x = offset_x - (offset_x - offset_x_start) * offset_countdown / std::max(offset_length, 1);
-  int32_t off_y = offset_y - (offset_y - offset_y_start) * offset_countdown / std::max(offset_length, 1);
+  int32_t off_x = Held(Towards(offset_x, offset_x_start, offset_countdown, offset_length));
+  int32_t off_y = Held(Towards(offset_y, offset_y_start, offset_countdown, offset_length));
   if (shake_count > 0 && shake_period > 0) {
     const int sign = shake_count % 2 ? 1 : -1;
-    auto swing = [this](int32_t a) {
-      return shake_phase < shake_period ? shake_phase * a / shake_period
-                                        : a - a * (shake_phase - shake_period) / shake_period;
+    auto swing = [this](int64_t a) {
+      const int64_t phase = shake_phase, period = shake_period;
+      return Held(phase < period ? phase * a / period : a - a * (phase - period) / period);
     };
     off_x += sign * swing(shake_x);
     off_y += sign * swing(shake_y);
@@ -101,7 +115,7 @@ void Picture::Draw(int draw_flag) {
   if (fx4_percent != 100 || fx4_percent_start != 100) {
     const bool idle = fx4_countdown < 1;
     auto f4 = [&](int32_t t, int32_t s) {
-      return idle ? t : t + (s - t) * fx4_countdown / std::max(fx4_length, 1);
+      return idle ? Held(int64_t(t)) : Held(Towards(t, s, fx4_countdown, fx4_length));
     };
     pz_x = f4(fx4_x, fx4_x_start);
     pz_y = f4(fx4_y, fx4_y_start);
@@ -109,25 +123,24 @@ void Picture::Draw(int draw_flag) {
   }
   double zx = zoom_x, zy = zoom_y, zx0 = zoom_x_start, zy0 = zoom_y_start;
   if (fx_zoom_active) {
-    auto f12 = [this](int32_t t, int32_t s) {
-      return t + (s - t) * fx12_countdown / std::max(fx12_length, 1);
-    };
+    auto f12 = [this](int32_t t, int32_t s) { return Held(Towards(t, s, fx12_countdown, fx12_length)); };
     const double fx = f12(fx12_zoom_x, fx12_zoom_x_start) / 100.0,
                  fy = f12(fx12_zoom_y, fx12_zoom_y_start) / 100.0;
     zx *= fx, zx0 *= fx, zy *= fy, zy0 *= fy;
   }
   if (wave_period != 0 && wave_phase >= 0) {
-    const int32_t t = wave_period - std::abs(wave_phase - wave_period);
-    zx += wave_a * t / wave_period, zx0 += wave_a * t / wave_period;
-    zy += wave_b * t / wave_period, zy0 += wave_b * t / wave_period;
+    const int64_t period = wave_period, t = period - std::abs(wave_phase - period);
+    const int32_t grow_x = Held(std::trunc(double(wave_a) * double(t) / double(period)));
+    const int32_t grow_y = Held(std::trunc(double(wave_b) * double(t) / double(period)));
+    zx += grow_x, zx0 += grow_x;
+    zy += grow_y, zy0 += grow_y;
   }
   int32_t ang = angle, ang0 = angle_start, opa = opacity, opa0 = opacity_start;
   if (fx_single_active) {
-    const int32_t a13 =
-        fx13_value - (fx13_value - fx13_value_start) * fx13_countdown / std::max(fx13_length, 1);
-    const int32_t a14 =
-        fx14_value - (fx14_value - fx14_value_start) * fx14_countdown / std::max(fx14_length, 1);
-    ang += a13, ang0 += a13, opa += a14, opa0 += a14;
+    const int64_t a13 = Towards(fx13_value, fx13_value_start, fx13_countdown, fx13_length);
+    const int64_t a14 = Towards(fx14_value, fx14_value_start, fx14_countdown, fx14_length);
+    ang = Held_32(ang + a13), ang0 = Held_32(ang0 + a13);
+    opa = Held_32(opa + a14), opa0 = Held_32(opa0 + a14);
   }
   double px = std::trunc(x), py = std::trunc(y), px0 = std::trunc(x_start), py0 = std::trunc(y_start);
   double cx[4], cy[4];
@@ -237,7 +250,7 @@ void Picture::Draw(int draw_flag) {
   Set_Mask_Use(use_mask);
   const int configured_filter = Draw_Get_Filter_Mode();
   if (nearest_sampling == 1) Draw_Set_Filter_Mode(0);
-  const int32_t param = fading_out ? opacity_now * c / n : opacity_now;
+  const int32_t param = fading_out ? int32_t(int64_t(opacity_now) * c / n) : opacity_now;
   drawn_opacity = param;
   int32_t bright[3];
   const bool tone_darkens = id < 0 && version >= 306;

@@ -25,9 +25,17 @@ std::vector<int32_t> Grid_Cells(int32_t whole, int32_t across, int32_t down, int
   return cells;
 }
 
+} // namespace
+
+int32_t Twice_Period(int32_t period) {
+  return int32_t(std::clamp<int64_t>(2 * int64_t(period), INT32_MIN, INT32_MAX));
+}
+
+namespace {
+
 // A value in force of a timed effect field: target - (target - start) x countdown / length.
 int32_t Effect_In_Force(int32_t target, int32_t start, int32_t countdown, int32_t length) {
-  return int32_t(target - int64_t(target - start) * std::max(countdown, 0) / std::max(length, 1));
+  return int32_t(target - (int64_t(target) - start) * std::max(countdown, 0) / std::max(length, 1));
 }
 
 // Starts a timed change of one effect value towards `to` over `frames`: the
@@ -99,7 +107,7 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     shake_y = b;
     shake_count = c;
     shake_period = std::max(d, 1);
-    shake_phase = 2 * shake_period;
+    shake_phase = Twice_Period(shake_period);
     break;
   case Effect_Point_Zoom: {
     const int32_t percent = Effect_In_Force(fx4_percent, fx4_percent_start, fx4_countdown, fx4_length);
@@ -129,7 +137,7 @@ void Picture::Apply_Effect(int code, int a, int b, int c, int d) {
     wave_b = b;
     wave_c = c;
     wave_period = d;
-    wave_phase = 2 * d;
+    wave_phase = Twice_Period(d);
     break;
   case Effect_Animate_Once:
   case Effect_Animate_Loop:

@@ -71,3 +71,6 @@ int32_t Pack_Effect_Colour(int red, int green, int blue);
 int32_t Filter_Hue(int hue);
 // The blur of strength a: pixel width 8 / 16 / 32 and power clamp(a, 0, 16) x (a + 1) x 10.
 void Filter_Blur_Width_Power(int strength, int* width, int* power);
+
+// Two periods of a shake or a zoom pulse, held to 32 bits.
+int32_t Twice_Period(int32_t period);

@@ -5,6 +5,7 @@
 
 #include "data/game_settings.h"
 #include "pictures/picture.h"
+#include "pictures/picture_effects.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/picture_map_view.h"
 #include "pictures/picture_watch.h"
@@ -83,19 +84,25 @@ void Picture::Update() {
   if (is_text) text_box.Advance();
   for (int32_t* c : {&flash_countdown, &flash2_countdown, &colour_factors_countdown, &offset_countdown})
     if (*c > 0) --*c;
-  if (shake_count > 0 && --shake_phase <= 0) {
-    if (shake_count >= 100000 && shake_count % 2 == 0) shake_count += 2;
-    shake_count--;
-    shake_phase = 2 * shake_period;
+  if (shake_count > 0 && shake_phase > INT32_MIN && --shake_phase <= 0) {
+    // An endless shake (100000 swings or more) steps between two counts.
+    if (shake_count >= 100000 && shake_count % 2 == 0)
+      shake_count++;
+    else
+      shake_count--;
+    shake_phase = Twice_Period(shake_period);
   }
   if (fx4_countdown > 0 && --fx4_countdown == 0) fx4_percent_start = fx4_percent;
   if (blink_period > 0) {
-    if (blink_mode == 0) blink_phase = (blink_phase + 1) % (2 * blink_period);
-    if (blink_mode == 1) blink_phase = (blink_phase + 1) % blink_period;
+    if (blink_mode == 0) blink_phase = int32_t((int64_t(blink_phase) + 1) % (2 * int64_t(blink_period)));
+    if (blink_mode == 1) blink_phase = int32_t((int64_t(blink_phase) + 1) % blink_period);
   }
-  if (wave_period > 0 && --wave_phase <= -wave_c) wave_phase = 2 * wave_period;
+  if (wave_period > 0) {
+    wave_phase = int32_t(std::max<int64_t>(int64_t(wave_phase) - 1, INT32_MIN));
+    if (wave_phase <= -int64_t(wave_c)) wave_phase = Twice_Period(wave_period);
+  }
   if (anim_step_frames > 0 && --anim_step_countdown == 0) {
-    const int32_t d = anim_last - anim_first, s = d / std::max(std::abs(d), 1);
+    const int32_t s = anim_last > anim_first ? 1 : anim_last < anim_first ? -1 : 0; // the step's direction
     switch (anim_mode) {
     case 0:
       if (anim_current == anim_last) {

@@ -3,6 +3,7 @@
 // private copy of the image (made once, kept apart from the shared image,
 // dropped without a leak).
 #include <climits>
+#include <cmath>
 #include <functional>
 
 #include "picture_fixture.h"
@@ -433,3 +434,37 @@ TEST_F(Picture_Effects, FlashAddsTheOperandTimesTwoPointFiveFiveAtItsStart) {
 }
 
 } // namespace
+
+// Scripts hand the effects any 32-bit values. Every effect with extreme
+// operands, on an image picture and a string picture, is counted on and drawn
+// for a few frames without an undefined computation (the sanitised build
+// stops at the first), and the drawn position stays a finite number.
+TEST_F(Picture_Effects, ExtremeOperandsKeepTheDrawingDefined) {
+  Image("a.png", 10, 10, 0xFFFF0000);
+  struct Operands {
+    int a, b, c, d;
+  };
+  const Operands operands[] = {
+      {INT_MAX, INT_MAX, INT_MAX, INT_MAX}, {INT_MIN, INT_MIN, INT_MIN, INT_MIN},
+      {INT_MAX, INT_MIN, INT_MAX, 1},       {INT_MIN, INT_MAX, 0, INT_MAX},
+      {INT_MAX, INT_MAX, INT_MIN, 2},       {INT_MIN, INT_MIN, 100000, INT_MIN + 1},
+  };
+  const int codes[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 17, 25};
+  for (const Operands& o : operands)
+    for (int code : codes) {
+      The_Picture_List.Clear(true);
+      Show(1, "a.png", 100, 50);
+      Show_Text_Pictures(2, 2, "A", 10, 10, 1, 255, 0, 0, 100, 100, 0, 0, Picture_Neutral_Colour, 0, 0);
+      for (int32_t id : {1, 2}) The_Picture_List.Find(id)->Apply_Effect(code, o.a, o.b, o.c, o.d);
+      for (int frame = 0; frame < 3; frame++) {
+        Update_Pictures();
+        for (int32_t id : {1, 2}) {
+          Picture* p = The_Picture_List.Find(id);
+          ASSERT_NE(p, nullptr);
+          p->Draw(1);
+          EXPECT_TRUE(std::isfinite(double(p->drawn_left)) && std::isfinite(double(p->drawn_top)))
+              << "code " << code << " operand " << o.a;
+        }
+      }
+    }
+}
