@@ -1,9 +1,14 @@
 // Graphs (images in memory), draw targets, drawing with blend modes, the mask
 // screen and the image filters: the software compositor of the player.
 //
-// Handles. Graph, soft-image and mask handles are positive, never 0, and never
-// reused within a run. Deleting -1, 0, a dead or an unknown handle does
-// nothing and returns -1; every other operation on such a handle returns -1.
+// Handles. Graph, soft-image and mask handles are positive and never 0: a
+// slot number (never 0) with the slot's generation above it. A deleted
+// handle's slot is taken again only after 65,536 other slots were freed
+// after it (or when no fresh slot is left), with its generation moved on, so
+// a deleted handle names no graph until its slot has gone round all 8,192
+// generations, half a billion deletions later; at most 262,143 are live at
+// once. Deleting -1, 0, a dead or an unknown handle does nothing and returns
+// -1; every other operation on such a handle returns -1.
 // Draw target -2 is the back buffer (see back_buffer.h), presented once a
 // frame by the window service.
 //

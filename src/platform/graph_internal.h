@@ -72,9 +72,14 @@ Graph_Entry& Back_Buffer_Entry();
 bool Mask_Screen_Exists();
 // The graph behind a handle, or nullptr.
 Graph_Entry* Find_Graph(int handle);
-// A new handle (for graphs, soft images and masks alike; never reused).
+// A handle's slot is its low bits, its slot's generation the bits above.
+constexpr int Handle_Slot_Bits = 18;
+// A new handle (for graphs, soft images and masks alike), never one that is
+// live; -1 when every slot is live.
 int Next_Handle();
-// Adds a graph made elsewhere (fonts, filters) and returns its handle.
+// Gives back the handle of a graph, soft image or mask that was just deleted.
+void Release_Handle(int handle);
+// Adds a graph made elsewhere (fonts, filters) and returns its handle, or -1.
 int Add_Graph(Graph_Entry entry);
 std::shared_ptr<Pixel_Store> Make_Store(int width, int height, uint32_t fill);
 // The draw target, or false when it is invalid or empty.

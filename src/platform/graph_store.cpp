@@ -2,6 +2,7 @@
 // screen.
 #include <algorithm>
 #include <cstring>
+#include <deque>
 #include <unordered_map>
 
 #include "platform/graph.h"
@@ -11,7 +12,40 @@ Draw_State Draw_State_Now;
 
 namespace {
 
-int next_handle = 1;
+// Handles: the slot in the low bits (1..262,143), its generation in the 13
+// bits above (0..8,191), so that every handle is positive and never 0.
+constexpr int Slot_Bits = Handle_Slot_Bits;
+constexpr uint32_t Slot_Count = 1u << Slot_Bits;
+constexpr uint32_t Generation_Count = 1u << (31 - Slot_Bits);
+// Freed slots that wait before the first of them is taken again: a deleted
+// handle comes back only after Resting_Slots x Generation_Count deletions.
+constexpr std::size_t Resting_Slots = 65536;
+
+struct Handle_Table {
+  std::vector<uint16_t> generation{0}; // per slot; slot 0 is never given
+  std::deque<uint32_t> freed;          // slots in the order they were freed
+  int Take() {
+    uint32_t slot = 0;
+    if (!freed.empty() && (freed.size() >= Resting_Slots || generation.size() >= Slot_Count)) {
+      slot = freed.front();
+      freed.pop_front();
+    } else if (generation.size() < Slot_Count) {
+      slot = uint32_t(generation.size());
+      generation.push_back(0);
+    } else {
+      return -1;
+    }
+    return int(uint32_t(generation[slot]) << Slot_Bits | slot);
+  }
+  void Give_Back(int handle) {
+    const uint32_t slot = uint32_t(handle) & (Slot_Count - 1);
+    if (handle <= 0 || slot == 0 || slot >= generation.size()) return;
+    generation[slot] = uint16_t((generation[slot] + 1) % Generation_Count);
+    freed.push_back(slot);
+  }
+};
+Handle_Table handles;
+
 std::unordered_map<int, Graph_Entry> graphs;
 
 struct Soft_Image {
@@ -73,7 +107,9 @@ unsigned int Color_From_Rgb(int r, int g, int b) {
   return (c(r) << 16) | (c(g) << 8) | c(b);
 }
 
-int Next_Handle() { return next_handle++; }
+int Next_Handle() { return handles.Take(); }
+
+void Release_Handle(int handle) { handles.Give_Back(handle); }
 
 std::shared_ptr<Pixel_Store> Make_Store(int width, int height, uint32_t fill) {
   auto store = std::make_shared<Pixel_Store>();
@@ -85,6 +121,7 @@ std::shared_ptr<Pixel_Store> Make_Store(int width, int height, uint32_t fill) {
 
 int Add_Graph(Graph_Entry entry) {
   int handle = Next_Handle();
+  if (handle == -1) return -1;
   graphs.emplace(handle, std::move(entry));
   return handle;
 }
@@ -225,11 +262,15 @@ int Graph_Delete(int graph, int) {
   if (it == graphs.end()) return -1;
   it->second.Drop_Views();
   graphs.erase(it);
+  Release_Handle(graph);
   return 0;
 }
 
 int Graph_Delete_All(int) {
-  for (auto& [handle, entry] : graphs) entry.Drop_Views();
+  for (auto& [handle, entry] : graphs) {
+    entry.Drop_Views();
+    Release_Handle(handle);
+  }
   graphs.clear();
   return 0;
 }
@@ -254,14 +295,15 @@ Pixel_View Graph_View(int graph) {
 
 namespace {
 
-int Encode_Rect(const Graph_Entry* entry, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, bool png,
-                int level_or_quality, bool flag) {
+int Encode_Rect(const Graph_Entry* entry, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes,
+                bool png, int level_or_quality, bool flag) {
   bytes.clear();
   if (!entry || !entry->store) return -1;
   if (!Clip_Rect(x1, y1, x2, y2, entry->width, entry->height)) return -1;
   const uint32_t* origin = entry->Row(y1) + x1;
-  bool ok = png ? Encode_Png_Bytes(bytes, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, entry->alpha)
-                : Encode_Jpeg_Bytes(bytes, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, flag);
+  bool ok =
+      png ? Encode_Png_Bytes(bytes, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, entry->alpha)
+          : Encode_Jpeg_Bytes(bytes, origin, x2 - x1, y2 - y1, entry->Pitch(), level_or_quality, flag);
   return ok ? 0 : -1;
 }
 
@@ -272,8 +314,8 @@ const Graph_Entry* Target_Entry() {
 } // namespace
 
 int Graph_Encode_Png(int graph, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int level) {
-  return Encode_Rect(graph == Back_Buffer_Screen ? &back_buffer : Find_Graph(graph), x1, y1, x2, y2, bytes, true,
-                     level, false);
+  return Encode_Rect(graph == Back_Buffer_Screen ? &back_buffer : Find_Graph(graph), x1, y1, x2, y2, bytes,
+                     true, level, false);
 }
 
 int Graph_Encode_Jpeg(int graph, int x1, int y1, int x2, int y2, std::vector<uint8_t>& bytes, int quality,
@@ -296,6 +338,7 @@ int Draw_Screen_Encode_Jpeg(int x1, int y1, int x2, int y2, std::vector<uint8_t>
 int Soft_Image_Make(int width, int height) {
   if (!Valid_Size(width, height)) return -1;
   int handle = Next_Handle();
+  if (handle == -1) return -1;
   Soft_Image& soft = soft_images[handle];
   soft.width = width;
   soft.height = height;
@@ -303,9 +346,14 @@ int Soft_Image_Make(int width, int height) {
   return handle;
 }
 
-int Soft_Image_Delete(int soft) { return soft > 0 && soft_images.erase(soft) ? 0 : -1; }
+int Soft_Image_Delete(int soft) {
+  if (soft <= 0 || !soft_images.erase(soft)) return -1;
+  Release_Handle(soft);
+  return 0;
+}
 
 int Soft_Image_Delete_All() {
+  for (const auto& [handle, image] : soft_images) Release_Handle(handle);
   soft_images.clear();
   return 0;
 }
@@ -510,6 +558,7 @@ int Mask_Create_From_Image_Memory(const void* bytes, std::size_t size) {
   auto store = Decode_Image(static_cast<const uint8_t*>(bytes), size);
   if (!store) return -1;
   int handle = Next_Handle();
+  if (handle == -1) return -1;
   Mask_Image& mask = mask_images[handle];
   mask.width = store->width;
   mask.height = store->height;
@@ -548,9 +597,14 @@ int Mask_Draw(int x, int y, int mask, int combine_type) {
   return 0;
 }
 
-int Mask_Delete(int mask) { return mask > 0 && mask_images.erase(mask) ? 0 : -1; }
+int Mask_Delete(int mask) {
+  if (mask <= 0 || !mask_images.erase(mask)) return -1;
+  Release_Handle(mask);
+  return 0;
+}
 
 int Mask_Delete_All() {
+  for (const auto& [handle, image] : mask_images) Release_Handle(handle);
   mask_images.clear();
   return 0;
 }

@@ -70,14 +70,26 @@ bool Convert(Movie_Picture& p, const AVFrame* f, int graph) {
       p.scaler_colours = colours;
     }
   }
-  uint8_t* out[4] = {reinterpret_cast<uint8_t*>(g->Row(0)), nullptr, nullptr, nullptr};
-  const int out_stride[4] = {g->Pitch() * 4, 0, 0, 0};
+  // The scaler's vector code writes up to 48 bytes past the end of a row:
+  // it converts into rows of whole 64-byte lines with one line to spare,
+  // and a spare line after the last row, starting on a 64-byte line.
+  const int pitch = (g->width + 15) / 16 * 16 + 16;
+  const size_t needed = size_t(pitch) * size_t(g->height + 1) + 16;
+  if (p.converted.size() < needed) p.converted.assign(needed, 0);
+  uint32_t* first = p.converted.data();
+  first += (16 - (reinterpret_cast<uintptr_t>(first) / 4) % 16) % 16;
+  uint8_t* out[4] = {reinterpret_cast<uint8_t*>(first), nullptr, nullptr, nullptr};
+  const int out_stride[4] = {pitch * 4, 0, 0, 0};
   if (sws_scale(p.scaler, f->data, f->linesize, 0, f->height, out, out_stride) <= 0) return false;
-  if (d->flags & AV_PIX_FMT_FLAG_ALPHA)
-    for (int y = 0; y < g->height; ++y) {
-      uint32_t* row = g->Row(y);
-      for (int x = 0; x < g->width; ++x) row[x] |= 0xFF000000u;
-    }
+  const bool forced_opaque = d->flags & AV_PIX_FMT_FLAG_ALPHA;
+  for (int y = 0; y < g->height; ++y) {
+    uint32_t* row = g->Row(y);
+    const uint32_t* from = first + size_t(y) * size_t(pitch);
+    if (forced_opaque)
+      for (int x = 0; x < g->width; ++x) row[x] = from[x] | 0xFF000000u;
+    else
+      std::memcpy(row, from, size_t(g->width) * 4);
+  }
   return true;
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/movie_media.h"
 
@@ -22,6 +23,10 @@ struct Movie_Picture {
   int shown_frame = -1;     // the frame the graph stands at
   uint32_t next_packet = 0; // the next packet the decoder is given
   bool drained = false;     // every packet given, the decoder told so
+  // The converted picture before it is copied into the graph: its rows
+  // with room after each and after the last, for the scaler writes whole
+  // vectors past the end of a row.
+  std::vector<uint32_t> converted;
 
   Movie_Picture() = default;
   Movie_Picture(const Movie_Picture&) = delete;

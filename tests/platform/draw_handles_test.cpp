@@ -1,7 +1,9 @@
 // Graph handle rules, derived regions, draw targets, screen copies and soft images.
 #include "draw_fixture.h"
 
-TEST(Draw_Handles, NeverZeroNeverReusedAndDeadHandlesFail) {
+#include <unordered_set>
+
+TEST(Draw_Handles, NeverZeroNeverLiveTwiceAndDeadHandlesFail) {
   Fresh_Drawing();
   int a = Graph_Make_Drawable(4, 4);
   int b = Graph_Make_Drawable(4, 4);
@@ -16,7 +18,8 @@ TEST(Draw_Handles, NeverZeroNeverReusedAndDeadHandlesFail) {
   EXPECT_EQ(Graph_Get_Handle_Count(), 2);
   Graph_Delete_All();
   EXPECT_EQ(Graph_Get_Handle_Count(), 0);
-  EXPECT_GT(Graph_Make_Drawable(1, 1), c); // numbers keep rising after delete-all
+  const int after_all = Graph_Make_Drawable(1, 1);
+  for (int dead : {a, b, c}) EXPECT_NE(after_all, dead) << "a freed handle rests before it comes back";
 
   int w = 0, h = 0;
   for (int dead : {a, 0, -1, 123456}) {
@@ -32,6 +35,42 @@ TEST(Draw_Handles, NeverZeroNeverReusedAndDeadHandlesFail) {
     EXPECT_EQ(Draw_Screen_Copy_To_Graph(0, 0, 1, 1, dead), -1) << dead;
     EXPECT_EQ(Graph_Save_Png(dead, 0, 0, 1, 1, "/nonexistent/x.png"), -1) << dead;
   }
+}
+
+TEST(Draw_Handles, FreedHandlesComeBackButNeverNameAnotherGraph) {
+  // Cut pictures and text images make and delete graphs every frame: the
+  // handles come back rather than run out, yet a deleted handle stays dead
+  // while its slot serves new graphs, and no handle is live twice.
+  Fresh_Drawing();
+  std::unordered_set<int> kept;
+  for (int i = 0; i < 8; ++i) kept.insert(Graph_Make_Drawable(2, 2));
+  const int soft = Soft_Image_Make(2, 2);
+  const int first = Graph_Make(1, 1);
+  ASSERT_GT(first, 0);
+  Graph_Delete(first);
+  std::unordered_set<int> slots; // the handles' slots (their low bits)
+  constexpr int Rounds = 300000;
+  int stale_named = 0, live_twice = 0, not_positive = 0;
+  for (int i = 0; i < Rounds; ++i) {
+    const int g = Graph_Make(1, 1);
+    not_positive += g <= 0;
+    live_twice += g == soft || kept.count(g);
+    stale_named += g == first || Graph_Get_Size(first, nullptr, nullptr) != -1;
+    slots.insert(g & ((1 << Handle_Slot_Bits) - 1));
+    // One in a thousand outlives its round by a while.
+    if (i % 1000 == 0) {
+      kept.insert(g);
+      continue;
+    }
+    Graph_Delete(g);
+  }
+  EXPECT_EQ(not_positive, 0);
+  EXPECT_EQ(live_twice, 0);
+  EXPECT_EQ(stale_named, 0);
+  EXPECT_LT(slots.size(), size_t(Rounds / 3)) << "freed slots are taken again";
+  for (int g : kept) EXPECT_EQ(Graph_Get_Size(g, nullptr, nullptr), 0);
+  EXPECT_EQ(Graph_Get_Handle_Count(), int(kept.size()));
+  EXPECT_EQ(Soft_Image_Delete(soft), 0);
 }
 
 TEST(Draw_Handles, BadSizesAndBadImagesGiveMinusOne) {

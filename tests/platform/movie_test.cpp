@@ -13,6 +13,7 @@
 
 #include "platform/downmix.h"
 #include "platform/graph.h"
+#include "platform/graph_internal.h"
 #include "platform/movie.h"
 #include "platform/sound.h"
 #include "support/movie_writer.h"
@@ -246,6 +247,49 @@ TEST_F(Movie_Test, EachFormatGivesItsGoldenFrameAfterASeek) {
         << Movie_Format_Name(fixture.format);
   }
   EXPECT_TRUE(Matches_Shell_Golden("movie_frames", pixels, W * formats, H));
+}
+
+TEST_F(Movie_Test, FramesStayInsideTheirGraph) {
+  // The scaler's vector code writes past the end of a row for many widths;
+  // a graph's pixels end with its last row. Each movie's graph is given a
+  // canary after its last row, which must stay whole through the frames
+  // decoded after it (the writes come from assembly, unseen by the
+  // address checks).
+  struct Case {
+    Movie_Format format;
+    int width, height;
+  };
+  for (const Case& c : {Case{Movie_Format::Mp4_H264, 360, 240}, Case{Movie_Format::Mp4_H264, 426, 240},
+                        Case{Movie_Format::Mp4_H264, 40, 28}, Case{Movie_Format::Mp4_H264, 30, 22},
+                        Case{Movie_Format::Mp4_H264, 8, 8}, Case{Movie_Format::Mp4_H264, 4, 4},
+                        Case{Movie_Format::Avi_Mjpeg, 8, 1000}, Case{Movie_Format::Ogg_Theora, 30, 22}}) {
+    Movie_Fixture fixture;
+    fixture.format = c.format;
+    fixture.width = c.width, fixture.height = c.height;
+    fixture.frame_count = 6;
+    fixture.sound_channels = 0;
+    const int m = Open(fixture);
+    ASSERT_GT(m, 0) << Movie_Format_Name(c.format) << " " << c.width << "x" << c.height;
+    Graph_Entry* g = Find_Graph(m);
+    ASSERT_NE(g, nullptr);
+    constexpr uint32_t Canary = 0x5A0FF1CEu;
+    constexpr size_t Canary_Words = 64;
+    auto store = std::make_shared<Pixel_Store>(*g->store);
+    store->pixels.resize(store->pixels.size() + Canary_Words, Canary);
+    g->Drop_Views();
+    g->store = store;
+    Movie_Graph_Seek(m, 100);
+    Movie_Graph_Play(m, 1, 0);
+    for (int i = 0; i < 3; ++i) Movie_Advance_All(Frame_Us);
+    Movie_Graph_Seek(m, 0);
+    size_t broken = 0;
+    for (size_t i = store->pixels.size() - Canary_Words; i < store->pixels.size(); ++i)
+      broken += store->pixels[i] != Canary;
+    EXPECT_EQ(broken, 0u) << Movie_Format_Name(c.format) << " " << c.width << "x" << c.height;
+    EXPECT_TRUE(Movie_Colour_Near(Graph_Get_Pixel(m, c.width / 2, c.height / 2) & 0xFFFFFF,
+                                  Movie_Fixture_Colour(0), 40))
+        << Movie_Format_Name(c.format) << " " << c.width << "x" << c.height;
+  }
 }
 
 TEST_F(Movie_Test, FilesThatAreNoMoviesAndGraphsWithoutOne) {

@@ -19,7 +19,7 @@ namespace {
 struct Format_Codecs {
   const char* container;
   const char* picture;
-  const char* sound;
+  const char* sound; // null: the container holds no sound
   const char* extension;
   const char* name;
   int b_frames; // -1: the encoder's own choice
@@ -33,6 +33,9 @@ const Format_Codecs& Codecs_Of(Movie_Format f) {
       {"vob", "mpeg2video", "mp2", ".mpg", "MPEG-2", 2},
       {"avi", "mpeg4", "libmp3lame", ".avi", "MPEG-4 in AVI", 0},
       {"asf", "wmv2", "wmav2", ".wmv", "WMV2 in ASF", 0},
+      {"avi", "mjpeg", "libmp3lame", ".avi", "MJPEG in AVI", 0},
+      {"avi", "libx264", "libmp3lame", ".avi", "H.264 in AVI", 2},
+      {"mpeg1video", "mpeg1video", nullptr, ".m1v", "raw MPEG-1 video", 0},
   };
   return table[size_t(f)];
 }
@@ -192,6 +195,8 @@ bool Open_Picture(Writer& w, const Movie_Fixture& f, const Format_Codecs& codecs
   if (codecs.b_frames >= 0) c->max_b_frames = codecs.b_frames;
   c->thread_count = 1;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
+  // Motion JPEG of video range, as the other codecs are.
+  if (codec->id == AV_CODEC_ID_MJPEG) c->strict_std_compliance = FF_COMPLIANCE_UNOFFICIAL;
   if (w.container->oformat->flags & AVFMT_GLOBALHEADER) c->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
   AVDictionary* options = nullptr;
   if (codec->id == AV_CODEC_ID_H264) {
@@ -320,7 +325,7 @@ std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
   w.packet = av_packet_alloc();
   w.frame = av_frame_alloc();
   if (!w.packet || !w.frame || !Open_Picture(w, f, codecs)) return {};
-  if (f.sound_channels > 0 && !Open_Sound(w, f, codecs)) return {};
+  if (f.sound_channels > 0 && codecs.sound && !Open_Sound(w, f, codecs)) return {};
   constexpr int buffer_size = 65536;
   auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_size));
   if (!buffer) return {};
@@ -353,6 +358,132 @@ std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
   if (av_write_trailer(w.container) < 0) return {};
   avio_flush(w.io);
   return std::move(w.output.bytes);
+}
+
+namespace {
+
+// A movie held in memory as a container reader reads it.
+struct Memory_Input {
+  const std::vector<uint8_t>* bytes = nullptr;
+  int64_t position = 0;
+};
+
+int Read_Memory(void* opaque, uint8_t* buffer, int wanted) {
+  auto* in = static_cast<Memory_Input*>(opaque);
+  const int64_t left = int64_t(in->bytes->size()) - in->position;
+  if (left <= 0) return AVERROR_EOF;
+  const int n = int(std::min<int64_t>(left, wanted));
+  std::memcpy(buffer, in->bytes->data() + in->position, size_t(n));
+  in->position += n;
+  return n;
+}
+
+int64_t Seek_Input(void* opaque, int64_t offset, int whence) {
+  auto* in = static_cast<Memory_Input*>(opaque);
+  const int64_t size = int64_t(in->bytes->size());
+  if (whence & AVSEEK_SIZE) return size;
+  const int64_t base = (whence & ~AVSEEK_FORCE) == SEEK_CUR   ? in->position
+                       : (whence & ~AVSEEK_FORCE) == SEEK_END ? size
+                                                              : 0;
+  if (base + offset < 0 || base + offset > size) return AVERROR(EINVAL);
+  in->position = base + offset;
+  return in->position;
+}
+
+struct Remux {
+  Memory_Input input;
+  AVIOContext* in_io = nullptr;
+  AVFormatContext* in = nullptr;
+  Memory_Output output;
+  AVIOContext* out_io = nullptr;
+  AVFormatContext* out = nullptr;
+  std::vector<AVPacket*> packets;
+  ~Remux() {
+    for (AVPacket*& p : packets) av_packet_free(&p);
+    if (in) avformat_close_input(&in);
+    if (in_io) {
+      av_freep(&in_io->buffer);
+      avio_context_free(&in_io);
+    }
+    if (out) avformat_free_context(out);
+    if (out_io) {
+      av_freep(&out_io->buffer);
+      avio_context_free(&out_io);
+    }
+  }
+};
+
+} // namespace
+
+std::vector<uint8_t> Trim_Movie_Bytes(const std::vector<uint8_t>& movie, double start_seconds) {
+  av_log_set_level(AV_LOG_QUIET);
+  Remux r;
+  r.input.bytes = &movie;
+  auto* in_buffer = static_cast<unsigned char*>(av_malloc(32768));
+  if (!in_buffer) return {};
+  r.in_io = avio_alloc_context(in_buffer, 32768, 0, &r.input, Read_Memory, nullptr, Seek_Input);
+  if (!r.in_io) {
+    av_free(in_buffer);
+    return {};
+  }
+  r.in = avformat_alloc_context();
+  if (!r.in) return {};
+  r.in->pb = r.in_io;
+  r.in->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_open_input(&r.in, nullptr, nullptr, nullptr) < 0 ||
+      avformat_find_stream_info(r.in, nullptr) < 0)
+    return {};
+  if (avformat_alloc_output_context2(&r.out, nullptr, "mp4", nullptr) < 0) return {};
+  r.out->flags |= AVFMT_FLAG_BITEXACT;
+  int picture = -1;
+  for (unsigned i = 0; i < r.in->nb_streams; ++i) {
+    const AVStream* from = r.in->streams[i];
+    if (from->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && picture < 0) picture = int(i);
+    AVStream* to = avformat_new_stream(r.out, nullptr);
+    if (!to || avcodec_parameters_copy(to->codecpar, from->codecpar) < 0) return {};
+    to->codecpar->codec_tag = 0;
+    to->time_base = from->time_base;
+  }
+  if (picture < 0) return {};
+  for (;;) {
+    AVPacket* p = av_packet_alloc();
+    if (!p) return {};
+    if (av_read_frame(r.in, p) < 0) {
+      av_packet_free(&p);
+      break;
+    }
+    r.packets.push_back(p);
+  }
+  // The keyframe the copy starts at, in seconds.
+  const AVRational picture_base = r.in->streams[picture]->time_base;
+  double key = 0;
+  for (const AVPacket* p : r.packets)
+    if (p->stream_index == picture && (p->flags & AV_PKT_FLAG_KEY) && p->pts != AV_NOPTS_VALUE &&
+        p->pts * av_q2d(picture_base) <= start_seconds + 1e-9)
+      key = std::max(key, p->pts * av_q2d(picture_base));
+  auto* out_buffer = static_cast<unsigned char*>(av_malloc(65536));
+  if (!out_buffer) return {};
+  r.out_io = avio_alloc_context(out_buffer, 65536, 1, &r.output, nullptr, Write_Memory, Seek_Memory);
+  if (!r.out_io) {
+    av_free(out_buffer);
+    return {};
+  }
+  r.out->pb = r.out_io;
+  r.out->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (avformat_write_header(r.out, nullptr) < 0) return {};
+  for (AVPacket* p : r.packets) {
+    const AVRational from = r.in->streams[p->stream_index]->time_base;
+    const int64_t pts = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    if (pts == AV_NOPTS_VALUE || pts * av_q2d(from) < key - 1e-9) continue;
+    const int64_t shift = std::llround(start_seconds / av_q2d(from));
+    if (p->pts != AV_NOPTS_VALUE) p->pts -= shift;
+    if (p->dts != AV_NOPTS_VALUE) p->dts -= shift;
+    av_packet_rescale_ts(p, from, r.out->streams[p->stream_index]->time_base);
+    if (av_interleaved_write_frame(r.out, p) < 0) return {};
+  }
+  if (av_write_trailer(r.out) < 0) return {};
+  avio_flush(r.out_io);
+  return std::move(r.output.bytes);
 }
 
 bool Write_Movie_File(const std::string& path, const Movie_Fixture& fixture) {

@@ -1,7 +1,9 @@
 // Writes short movies for tests and the demo game with libavcodec's
 // encoders and libavformat's containers: H.264 with AAC in MP4, MPEG-1 and
 // MPEG-2 video with MPEG audio layer 2 in a program stream, MPEG-4 part 2
-// with MP3 in AVI, WMV2 with WMA in ASF, Theora with Vorbis in Ogg.
+// with MP3 in AVI, WMV2 with WMA in ASF, Theora with Vorbis in Ogg; and
+// formats outside the common set that games hold too: Motion JPEG and H.264
+// in AVI, a raw MPEG-1 video stream.
 #pragma once
 
 #include <cstdint>
@@ -9,9 +11,19 @@
 #include <string>
 #include <vector>
 
-enum class Movie_Format { Ogg_Theora, Mp4_H264, Mpeg1, Mpeg2, Avi_Mpeg4, Asf_Wmv2 };
+enum class Movie_Format {
+  Ogg_Theora,
+  Mp4_H264,
+  Mpeg1,
+  Mpeg2,
+  Avi_Mpeg4,
+  Asf_Wmv2,
+  Avi_Mjpeg,
+  Avi_H264,
+  Mpeg1_Raw
+};
 
-// Every format, for tables of cases.
+// Every common format, for tables of cases.
 inline constexpr Movie_Format All_Movie_Formats[] = {Movie_Format::Ogg_Theora, Movie_Format::Mp4_H264,
                                                      Movie_Format::Mpeg1,      Movie_Format::Mpeg2,
                                                      Movie_Format::Avi_Mpeg4,  Movie_Format::Asf_Wmv2};
@@ -52,5 +64,11 @@ bool Movie_Colour_Near(uint32_t got, uint32_t expected, int tolerance = 24);
 
 // The file's bytes; empty when an encoder refuses the settings.
 std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& fixture);
+// The movie stream-copied into MP4 from `start_seconds` on, as a trimming
+// tool copies it: every track from the picture's keyframe at or before the
+// start, the stamps moved back by the start, so that the frames before it
+// fall below 0 and the container holds an edit list that starts at the start.
+// Empty on failure.
+std::vector<uint8_t> Trim_Movie_Bytes(const std::vector<uint8_t>& movie, double start_seconds);
 // Writes the movie to `path`, creating its folders; false on failure.
 bool Write_Movie_File(const std::string& path, const Movie_Fixture& fixture);
