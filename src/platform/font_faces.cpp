@@ -94,19 +94,24 @@ bool Find_Installed(const std::string& family, bool bold, std::string* path, int
   if (!config || family.empty()) return false;
   FcPattern* pattern = FcPatternCreate();
   FcPatternAddString(pattern, FC_FAMILY, reinterpret_cast<const FcChar8*>(family.c_str()));
-  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, nullptr);
+  FcObjectSet* objects = FcObjectSetBuild(FC_FILE, FC_INDEX, FC_WEIGHT, FC_SLANT, FC_WIDTH, nullptr);
   FcFontSet* set = FcFontList(config, pattern, objects);
   bool found = false;
   int best_score = 1 << 30;
   for (int i = 0; set && i < set->nfont; ++i) {
     FcChar8* file = nullptr;
-    int face_index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN;
+    int face_index = 0, weight = FC_WEIGHT_REGULAR, slant = FC_SLANT_ROMAN, width = FC_WIDTH_NORMAL;
     if (FcPatternGetString(set->fonts[i], FC_FILE, 0, &file) != FcResultMatch) continue;
     FcPatternGetInteger(set->fonts[i], FC_INDEX, 0, &face_index);
     FcPatternGetInteger(set->fonts[i], FC_WEIGHT, 0, &weight);
     FcPatternGetInteger(set->fonts[i], FC_SLANT, 0, &slant);
+    FcPatternGetInteger(set->fonts[i], FC_WIDTH, 0, &width);
+    // The family's upright face of normal width: a condensed or expanded
+    // variant installed beside it (as fonts-dejavu-extra does) is listed
+    // under the same family name and must not win by coming first.
     int want = bold ? FC_WEIGHT_BOLD : FC_WEIGHT_REGULAR;
-    int score = std::abs(weight - want) + (slant != FC_SLANT_ROMAN ? 1000 : 0);
+    int score = std::abs(weight - want) + (slant != FC_SLANT_ROMAN ? 1000 : 0) +
+                (width != FC_WIDTH_NORMAL ? 2000 : 0);
     if (score < best_score) {
       best_score = score;
       *path = reinterpret_cast<const char*>(file);
