@@ -168,7 +168,13 @@ bool Index_Frames(Movie_Media& m) {
   if (t.packets.empty()) return false;
   m.packet_stamps = Packet_Stamps(t, m.frame_us);
   const std::vector<int64_t>& stamps = m.packet_stamps;
-  m.frame_stamps = stamps;
+  m.frame_stamps.clear();
+  for (size_t i = 0; i < t.packets.size(); ++i) {
+    const AVPacket* p = t.packets[i];
+    if (!(p->flags & AV_PKT_FLAG_DISCARD)) m.frame_stamps.push_back(stamps[i]);
+  }
+  // A track that is all dropped packets keeps them as its frames.
+  if (m.frame_stamps.empty()) m.frame_stamps = stamps;
   std::sort(m.frame_stamps.begin(), m.frame_stamps.end());
   const int64_t first = m.frame_stamps.front();
   m.origin_seconds = t.Seconds(first);

@@ -23,7 +23,9 @@ struct Movie_Media {
   Movie_Track picture;
   Movie_Track sound;
   // Presentation stamps of the frames, ascending (the picture track's time
-  // base); the first is the movie's time 0, for the sound track too.
+  // base); the first is the movie's time 0, for the sound track too. Packets
+  // the container marks to be dropped (those before the start of an edit
+  // list) are decoded for the frames after them but are no frames.
   std::vector<int64_t> frame_stamps;
   // Microseconds from time 0 of each frame. A track whose frames all lie
   // within a quarter frame of the frame rate's steps (stamps of coarse
