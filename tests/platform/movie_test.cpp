@@ -328,6 +328,48 @@ TEST_F(Movie_Test, ATrimmedMp4StartsWhereItsEditListStarts) {
   EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(95)));
 }
 
+TEST_F(Movie_Test, PicturesOfContainersWithoutPresentationStampsComeOnTime) {
+  // AVI keeps decoding stamps only (H.264 with B-frames comes out of the
+  // decoder later than its stamp says; MPEG-4 with B-frames has its stamps
+  // worked out); a raw MPEG-1 stream has no stamps at all. Every frame is
+  // shown at its time, and the count is what the decoder gives.
+  struct Case {
+    Movie_Format format;
+    int b_frames;
+  };
+  for (const Case& k : {Case{Movie_Format::Avi_H264, -1}, Case{Movie_Format::Mpeg1_Raw, -1},
+                        Case{Movie_Format::Avi_Mpeg4, 2}, Case{Movie_Format::Avi_Mjpeg, -1}}) {
+    const Movie_Format format = k.format;
+    Movie_Fixture fixture;
+    fixture.format = format;
+    fixture.b_frames = k.b_frames;
+    fixture.frame_count = 40;
+    fixture.sound_channels = 0;
+    const int m = Open(fixture);
+    ASSERT_GT(m, 0) << Movie_Format_Name(format);
+    EXPECT_EQ(Movie_Graph_Get_Frame_Count(m), 40) << Movie_Format_Name(format);
+    EXPECT_EQ(Movie_Graph_Get_Frame_Time(m), Frame_Us) << Movie_Format_Name(format);
+    EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(0))) << Movie_Format_Name(format);
+    Movie_Graph_Play(m, 1, 0);
+    for (int frame = 1; frame <= 6; ++frame) {
+      Movie_Advance_All(Frame_Us);
+      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(frame))) << Movie_Format_Name(format) << " frame " << frame;
+    }
+    Movie_Graph_Pause(m, 0);
+    struct Seek {
+      int ms, frame;
+    };
+    for (const Seek& c : {Seek{700, 21}, Seek{1000, 30}, Seek{400, 12}, Seek{34, 1}, Seek{534, 16},
+                          Seek{0, 0}, Seek{1300, 39}}) {
+      Movie_Graph_Seek(m, c.ms);
+      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(c.frame)))
+          << Movie_Format_Name(format) << " " << c.ms << " ms";
+    }
+    Movie_Graph_Seek(m, 99999);
+    EXPECT_EQ(Movie_Graph_Tell(m), int(40 * Frame_Us / 1000)) << Movie_Format_Name(format);
+  }
+}
+
 TEST_F(Movie_Test, FilesThatAreNoMoviesAndGraphsWithoutOne) {
   Movie_Fixture fixture;
   std::vector<uint8_t> bytes = Make_Movie_Bytes(fixture);
