@@ -114,6 +114,7 @@ void Current_Map::Setup(int id) {
 
   event_names.clear();
   for (const Game_Event& event : events) event_names[event.record.head.name] = event.id;
+  The_Screen_State.map_shot_stale = 1; // the map screenshot shows the map now drawn
 }
 
 void Current_Map::Use_Tile_Set(const Tile_Set& set) {
@@ -138,6 +139,7 @@ void Current_Map::Load_Layers(int id) {
   map_data.info.width = loaded.info.width;
   map_data.info.height = loaded.info.height;
   layers_unsaved = 0;
+  The_Screen_State.map_shot_stale = 1;
 }
 
 void Current_Map::Play_Music() { Play_Map_Music(map_id); }

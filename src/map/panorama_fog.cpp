@@ -57,6 +57,7 @@ void Scrolling_Layer::Load() {
   image_slot = -1;
   width = height = 2;
   std::string name;
+  bool row_found = true;
   if (set.number == -1) {
     set.file_string.clear();
   } else {
@@ -64,15 +65,19 @@ void Scrolling_Layer::Load() {
       name = Escape_Forms_To_Text(set.file_string);
     } else {
       const Database& db = The_System_Database;
-      if (set.number < db.Data_Count(13) && db.Item_Count(13) >= 3) {
+      const int fields = db.Item_Count(13);
+      row_found = set.number >= 0 && set.number < db.Data_Count(13) && fields >= 1;
+      if (row_found) {
         name = db.Read_String(13, set.number, 0);
-        set.speed[0] = db.Read_Number(13, set.number, 1);
-        set.speed[1] = db.Read_Number(13, set.number, 2);
-        if (db.Item_Count(13) >= 4) set.divisor = db.Read_Number(13, set.number, 3);
+        if (fields >= 2) set.speed[0] = db.Read_Number(13, set.number, 1);
+        if (fields >= 3) set.speed[1] = db.Read_Number(13, set.number, 2);
+        if (fields >= 4) set.divisor = db.Read_Number(13, set.number, 3);
       }
     }
-    if (!name.empty()) {
-      if (!LoadGraphic(1, 1, 0, name)) {
+    // A number that names no row of the distant views is as missing as the
+    // image a row names.
+    if (!row_found || !name.empty()) {
+      if (!row_found || !LoadGraphic(1, 1, 0, name)) {
         std::string line1 =
             set.number == -2
                 ? std::string(fog ? Message_Text(u"フォグ画像が変更されましたが、以下の画像はありません！")

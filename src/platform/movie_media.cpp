@@ -143,8 +143,9 @@ int64_t Frame_Us(AVFormatContext* format, AVStream* s) {
 }
 
 // Each picture packet's presentation stamp: its own, else its decoding
-// stamp, else one frame after the packet before it.
-std::vector<int64_t> Packet_Stamps(const Movie_Track& t, int64_t frame_us) {
+// stamp, else one frame after the packet before it. Where the packets carry
+// decoding stamps only, those come first.
+std::vector<int64_t> Packet_Stamps(const Movie_Track& t, int64_t frame_us, bool decoding_order) {
   const int64_t step =
       std::max<int64_t>(1, std::llround(double(frame_us) * t.time_base_den / (1e6 * t.time_base_num)));
   std::vector<int64_t> stamps;
@@ -152,7 +153,9 @@ std::vector<int64_t> Packet_Stamps(const Movie_Track& t, int64_t frame_us) {
   int64_t previous = 0;
   bool any = false;
   for (const AVPacket* p : t.packets) {
-    int64_t s = p->pts != AV_NOPTS_VALUE ? p->pts : p->dts;
+    int64_t s = decoding_order && p->dts != AV_NOPTS_VALUE ? p->dts
+                : p->pts != AV_NOPTS_VALUE                 ? p->pts
+                                                           : p->dts;
     if (s == AV_NOPTS_VALUE) s = any ? previous + step : 0;
     // Stamps far outside any movie's span (a damaged file) are held within it.
     s = std::clamp<int64_t>(s, -(int64_t(1) << 52), int64_t(1) << 52);
@@ -166,9 +169,16 @@ std::vector<int64_t> Packet_Stamps(const Movie_Track& t, int64_t frame_us) {
 bool Index_Frames(Movie_Media& m) {
   const Movie_Track& t = m.picture;
   if (t.packets.empty()) return false;
-  m.packet_stamps = Packet_Stamps(t, m.frame_us);
+  m.packet_stamps = Packet_Stamps(t, m.frame_us, m.counted);
   const std::vector<int64_t>& stamps = m.packet_stamps;
-  m.frame_stamps = stamps;
+  m.frame_stamps.clear();
+  for (size_t i = 0; i < t.packets.size(); ++i) {
+    const AVPacket* p = t.packets[i];
+    if (!(p->flags & AV_PKT_FLAG_DISCARD) && !(m.counted && p->size <= 0))
+      m.frame_stamps.push_back(stamps[i]);
+  }
+  // A track that is all dropped packets keeps them as its frames.
+  if (m.frame_stamps.empty()) m.frame_stamps = stamps;
   std::sort(m.frame_stamps.begin(), m.frame_stamps.end());
   const int64_t first = m.frame_stamps.front();
   m.origin_seconds = t.Seconds(first);
@@ -234,6 +244,14 @@ bool Movie_Media_Open(const void* bytes, std::size_t size, Movie_Media& m) {
   m.width = ps->codecpar->width;
   m.height = ps->codecpar->height;
   m.frame_us = Frame_Us(f, ps);
+  // AVI keeps decoding stamps only: the libraries work the presentation
+  // stamps out from them for the MPEG codecs, not for H.264 and H.265, whose
+  // order only the decoder knows. A raw stream has no stamps at all (nor a
+  // start time), only guessed ones.
+  const AVCodecID codec = ps->codecpar->codec_id;
+  m.counted = (std::strcmp(f->iformat->name, "avi") == 0 &&
+               (codec == AV_CODEC_ID_H264 || codec == AV_CODEC_ID_HEVC)) ||
+              ps->start_time == AV_NOPTS_VALUE;
 
   AVPacket* packet = av_packet_alloc();
   if (!packet) return false;

@@ -23,7 +23,9 @@ struct Movie_Media {
   Movie_Track picture;
   Movie_Track sound;
   // Presentation stamps of the frames, ascending (the picture track's time
-  // base); the first is the movie's time 0, for the sound track too.
+  // base); the first is the movie's time 0, for the sound track too. Packets
+  // the container marks to be dropped (those before the start of an edit
+  // list) are decoded for the frames after them but are no frames.
   std::vector<int64_t> frame_stamps;
   // Microseconds from time 0 of each frame. A track whose frames all lie
   // within a quarter frame of the frame rate's steps (stamps of coarse
@@ -33,12 +35,19 @@ struct Movie_Media {
   // For each frame, the packet decoding starts at to reach it: the last
   // keyframe shown at or before it.
   std::vector<uint32_t> start_packet;
-  // Each packet's presentation stamp, in the packets' order.
+  // Each packet's presentation stamp (its decoding stamp when `counted`), in
+  // the packets' order.
   std::vector<int64_t> packet_stamps;
   int width = 0, height = 0;
   int64_t frame_us = 0; // from the frame rate; 30 frames a second when there is none
   int frame_count = 0;  // the frames the track's time span holds at that rate
   double origin_seconds = 0;
+  // The container gives decoding stamps only (AVI), or none (a raw stream,
+  // whose stamps are guessed): the frames are the packets that hold a
+  // picture, in the order of their decoding stamps, and the pictures the
+  // decoder gives (in presentation order) are counted from the keyframe a
+  // decode starts at.
+  bool counted = false;
 
   Movie_Media() = default;
   Movie_Media(const Movie_Media&) = delete;

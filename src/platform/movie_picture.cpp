@@ -17,10 +17,11 @@ namespace {
 constexpr int Movie_Max_Side = 4096;
 
 // The frame a decoded picture belongs to, by its presentation stamp; a
-// picture without one follows the one before it.
+// picture without one, or of a track whose pictures are counted, follows
+// the one before it.
 int Frame_Of(const Movie_Media& m, const AVFrame* f, int previous) {
   int64_t stamp = f->best_effort_timestamp != AV_NOPTS_VALUE ? f->best_effort_timestamp : f->pts;
-  if (stamp == AV_NOPTS_VALUE) return std::min(previous + 1, int(m.frame_stamps.size()) - 1);
+  if (stamp == AV_NOPTS_VALUE || m.counted) return std::min(previous + 1, int(m.frame_stamps.size()) - 1);
   return m.Frame_Of_Stamp(stamp);
 }
 
@@ -127,7 +128,8 @@ bool Movie_Picture::Show(const Movie_Media& m, int target, int graph) {
     avcodec_flush_buffers(decoder);
     av_frame_unref(ahead);
     ahead_frame = -1;
-    last_frame = -1;
+    // Counted pictures begin at the keyframe's frame.
+    last_frame = m.counted ? key_frame - 1 : -1;
     next_packet = start;
     drained = false;
   }

@@ -214,7 +214,10 @@ TEST(Save_Parts_Test, MapPartRoundTripsWithLayersEventsAndSubOffsets) {
   EXPECT_EQ(Written([&] { back.Save_Write(false); }), bytes);
 }
 
-TEST(Save_Parts_Test, MapSavedWithoutLayersTakesThemFromTheMapFile) {
+// The record alone: a part saved without layers reads back without them and
+// asks nothing of the live game (the live load takes them from the map file:
+// the map's tests play it).
+TEST(Save_Parts_Test, AMapPartSavedWithoutLayersReadsBackWithoutThem) {
   Current_Map m = Small_Map();
   const auto bytes = Written([&] { m.Save_Write(true); });
   // A huge size beside the sentinel allocates nothing.

@@ -606,11 +606,10 @@ TEST_F(Movement_Test, TheEndOfARouteEndsTheCallAndResetsTheIdleTime) {
     e.move_speed = 3;
     e.route = Route_Of({Cmd(3), Cmd(3)}, false, false); // the own route, at its second command
     e.route_index = 1;
-    if (c.forced) { // as a forced route leaves it when it comes to its end
-      e.saved_route = e.route;
-      e.saved_route_index = e.route_index;
-      e.forced_route = 1;
-    }
+    // A forced route as the route command hands it over (an empty repeating
+    // one, which runs nothing): the own route waits beside it.
+    if (c.forced) e.Start_Move_Route(Route_Of({}, true, false));
+    ASSERT_EQ(bool(e.forced_route), c.forced) << c.what;
     e.route = c.route;
     e.route_index = int(c.route.commands.size());
     e.idle_time = 77;

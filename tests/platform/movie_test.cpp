@@ -292,6 +292,84 @@ TEST_F(Movie_Test, FramesStayInsideTheirGraph) {
   }
 }
 
+TEST_F(Movie_Test, ATrimmedMp4StartsWhereItsEditListStarts) {
+  // 96 frames at 24 a second, stream-copied from 1.3 s on: the copy holds
+  // the frames from the keyframe at 0 s, and its edit list starts at frame 32.
+  Movie_Fixture fixture;
+  fixture.format = Movie_Format::Mp4_H264;
+  fixture.frames_per_second = 24;
+  fixture.frame_count = 96;
+  fixture.keyframe_every = 48;
+  fixture.sound_channels = 0;
+  std::vector<uint8_t> trimmed = Trim_Movie_Bytes(Make_Movie_Bytes(fixture), 1.3);
+  ASSERT_FALSE(trimmed.empty());
+  const int m = Movie_Graph_Open(trimmed.data(), trimmed.size());
+  graphs.push_back(m);
+  ASSERT_GT(m, 0);
+  constexpr int64_t Frame_24_Us = 41667;
+  EXPECT_EQ(Movie_Graph_Get_Frame_Count(m), 64);
+  EXPECT_EQ(Movie_Graph_Get_Frame_Time(m), Frame_24_Us);
+  // Opened at the edit's first frame; each frame in its time.
+  EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(32)));
+  Movie_Graph_Play(m, 1, 0);
+  for (int frame = 1; frame <= 5; ++frame) {
+    Movie_Advance_All(Frame_24_Us);
+    EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(32 + frame))) << frame;
+  }
+  Movie_Graph_Pause(m, 0);
+  // Seeks by the edit's time, back to its start among them.
+  for (int ms : {1000, 2500, 0, 42, 2000}) {
+    Movie_Graph_Seek(m, ms);
+    EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(32 + int(int64_t(ms) * 1000 / Frame_24_Us)))) << ms;
+  }
+  // It ends after its 64 frames.
+  Movie_Graph_Seek(m, 99999);
+  EXPECT_EQ(Movie_Graph_Tell(m), int(64 * Frame_24_Us / 1000));
+  EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(95)));
+}
+
+TEST_F(Movie_Test, PicturesOfContainersWithoutPresentationStampsComeOnTime) {
+  // AVI keeps decoding stamps only (H.264 with B-frames comes out of the
+  // decoder later than its stamp says; MPEG-4 with B-frames has its stamps
+  // worked out); a raw MPEG-1 stream has no stamps at all. Every frame is
+  // shown at its time, and the count is what the decoder gives.
+  struct Case {
+    Movie_Format format;
+    int b_frames;
+  };
+  for (const Case& k : {Case{Movie_Format::Avi_H264, -1}, Case{Movie_Format::Mpeg1_Raw, -1},
+                        Case{Movie_Format::Avi_Mpeg4, 2}, Case{Movie_Format::Avi_Mjpeg, -1}}) {
+    const Movie_Format format = k.format;
+    Movie_Fixture fixture;
+    fixture.format = format;
+    fixture.b_frames = k.b_frames;
+    fixture.frame_count = 40;
+    fixture.sound_channels = 0;
+    const int m = Open(fixture);
+    ASSERT_GT(m, 0) << Movie_Format_Name(format);
+    EXPECT_EQ(Movie_Graph_Get_Frame_Count(m), 40) << Movie_Format_Name(format);
+    EXPECT_EQ(Movie_Graph_Get_Frame_Time(m), Frame_Us) << Movie_Format_Name(format);
+    EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(0))) << Movie_Format_Name(format);
+    Movie_Graph_Play(m, 1, 0);
+    for (int frame = 1; frame <= 6; ++frame) {
+      Movie_Advance_All(Frame_Us);
+      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(frame))) << Movie_Format_Name(format) << " frame " << frame;
+    }
+    Movie_Graph_Pause(m, 0);
+    struct Seek {
+      int ms, frame;
+    };
+    for (const Seek& c : {Seek{700, 21}, Seek{1000, 30}, Seek{400, 12}, Seek{34, 1}, Seek{534, 16},
+                          Seek{0, 0}, Seek{1300, 39}}) {
+      Movie_Graph_Seek(m, c.ms);
+      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(c.frame)))
+          << Movie_Format_Name(format) << " " << c.ms << " ms";
+    }
+    Movie_Graph_Seek(m, 99999);
+    EXPECT_EQ(Movie_Graph_Tell(m), int(40 * Frame_Us / 1000)) << Movie_Format_Name(format);
+  }
+}
+
 TEST_F(Movie_Test, FilesThatAreNoMoviesAndGraphsWithoutOne) {
   Movie_Fixture fixture;
   std::vector<uint8_t> bytes = Make_Movie_Bytes(fixture);

@@ -192,7 +192,10 @@ bool Open_Picture(Writer& w, const Movie_Fixture& f, const Format_Codecs& codecs
   c->time_base = AVRational{1, f.frames_per_second};
   c->framerate = AVRational{f.frames_per_second, 1};
   c->gop_size = std::max(1, f.keyframe_every);
-  if (codecs.b_frames >= 0) c->max_b_frames = codecs.b_frames;
+  if (f.b_frames >= 0)
+    c->max_b_frames = f.b_frames;
+  else if (codecs.b_frames >= 0)
+    c->max_b_frames = codecs.b_frames;
   c->thread_count = 1;
   c->flags |= AV_CODEC_FLAG_BITEXACT;
   // Motion JPEG of video range, as the other codecs are.

@@ -39,6 +39,7 @@ struct Movie_Fixture {
   int frames_per_second = 30;
   int frame_count = 30;
   int keyframe_every = 8; // frames between keyframes
+  int b_frames = -1;      // B-frames in a row at most; -1: the format's own choice
   int chroma = 420;       // chroma layout: 420, 422 or 444 (where the codec has it)
   // The colour (0xRRGGBB) of pixel (x, y) of frame `frame`. Unset: frame n is
   // one solid colour of Movie_Fixture_Colour(n).

@@ -90,6 +90,7 @@ bool Event_Interpreter::Command_Change_Tile_Set() {
     return true;
   }
   map.Use_Tile_Set(map.tile_sets[number]);
+  The_Screen_State.map_shot_stale = 1; // the map screenshot is taken again
   Runtime_State& rs = The_Runtime_State;
   rs.graphic_reload_request = 1;
   rs.tile_refresh_request = 1;
@@ -109,6 +110,7 @@ bool Event_Interpreter::Command_Set_Map_Tile() {
     return true;
   }
   Fill_Map_Tiles(map.map_data.layers[size_t(layer)], map.Width(), map.Height(), x, y, w, h, int(*index));
+  The_Screen_State.map_shot_stale = 1; // the map screenshot is taken again
   if (The_Screen_State.tile_mode == 1) The_Runtime_State.span_table_dirty = 1;
   return true;
 }
