@@ -42,8 +42,9 @@ void Show_Version_Message() {
 }
 
 void Show_Broken_Message(const std::string& path) {
-  Message_Box(Fill_Message(Message_Text(u"コモンイベントファイル \"%s\"が破損しています。"), {path}), "Error",
-              Message_Box_Ok);
+  Message_Box(
+      Fill_Message(Message_Text(u"コモンイベントファイル \"%s\"が破損しています。"), {Game_File_Name(path)}),
+      "Error", Message_Box_Ok);
 }
 
 // What a section byte says.

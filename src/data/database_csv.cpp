@@ -171,7 +171,7 @@ int Database::Import_Csv(const std::string& path, int type, int first_row, int c
   std::vector<uint8_t> bytes;
   if (!File_Read_All(path, bytes)) {
     Show_Error_Box(true, Message_Text(u"読み込みエラー"),
-                   Fill_Message(Message_Text(u"データファイル %s がありません"), {path}),
+                   Fill_Message(Message_Text(u"データファイル %s がありません"), {Game_File_Name(path)}),
                    Get_Error_Location_Text());
     return 0;
   }

@@ -8,9 +8,9 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "shell/game_paths.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
-#include "shell/game_paths.h"
 
 const char* const User_Database_Name = "BasicData/DataBase";
 const char* const Changeable_Database_Name = "BasicData/CDataBase";
@@ -185,7 +185,7 @@ void Report_Missing_Database_File(const std::string& path) {
                 Message_Text(
                     u"データベースファイル読み込みに失敗、強制終了します。\n\r\n\r%s\r\nのファイルがあ"
                     u"るか確認してください"),
-                {path}),
+                {Game_File_Name(path)}),
       Message_Text(u"読み込みエラー"), Message_Box_Ok);
   Library_End();
   Process_Exit(1);

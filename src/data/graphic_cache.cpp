@@ -175,8 +175,8 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
     if (!quiet) {
       std::string text = Unreadable_File_Text(path);
       if (text.empty())
-        text =
-            Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"), {path, columns, rows});
+        text = Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"),
+                            {Game_File_Name(path), columns, rows});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
     }
     return -1;
@@ -189,9 +189,9 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
     whole = Graph_Load(path);
   }
   if (whole < 0) {
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), {name}),
-                   "", Get_Error_Location_Text());
+    Show_Error_Box(
+        true, Fill_Message(Message_Text(u"【ERROR】 ファイル[ %s ]が正常に読み込めませんでした。"), {name}),
+        "", Get_Error_Location_Text());
     return -1;
   }
   if (handles && (columns > 1 || rows > 1)) {

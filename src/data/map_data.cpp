@@ -27,7 +27,9 @@ bool Read_Kept_Bytes(Byte_Cursor& in, std::vector<uint8_t>& bytes) {
   return in.Read_Block(bytes.data(), n);
 }
 
-std::string Format_Text(const char* format, const std::string& value) { return Fill_Message(format, {value}); }
+std::string Format_Text(const char* format, const std::string& value) {
+  return Fill_Message(format, {value});
+}
 
 } // namespace
 
@@ -189,7 +191,7 @@ bool Map_Data::Load_From(const std::string& path, const std::string& name) {
     if (name.empty())
       text = Message_Text(u"マップファイル名が設定されていないマップに移動しようとしました。");
     else if (text.empty())
-      text = Format_Text(Message_Text(u"マップファイル %s がありません"), path);
+      text = Format_Text(Message_Text(u"マップファイル %s がありません"), Game_File_Name(path));
     Report_Map_Failure(text, u"読み込みエラー", Message_Box_Ok_Cancel);
     return false;
   }

@@ -88,7 +88,8 @@ int Picture_Viewer_Last_Page(int listed, int per_page) { return listed <= 0 ? 0 
 
 std::string Picture_Viewer_Head_Line(int index) {
   const Picture& p = The_Picture_List.pictures[size_t(index)];
-  std::string source = p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text_box.source), "\n", "\\n") : p.file_name;
+  std::string source =
+      p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text_box.source), "\n", "\\n") : p.file_name;
   std::string kind = Message_Text(p.is_text ? u"文字列:" : p.window_mode ? u"ウィンドウ:" : u"ファイル:");
   if (p.free_transform)
     return Fill_Message(Message_Text(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
@@ -210,9 +211,10 @@ std::vector<Variable_Line> Variable_Viewer_Lines(int* total) {
   *total = 0;
   auto heading = [&](const char16_t* key) { lines.push_back({true, Message_Text(key)}); };
   heading(u"■通常変数-----");
-  for (int g = 0;; g++) {
+  // Ten groups of normal variables, types 14 to 23; a group without rows
+  // lists nothing.
+  for (int g = 0; g < Variable_Viewer_Groups; g++) {
     int rows = std::max(0, The_System_Database.Data_Count(14 + g));
-    if (rows <= 0) break;
     for (int i = 0; i < rows; i++) {
       int value = The_Variable_Store.Get_Number(2000000 + 100000 * g + i);
       lines.push_back({false, Fill_Message(Message_Text(u"■V%d-%.2i:%5d(%s)"),

@@ -29,6 +29,9 @@ struct Variable_Line {
   bool heading;
   std::string text;
 };
+// The groups of normal variables the variable viewer lists (system-database
+// types 14 to 23).
+constexpr int Variable_Viewer_Groups = 10;
 // Every line of the variable viewer in order; `total` counts the entries.
 std::vector<Variable_Line> Variable_Viewer_Lines(int* total);
 

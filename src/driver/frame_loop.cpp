@@ -2,22 +2,22 @@
 
 #include <algorithm>
 
+#include "driver/frame_meter.h"
+#include "driver/game_step.h"
+#include "driver/main_scene.h"
+#include "driver/system_keys.h"
 #include "map/map_screen.h"
+#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/midi.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
-#include "driver/frame_meter.h"
-#include "driver/game_step.h"
 #include "shell/globals.h"
-#include "driver/main_scene.h"
-#include "driver/system_keys.h"
-#include "shell/screen_metrics.h"
-#include "pictures/screen_state.h"
-#include "shell/runtime_state.h"
-#include "sound/sound_manager.h"
-#include "shell/replay_record.h"
 #include "shell/input_state.h"
+#include "shell/replay_record.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
+#include "sound/sound_manager.h"
 
 int Frame_Length_Ms(int frame_interval) { return int(frame_interval * 16.6 + 0.5); }
 
@@ -56,10 +56,11 @@ void Map_Screen::Run_Frame_Loop() {
     if (Message_Process() != 0) return;
     f.draw_flag = 0;
     f.draw_accumulator += The_Screen_State.Get_Draw_Rate();
-    // Replay fast-forward changes the frame length, which only the
-    // millisecond path honours.
-    bool microsecond_path =
-        The_Screen_State.measured_fps >= 54 && f.frame_length_ms == f.normal_frame_length_ms;
+    // The microsecond path holds frames to a sixtieth of a second: only a
+    // 60-fps game that keeps up takes it. Replay fast-forward changes the
+    // frame length, which only the millisecond path honours.
+    bool microsecond_path = The_Screen_Metrics.frame_interval == 1 && The_Screen_State.measured_fps >= 54 &&
+                            f.frame_length_ms == f.normal_frame_length_ms;
     if (microsecond_path) {
       int now = Time_Get_Now_Ms();
       Shift_Durations(f, now - f.frame_start_ms);
@@ -100,17 +101,17 @@ void Map_Screen::Run_Frame_Loop() {
         }
       }
       if (lateness <= 0) {
-        if (f.drew_last_frame) {
-          int sum = f.last_durations_ms[0] + f.last_durations_ms[1] + f.last_durations_ms[2];
-          // The budget makes up for short frames, but no frame waits past
-          // a third of the budget (rounded up): otherwise one late frame
-          // leaves a 45, 0, 5 ms rhythm that repeats for ever.
-          int longest = (f.three_frame_budget_ms + 2) / 3;
-          int w = std::max(0, std::min(f.three_frame_budget_ms - sum, longest - f.last_durations_ms[0]));
-          Time_Wait_Ms(w);
-          f.last_durations_ms[0] += w;
-          rs.extra_wait_ms -= w;
-        }
+        // Every pass is paced, drawn or not (frame skip, a frozen screen):
+        // the game runs at its frame rate whatever it draws. The budget
+        // makes up for short frames, but no frame waits past a third of the
+        // budget (rounded up): otherwise one late frame leaves a 45, 0, 5 ms
+        // rhythm that repeats for ever.
+        int sum = f.last_durations_ms[0] + f.last_durations_ms[1] + f.last_durations_ms[2];
+        int longest = (f.three_frame_budget_ms + 2) / 3;
+        int w = std::max(0, std::min(f.three_frame_budget_ms - sum, longest - f.last_durations_ms[0]));
+        Time_Wait_Ms(w);
+        f.last_durations_ms[0] += w;
+        rs.extra_wait_ms -= w;
         late_count = 0;
         if (f.draw_accumulator >= 1.0f) f.draw_flag = 1;
         if (rs.extra_wait_ms >= 1) {

@@ -5,6 +5,7 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "data/text_convert.h"
@@ -70,7 +71,7 @@ int32_t Graph_From_File_Bytes(const std::string& name, const std::vector<uint8_t
 void Report_Missing_File(const std::string& name) {
   if (name.empty() || name == "<<ERROR>>") return;
   Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
-                 Fill_Message(Message_Text(u"%s が見つかりません"), {Graphic_Path(name)}),
+                 Fill_Message(Message_Text(u"%s が見つかりません"), {Game_File_Name(Graphic_Path(name))}),
                  Get_Error_Location_Text());
 }
 

@@ -1,8 +1,14 @@
 #include "platform/message_box.h"
 #include "platform/drawn_message_box.h"
+#include "platform/process.h"
 #include "platform/system.h"
+#include "platform/window.h"
 
 #include <SDL.h>
+#include <pthread.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +20,37 @@ bool recording = false;
 int recorded_answer = Message_Box_Answer_Ok;
 std::vector<Recorded_Message_Box> recorded;
 bool force_drawn = false;
+
+// The desktop's box may run in a copy of the process that the window library
+// forks for it. Such a copy ends with the player: it is killed when the
+// player ends, however the player ends, and never outlives it.
+volatile pid_t box_owner = 0; // the player while a box is open, else 0
+
+void Before_Fork() {}
+void In_Parent_After_Fork() {}
+void In_Child_After_Fork() {
+  if (box_owner == 0) return;
+  prctl(PR_SET_PDEATHSIG, SIGKILL);
+  if (getppid() != box_owner) _exit(1); // the player ended before the line above
+}
+
+// While it lives, a box is owned by the player: a request to end the player
+// ends it at once, and so its box.
+struct Open_Box {
+  Open_Box() {
+    static const bool registered =
+        pthread_atfork(Before_Fork, In_Parent_After_Fork, In_Child_After_Fork) == 0;
+    (void)registered;
+    box_owner = getpid();
+    Process_End_At_Once_On_Termination(true);
+  }
+  ~Open_Box() {
+    Process_End_At_Once_On_Termination(false);
+    box_owner = 0;
+  }
+  Open_Box(const Open_Box&) = delete;
+  Open_Box& operator=(const Open_Box&) = delete;
+};
 
 } // namespace
 
@@ -44,11 +81,14 @@ int Message_Box(const std::string& text, const std::string& caption, int buttons
   };
   SDL_MessageBoxData box{};
   box.flags = SDL_MESSAGEBOX_INFORMATION;
+  // Owned by the game's window, the box stays above it.
+  box.window = static_cast<SDL_Window*>(Window_Get_Main_Handle());
   box.title = caption.c_str();
   box.message = text.c_str();
   box.numbuttons = Message_Box_Button_Count(buttons);
   box.buttons = choices;
   int answer = first;
+  const Open_Box open;
   if (force_drawn || SDL_ShowMessageBox(&box, &answer) != 0) {
     // The desktop cannot show it: draw it in the game's own window; without
     // a window the report stays on standard error only.

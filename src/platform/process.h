@@ -21,6 +21,10 @@ void Process_Set_Exit_Hook(std::function<void(int)> hook);
 // installs the handlers (before the window library starts, which then
 // leaves them alone) and forgets an earlier request.
 void Process_Catch_Termination();
+// While a message box waits for the player, no frame runs to see the flag: a
+// request then ends the process at once (the box service sets this around
+// every box it shows).
+void Process_End_At_Once_On_Termination(bool on);
 // Read between the commands of a script, so it is one load.
 extern volatile std::sig_atomic_t Process_Termination_Flag;
 inline bool Process_Termination_Requested() { return Process_Termination_Flag != 0; }

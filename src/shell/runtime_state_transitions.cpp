@@ -3,6 +3,7 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/database.h"
 #include "data/graphic_cache.h"
 #include "platform/graph.h"
@@ -23,10 +24,10 @@ constexpr int Rule_Image_Type = 11;
 int32_t Load_Rule_Image(const std::string& name, const std::string& path) {
   int32_t graph = path.empty() ? -1 : Graph_Load_Blend(path);
   if (graph <= 0)
-    Show_Error_Box(true,
-                   Message_Text(u"【トランジション】ルール画像を読み込めませんでした。フェードで表示します"),
-                   Fill_Message(Message_Text(u"%s が見つかりません"), {path.empty() ? name : path}),
-                   Get_Error_Location_Text());
+    Show_Error_Box(
+        true, Message_Text(u"【トランジション】ルール画像を読み込めませんでした。フェードで表示します"),
+        Fill_Message(Message_Text(u"%s が見つかりません"), {path.empty() ? name : Game_File_Name(path)}),
+        Get_Error_Location_Text());
   return graph;
 }
 

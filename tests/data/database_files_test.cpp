@@ -195,15 +195,18 @@ TEST_F(Database_Files_Test, FaultsEndTheStartAndLeaveTheFiles) {
   }
 }
 
-TEST_F(Database_Files_Test, MissingProjectNamesItsFullPath) {
+// The report names the file as it lies in the game folder, not the
+// machine's path to the folder.
+TEST_F(Database_Files_Test, MissingProjectIsNamedInTheGameFolder) {
   ASSERT_TRUE(
       Write_Fixture_File((folder / "Data/BasicData/DataBase.dat").string(), Db_Dat_Bytes(Sample_Database())));
   Refresh_Files();
   Database db;
   EXPECT_EQ(Exit_Code_Of([&] { db.Load_Files("BasicData/DataBase"); }), 1);
   ASSERT_EQ(Message_Box_Recorded().size(), 1u);
-  EXPECT_NE(Message_Box_Recorded()[0].text.find(The_Game_Paths.exe_folder + "Data/BasicData/DataBase.project"),
-            std::string::npos);
+  const std::string& text = Message_Box_Recorded()[0].text;
+  EXPECT_NE(text.find("Data/BasicData/DataBase.project"), std::string::npos) << text;
+  EXPECT_EQ(text.find(The_Game_Paths.exe_folder), std::string::npos) << text;
 }
 
 // Every one-byte change and every cut of a scrambled pair: read from memory,

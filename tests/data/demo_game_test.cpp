@@ -89,4 +89,44 @@ TEST_F(DemoGameTest, BuildsAndLoadsThroughEveryReader) {
   EXPECT_EQ(Boxes(), 0u) << Last_Box_Text();
 }
 
+// The builder's command line: help is printed, never written as a folder,
+// and an output that looks like an option is refused.
+TEST(DemoGameArgumentsTest, HelpPrintsTheUsageAndOptionLikeFoldersAreRefused) {
+  using A = Demo_Game_Arguments;
+  struct Case {
+    std::vector<std::string> arguments;
+    A::Outcome outcome;
+    const char* folder;
+    int language, data_version;
+  };
+  const Case cases[] = {
+      {{"--help"}, A::Usage, "", Demo_English, Demo_Newest_Data_Version},
+      {{"-h"}, A::Usage, "", Demo_English, Demo_Newest_Data_Version},
+      {{"Demo", "--help"}, A::Usage, "", Demo_English, Demo_Newest_Data_Version},
+      {{}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{"--japanese"}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{"-x"}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{""}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{"Demo", "--data-version"}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{"Demo", "--data-version", "2x"}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{"Demo", "--data-version", "40000"}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{"Demo", "--colour"}, A::Refused, "", Demo_English, Demo_Newest_Data_Version},
+      {{"Demo"}, A::Build, "Demo", Demo_English, Demo_Newest_Data_Version},
+      {{"out/Demo", "--japanese", "--data-version", "200"}, A::Build, "out/Demo", Demo_Japanese, 200},
+  };
+  for (const Case& c : cases) {
+    const A read = Read_Demo_Game_Arguments(c.arguments);
+    std::string line;
+    for (const std::string& a : c.arguments) line += "[" + a + "]";
+    EXPECT_EQ(read.outcome, c.outcome) << line;
+    if (c.outcome != A::Build) continue;
+    EXPECT_EQ(read.folder, c.folder) << line;
+    EXPECT_EQ(read.language, c.language) << line;
+    EXPECT_EQ(read.data_version, c.data_version) << line;
+  }
+  const std::string usage = Demo_Game_Usage("make_demo_game");
+  EXPECT_EQ(usage.rfind("usage: make_demo_game OUTPUT_FOLDER", 0), 0u) << usage;
+  EXPECT_NE(usage.find("--help"), std::string::npos) << usage;
+}
+
 } // namespace

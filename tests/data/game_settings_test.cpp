@@ -9,6 +9,7 @@
 #include "data/game_settings.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
+#include "shell/globals.h"
 #include "support/data_file_writer.h"
 
 namespace {
@@ -28,8 +29,7 @@ protected:
     Message_Box_Record(false);
     File_Layer_Term();
     std::filesystem::remove_all(folder);
-    Game_Code_Page_Index = 1;
-    Message_Language = 1;
+    Reset_World(); // the player version, the code page and the language the tests set
   }
   int Load(const Game_Dat_Fixture& f, Game_Settings& s, bool report = false) {
     EXPECT_TRUE(Write_Fixture_File(path, Game_Dat_Bytes(f)));

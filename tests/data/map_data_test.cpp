@@ -196,7 +196,9 @@ TEST_F(MapDataTest, MissingFilesAreReportedAndKeepThePreviousMap) {
   EXPECT_EQ(Message_Box_Recorded()[0].buttons, Message_Box_Ok_Cancel);
   EXPECT_FALSE(map.Load("MapData/none.mps"));
   ASSERT_EQ(Boxes(), 2u);
-  EXPECT_NE(Last_Box_Text().find(Map_File_Path("MapData/none.mps")), std::string::npos);
+  // Named as it lies in the game folder.
+  EXPECT_NE(Last_Box_Text().find(" Data/MapData/none.mps "), std::string::npos) << Last_Box_Text();
+  EXPECT_EQ(Last_Box_Text().find(Map_File_Path("MapData/none.mps")), std::string::npos) << Last_Box_Text();
   // A name that leaves the game folder is never opened.
   EXPECT_FALSE(map.Load("../../etc/passwd"));
   EXPECT_EQ(Boxes(), 3u);

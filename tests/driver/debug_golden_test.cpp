@@ -30,6 +30,9 @@ struct Debug_Golden : Game_Folder_Test {
     Screen_Set_Mode(640, 480, 32, 60);
     Screen_Keep_Presented_Frame(true);
     ASSERT_EQ(Library_Init(), 0);
+    // As the start-up does: no graph of an earlier game is left (the
+    // information page counts them).
+    Graph_Delete_All(0);
     Window_Test_Set_Active(true);
     Draw_Set_Screen(Back_Buffer_Screen);
     The_Run_Settings.test_play = 1;

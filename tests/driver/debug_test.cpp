@@ -1,13 +1,17 @@
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 
 #include "catalog/message_catalog.h"
 #include "data/database.h"
 #include "driver/debug_viewers.h"
+#include "driver/system_keys.h"
 #include "interpreter/system_values.h"
 #include "pictures/picture_list.h"
+#include "platform/input.h"
 #include "shell/debug_window.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "support/database_writer.h"
@@ -140,9 +144,131 @@ TEST_F(Game_Folder_Test, ViewerTextsComeFromTheCatalogue) {
   Message_Language = saved_language;
 }
 
+namespace {
+
+// A game whose system database has rows[k] named rows in type 14 + k (the
+// normal variables of group k for k up to 9; type 24 is after the groups).
+void Write_Game_With_Variable_Groups(Game_Folder_Test& test, const std::vector<int>& rows) {
+  test.Write_Minimal_Game();
+  Database system;
+  system.Set_Type_Count(0);
+  // Maps 0 and 1 (the start map): file, no music, no sound, no looping, no panorama.
+  Add_Db_Type(system, "maps",
+              {{"file", 2, 0},
+               {"music", 1, 0},
+               {"sound", 1, 0},
+               {"loop", 1, 0},
+               {"panorama", 1, 0},
+               {"music file", 2, 0},
+               {"sound file", 2, 0},
+               {"panorama file", 2, 0}},
+              {"zero", "one"}, {{-1, -1, 0, -1}, {-1, -1, 0, -1}},
+              {{"MapData/Start.mps", "", "", ""}, {"MapData/Start.mps", "", "", ""}});
+  for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
+  Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 2, 3}}, {{}});
+  for (int type = 8; type < 14 + int(rows.size()); type++) {
+    const int count = type >= 14 ? rows[size_t(type - 14)] : 0;
+    std::vector<std::string> names;
+    std::vector<std::vector<std::string>> strings;
+    for (int i = 0; i < count; i++) {
+      names.push_back("d" + std::to_string(i));
+      strings.push_back({"name" + std::to_string(type) + "_" + std::to_string(i)});
+    }
+    Add_Db_Type(system, "type" + std::to_string(type), {{"name", 2, 0}}, names,
+                std::vector<std::vector<int32_t>>(size_t(count)), strings);
+  }
+  ASSERT_TRUE(Write_Database_Pair(test.folder, "BasicData/SysDataBase", system));
+}
+
+std::string Entry(int group, int row) {
+  char text[64];
+  std::snprintf(text, sizeof text, "■V%d-%.2i:    0(name%d_%d)", group, row, 14 + group, row);
+  return text;
+}
+
+struct Viewer_Run {
+  static int frames, picture_polls, variable_polls, reports;
+  static std::vector<Variable_Line> lines;
+  static int total;
+};
+int Viewer_Run::frames = 0, Viewer_Run::picture_polls = 0, Viewer_Run::variable_polls = 0,
+    Viewer_Run::reports = 0, Viewer_Run::total = 0;
+std::vector<Variable_Line> Viewer_Run::lines;
+
+} // namespace
+
 TEST_F(Game_Folder_Test, ViewersOpenOnlyInTestPlay) {
+  // F7 in the third frame, F9 in the eighth; inside a viewer, Escape and
+  // Enter go down and up by turns, so every page is left. The variable
+  // viewer lists the ten groups of types 14 to 23: an empty group does not
+  // end the list, and type 24 is no group.
+  struct Case {
+    const char* name;
+    bool test_play;
+    std::vector<int> rows; // of types 14, 15, ...
+    std::vector<std::string> entries;
+  };
+  const std::vector<int> all_ten = {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 4};
+  std::vector<std::string> one_each;
+  for (int g = 0; g < 10; g++) one_each.push_back(Entry(g, 0));
+  const Case cases[] = {
+      {"no test play", false, {3, 0, 2, 0, 0, 0, 0, 0, 0, 0, 4}, {}},
+      {"an empty group", true, {3, 0, 2}, {Entry(0, 0), Entry(0, 1), Entry(0, 2), Entry(2, 0), Entry(2, 1)}},
+      {"all ten groups and type 24", true, all_ten, one_each},
+  };
+  Input_Script_Enable(true);
+  Set_Error_Report_Listener(
+      [](const std::string&, const std::string&, const std::string&) { Viewer_Run::reports++; });
+  for (const Case& c : cases) {
+    Write_Game_With_Variable_Groups(*this, c.rows);
+    if (HasFatalFailure()) break;
+    Viewer_Run::frames = Viewer_Run::picture_polls = Viewer_Run::variable_polls = Viewer_Run::reports = 0;
+    Viewer_Run::lines.clear();
+    Viewer_Run::total = 0;
+    Input_Script_Clear_Keys();
+    Frame_Loop_Test_Hook = [] {
+      const int frame = ++Viewer_Run::frames;
+      Window_Test_Set_Active(true); // the keys are read while the window is active
+      Input_Script_Set_Key(Key_F7, frame == 3);
+      Input_Script_Set_Key(Key_F9, frame == 8);
+      Input_Script_Set_Key(Key_Escape, false);
+      Input_Script_Set_Key(Key_Return, false);
+      if (frame == 14) Window_Test_Request_Close();
+    };
+    System_Keys_Wait_Hook = [] {
+      const bool variables = Viewer_Run::frames >= 8;
+      int& polls = variables ? Viewer_Run::variable_polls : Viewer_Run::picture_polls;
+      if (++polls == 1 && variables) Viewer_Run::lines = Variable_Viewer_Lines(&Viewer_Run::total);
+      Input_Script_Set_Key(Key_F7, false);
+      Input_Script_Set_Key(Key_F9, false);
+      Input_Script_Set_Key(Key_Escape, polls % 2 == 0);
+      Input_Script_Set_Key(Key_Return, polls % 2 == 0);
+      if (polls > 60) Window_Test_Request_Close();
+    };
+    std::vector<std::string> args;
+    if (c.test_play) args.push_back("Test_Of_Main");
+    EXPECT_EQ(Run_Game(args), 0) << c.name;
+    if (Library_Is_Initialised()) Library_End();
+    EXPECT_EQ(Viewer_Run::frames, 14) << c.name << ": the viewers were left and the game went on";
+    if (!c.test_play) {
+      EXPECT_EQ(Viewer_Run::picture_polls, 0) << c.name;
+      EXPECT_EQ(Viewer_Run::variable_polls, 0) << c.name;
+      continue;
+    }
+    EXPECT_GE(Viewer_Run::picture_polls, 1) << c.name;
+    EXPECT_GE(Viewer_Run::variable_polls, 1) << c.name;
+    EXPECT_LE(Viewer_Run::variable_polls, 60) << c.name;
+    EXPECT_EQ(Viewer_Run::reports, 0) << c.name;
+    EXPECT_EQ(Viewer_Run::total, int(c.entries.size())) << c.name;
+    std::vector<std::string> entries;
+    for (const Variable_Line& line : Viewer_Run::lines)
+      if (!line.heading) entries.push_back(line.text);
+    EXPECT_EQ(entries, c.entries) << c.name;
+  }
+  Frame_Loop_Test_Hook = nullptr;
+  System_Keys_Wait_Hook = nullptr;
+  Set_Error_Report_Listener(nullptr);
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
   The_Run_Settings.test_play = 0;
-  Show_Picture_Viewer();
-  Show_Variable_Viewer(1);
-  SUCCEED();
 }

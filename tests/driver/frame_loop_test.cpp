@@ -5,6 +5,7 @@
 #include "driver/frame_loop.h"
 #include "driver/frame_meter.h"
 #include "driver/main_scene.h"
+#include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
 #include "map/map_screen.h"
 #include "pictures/screen_state.h"
@@ -15,12 +16,14 @@
 #include "shell/replay_record.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "support/event_writer.h"
 
 namespace {
 
 struct Pass {
   int start_ms;
   bool drew;
+  bool frozen; // the frozen copy stood on the screen in this pass
 };
 
 // Runs the frame loop for a number of passes on the virtual clock; each pass
@@ -32,6 +35,8 @@ struct Frame_Loop_Run : ::testing::Test {
   int stop_after = 0;
   std::vector<int> step_ms; // extra time of pass i's step, by index (missing: 0)
   int extra_wait_pass = -1; // the pass whose event asks for an extra wait of 100 ms
+  int stop_at_ms = 0;       // when not 0: the last pass is the first that starts at or after this time
+  std::vector<Event_Command> script; // run by the main interpreter from the first pass
 
   void SetUp() override {
     Reset_World();
@@ -63,11 +68,18 @@ struct Frame_Loop_Run : ::testing::Test {
     Frame_Loop_Test_Hook = [] {
       Frame_Loop_Run& t = *current;
       size_t i = t.passes.size();
-      t.passes.push_back({t.screen->frame_loop.frame_start_ms, t.screen->frame_loop.draw_flag == 1});
+      t.passes.push_back({t.screen->frame_loop.frame_start_ms, t.screen->frame_loop.draw_flag == 1,
+                          The_Runtime_State.screen_frozen != 0});
       if (i < t.step_ms.size()) Virtual_Clock_Advance_Us(int64_t(t.step_ms[i]) * 1000);
       if (int(i) == t.extra_wait_pass) The_Runtime_State.extra_wait_ms = 100;
       if (int(t.passes.size()) >= t.stop_after) The_Runtime_State.scene_index = 0;
+      if (t.stop_at_ms != 0 && t.passes.back().start_ms >= t.stop_at_ms) The_Runtime_State.scene_index = 0;
     };
+    if (!script.empty()) {
+      Event_Interpreter& main = The_Screen_State.main_interpreter;
+      main.Own_Commands = script;
+      main.Start(&main.Own_Commands, -1, -1);
+    }
     map_screen.Run_Frame_Loop();
     screen = nullptr;
   }
@@ -169,6 +181,49 @@ TEST_F(Frame_Loop_Run, FrameSkipLevelsDrawEverySecondOrFourthFrame) {
     for (size_t i = 1; i < passes.size(); i++) drawn += passes[i].drew;
     EXPECT_EQ(drawn, c.drawn_of_40) << c.level;
   }
+}
+
+TEST_F(Frame_Loop_Run, EveryPassKeepsTheGamesFrameRateWhateverItDraws) {
+  // A script holds the screen frozen for a second, then runs the transition;
+  // its waits count sixtieths of a second at every frame rate. Passes that
+  // draw nothing (frame skip, the frozen screen) are paced like the others.
+  struct Case {
+    int interval, skip;
+  } cases[] = {{1, 0}, {1, 1}, {1, 2}, {2, 0}, {2, 1}, {2, 2}};
+  for (auto& c : cases) {
+    Reset_World();
+    Reset_Frame_Meter();
+    The_Screen_Metrics.frame_interval = c.interval;
+    Set_Frame_Skip(c.skip);
+    script = {Make_Event_Command(180, {120}), Make_Event_Command(161),
+              Make_Event_Command(180, {60}),  Make_Event_Command(162),
+              Make_Event_Command(180, {600}), Make_Event_Command(Event_Command_End_Code)};
+    const int start_ms = Time_Get_Now_Ms();
+    stop_at_ms = start_ms + 6000;
+    Run(100000);
+    const std::string name = "interval " + std::to_string(c.interval) + " skip " + std::to_string(c.skip);
+    ASSERT_GE(passes.size(), 2u) << name;
+    size_t first_frozen = 0, thawed = 0;
+    for (size_t i = 0; i < passes.size() && thawed == 0; i++) {
+      if (passes[i].frozen && first_frozen == 0) first_frozen = i;
+      if (!passes[i].frozen && first_frozen != 0) thawed = i;
+    }
+    ASSERT_NE(thawed, 0u) << name << ": the script froze the screen and ran the transition";
+    const int rate = 60 / c.interval;
+    // The first second, the frozen second, and the second that begins a
+    // second after the thaw (when the meter has long seen the new pace).
+    int t0 = passes.front().start_ms;
+    EXPECT_NEAR(Passes_In_Window(t0, t0 + 1000), rate, 1) << name << ": after the start";
+    EXPECT_NEAR(passes[thawed].start_ms - passes[first_frozen].start_ms, 1000, 40) << name << ": frozen";
+    EXPECT_NEAR(int(thawed - first_frozen), rate, 2) << name << ": frozen passes";
+    int t1 = passes[thawed].start_ms + 1000;
+    EXPECT_NEAR(Passes_In_Window(t1, t1 + 1000), rate, 1) << name << ": after the freeze";
+    if (c.interval == 2) {
+      EXPECT_LT(The_Screen_State.measured_fps, 54) << name;
+    }
+  }
+  script.clear();
+  stop_at_ms = 0;
 }
 
 TEST_F(Frame_Loop_Run, ReplayFastForwardRunsFasterThanSixtyFrames) {

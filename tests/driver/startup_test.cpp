@@ -172,7 +172,10 @@ TEST_F(Game_Folder_Test, AStartMapThatCannotBeReadEndsTheGameWithFailure) {
     bool folder;
     const char* reason; // in the box and the log
   };
-  const Case cases[] = {{"missing", false, "Start.mps"}, {"a folder", true, "Is a directory"}};
+  // The box names the file as the game's data does, in the game folder, not
+  // the machine's path to it.
+  const Case cases[] = {{"missing", false, "Map file Data/MapData/Start.mps does not exist"},
+                        {"a folder", true, "Is a directory"}};
   for (const Case& c : cases) {
     Reset_World();
     Message_Box_Clear_Recorded();
@@ -181,6 +184,8 @@ TEST_F(Game_Folder_Test, AStartMapThatCannotBeReadEndsTheGameWithFailure) {
     if (c.folder) std::filesystem::create_directories(folder + "Data/MapData/Start.mps");
     EXPECT_EQ(Run_Game(), 1) << c.name;
     EXPECT_TRUE(Box_Shown_With(c.reason)) << c.name;
+    EXPECT_TRUE(Box_Shown_With("Data/MapData/Start.mps")) << c.name;
+    EXPECT_FALSE(Box_Shown_With(folder)) << c.name;
     EXPECT_NE(Read_File("Game_ErrorLog.txt").find(c.reason), std::string::npos) << c.name;
     if (Library_Is_Initialised()) Library_End();
     std::filesystem::remove_all(folder + "Data/MapData/Start.mps");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 
 #include "data/database_files.h"
@@ -1233,4 +1234,41 @@ bool Make_Demo_Game(const std::string& folder, std::string* error, int language,
   if (!Write_Demo_Sounds(data.string(), error)) return false;
   if (!Write_Picture_Show_Files(data, error)) return false;
   return true;
+}
+
+Demo_Game_Arguments Read_Demo_Game_Arguments(const std::vector<std::string>& arguments) {
+  Demo_Game_Arguments out;
+  if (arguments.empty()) return out;
+  for (const std::string& arg : arguments)
+    if (arg == "--help" || arg == "-h") {
+      out.outcome = Demo_Game_Arguments::Usage;
+      return out;
+    }
+  if (arguments[0].empty() || arguments[0][0] == '-') return out;
+  out.folder = arguments[0];
+  for (size_t i = 1; i < arguments.size(); ++i) {
+    const std::string& arg = arguments[i];
+    if (arg == "--japanese") {
+      out.language = Demo_Japanese;
+    } else if (arg == "--data-version" && i + 1 < arguments.size()) {
+      const std::string& number = arguments[++i];
+      char* end = nullptr;
+      const long value = std::strtol(number.c_str(), &end, 10);
+      if (number.empty() || *end != '\0' || value < 0 || value > 32767) return out;
+      out.data_version = int(value);
+    } else {
+      return out;
+    }
+  }
+  out.outcome = Demo_Game_Arguments::Build;
+  return out;
+}
+
+std::string Demo_Game_Usage(const std::string& name) {
+  return "usage: " + name +
+         " OUTPUT_FOLDER [--japanese] [--data-version N]\n"
+         "Writes the demo game into OUTPUT_FOLDER (created when missing).\n"
+         "  --japanese        the game's message language is Japanese\n"
+         "  --data-version N  Game.dat carries game-data version N (0..32767) instead of the newest\n"
+         "  -h, --help        print this text\n";
 }

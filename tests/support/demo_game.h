@@ -110,3 +110,16 @@ constexpr int Demo_Japanese = 0, Demo_English = 1;
 constexpr int Demo_Newest_Data_Version = 10000;
 bool Make_Demo_Game(const std::string& folder, std::string* error = nullptr, int language = Demo_English,
                     int data_version = Demo_Newest_Data_Version);
+
+// The demo builder's command line: OUTPUT_FOLDER [--japanese] [--data-version N],
+// or --help / -h (anywhere) for the usage. An output folder that starts with "-"
+// is refused (it is a mistyped option, not a folder).
+struct Demo_Game_Arguments {
+  enum Outcome { Build, Usage, Refused } outcome = Refused;
+  std::string folder;
+  int language = Demo_English;
+  int data_version = Demo_Newest_Data_Version;
+};
+Demo_Game_Arguments Read_Demo_Game_Arguments(const std::vector<std::string>& arguments);
+// The usage text, one option a line, for the program `name`.
+std::string Demo_Game_Usage(const std::string& name);

@@ -16,6 +16,7 @@
 #include "driver/game_main.h"
 #include "driver/main_scene.h"
 #include "platform/clock.h"
+#include "platform/graph.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -39,6 +40,9 @@ struct Game_Folder_Test : ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     folder = Enter_Test_Folder("shell_game", old_folder);
     ASSERT_FALSE(folder.empty());
+    // The images an earlier game left go, as the return to the title deletes them.
+    Graph_Delete_All(0);
+    Soft_Image_Delete_All();
     Reset_World();
     File_Layer_Term(); // the game folder is the working folder until the player sets it
     Reset_Frame_Meter();

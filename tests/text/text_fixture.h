@@ -10,6 +10,7 @@
 #include <sstream>
 #include <string>
 
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "platform/message_box.h"
 #include "shell/game_paths.h"
@@ -27,6 +28,7 @@ struct Text_Test : ::testing::Test {
     folder = Enter_Test_Folder("text", old_folder);
     ASSERT_FALSE(folder.empty());
     Reset_World();
+    File_Layer_Term(); // the game folder is the working folder until a test sets it
     The_Game_Settings = Game_Settings();
     Message_Box_Record(true);
     Message_Box_Clear_Recorded();
@@ -34,6 +36,7 @@ struct Text_Test : ::testing::Test {
   void TearDown() override {
     Message_Box_Record(false);
     Reset_World();
+    File_Layer_Term();
     The_Game_Settings = Game_Settings();
     Leave_Test_Folder(folder, old_folder);
   }

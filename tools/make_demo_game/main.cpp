@@ -1,38 +1,31 @@
 // Builds the demo game folder:
 //   make_demo_game OUTPUT_FOLDER [--japanese] [--data-version N]
 // (--japanese sets Game.dat's message language to Japanese; --data-version
-// writes an older game-data version into Game.dat than the newest).
+// writes an older game-data version into Game.dat than the newest;
+// --help or -h prints the usage).
 #include <cstdio>
-#include <cstdlib>
 #include <string>
+#include <vector>
 
 #include "support/demo_game.h"
 
 int main(int argc, char** argv) {
-  bool japanese = false, usable = argc >= 2;
-  int data_version = Demo_Newest_Data_Version;
-  for (int i = 2; usable && i < argc; ++i) {
-    const std::string arg = argv[i];
-    if (arg == "--japanese") {
-      japanese = true;
-    } else if (arg == "--data-version" && i + 1 < argc) {
-      char* end = nullptr;
-      const long value = std::strtol(argv[++i], &end, 10);
-      usable = *end == '\0' && value >= 0 && value <= 32767;
-      data_version = int(value);
-    } else {
-      usable = false;
-    }
+  const std::vector<std::string> arguments(argv + 1, argv + argc);
+  const Demo_Game_Arguments args = Read_Demo_Game_Arguments(arguments);
+  const std::string usage = Demo_Game_Usage(argc > 0 ? argv[0] : "make_demo_game");
+  if (args.outcome == Demo_Game_Arguments::Usage) {
+    std::fputs(usage.c_str(), stdout);
+    return 0;
   }
-  if (!usable) {
-    std::fprintf(stderr, "usage: %s OUTPUT_FOLDER [--japanese] [--data-version N]\n", argv[0]);
+  if (args.outcome == Demo_Game_Arguments::Refused) {
+    std::fputs(usage.c_str(), stderr);
     return 2;
   }
   std::string error;
-  if (!Make_Demo_Game(argv[1], &error, japanese ? Demo_Japanese : Demo_English, data_version)) {
+  if (!Make_Demo_Game(args.folder, &error, args.language, args.data_version)) {
     std::fprintf(stderr, "make_demo_game: cannot write %s\n", error.c_str());
     return 1;
   }
-  std::printf("demo game written to %s\n", argv[1]);
+  std::printf("demo game written to %s\n", args.folder.c_str());
   return 0;
 }
