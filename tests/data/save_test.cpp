@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -267,6 +268,59 @@ TEST_F(Save_Test, FailedWriteKeepsTheOldFileAndStaysDirty) {
   EXPECT_TRUE(Flush_Save_Slots());
   EXPECT_FALSE(The_Save_Manager.dirty.count(path));
   EXPECT_NE(Read_Fixture_File(path), before);
+}
+
+// A value written into slot 5 whose flush failed, then a full load of slot 1
+// (which empties the cache): the change is written before its entry goes,
+// or, when the disk is still full, reported and dropped. The later flush
+// never writes a fresh game over slot 5.
+TEST_F(Save_Test, AFailedFlushBeforeALoadNeverEmptiesTheSlot) {
+  struct Case {
+    const char* name;
+    bool full_at_load;
+    int32_t value_on_disk;
+  };
+  // The value goes into the changeable database's cell (type 0, data 1, item 0).
+  const Case cases[] = {{"room again at the load", false, 222}, {"still full at the load", true, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    The_Save_Manager = Save_Manager();
+    Write_Slot(1, 11);
+    const std::string path = Write_Slot(5, 55);
+    The_Save_Manager = Save_Manager();
+    Refresh_Files();
+    Clear_Error_Log();
+    Write_Save_Number(5, 1100000100, 222, "Save/SaveData");
+    {
+      // Room for the error log, none for a save.
+      File_Size_Limit limit(2000);
+      EXPECT_FALSE(Flush_Save_Slots());
+    }
+    const std::string before = Read_Fixture_File(path);
+    {
+      std::optional<File_Size_Limit> limit;
+      if (c.full_at_load) limit.emplace(2000);
+      ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 1, true, false, "Save/SaveData"));
+    }
+    The_Runtime_State.reload_flag = 0;
+    EXPECT_TRUE(The_Save_Manager.dirty.empty()) << "no mark outlives its entry";
+    EXPECT_TRUE(Flush_Save_Slots());
+    if (c.full_at_load) {
+      EXPECT_EQ(Read_Fixture_File(path), before);
+    }
+    Refresh_Files();
+    Save_Manager reader;
+    ASSERT_TRUE(Load_Save_Slot(reader, 5, false, false, "Save/SaveData"));
+    Game_State_Record& entry = reader.Entry(reader.current_file_name);
+    EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 55) << "slot 5 is still a whole save";
+    EXPECT_EQ(entry.changeable_database.Read_Number(0, 1, 0), c.value_on_disk);
+    // The failed flush was reported, and so was the lost change.
+    size_t reports = 0;
+    for (size_t at = Error_Log().find("SaveData05.sav"); at != std::string::npos;
+         at = Error_Log().find("SaveData05.sav", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, c.full_at_load ? 2u : 1u) << Error_Log();
+  }
 }
 
 TEST_F(Save_Test, MixedCaseFolderAndName) {
