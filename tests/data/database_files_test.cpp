@@ -153,6 +153,37 @@ TEST_F(Database_Files_Test, FaultsEndTheStartAndLeaveTheFiles) {
     const char* file; // which file of the pair is changed
     int offset;       // byte changed (from the end when negative), -1000: file removed
     uint8_t value;    // XOR
+// A type without items stores its rows in no bytes: its rows load from every
+// database file, whatever their count beside the bytes that follow.
+TEST_F(Database_Files_Test, TypesWithoutItemsKeepTheirRows) {
+  auto with_flags = [](Database db) {
+    std::vector<std::string> names;
+    for (int r = 0; r < 300; ++r) names.push_back("flag " + std::to_string(r));
+    Add_Db_Type(db, "Flags", {}, names, std::vector<std::vector<int32_t>>(300), {});
+    return db;
+  };
+  const Database user = with_flags(Sample_Database()), system = with_flags(System_Sample()),
+                 changeable = with_flags(Sample_Database(Db_Kind_Changeable));
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", user));
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/SysDataBase", system));
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/CDataBase", changeable));
+  Refresh_Files();
+  EXPECT_EQ(Exit_Code_Of([] { Load_Databases(false); }), -1) << "no file is damaged";
+  EXPECT_TRUE(Message_Box_Recorded().empty());
+  Expect_Same(The_User_Database, user, -1, "user");
+  Expect_Same(The_System_Database, system, 1, "system");
+  Expect_Same(The_Changeable_Database, changeable, -1, "changeable");
+  EXPECT_EQ(The_User_Database.Data_Count(2), 300);
+  EXPECT_EQ(The_Changeable_Database.Data_Name(2, 299), "flag 299");
+  // A count beyond the most rows a type can have is still refused.
+  Database too_many = Sample_Database();
+  Add_Db_Type(too_many, "Flags", {}, {}, std::vector<std::vector<int32_t>>(Db_Max_Rows + 1), {});
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", too_many));
+  Refresh_Files();
+  Database db;
+  EXPECT_EQ(Exit_Code_Of([&] { db.Load_Files("BasicData/DataBase"); }), 1);
+}
+
   };
   const Case cases[] = {
       {"body byte of a seeded .dat", ".dat", 30, 0x01},

@@ -585,6 +585,35 @@ TEST_F(Save_Test, ATypeTheSaveLacksStartsAsTheGameShipsIt) {
   EXPECT_EQ(last_read.Type_Name(1), "Item");
 }
 
+// A changeable type without items stores its rows in no bytes: a save that
+// holds one is read, written back and read again whole.
+TEST_F(Save_Test, ATypeWithoutItemsKeepsItsRowsInTheSave) {
+  Database changeable = Sample_Database(Db_Kind_Changeable);
+  Add_Db_Type(changeable, "Flags", {}, std::vector<std::string>(300), std::vector<std::vector<int32_t>>(300),
+              {});
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/CDataBase", changeable));
+  Refresh_Files();
+  Load_Databases(false);
+  ASSERT_EQ(The_Changeable_Database.Data_Count(2), 300);
+  ASSERT_TRUE(Save_Game(3, "Save/SaveData"));
+  const std::string path = Save_Full_Path("Save/SaveData03.sav");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "as saved" : "written back");
+    The_Save_Manager = Save_Manager();
+    Refresh_Files();
+    ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 3, false, false, "Save/SaveData"));
+    Game_State_Record& entry = The_Save_Manager.Entry(Save_Key(path));
+    EXPECT_EQ(entry.changeable_database.Data_Count(2), 300);
+    EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 10);
+    EXPECT_TRUE(Message_Box_Recorded().empty());
+    EXPECT_TRUE(Write_Save_File(The_Save_Manager, true, path));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "Save"),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "nothing was renamed aside";
+}
+
 TEST_F(Save_Test, SaveSlotStoreReadsItsOwnMarks) {
   Game_State_Record record;
   EXPECT_EQ(record.variable_store.Get_Number(9000024), 0);
