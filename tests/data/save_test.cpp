@@ -583,6 +583,8 @@ TEST_F(Save_Test, ATypeTheSaveLacksStartsAsTheGameShipsIt) {
   EXPECT_EQ(last_read.Read_String(1, 0, 0), "S");
   EXPECT_EQ(last_read.Read_String(1, 1, 0), "T");
   EXPECT_EQ(last_read.Type_Name(1), "Item");
+  EXPECT_EQ(last_read.Data_Name(1, 0), "sword");
+  EXPECT_EQ(last_read.Data_Name(1, 1), "shield");
 }
 
 // A changeable type without items stores its rows in no bytes: a save that
