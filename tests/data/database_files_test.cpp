@@ -118,6 +118,27 @@ TEST_F(Database_Files_Test, EveryFormLoadsFieldByField) {
   }
 }
 
+// The .project of a protected database is unscrambled by the run-time
+// generator seeded with the key byte, sign-extended: a saved game's names
+// depend on these bytes staying the same.
+TEST(Project_Scrambler, FixedBytes) {
+  struct Case {
+    int8_t key;
+    std::vector<uint8_t> stream; // what eight zero bytes become
+  };
+  const Case cases[] = {
+      {-100, {0xE0, 0x8E, 0xC5, 0xC9, 0x75, 0x34, 0xE0, 0x95}},
+      {5, {0x36, 0x15, 0xDF, 0x81, 0x0C, 0xC6, 0x77, 0xF1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(8, 0);
+    Scramble_Project_Bytes(bytes.data(), bytes.size(), c.key);
+    EXPECT_EQ(bytes, c.stream) << int(c.key);
+    Scramble_Project_Bytes(bytes.data(), bytes.size(), c.key);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(8, 0)) << "scrambling twice gives the bytes back";
+  }
+}
+
 TEST_F(Database_Files_Test, VersionC0HasShortDefinitions) {
   Db_Write_Options o;
   o.version = 0xC0;
@@ -132,27 +153,6 @@ TEST_F(Database_Files_Test, VersionC0HasShortDefinitions) {
   EXPECT_EQ(db.definitions[0].item_texts.size(), 3u);
 }
 
-TEST_F(Database_Files_Test, BadTrailerIsReportedAndTheGameGoesOn) {
-  Db_Write_Options o;
-  o.trailer = 0x00;
-  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", Sample_Database(), o));
-  Refresh_Files();
-  Database db;
-  EXPECT_EQ(Exit_Code_Of([&] { EXPECT_FALSE(db.Load_Files("BasicData/DataBase")); }), -1);
-  ASSERT_EQ(Message_Box_Recorded().size(), 1u);
-  EXPECT_EQ(Message_Box_Recorded()[0].caption, "MsgBox");
-  EXPECT_NE(Message_Box_Recorded()[0].text.find("BasicData/DataBase"), std::string::npos);
-  EXPECT_EQ(db.Type_Count(), 2);
-  EXPECT_TRUE(db.definitions.empty());
-}
-
-// Faults that end the start with exit code 1, the game's files untouched.
-TEST_F(Database_Files_Test, FaultsEndTheStartAndLeaveTheFiles) {
-  struct Case {
-    const char* name;
-    const char* file; // which file of the pair is changed
-    int offset;       // byte changed (from the end when negative), -1000: file removed
-    uint8_t value;    // XOR
 // A type without items stores its rows in no bytes: its rows load from every
 // database file, whatever their count beside the bytes that follow.
 TEST_F(Database_Files_Test, TypesWithoutItemsKeepTheirRows) {
@@ -184,6 +184,27 @@ TEST_F(Database_Files_Test, TypesWithoutItemsKeepTheirRows) {
   EXPECT_EQ(Exit_Code_Of([&] { db.Load_Files("BasicData/DataBase"); }), 1);
 }
 
+TEST_F(Database_Files_Test, BadTrailerIsReportedAndTheGameGoesOn) {
+  Db_Write_Options o;
+  o.trailer = 0x00;
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", Sample_Database(), o));
+  Refresh_Files();
+  Database db;
+  EXPECT_EQ(Exit_Code_Of([&] { EXPECT_FALSE(db.Load_Files("BasicData/DataBase")); }), -1);
+  ASSERT_EQ(Message_Box_Recorded().size(), 1u);
+  EXPECT_EQ(Message_Box_Recorded()[0].caption, "MsgBox");
+  EXPECT_NE(Message_Box_Recorded()[0].text.find("BasicData/DataBase"), std::string::npos);
+  EXPECT_EQ(db.Type_Count(), 2);
+  EXPECT_TRUE(db.definitions.empty());
+}
+
+// Faults that end the start with exit code 1, the game's files untouched.
+TEST_F(Database_Files_Test, FaultsEndTheStartAndLeaveTheFiles) {
+  struct Case {
+    const char* name;
+    const char* file; // which file of the pair is changed
+    int offset;       // byte changed (from the end when negative), -1000: file removed
+    uint8_t value;    // XOR
   };
   const Case cases[] = {
       {"body byte of a seeded .dat", ".dat", 30, 0x01},
