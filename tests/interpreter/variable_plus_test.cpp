@@ -325,6 +325,18 @@ TEST_F(Variable_Plus_Test, SystemValues) {
   }
 }
 
+// The count of map events agrees with the lookups by id: an erased event
+// is still found, so it is still counted.
+TEST_F(Variable_Plus_Test, ErasedEventsStayCounted) {
+  ASSERT_TRUE(Read_Game_Dat_Version(321));
+  Start_Main(Script().Add(173, 0, {3, 0}).End());
+  Run_Frames(2);
+  ASSERT_EQ(The_Current_Map.events[0].erased, 1);
+  EXPECT_EQ(Run_124(Flags(0, 1), 3, 10, 77), 3) << "the erased event is found by its id";
+  EXPECT_EQ(Run_124(Flags(0, 3), 26, 0, 77), 2);
+  EXPECT_EQ(Run_124(Flags(0, 1), 5, 10, 77), 5) << "and so is the last one";
+}
+
 TEST_F(Variable_Plus_Test, PicturesAndAssignmentKinds) {
   EXPECT_EQ(Run_124(Flags(0, 4), 1, 0), 30);
   EXPECT_EQ(Run_124(Flags(0, 4), 7, 0), 210);
