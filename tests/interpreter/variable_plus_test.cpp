@@ -52,16 +52,16 @@ struct Variable_Plus_Test : Interpreter_Test {
       e.head.y = 1;
       e.pages = {Event_Page()};
       e.pages[0].attributes = {0, 3, 4};
+      e.pages[0].conditions.trigger = 2;
       // Event 5's only page never holds (0 > 1): it has no active page.
       if (id == 5) e.pages[0].conditions.ops[0] = 0x01, e.pages[0].conditions.right[0] = 1;
       m.map_data.events.push_back(e);
       m.events.emplace_back(4, e);
     }
-    Game_Event& three = m.events[0];
-    three.active_page = 0;
-    three.page = m.map_data.events[0].pages[0];
-    three.trigger = 2;
-    m.events[1].active_page = -1;
+    // The map's refresh chooses each event's page, as entering the map does.
+    m.Refresh_Events();
+    ASSERT_EQ(m.events[0].active_page, 0);
+    ASSERT_EQ(m.events[1].active_page, -1);
     The_Game_Player.x = 5;
     The_Game_Player.y = 4;
     // Pictures 1 and 7.
