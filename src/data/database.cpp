@@ -55,10 +55,13 @@ bool Db_Type_Data::Read(Byte_Cursor& in) {
   for (int32_t i = 0; i < item_count; ++i) item_codes[size_t(i)] = in.Read_Int32();
   const int numbers = Number_Count(), strings = String_Count();
   int32_t row_count = in.Read_Int32();
-  // Every row takes at least 4 bytes per cell; a type without cells still
-  // counts one byte per row, so no count can ask for more than the file holds.
-  const int64_t row_bytes = std::max<int64_t>(1, 4 * int64_t(numbers + strings));
-  if (in.Overrun() || !in.Can_Hold(row_count, row_bytes)) {
+  // Every row takes at least 4 bytes per cell, so a count can ask for no
+  // more than the file holds. A type without cells stores its rows in no
+  // bytes at all: its count is held to the most rows a type can have.
+  const int64_t row_bytes = 4 * int64_t(numbers + strings);
+  const bool fits =
+      row_bytes > 0 ? in.Can_Hold(row_count, row_bytes) : row_count >= 0 && row_count <= Db_Max_Rows;
+  if (in.Overrun() || !fits) {
     in.Fail();
     return false;
   }

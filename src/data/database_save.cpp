@@ -76,9 +76,15 @@ bool Database::Read_Save() {
       Database shipped;
       shipped.kind = Db_Kind_Changeable;
       shipped.Load_Files(Changeable_Database_Name);
+      // A new type starts with one row and one data name; the .project's
+      // names of its shipped rows are kept.
+      std::vector<std::vector<std::string>> names;
+      for (int t = count; t < definition_count; ++t) names.push_back(definitions[size_t(t)].data_names);
       Set_Type_Count(definition_count);
-      for (int t = count; t < definition_count && t < shipped.Type_Count(); ++t)
+      for (int t = count; t < definition_count && t < shipped.Type_Count(); ++t) {
         types[size_t(t)] = shipped.types[size_t(t)];
+        definitions[size_t(t)].data_names = names[size_t(t - count)];
+      }
     }
     for (int t = 0; t < definition_count; ++t) {
       if (size_t(t) >= Changeable_Db_Item_Kinds.size() || size_t(t) >= Changeable_Db_Item_Defaults.size())

@@ -1137,6 +1137,9 @@ bool Is_Safe_Path(std::string path, int) {
   if (!path.empty() && path[0] == '/') return false; // absolute, the drive's root, or "//server"
   if (path.find_first_of(":%") != std::string::npos) return false; // "C:", "%APPDATA%"
   if (path == ".." || (path.size() >= 2 && path.find("..", 1) != std::string::npos)) return false;
+  // A dot before a separator: "./a", and "a./b", whose folder part would name
+  // the folder "a" on a system that drops a name's trailing dots.
+  if (path.find("./") != std::string::npos) return false;
   for (const std::string& piece : Name_Parts(path))
     if (piece == "." || piece == ".." || piece.size() > Safe_Path_Max_Part_Length) return false;
   return !Safe_Game_Path_Of(path).empty();

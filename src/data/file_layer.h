@@ -166,9 +166,10 @@ int File_Remove_Stale_Temporaries(const std::string& folder);
 // The one check for every name that comes from outside (game data, saves,
 // scripts, downloads): true when the name, taken relative to the game folder
 // with "\" as "/", is not absolute, has no drive or UNC form ("C:", "//srv"),
-// no "%", no "." or ".." part, and the path the layer opens for it (each
-// existing part found in any letter case) passes through no symbolic link
-// that leads out of the game folder or nowhere. `strict` is kept for callers.
+// no "%", no "." or ".." part, no dot before a separator ("a./b"), and the
+// path the layer opens for it (each existing part found in any letter case)
+// passes through no symbolic link that leads out of the game folder or
+// nowhere. `strict` is kept for callers.
 // A name with a zero byte, longer than Safe_Path_Max_Length bytes or with a
 // part longer than Safe_Path_Max_Part_Length bytes is refused as well.
 bool Is_Safe_Path(std::string path, int strict = 0);

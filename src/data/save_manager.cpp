@@ -19,6 +19,21 @@ const bool Flush_Hooked = (
 
 bool Flushing = false;
 
+// A dirty path without a loaded entry: written, it would replace its file
+// with an empty game, so its change is dropped and reported.
+void Drop_Unloaded_Change(const std::string& path) {
+  Clear_Save_Dirty(path);
+  Show_Error_Box(
+      false,
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+      path, Get_Error_Location_Text());
+}
+
+bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
+  const std::string key = Save_Key(path);
+  return manager.loaded.count(key) && manager.entries.count(key);
+}
+
 } // namespace
 
 Game_State_Record& Save_Manager::Entry(const std::string& key) {
@@ -29,6 +44,17 @@ Game_State_Record& Save_Manager::Entry(const std::string& key) {
 }
 
 void Save_Manager::Reset() {
+  // A dirty mark never outlives its entry: each changed entry is written
+  // before it goes. One that cannot be written is reported and its change
+  // is lost; a later flush never writes a fresh record over its file.
+  const std::vector<std::string> paths(dirty.begin(), dirty.end());
+  dirty.clear();
+  flush_failed.clear();
+  for (const std::string& path : paths)
+    if (Has_Loaded_Entry(*this, path))
+      Write_Save_File(*this, true, path);
+    else
+      Drop_Unloaded_Change(path);
   entries.clear();
   loaded.clear();
   missing.clear();
@@ -54,6 +80,11 @@ bool Flush_Save_Slots() {
   const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
   bool all = true;
   for (const std::string& path : paths) {
+    if (!Has_Loaded_Entry(The_Save_Manager, path)) {
+      Drop_Unloaded_Change(path);
+      all = false;
+      continue;
+    }
     const bool report = The_Save_Manager.flush_failed.count(path) == 0;
     const bool written = Write_Save_File(The_Save_Manager, report, path);
     if (written)

@@ -22,18 +22,20 @@ struct Save_Manager {
 
   // The entry of a key, created as a fresh record when there is none.
   Game_State_Record& Entry(const std::string& key);
-  // Drops every entry and mark but the dirty ones' files stay written.
+  // Drops every entry and mark. A dirty entry is written first; one that
+  // cannot be written is reported and loses its mark with its entry.
   void Reset();
 
   bool operator==(const Save_Manager&) const = default;
 };
-
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);
 // Writes every dirty save file; true when all were written. A failed one
 // stays dirty and is tried again at the next flush; its first failure is
 // reported as a save's failure is, the retries quietly until it is written.
+// A dirty path whose entry is not loaded is never written: its mark is
+// dropped, reported.
 bool Flush_Save_Slots();
 
 // One value of a save slot, read through the slot's cached record (its file

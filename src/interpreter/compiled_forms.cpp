@@ -154,7 +154,8 @@ void Compile_Variable(Event_Command& c, int common_event_id) {
   int32_t* s1 = b < 1000000 ? &c.args[2] : store.Pointer_To(b, common_event_id);
   int32_t* s2 = cc < 1000000 ? &c.args[3] : store.Pointer_To(cc, common_event_id);
   if (!t || !s1 || !s2) return;
-  const int x = (flags >> 8) % 16, y = (flags >> 12) % 16;
+  // The fields of the flag word are its bits, whatever its sign.
+  const int x = (flags >> 8) & 0xF, y = (flags >> 12) & 0xF;
   std::vector<int32_t> cache(8, 0);
   cache[0] = (y == 0 || y == 1) && cc == 0 ? 2 : 1;
   cache[1] = x;

@@ -118,6 +118,27 @@ TEST_F(Database_Files_Test, EveryFormLoadsFieldByField) {
   }
 }
 
+// The .project of a protected database is unscrambled by the run-time
+// generator seeded with the key byte, sign-extended: a saved game's names
+// depend on these bytes staying the same.
+TEST(Project_Scrambler, FixedBytes) {
+  struct Case {
+    int8_t key;
+    std::vector<uint8_t> stream; // what eight zero bytes become
+  };
+  const Case cases[] = {
+      {-100, {0xE0, 0x8E, 0xC5, 0xC9, 0x75, 0x34, 0xE0, 0x95}},
+      {5, {0x36, 0x15, 0xDF, 0x81, 0x0C, 0xC6, 0x77, 0xF1}},
+  };
+  for (const Case& c : cases) {
+    std::vector<uint8_t> bytes(8, 0);
+    Scramble_Project_Bytes(bytes.data(), bytes.size(), c.key);
+    EXPECT_EQ(bytes, c.stream) << int(c.key);
+    Scramble_Project_Bytes(bytes.data(), bytes.size(), c.key);
+    EXPECT_EQ(bytes, std::vector<uint8_t>(8, 0)) << "scrambling twice gives the bytes back";
+  }
+}
+
 TEST_F(Database_Files_Test, VersionC0HasShortDefinitions) {
   Db_Write_Options o;
   o.version = 0xC0;
@@ -130,6 +151,37 @@ TEST_F(Database_Files_Test, VersionC0HasShortDefinitions) {
   EXPECT_EQ(db.definitions[0].item_names, user.definitions[0].item_names);
   EXPECT_EQ(db.definitions[0].item_defaults, (std::vector<int32_t>{0, 0, 0}));
   EXPECT_EQ(db.definitions[0].item_texts.size(), 3u);
+}
+
+// A type without items stores its rows in no bytes: its rows load from every
+// database file, whatever their count beside the bytes that follow.
+TEST_F(Database_Files_Test, TypesWithoutItemsKeepTheirRows) {
+  auto with_flags = [](Database db) {
+    std::vector<std::string> names;
+    for (int r = 0; r < 300; ++r) names.push_back("flag " + std::to_string(r));
+    Add_Db_Type(db, "Flags", {}, names, std::vector<std::vector<int32_t>>(300), {});
+    return db;
+  };
+  const Database user = with_flags(Sample_Database()), system = with_flags(System_Sample()),
+                 changeable = with_flags(Sample_Database(Db_Kind_Changeable));
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", user));
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/SysDataBase", system));
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/CDataBase", changeable));
+  Refresh_Files();
+  EXPECT_EQ(Exit_Code_Of([] { Load_Databases(false); }), -1) << "no file is damaged";
+  EXPECT_TRUE(Message_Box_Recorded().empty());
+  Expect_Same(The_User_Database, user, -1, "user");
+  Expect_Same(The_System_Database, system, 1, "system");
+  Expect_Same(The_Changeable_Database, changeable, -1, "changeable");
+  EXPECT_EQ(The_User_Database.Data_Count(2), 300);
+  EXPECT_EQ(The_Changeable_Database.Data_Name(2, 299), "flag 299");
+  // A count beyond the most rows a type can have is still refused.
+  Database too_many = Sample_Database();
+  Add_Db_Type(too_many, "Flags", {}, {}, std::vector<std::vector<int32_t>>(Db_Max_Rows + 1), {});
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/DataBase", too_many));
+  Refresh_Files();
+  Database db;
+  EXPECT_EQ(Exit_Code_Of([&] { db.Load_Files("BasicData/DataBase"); }), 1);
 }
 
 TEST_F(Database_Files_Test, BadTrailerIsReportedAndTheGameGoesOn) {

@@ -23,9 +23,11 @@ protected:
     File_Set_Game_Folder(folder.string()); // the file is the game's
     Message_Box_Record(true);
     Message_Box_Clear_Recorded();
+    old_player_version = Game_Settings_Player_Version;
     Game_Settings_Player_Version = 321;
   }
   void TearDown() override {
+    Game_Settings_Player_Version = old_player_version;
     Message_Box_Record(false);
     File_Layer_Term();
     std::filesystem::remove_all(folder);
@@ -37,6 +39,7 @@ protected:
   }
   std::filesystem::path folder;
   std::string path;
+  int old_player_version = 0;
 };
 
 // Every setting a distinct value.

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "catalog/message_catalog.h"
 #include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "platform/graph.h"
@@ -130,7 +131,13 @@ TEST_F(GraphicCacheTest, FailuresAreReportedAndChangeNothing) {
   std::filesystem::remove(folder / "Game_ErrorLog.txt");
   EXPECT_FALSE(LoadGraphic(1, 1, 0, "bad.png"));
   std::string access = Error_Log();
-  EXPECT_NE(movie, access);
+  // A movie name gets the movie report, never the access report.
+  const std::string movie_text = Message_Text(u"■LoadGraphic error:動画ファイルは読み込めません");
+  const std::string access_text = Message_Text(u"【アクセスエラー】ファイルにアクセスできませんでした。 ");
+  EXPECT_NE(movie.find(movie_text), std::string::npos) << movie;
+  EXPECT_EQ(movie.find(access_text), std::string::npos) << movie;
+  EXPECT_EQ(access.find(movie_text), std::string::npos) << access;
+  EXPECT_NE(access.find(access_text), std::string::npos) << access;
   EXPECT_NE(movie.find("clip.OgV"), std::string::npos);
   EXPECT_NE(access.find("bad.png"), std::string::npos);
   // A folder where the image should be: reported with the system's reason.

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -269,6 +270,59 @@ TEST_F(Save_Test, FailedWriteKeepsTheOldFileAndStaysDirty) {
   EXPECT_NE(Read_Fixture_File(path), before);
 }
 
+// A value written into slot 5 whose flush failed, then a full load of slot 1
+// (which empties the cache): the change is written before its entry goes,
+// or, when the disk is still full, reported and dropped. The later flush
+// never writes a fresh game over slot 5.
+TEST_F(Save_Test, AFailedFlushBeforeALoadNeverEmptiesTheSlot) {
+  struct Case {
+    const char* name;
+    bool full_at_load;
+    int32_t value_on_disk;
+  };
+  // The value goes into the changeable database's cell (type 0, data 1, item 0).
+  const Case cases[] = {{"room again at the load", false, 222}, {"still full at the load", true, 20}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    The_Save_Manager = Save_Manager();
+    Write_Slot(1, 11);
+    const std::string path = Write_Slot(5, 55);
+    The_Save_Manager = Save_Manager();
+    Refresh_Files();
+    Clear_Error_Log();
+    Write_Save_Number(5, 1100000100, 222, "Save/SaveData");
+    {
+      // Room for the error log, none for a save.
+      File_Size_Limit limit(2000);
+      EXPECT_FALSE(Flush_Save_Slots());
+    }
+    const std::string before = Read_Fixture_File(path);
+    {
+      std::optional<File_Size_Limit> limit;
+      if (c.full_at_load) limit.emplace(2000);
+      ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 1, true, false, "Save/SaveData"));
+    }
+    The_Runtime_State.reload_flag = 0;
+    EXPECT_TRUE(The_Save_Manager.dirty.empty()) << "no mark outlives its entry";
+    EXPECT_TRUE(Flush_Save_Slots());
+    if (c.full_at_load) {
+      EXPECT_EQ(Read_Fixture_File(path), before);
+    }
+    Refresh_Files();
+    Save_Manager reader;
+    ASSERT_TRUE(Load_Save_Slot(reader, 5, false, false, "Save/SaveData"));
+    Game_State_Record& entry = reader.Entry(reader.current_file_name);
+    EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 55) << "slot 5 is still a whole save";
+    EXPECT_EQ(entry.changeable_database.Read_Number(0, 1, 0), c.value_on_disk);
+    // The failed flush was reported, and so was the lost change.
+    size_t reports = 0;
+    for (size_t at = Error_Log().find("SaveData05.sav"); at != std::string::npos;
+         at = Error_Log().find("SaveData05.sav", at + 1))
+      ++reports;
+    EXPECT_EQ(reports, c.full_at_load ? 2u : 1u) << Error_Log();
+  }
+}
+
 TEST_F(Save_Test, MixedCaseFolderAndName) {
   std::filesystem::create_directories(folder / "SAVE");
   Refresh_Files();
@@ -529,6 +583,37 @@ TEST_F(Save_Test, ATypeTheSaveLacksStartsAsTheGameShipsIt) {
   EXPECT_EQ(last_read.Read_String(1, 0, 0), "S");
   EXPECT_EQ(last_read.Read_String(1, 1, 0), "T");
   EXPECT_EQ(last_read.Type_Name(1), "Item");
+  EXPECT_EQ(last_read.Data_Name(1, 0), "sword");
+  EXPECT_EQ(last_read.Data_Name(1, 1), "shield");
+}
+
+// A changeable type without items stores its rows in no bytes: a save that
+// holds one is read, written back and read again whole.
+TEST_F(Save_Test, ATypeWithoutItemsKeepsItsRowsInTheSave) {
+  Database changeable = Sample_Database(Db_Kind_Changeable);
+  Add_Db_Type(changeable, "Flags", {}, std::vector<std::string>(300), std::vector<std::vector<int32_t>>(300),
+              {});
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/CDataBase", changeable));
+  Refresh_Files();
+  Load_Databases(false);
+  ASSERT_EQ(The_Changeable_Database.Data_Count(2), 300);
+  ASSERT_TRUE(Save_Game(3, "Save/SaveData"));
+  const std::string path = Save_Full_Path("Save/SaveData03.sav");
+  for (int pass = 0; pass < 2; ++pass) {
+    SCOPED_TRACE(pass == 0 ? "as saved" : "written back");
+    The_Save_Manager = Save_Manager();
+    Refresh_Files();
+    ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 3, false, false, "Save/SaveData"));
+    Game_State_Record& entry = The_Save_Manager.Entry(Save_Key(path));
+    EXPECT_EQ(entry.changeable_database.Data_Count(2), 300);
+    EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 10);
+    EXPECT_TRUE(Message_Box_Recorded().empty());
+    EXPECT_TRUE(Write_Save_File(The_Save_Manager, true, path));
+  }
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder / "Save"),
+                          std::filesystem::directory_iterator()),
+            1)
+      << "nothing was renamed aside";
 }
 
 TEST_F(Save_Test, SaveSlotStoreReadsItsOwnMarks) {

@@ -117,7 +117,10 @@ Script Random_Script(std::mt19937& rng) {
     int what = pick(11);
     if (what < 6) {
       int x = pick(3), y = pick(2);
-      Push(s, Op(target(), operand(), operand(), x, y, depth));
+      Event_Command c = Op(target(), operand(), operand(), x, y, depth);
+      // Some flag words have bit 31 set (the fields are their bits).
+      if (pick(6) == 0) c.args[4] |= INT32_MIN;
+      Push(s, c);
     } else if (what == 6 && depth < 2) {
       s.Loop_Count(pick(4), depth);
       ++depth;
@@ -265,9 +268,10 @@ TEST_F(Compiled_Test, CompiledAndPlainRunsAgree) {
   EXPECT_TRUE(std::get<3>(plain) == std::get<3>(compiled)) << "user database";
   // The corpus does reach the compiled database and condition forms, also
   // conditions of several tests and tests without a case of their own.
-  int database_forms = 0, condition_forms = 0, several_tests = 0, caseless_tests = 0;
+  int database_forms = 0, condition_forms = 0, several_tests = 0, caseless_tests = 0, sign_bit_forms = 0;
   for (int i = 0; i < Common_Events.Count(); ++i)
     for (const Event_Command& c : Common_Events[i].commands) {
+      sign_bit_forms += Is_Compiled_Variable_Code(c.Code()) && c.args[4] < 0;
       database_forms += c.Code() == Compiled_Database_To_Cell || c.Code() == Compiled_Database_From_Cell;
       condition_forms += c.Code() >= Compiled_Condition && c.Code() <= Compiled_Condition + 6;
       if (c.Code() != 111 || c.jump_cache.size() < 11 || c.jump_cache[0] != 1) continue;
@@ -283,6 +287,7 @@ TEST_F(Compiled_Test, CompiledAndPlainRunsAgree) {
   EXPECT_GT(condition_forms, 20);
   EXPECT_GT(several_tests, 20);
   EXPECT_GT(caseless_tests, 3);
+  EXPECT_GT(sign_bit_forms, 20);
   EXPECT_TRUE(errors.reports.empty());
 }
 

@@ -10,6 +10,7 @@
 #include "platform/back_buffer.h"
 #include "platform/graph.h"
 #include "shell/globals.h"
+#include "shell/input_state.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "variables/variable_store.h"
@@ -369,5 +370,49 @@ TEST_F(Flow_Command_Test, EraseEvent) {
   Start_Main(Script().Add(173, 0, {-1, 0}).Set(2000000, 6).End());
   Run_Frames(1);
   EXPECT_EQ(Var(0), 6);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+// The common "erase this event": an action page started by the decision key
+// erases its own event at call depth 0. Its script ends there, the event
+// fades out, and its page no longer starts.
+TEST_F(Flow_Command_Test, AnActionPageErasesItsOwnEvent) {
+  Use_Blank_Map(1, 10, 10);
+  Current_Map& map = The_Current_Map;
+  Map_Event_Data record;
+  record.head.id = 2;
+  record.head.x = 3;
+  record.head.y = 3;
+  record.pages = {Event_Page()};
+  record.pages[0].conditions.trigger = 0;
+  record.pages[0].commands =
+      Script().Add_To(2000000, 1).Add(173, 0, {-1, 2}).Add_To(2000001, 1).End().commands;
+  map.map_data.events.push_back(record);
+  map.events.emplace_back(1, record);
+  map.Refresh_Events();
+  Game_Event& event = map.events[0];
+  ASSERT_EQ(event.active_page, 0);
+  auto press_decision = [&] {
+    The_Game_Player.Move_To_Centered(event.x, event.y);
+    The_Input_State.player_allow_decision = 1;
+    The_Input_State.decision_new = 1;
+    The_Game_Player.Update_Input(1, 0);
+    The_Input_State.decision_new = 0;
+  };
+  press_decision();
+  ASSERT_TRUE(event.start_requested);
+  Run_Frames(1);
+  EXPECT_EQ(Main().Call_Depth, 0);
+  EXPECT_EQ(Var(0), 1) << "the page ran";
+  EXPECT_EQ(Var(1), 0) << "its script ended at the erase";
+  EXPECT_FALSE(Main().Is_Running());
+  EXPECT_EQ(event.erase_total, 2);
+  Run_Frames(4);
+  EXPECT_TRUE(event.erased);
+  EXPECT_EQ(event.active_page, -1);
+  press_decision();
+  Run_Frames(2);
+  EXPECT_EQ(Var(0), 1) << "an erased event does not start again";
+  EXPECT_EQ(Var(1), 0);
   EXPECT_TRUE(errors.reports.empty());
 }

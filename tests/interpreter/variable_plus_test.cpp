@@ -52,16 +52,16 @@ struct Variable_Plus_Test : Interpreter_Test {
       e.head.y = 1;
       e.pages = {Event_Page()};
       e.pages[0].attributes = {0, 3, 4};
+      e.pages[0].conditions.trigger = 2;
       // Event 5's only page never holds (0 > 1): it has no active page.
       if (id == 5) e.pages[0].conditions.ops[0] = 0x01, e.pages[0].conditions.right[0] = 1;
       m.map_data.events.push_back(e);
       m.events.emplace_back(4, e);
     }
-    Game_Event& three = m.events[0];
-    three.active_page = 0;
-    three.page = m.map_data.events[0].pages[0];
-    three.trigger = 2;
-    m.events[1].active_page = -1;
+    // The map's refresh chooses each event's page, as entering the map does.
+    m.Refresh_Events();
+    ASSERT_EQ(m.events[0].active_page, 0);
+    ASSERT_EQ(m.events[1].active_page, -1);
     The_Game_Player.x = 5;
     The_Game_Player.y = 4;
     // Pictures 1 and 7.
@@ -323,6 +323,18 @@ TEST_F(Variable_Plus_Test, SystemValues) {
     The_Game_Settings.byte_settings[size_t(Byte_Language)] = int8_t(byte);
     EXPECT_EQ(Run_124(Flags(0, 3), 24, 0, 77), code) << byte;
   }
+}
+
+// The count of map events agrees with the lookups by id: an erased event
+// is still found, so it is still counted.
+TEST_F(Variable_Plus_Test, ErasedEventsStayCounted) {
+  ASSERT_TRUE(Read_Game_Dat_Version(321));
+  Start_Main(Script().Add(173, 0, {3, 0}).End());
+  Run_Frames(2);
+  ASSERT_EQ(The_Current_Map.events[0].erased, 1);
+  EXPECT_EQ(Run_124(Flags(0, 1), 3, 10, 77), 3) << "the erased event is found by its id";
+  EXPECT_EQ(Run_124(Flags(0, 3), 26, 0, 77), 2);
+  EXPECT_EQ(Run_124(Flags(0, 1), 5, 10, 77), 5) << "and so is the last one";
 }
 
 TEST_F(Variable_Plus_Test, PicturesAndAssignmentKinds) {

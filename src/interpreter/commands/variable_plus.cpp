@@ -312,11 +312,10 @@ int32_t System_Property(const Event_Interpreter& e, int n) {
   case 23: return int32_t(std::min<uint64_t>(Memory_Available_Bytes() >> 20, INT32_MAX));
   case 24: return Language_Code(The_Game_Settings.Byte(Byte_Language));
   case 25: return map.map_data.info.tileset;
-  case 26: {
-    int32_t live = 0;
-    for (const Game_Event& event : map.events) live += event.erased ? 0 : 1;
-    return live;
-  }
+  // Every event of the current map, erased ones included: each of them is
+  // still found by its id, so a script that walks the events up to this
+  // count reaches its last ones after an erase.
+  case 26: return int32_t(map.events.size());
   default: return 0;
   }
 }
