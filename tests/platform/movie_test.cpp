@@ -294,13 +294,16 @@ TEST_F(Movie_Test, FramesStayInsideTheirGraph) {
 
 TEST_F(Movie_Test, ATrimmedMp4StartsWhereItsEditListStarts) {
   // 96 frames at 24 a second, stream-copied from 1.3 s on: the copy holds
-  // the frames from the keyframe at 0 s, and its edit list starts at frame 32.
+  // the frames from the keyframe at 0 s, and its edit list starts at frame
+  // 32. The sound is silent before 1.3 s, a tone after it.
   Movie_Fixture fixture;
   fixture.format = Movie_Format::Mp4_H264;
   fixture.frames_per_second = 24;
   fixture.frame_count = 96;
   fixture.keyframe_every = 48;
-  fixture.sound_channels = 0;
+  fixture.sound = [](int64_t i) {
+    return i < 57330 ? 0.0f : 0.5f * float(std::sin(double(i) * 2 * M_PI * 440 / 44100));
+  };
   std::vector<uint8_t> trimmed = Trim_Movie_Bytes(Make_Movie_Bytes(fixture), 1.3);
   ASSERT_FALSE(trimmed.empty());
   const int m = Movie_Graph_Open(trimmed.data(), trimmed.size());
@@ -326,6 +329,11 @@ TEST_F(Movie_Test, ATrimmedMp4StartsWhereItsEditListStarts) {
   Movie_Graph_Seek(m, 99999);
   EXPECT_EQ(Movie_Graph_Tell(m), int(64 * Frame_24_Us / 1000));
   EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(95)));
+  // The sound starts with the edit too: the tone from the first frame on.
+  Movie_Graph_Seek(m, 0);
+  Movie_Graph_Play(m, 1, 0);
+  Heard_Level(1);
+  EXPECT_GT(Heard_Level(5), 0.25);
 }
 
 TEST_F(Movie_Test, PicturesOfContainersWithoutPresentationStampsComeOnTime) {
