@@ -2,7 +2,6 @@
 // file reads and the game-information queries, file writes, folder listings
 // and Base64 reads. Every name a script gives is confined to the game folder
 // by the file layer's one check (Safe_Game_Path).
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -284,17 +283,13 @@ bool List_Folder_Of_Script(const std::string& s, std::string& source) {
                    Get_Error_Location_Text());
     return false;
   }
-  DIR* dir = full.empty() ? nullptr : opendir(full.c_str());
-  if (!dir) {
+  // Listed from the folder held open: a folder swapped for a link since the
+  // check lists nothing.
+  std::vector<std::string> names;
+  if (full.empty() || !File_List_Folder(full, names)) {
     source = "<<ERROR>>";
     return true;
   }
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
   std::sort(names.begin(), names.end());
   source.clear();
   for (size_t i = 0; i < names.size(); ++i) source += (i ? "\n" : "") + names[i];
