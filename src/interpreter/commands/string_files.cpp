@@ -26,6 +26,7 @@
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -74,11 +75,18 @@ bool Readable_Name(const std::string& path) {
 }
 
 // Bytes of a file through the archive-aware layer, up to `cut_at_zero`'s
-// first zero byte; false when it does not open.
-bool Read_Game_File(const std::string& path, std::string& bytes, bool cut_at_zero) {
+// first zero byte; false when it does not open or its text (`as_base64`: in
+// Base64) would pass the string limit.
+bool Read_Game_File(const std::string& path, std::string& bytes, bool cut_at_zero, bool as_base64) {
   const std::string full = Safe_Game_Path(path);
   std::vector<uint8_t> data;
-  if (full.empty() || !File_Read_All(full, data)) return false;
+  if (full.empty()) return false;
+  // A file whose text would be longer than a string may be is refused before
+  // it is read (Base64 takes four bytes for every three).
+  const int64_t size = File_Get_Size(full);
+  const int64_t made = as_base64 ? (size + 2) / 3 * 4 : size;
+  if (made > int64_t(String_Value_Limit)) return String_Within_Limit(size_t(made));
+  if (!File_Read_All(full, data)) return false;
   bytes.assign(data.begin(), data.end());
   if (cut_at_zero) bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
   return true;
@@ -308,7 +316,7 @@ bool Event_Interpreter::String_File_Operation(const Event_Command& command, int 
     const std::string path = Escape_Forms_To_Text(s);
     if (!Readable_Name(path)) return false;
     std::string bytes;
-    source = Read_Game_File(path, bytes, true) ? Read_Text_To_Utf8(bytes, choice) : No_File;
+    source = Read_Game_File(path, bytes, true, false) ? Read_Text_To_Utf8(bytes, choice) : No_File;
     return true;
   }
   case 6: Write_Text_File_Of_Script(s, current, choice); return false;
@@ -324,7 +332,7 @@ bool Event_Interpreter::String_File_Operation(const Event_Command& command, int 
       return false;
     }
     std::string bytes;
-    source = Read_Game_File(path, bytes, false) ? Bytes_To_Base64(bytes.data(), bytes.size()) : No_File;
+    source = Read_Game_File(path, bytes, false, true) ? Bytes_To_Base64(bytes.data(), bytes.size()) : No_File;
     return true;
   }
   default: source.clear(); return true;
