@@ -21,6 +21,8 @@
 #include "data/archive.h"
 #include "platform/files.h"
 
+void (*File_Layer_Reach_Hook)(const std::string& path) = nullptr;
+
 namespace {
 
 // ---------------------------------------------------------------- paths
@@ -88,6 +90,9 @@ struct Folder_Listing {
   std::unordered_map<std::string, std::string> by_upper;  // the first name of each upper-case form
 };
 std::unordered_map<std::string, Folder_Listing> listing_cache;
+// The game folder as the system names it, once known (guarded by
+// listing_mutex): folders below it are listed without following links.
+std::string game_root_physical;
 
 // Folders (on-disk form, "" for the root) that the write path changed; their
 // listings are read again at the next look-up. Filled from any thread.
@@ -114,8 +119,16 @@ void Forget_Written_Folders() {
 const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) {
   Forget_Written_Folders();
   const std::string where = folder.empty() ? "/" : folder;
+  // A folder of the game is listed only where it is: a folder that has
+  // become a link since it was found is no folder, and the listing is read
+  // from a folder reached without following one.
+  const bool in_game =
+      !game_root_physical.empty() && game_root_physical != "/" &&
+      (where == game_root_physical || (where.size() > game_root_physical.size() &&
+                                       where.compare(0, game_root_physical.size(), game_root_physical) == 0 &&
+                                       where[game_root_physical.size()] == '/'));
   struct stat st;
-  if (stat(where.c_str(), &st) != 0 || !S_ISDIR(st.st_mode)) {
+  if ((in_game ? lstat(where.c_str(), &st) : stat(where.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode)) {
     listing_cache.erase(folder);
     return nullptr;
   }
@@ -123,8 +136,27 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) 
   if (!force && it != listing_cache.end() && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
       it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
     return &it->second;
-  DIR* dir = opendir(where.c_str());
-  if (!dir) return nullptr;
+  int fd = -1;
+  if (in_game) {
+    fd = open(game_root_physical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t at = game_root_physical.size() + 1;
+    while (fd >= 0 && at < where.size() + 1) {
+      size_t end = where.find('/', at);
+      if (end == std::string::npos) end = where.size();
+      const int next =
+          openat(fd, where.substr(at, end - at).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      close(fd);
+      fd = next;
+      at = end + 1;
+    }
+  } else {
+    fd = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!dir) {
+    if (fd >= 0) close(fd);
+    return nullptr;
+  }
   Folder_Listing listing;
   listing.changed = st.st_mtim;
   while (dirent* e = readdir(dir)) {
@@ -203,8 +235,8 @@ std::string Game_Folder() {
 
 bool Starts_With_Folder(const std::string& path, const std::string& folder) {
   if (folder == "/") return !path.empty() && path[0] == '/';
-  return path == folder ||
-         (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 && path[folder.size()] == '/');
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
 }
 
 // ---------------------------------------------------------------- confinement
@@ -222,6 +254,7 @@ Game_Root Current_Root() {
   if (root_cache.given != given || root_cache.physical.empty()) {
     char real[PATH_MAX];
     root_cache = Game_Root{given, realpath(given.c_str(), real) ? std::string(real) : given};
+    game_root_physical = root_cache.physical;
   }
   return root_cache;
 }
@@ -281,6 +314,7 @@ bool Confine(const std::string& full, bool resolve_last, Confined& out) {
     at = next;
   }
   out.path = at.empty() ? "/" : at;
+  if (File_Layer_Reach_Hook) File_Layer_Reach_Hook(out.path);
   return true;
 }
 
@@ -571,14 +605,19 @@ std::vector<File_Find_Info> List_Disk(const std::string& full_pattern) {
   }
   names.push_back(".");
   if (disk != "/") names.push_back("..");
+  // Each entry is looked at in the folder held open, as it was found.
+  const int folder_fd = Open_Beneath(place, disk, O_RDONLY | O_DIRECTORY);
+  if (folder_fd < 0) return found;
   for (auto& name : names) {
     if (!Wildcard_Match(pattern, name)) continue;
     const std::string entry = (disk == "/" ? "" : disk) + "/" + name;
     struct stat st;
     // A link that leads out of the game folder, or nowhere, is not listed.
     Confined inside;
-    if (lstat(entry.c_str(), &st) != 0) continue;
-    if (S_ISLNK(st.st_mode) && (!Confine_Existing(entry, inside) || stat(entry.c_str(), &st) != 0)) continue;
+    if (fstatat(folder_fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) continue;
+    if (S_ISLNK(st.st_mode) &&
+        (!Confine_Existing(entry, inside) || fstatat(folder_fd, name.c_str(), &st, 0) != 0))
+      continue;
     File_Find_Info info;
     info.name = name;
     info.directory = S_ISDIR(st.st_mode);
@@ -587,6 +626,7 @@ std::vector<File_Find_Info> List_Disk(const std::string& full_pattern) {
     info.last_write = Date_Of(st.st_mtim.tv_sec);
     found.push_back(info);
   }
+  close(folder_fd);
   return found;
 }
 
@@ -827,9 +867,11 @@ void File_Layer_Term() {
     std::lock_guard<std::mutex> lock(listing_mutex);
     listing_cache.clear();
     root_cache = Game_Root{};
+    game_root_physical.clear();
   }
   settings = Settings{};
   layer_started = false;
+  File_Layer_Reach_Hook = nullptr;
 }
 
 const std::vector<std::string>& File_Layer_Log() { return log_texts; }
@@ -924,16 +966,19 @@ bool Write_Target(const std::string& path, Write_Place& place) {
 
 } // namespace
 
-bool File_Write_Streamed(const std::string& path, const std::function<bool(const File_Write_Sink&)>& produce) {
-  Write_Place place;
-  if (!Write_Target(path, place)) return false;
-  const int folder = place.folder_fd;
+namespace {
+
+// The write path inside a folder held open: `name` in that folder replaced
+// by a complete new file. `folder_key` is the folder's on-disk form for the
+// listing cache.
+bool Write_In_Folder(int folder, const std::string& name, const std::string& folder_key,
+                     const std::function<bool(const File_Write_Sink&)>& produce) {
   struct stat st;
-  if (fstatat(folder, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return false;
+  if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISDIR(st.st_mode)) return false;
   std::string temporary;
   int fd = -1;
   for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-    temporary = Temporary_Name(place.name);
+    temporary = Temporary_Name(name);
     fd = openat(folder, temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
     if (fd < 0 && errno != EEXIST) return false;
   }
@@ -946,18 +991,28 @@ bool File_Write_Streamed(const std::string& path, const std::function<bool(const
   }
   ok = fsync(fd) == 0 && ok;
   ok = close(fd) == 0 && ok;
-  ok = ok && renameat(folder, temporary.c_str(), folder, place.name.c_str()) == 0;
+  ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
   if (!ok) {
     unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   fsync(folder); // some file systems cannot flush a folder; the file itself is on disk
-  Note_Written(place.Folder_Key());
+  Note_Written(folder_key);
   return true;
 }
 
+} // namespace
+
+bool File_Write_Streamed(const std::string& path,
+                         const std::function<bool(const File_Write_Sink&)>& produce) {
+  Write_Place place;
+  if (!Write_Target(path, place)) return false;
+  return Write_In_Folder(place.folder_fd, place.name, place.Folder_Key(), produce);
+}
+
 bool File_Write_Whole(const std::string& path, const void* bytes, size_t size) {
-  return File_Write_Streamed(path, [&](const File_Write_Sink& sink) { return size == 0 || sink(bytes, size); });
+  return File_Write_Streamed(path,
+                             [&](const File_Write_Sink& sink) { return size == 0 || sink(bytes, size); });
 }
 
 bool File_Write_Whole(const std::string& path, const std::string& bytes) {
@@ -1060,6 +1115,183 @@ int File_Remove_Stale_Temporaries(const std::string& folder_path) {
   close(folder);
   if (removed) Note_Written(place.path == "/" ? "" : place.path);
   return removed;
+}
+
+// ---------------------------------------------------------------- changing entries
+
+namespace {
+
+// The on-disk form of a folder of the game named relative to it ("Data/"),
+// links resolved; "" when there is none.
+std::string Game_Folder_On_Disk(const std::string& name) {
+  if (name.empty()) return "";
+  Confined place;
+  return Confine_Existing(Full_Path(Game_Folder() + "/" + name), place) ? place.path : std::string();
+}
+
+// True when an entry `name` of the folder reached (its on-disk form) belongs
+// to the game folder `kept` ("Data/"): the folder lies in it, or the entry is
+// the archive that stands for it ("Data.<extension>" beside it).
+bool Belongs_To(const std::string& reached, const std::string& name, const std::string& kept) {
+  if (kept.empty()) return false;
+  const std::string disk = Game_Folder_On_Disk(kept);
+  if (!disk.empty() && Starts_With_Folder(reached, disk)) return true;
+  const std::string full = Full_Path(Game_Folder() + "/" + kept);
+  const size_t slash = full.rfind('/');
+  Confined parent;
+  if (slash == std::string::npos || !Confine_Existing(slash == 0 ? "/" : full.substr(0, slash), parent) ||
+      parent.path != reached)
+    return false;
+  const std::string archive = Ascii_Upper(full.substr(slash + 1)) + ".";
+  return Ascii_Upper(name).compare(0, archive.size(), archive) == 0;
+}
+
+// Opens a folder of the game (found as every look-up finds it) without
+// following a link at any part (its last included, unless `resolve_last`);
+// -1 when it cannot.
+// With `resolve_last` a link at the last part that stays in the game folder
+// is taken for the folder it leads to.
+int Open_Game_Folder(const std::string& path, Confined& place, bool resolve_last = false) {
+  if (!Confine(Full_Path(path), resolve_last, place) || place.missing != 0) return -1;
+  return Open_Beneath(place, place.path, O_RDONLY | O_DIRECTORY);
+}
+
+// The merge of one folder into another, both held open; `from_key` and
+// `to_key` are their on-disk forms.
+bool Move_Entries(int from, const std::string& from_key, int to, const std::string& to_key) {
+  std::vector<std::string> names;
+  if (DIR* dir = fdopendir(dup(from))) {
+    while (dirent* e = readdir(dir))
+      if (e->d_name[0] != '.') names.push_back(e->d_name);
+    closedir(dir);
+  } else {
+    return false;
+  }
+  std::sort(names.begin(), names.end());
+  bool ok = true;
+  for (const std::string& name : names) {
+    struct stat st, target;
+    if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
+    if (S_ISLNK(st.st_mode)) continue; // a link is neither followed nor moved
+    const bool exists = fstatat(to, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+    if (exists && S_ISLNK(target.st_mode)) continue; // never written through
+    if (S_ISDIR(st.st_mode)) {
+      if (!exists && mkdirat(to, name.c_str(), 0777) == 0) Note_Written(to_key);
+      const int sub_from = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int sub_to = openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      bool moved = sub_from >= 0 && sub_to >= 0 &&
+                   Move_Entries(sub_from, from_key + "/" + name, sub_to, to_key + "/" + name);
+      if (sub_from >= 0) close(sub_from);
+      if (sub_to >= 0) close(sub_to);
+      if (!moved) return false;
+      if (unlinkat(from, name.c_str(), AT_REMOVEDIR) == 0) Note_Written(from_key);
+    } else if (S_ISREG(st.st_mode)) {
+      const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+      if (in < 0) return false;
+      const bool copied = Write_In_Folder(to, name, to_key, [in](const File_Write_Sink& sink) {
+        std::vector<char> buffer(1 << 16);
+        for (;;) {
+          ssize_t n = read(in, buffer.data(), buffer.size());
+          if (n < 0 && errno == EINTR) continue;
+          if (n < 0) return false;
+          if (n == 0) return true;
+          if (!sink(buffer.data(), size_t(n))) return false;
+        }
+      });
+      close(in);
+      if (!copied) return false;
+      if (unlinkat(from, name.c_str(), 0) == 0) Note_Written(from_key);
+    }
+  }
+  return ok;
+}
+
+} // namespace
+
+File_Change_Result File_Remove(const std::string& path, const std::string& kept_folder) {
+  Write_Place place;
+  if (!Write_Target(path, place)) return File_Change_Failed;
+  if (Belongs_To(place.folder.path, place.name, kept_folder)) return File_Change_Kept;
+  struct stat st;
+  if (fstatat(place.folder_fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return File_Change_Missing;
+  if (S_ISDIR(st.st_mode) || unlinkat(place.folder_fd, place.name.c_str(), 0) != 0) return File_Change_Failed;
+  Note_Written(place.Folder_Key());
+  return File_Change_Done;
+}
+
+std::string File_Rename_Aside(const std::string& path, const std::string& suffix,
+                              const std::string& inside_folder, const std::string& kept_folder) {
+  Write_Place place;
+  if (!Write_Target(path, place)) return "";
+  const std::string inside = Game_Folder_On_Disk(inside_folder);
+  if (!inside_folder.empty() && (inside.empty() || !Starts_With_Folder(place.folder.path, inside))) return "";
+  if (Belongs_To(place.folder.path, place.name, kept_folder)) return "";
+  struct stat st;
+  if (fstatat(place.folder_fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(st.st_mode))
+    return "";
+  std::string target = place.name + suffix;
+  for (int attempt = 0; attempt < 64; ++attempt, target += "x") {
+    if (target.size() > Safe_Path_Max_Part_Length) return "";
+    int renamed =
+        renameat2(place.folder_fd, place.name.c_str(), place.folder_fd, target.c_str(), RENAME_NOREPLACE);
+    if (renamed != 0 && errno == EINVAL) {
+      // A file system that cannot refuse to replace: a taken name is skipped.
+      struct stat taken;
+      if (fstatat(place.folder_fd, target.c_str(), &taken, AT_SYMLINK_NOFOLLOW) == 0) continue;
+      renamed = renameat(place.folder_fd, place.name.c_str(), place.folder_fd, target.c_str());
+    }
+    if (renamed == 0) {
+      Note_Written(place.Folder_Key());
+      return (place.folder.path == "/" ? "" : place.folder.path) + "/" + target;
+    }
+    if (errno != EEXIST) return "";
+  }
+  return "";
+}
+
+bool File_List_Folder(const std::string& path, std::vector<std::string>& names) {
+  names.clear();
+  Confined place;
+  if (!Confine_Existing(Full_Path(path), place)) return false;
+  const int folder = Open_Beneath(place, place.path, O_RDONLY | O_DIRECTORY);
+  DIR* dir = folder >= 0 ? fdopendir(folder) : nullptr;
+  if (!dir) {
+    if (folder >= 0) close(folder);
+    return false;
+  }
+  while (dirent* e = readdir(dir)) {
+    const std::string name = e->d_name;
+    if (name != "." && name != "..") names.push_back(name);
+  }
+  closedir(dir);
+  return true;
+}
+
+bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source) {
+  Confined from_place, to_place;
+  const int from = Open_Game_Folder(source, from_place);
+  if (from < 0) return false;
+  const int to = Open_Game_Folder(destination, to_place, true);
+  struct stat a, b;
+  bool ok =
+      to >= 0 && fstat(from, &a) == 0 && fstat(to, &b) == 0 && (a.st_dev != b.st_dev || a.st_ino != b.st_ino);
+  ok = ok && Move_Entries(from, from_place.path, to, to_place.path);
+  if (to >= 0) close(to);
+  close(from);
+  if (ok && remove_source) {
+    // The emptied source is removed from its own folder, held open.
+    const size_t slash = from_place.path.rfind('/');
+    Confined parent;
+    const int folder = slash == std::string::npos || slash == 0
+                           ? -1
+                           : Open_Game_Folder(from_place.path.substr(0, slash), parent);
+    if (folder >= 0) {
+      if (unlinkat(folder, from_place.path.substr(slash + 1).c_str(), AT_REMOVEDIR) == 0)
+        Note_Written(parent.path);
+      close(folder);
+    }
+  }
+  return ok;
 }
 
 // ---------------------------------------------------------------- confinement

@@ -161,6 +161,46 @@ extern const char* const File_Temporary_Mark;
 // pattern only, files and links, never followed); the number removed.
 int File_Remove_Stale_Temporaries(const std::string& folder);
 
+// ---------------------------------------------------------------- changing entries
+// Removing, renaming aside, listing and merging work in the folder of the
+// entry held open, reached from the game folder one part at a time without
+// following a link: a folder swapped for a link after the name was checked
+// makes them fail, never act elsewhere.
+
+enum File_Change_Result {
+  File_Change_Done,    // removed
+  File_Change_Missing, // nothing of that name
+  File_Change_Kept,    // it belongs to the folder that is kept
+  File_Change_Failed,  // outside the game folder, a folder, or the system refused
+};
+// Removes a file of the game folder (a link at the name is removed itself, a
+// folder never). A file whose folder, as reached, is the game folder
+// `kept_folder` ("Data/") or lies below it, whatever links lead there, and
+// the archive that stands for that folder ("Data.<extension>") are kept.
+File_Change_Result File_Remove(const std::string& path, const std::string& kept_folder = "");
+// Renames a regular file of the game folder within its own folder to its
+// name followed by `suffix`, one "x" more while that name is taken (at most
+// 64 tries); only when its folder, as reached, lies in the game folder
+// `inside_folder` ("Save/"; "" anywhere) and it does not belong to
+// `kept_folder` as File_Remove judges it. The new path, or "".
+std::string File_Rename_Aside(const std::string& path, const std::string& suffix,
+                              const std::string& inside_folder, const std::string& kept_folder);
+// The names in a folder of the game ("." and ".." left out), in the order
+// the system gives them; false when it cannot be opened.
+bool File_List_Folder(const std::string& path, std::vector<std::string>& names);
+// Moves what a folder of the game holds into another one: each file replaces
+// the file of its name through the write path and then leaves the source;
+// names beginning with "." stay, links are neither followed nor moved, and
+// a destination entry that is a link is never written through. A source that
+// is a link, or the destination itself, is refused. With `remove_source` the
+// emptied source folder is removed. True when everything else was moved.
+bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source);
+
+// Tests: called with the on-disk path of every name the layer has just
+// checked, before it acts on it (a test swaps a folder there); reset by
+// File_Layer_Term.
+extern void (*File_Layer_Reach_Hook)(const std::string& path);
+
 // ---------------------------------------------------------------- confinement
 
 // The one check for every name that comes from outside (game data, saves,

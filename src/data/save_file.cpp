@@ -53,17 +53,16 @@ std::string Real_Path(const std::string& path) {
   return path;
 }
 
-// Renames a file to name + suffix, one more "x" while the new name is taken
-// (at most 64 tries); the new name, or "" when it could not be renamed.
+// The folder of the numbered saves: the only folder in which a save that
+// cannot be loaded is renamed aside.
+constexpr const char* Save_Folder_Name = "Save/";
+
+// Renames a save to name + suffix, one more "x" while the new name is taken
+// (at most 64 tries), inside the save folder only and never in the data
+// folder, whatever links lead there; the new name, or "" when it was not
+// renamed.
 std::string Rename_Aside(const std::string& path, const std::string& suffix) {
-  std::string target = path + suffix;
-  for (int attempt = 0; attempt < 64; ++attempt, target += "x") {
-    std::error_code error;
-    if (std::filesystem::exists(target, error)) continue;
-    std::filesystem::rename(path, target, error);
-    return error ? std::string() : target;
-  }
-  return std::string();
+  return File_Rename_Aside(path, suffix, Save_Folder_Name, The_Game_Paths.data_folder);
 }
 
 void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const std::string& real,

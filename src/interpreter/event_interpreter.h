@@ -23,9 +23,11 @@ constexpr int Interpreter_Max_Chain_Length = 1000;
 // runaway guard reports a suspected endless loop.
 constexpr int32_t Interpreter_Command_Limit = 5000000;
 // How long the frame's scripts together may run before the runaway guard
-// stops them for the frame, so that no script keeps a frame from ending for
-// longer, whatever its commands cost.
-constexpr int64_t Interpreter_Frame_Time_Limit_Us = 1000000;
+// stops them for the frame and reports that the frame took too long, so that
+// no loop of costly commands keeps a frame from ending for longer. Only the
+// time the scripts run counts: a wait for the player (a report waiting for
+// its key, a message box, a question) does not.
+constexpr int64_t Interpreter_Frame_Time_Limit_Us = 10000000;
 
 // Counts `steps` of work inside one command (each further ID of a range)
 // toward the frame's command limit; every so often it looks at the frame's

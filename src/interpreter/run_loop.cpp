@@ -54,8 +54,36 @@ void Clear_Forced_Routes() {
   for (Game_Event& event : The_Current_Map.events) event.forced_route = 0;
 }
 
+// Microseconds this frame's scripts have run: the time since they began,
+// less the time the player was waited for (a report, a message box, a
+// question).
+int64_t Scripts_Run_Us(int64_t now) {
+  const Runtime_State& rs = The_Runtime_State;
+  if (rs.scripts_start_us < 0) return 0;
+  return now - rs.scripts_start_us - (Time_Get_Player_Wait_Us() - rs.scripts_wait_start_us);
+}
+
+// The frame's scripts begin to run: their clock starts.
+void Start_Scripts_Clock() {
+  Runtime_State& rs = The_Runtime_State;
+  if (rs.scripts_start_us >= 0) return;
+  rs.scripts_start_us = Time_Get_Now_Us();
+  rs.scripts_wait_start_us = Time_Get_Player_Wait_Us();
+}
+
 void Report_Runaway() {
   Runtime_State& rs = The_Runtime_State;
+  if (rs.scripts_out_of_time) {
+    // Stopped by the clock: the frame took too long, whatever its count.
+    const int64_t run_ms = Scripts_Run_Us(Time_Get_Now_Us()) / 1000;
+    Show_Error_Box(
+        true,
+        Fill_Message(Message_Text(u"1フレームの処理時間が %d "
+                                  u"msになっています、1フレームの処理はなるべく%dms以下にしてください"),
+                     {Number_Text(run_ms), Number_Text(16LL * The_Screen_Metrics.frame_interval)}),
+        "", Get_Error_Location_Text());
+    return;
+  }
   int64_t elapsed_ms = (Time_Get_Now_Us() - rs.step_stamps_us[0]) / 1000;
   std::string timing;
   if (elapsed_ms >= 17LL * The_Screen_Metrics.frame_interval)
@@ -78,7 +106,7 @@ constexpr int32_t Guard_Look_Interval_Compiled = 1024;
 
 // True when the frame's scripts must stop now: the program was asked to end
 // (the scene stops), or they have used up the frame's time (the counter goes
-// to the limit, so the runaway guard reports it).
+// to the limit, so the runaway guard reports that the frame took too long).
 bool Guard_Stops_Scripts() {
   Runtime_State& rs = The_Runtime_State;
   if (Process_Termination_Requested()) {
@@ -86,9 +114,8 @@ bool Guard_Stops_Scripts() {
     rs.Command_Counter = Interpreter_Command_Limit;
     return true;
   }
-  const int64_t now = Time_Get_Now_Us();
-  if (rs.scripts_start_us < 0) rs.scripts_start_us = now;
-  if (now - rs.scripts_start_us <= Interpreter_Frame_Time_Limit_Us) return false;
+  Start_Scripts_Clock();
+  if (Scripts_Run_Us(Time_Get_Now_Us()) <= Interpreter_Frame_Time_Limit_Us) return false;
   rs.Command_Counter = Interpreter_Command_Limit;
   rs.scripts_out_of_time = 1;
   return true;
@@ -237,6 +264,7 @@ bool Event_Interpreter::Run_Pass() {
 
 bool Event_Interpreter::Dispatch() {
   Runtime_State& rs = The_Runtime_State;
+  Start_Scripts_Clock();
   --Line;
   while (rs.Command_Counter < Interpreter_Command_Limit && !rs.reload_flag) {
     ++Line;
@@ -263,11 +291,20 @@ bool Event_Interpreter::Dispatch() {
         return true;
       continue;
     }
+    // After a command that reached a file, a picture, the screen or the
+    // network the guard looks at the clock at once: the frame's time holds
+    // to within one such command.
     const Command_Slot& slot = Find_Command(Current_Command->Code());
-    if (slot.kind == Command_Kind::Returns) return (this->*slot.handler)();
+    rs.report_interpreter = nullptr; // the command's own reports are counted from here
+    if (slot.kind == Command_Kind::Returns) {
+      const bool go_on = (this->*slot.handler)();
+      if (slot.costly && !rs.scripts_out_of_time && rs.Command_Counter < Interpreter_Command_Limit)
+        Guard_Stops_Scripts();
+      return go_on;
+    }
     if (slot.handler) (this->*slot.handler)();
     if (++rs.Command_Counter >= Interpreter_Command_Limit) return true;
-    if ((rs.Command_Counter % Guard_Look_Interval == 0 || Process_Termination_Requested()) &&
+    if ((slot.costly || rs.Command_Counter % Guard_Look_Interval == 0 || Process_Termination_Requested()) &&
         Guard_Stops_Scripts())
       return true;
   }

@@ -16,6 +16,10 @@ bool virtual_on = false;
 bool virtual_follows_real = false; // then virtual_now_us is what the waits added to the real clock
 int64_t virtual_now_us = 0;
 
+// The waits for the player: their sum and how many are open now.
+int64_t player_wait_us = 0;
+int open_player_waits = 0;
+
 int64_t Real_Now_Us() {
   return std::chrono::duration_cast<std::chrono::microseconds>(Steady::now() - clock_start).count();
 }
@@ -50,6 +54,17 @@ int64_t Time_Get_Now_Us() {
 }
 
 int Time_Get_Now_Ms() { return int(Time_Get_Now_Us() / 1000); }
+
+int64_t Time_Get_Player_Wait_Us() { return player_wait_us; }
+
+Player_Wait_Scope::Player_Wait_Scope() : start_us_(Time_Get_Now_Us()) { ++open_player_waits; }
+
+Player_Wait_Scope::~Player_Wait_Scope() {
+  if (--open_player_waits == 0) {
+    const int64_t waited = Time_Get_Now_Us() - start_us_;
+    if (waited > 0) player_wait_us += waited;
+  }
+}
 
 void Time_Wait_Us(int64_t us) {
   if (us <= 0) return;
@@ -86,7 +101,8 @@ void Time_Wait_Until_Us(int64_t deadline_us) {
 
 uint32_t Tick_Count() {
   if (virtual_on) return uint32_t(Time_Get_Now_Us() / 1000);
-  return uint32_t(std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
+  return uint32_t(
+      std::chrono::duration_cast<std::chrono::milliseconds>(Steady::now().time_since_epoch()).count());
 }
 
 void Virtual_Clock_Enable(bool on, int64_t start_us, bool follow_real_time) {

@@ -22,3 +22,19 @@ void Time_Wait_Until_Us(int64_t deadline_us);
 void Virtual_Clock_Enable(bool on, int64_t start_us = 0, bool follow_real_time = false);
 bool Virtual_Clock_Enabled();
 void Virtual_Clock_Advance_Us(int64_t us);
+
+// Time the player was waited for (a message box, a report waiting for its
+// key, a question), in microseconds since start on this clock. A guard of the
+// time scripts run leaves it out. Nested waits count once.
+int64_t Time_Get_Player_Wait_Us();
+// While alive, the time passes as a wait for the player.
+class Player_Wait_Scope {
+public:
+  Player_Wait_Scope();
+  ~Player_Wait_Scope();
+  Player_Wait_Scope(const Player_Wait_Scope&) = delete;
+  Player_Wait_Scope& operator=(const Player_Wait_Scope&) = delete;
+
+private:
+  int64_t start_us_;
+};

@@ -1,4 +1,5 @@
 #include "platform/message_box.h"
+#include "platform/clock.h"
 #include "platform/drawn_message_box.h"
 #include "platform/process.h"
 #include "platform/system.h"
@@ -18,6 +19,7 @@ namespace {
 
 bool recording = false;
 int recorded_answer = Message_Box_Answer_Ok;
+int64_t recorded_answer_after_us = 0;
 std::vector<Recorded_Message_Box> recorded;
 bool force_drawn = false;
 
@@ -68,11 +70,14 @@ const char* Message_Box_Label_Of(int buttons, int button) {
 int Message_Box(const std::string& text, const std::string& caption, int buttons) {
   if (recording) {
     recorded.push_back({text, caption, buttons});
+    const Player_Wait_Scope waiting;
+    Time_Wait_Us(recorded_answer_after_us);
     return recorded_answer;
   }
   std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
   const int first = Message_Box_Answer_Of(buttons, 0);
   if (!System_Has_Display() && !force_drawn) return first;
+  const Player_Wait_Scope waiting;
 
   SDL_MessageBoxButtonData choices[2] = {
       {SDL_MESSAGEBOX_BUTTON_RETURNKEY_DEFAULT, first, Message_Box_Label_Of(buttons, 0)},
@@ -98,9 +103,10 @@ int Message_Box(const std::string& text, const std::string& caption, int buttons
   return answer < 0 ? first : answer;
 }
 
-void Message_Box_Record(bool on, int answer) {
+void Message_Box_Record(bool on, int answer, int64_t answer_after_us) {
   recording = on;
   recorded_answer = answer;
+  recorded_answer_after_us = answer_after_us;
 }
 
 const std::vector<Recorded_Message_Box>& Message_Box_Recorded() { return recorded; }

@@ -4,6 +4,7 @@
 // the call never blocks.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -31,8 +32,9 @@ struct Recorded_Message_Box {
   int buttons = 0;
 };
 
-// Recording: boxes are kept instead of shown; the answer is the one set.
-void Message_Box_Record(bool on, int answer = Message_Box_Answer_Ok);
+// Recording: boxes are kept instead of shown; the answer is the one set,
+// given after `answer_after_us` on the clock (a player who takes their time).
+void Message_Box_Record(bool on, int answer = Message_Box_Answer_Ok, int64_t answer_after_us = 0);
 const std::vector<Recorded_Message_Box>& Message_Box_Recorded();
 void Message_Box_Clear_Recorded();
 

@@ -166,10 +166,53 @@ std::vector<int64_t> Packet_Stamps(const Movie_Track& t, int64_t frame_us, bool 
   return stamps;
 }
 
+// The temporal reference of the MPEG-1 or MPEG-2 picture in a packet (its
+// place in presentation order within its group of pictures), with whether
+// a group header comes before it; -1 when the packet holds no picture.
+int Temporal_Reference(const AVPacket* p, bool* group) {
+  *group = false;
+  const uint8_t* d = p->data;
+  for (int i = 0; d && i + 5 < p->size; ++i) {
+    if (d[i] != 0 || d[i + 1] != 0 || d[i + 2] != 1) continue;
+    if (d[i + 3] == 0xB8) *group = true;
+    if (d[i + 3] == 0x00) return d[i + 4] << 2 | d[i + 5] >> 6;
+  }
+  return -1;
+}
+
+// A raw MPEG-1 or MPEG-2 stream in decoding order: each picture takes the
+// decoding stamp of its place in presentation order (its group's first
+// picture and its temporal reference), so that a keyframe whose group
+// shows pictures before it (an open group) is known by its own place. The
+// stamps stay when the pictures do not give each place once.
+void Place_Mpeg_Pictures(const Movie_Track& t, std::vector<int64_t>& stamps) {
+  const size_t n = stamps.size();
+  std::vector<int64_t> place(n);
+  int64_t group_start = 0;
+  for (size_t i = 0; i < n; ++i) {
+    bool group = false;
+    const int reference = Temporal_Reference(t.packets[i], &group);
+    if (reference < 0) return;
+    if (group || i == 0) group_start = int64_t(i);
+    place[i] = group_start + reference;
+  }
+  std::vector<bool> taken(n, false);
+  for (int64_t p : place) {
+    if (p < 0 || p >= int64_t(n) || taken[size_t(p)]) return;
+    taken[size_t(p)] = true;
+  }
+  std::vector<int64_t> slots = stamps;
+  std::sort(slots.begin(), slots.end());
+  for (size_t i = 0; i < n; ++i) stamps[i] = slots[size_t(place[i])];
+}
+
 bool Index_Frames(Movie_Media& m) {
   const Movie_Track& t = m.picture;
   if (t.packets.empty()) return false;
   m.packet_stamps = Packet_Stamps(t, m.frame_us, m.counted);
+  const int codec = t.codec->codec_id;
+  if (m.counted && (codec == AV_CODEC_ID_MPEG1VIDEO || codec == AV_CODEC_ID_MPEG2VIDEO))
+    Place_Mpeg_Pictures(t, m.packet_stamps);
   const std::vector<int64_t>& stamps = m.packet_stamps;
   m.frame_stamps.clear();
   for (size_t i = 0; i < t.packets.size(); ++i) {

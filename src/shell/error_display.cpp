@@ -145,6 +145,7 @@ void Wait_For_The_Player() {
   if (Message_Process() != 0) return End_Game();
   bool headless = !System_Has_Display();
   if (headless && !Input_Script_Enabled()) return Restore_Font_Size();
+  const Player_Wait_Scope waiting;
   int held_polls = 0, polls = 0;
   bool was_down = Read_Wait_Keys().decision;
   for (;;) {
@@ -186,6 +187,18 @@ size_t Error_Box_Split_Point(const std::string& line) {
 void Set_Error_Report_Listener(Error_Report_Listener listener) { report_listener = listener; }
 
 void Show_Error_Box(bool flush, std::string line1, std::string line2, std::string line3) {
+  // A storm of reports from one command (a range of thousands of IDs, each
+  // refused) is cut to a few a frame; the command itself goes on.
+  Runtime_State& rs = The_Runtime_State;
+  if (rs.dispatched_interpreter) {
+    if (rs.report_interpreter == rs.dispatched_interpreter && rs.report_line == Current_Line) {
+      if (++rs.report_count > Error_Reports_Per_Command_Frame) return;
+    } else {
+      rs.report_interpreter = rs.dispatched_interpreter;
+      rs.report_line = Current_Line;
+      rs.report_count = 1;
+    }
+  }
   if (report_listener) return report_listener(line1, line2, line3);
   if (The_Runtime_State.reload_flag || The_Runtime_State.scene_index <= 0) {
     // No scene to draw over: the report still reaches the log and the console.

@@ -19,7 +19,10 @@ Error_Location Error_Location_Fallback();
 // over the screen and added to the debug log; waits until the player
 // dismisses it. `flush` writes the dirty save slots first. While no scene
 // runs (start-up, the reset block) or a reload is pending, the report goes to
-// the log and to standard error only.
+// the log and to standard error only. One command (an interpreter's line)
+// gives at most Error_Reports_Per_Command_Frame reports in a frame; further
+// ones are dropped.
+constexpr int Error_Reports_Per_Command_Frame = 3;
 void Show_Error_Box(bool flush, std::string line1, std::string line2 = "", std::string line3 = "");
 
 // While a listener is set, every report goes to it alone and nothing is

@@ -54,6 +54,10 @@ void Runtime_State::Start_Frame_Scripts() {
   Command_Counter = 0;
   scripts_start_us = -1;
   scripts_out_of_time = 0;
+  scripts_wait_start_us = 0;
+  report_interpreter = nullptr;
+  report_line = -1;
+  report_count = 0;
 }
 
 void Runtime_State::Confine_Mouse(int mode) {

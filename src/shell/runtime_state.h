@@ -18,7 +18,7 @@ struct Panorama;
 constexpr uint8_t Message_Key_Bit = 1, Choice_Key_Bit = 2;
 
 struct Runtime_State {
-  int32_t scene_index = 0; // 1 running, 0 back to the title or reload, -1 end the program
+  int32_t scene_index = 0;      // 1 running, 0 back to the title or reload, -1 end the program
   uint8_t ended_by_failure = 0; // the game ends because it cannot go on (a map that cannot be read)
   std::string first_text;
   std::string pending_message_text; // the message the show-message command hands to the window
@@ -89,6 +89,12 @@ struct Runtime_State {
   int32_t Command_Counter = 0;       // commands run in this frame
   int64_t scripts_start_us = -1;     // when this frame's scripts began to run (-1: not yet)
   uint8_t scripts_out_of_time = 0;   // this frame's scripts ran out of time: the rest wait for the next frame
+  int64_t scripts_wait_start_us = 0; // the player's waits (Time_Get_Player_Wait_Us) when the scripts began
+  // The command that reported last in this frame (its interpreter and line)
+  // and how many reports it gave: a storm of one command is cut short.
+  const Event_Interpreter* report_interpreter = nullptr;
+  int32_t report_line = -1;
+  int32_t report_count = 0;
   int32_t old_text_pair[2] = {0, 0}; // (1, -1) for data version 202 or less
   int32_t named_volume = 0;          // volume percent of the last sound given by file name
   bool midi_paused = false;          // the MIDI player is paused because the music volume is 0

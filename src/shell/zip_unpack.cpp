@@ -1,17 +1,13 @@
 #include "shell/zip_unpack.h"
 
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cctype>
 #include <vector>
 
 #include "data/file_layer.h"
 #include "data/text_convert.h"
 #include "platform/files.h"
 #include "platform/zip.h"
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 
 const char* const Staging_Folder_Name = "_NetDownloadData";
 
@@ -85,22 +81,13 @@ bool Write_Entry(Zip_Archive* archive, const std::string& target, const std::str
   return room;
 }
 
-// True when the file system has any entry (file, folder or link) of that name.
-bool Entry_Exists(const std::string& path) {
-  struct stat st;
-  return lstat(path.c_str(), &st) == 0;
-}
-
 } // namespace
 
 bool Create_Directory_Path(const std::string& path) {
-  for (size_t i = 1; i < path.size(); ++i) {
-    if (path[i] != '/' && path[i] != '\\') continue;
-    std::string prefix = Path_Normalise(path.substr(0, i));
-    if (Entry_Exists(prefix)) continue;
-    if (mkdir(prefix.c_str(), 0777) != 0 && !Path_Is_Folder(prefix)) return false;
-  }
-  return true;
+  const size_t last = path.find_last_of("/\\");
+  if (last == std::string::npos || last == 0) return true;
+  // Made one folder in the one before it, held open: never through a link.
+  return File_Make_Folders(path.substr(0, last), true);
 }
 
 bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_in, bool* out_of_space,
@@ -145,61 +132,19 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
   return true;
 }
 
-namespace {
-
-// Move_Folder_Tree below the top destination `root`: a destination that is a
-// link, or that leads out of `root` once links are resolved, is skipped (its
-// source stays where it is).
-bool Move_Tree(const std::string& source_in, const std::string& destination_in, const std::string& root) {
-  if (source_in.empty() || destination_in.empty()) return false;
-  std::string source = With_Slash(Path_Normalise(source_in));
-  std::string destination = With_Slash(Path_Normalise(destination_in));
-  if (!Path_Is_Folder(source)) return false;
-  std::string a = source, b = destination;
-  for (char& c : a) c = char(tolower((unsigned char)c));
-  for (char& c : b) c = char(tolower((unsigned char)c));
-  if (a == b) return false;
-  if (!Path_Create_Folder(destination)) return false;
-  std::vector<Folder_Entry> entries;
-  if (!Folder_List(source, "*", entries)) return false;
-  for (const Folder_Entry& e : entries) {
-    if (e.name.empty() || e.name[0] == '.') continue;
-    std::string from = source + e.name, to = destination + e.name;
-    struct stat st;
-    if (lstat(from.c_str(), &st) != 0) return false;
-    if (S_ISLNK(st.st_mode)) continue; // a link is neither followed nor moved
-    struct stat target;
-    if (lstat(to.c_str(), &target) == 0 && S_ISLNK(target.st_mode)) continue; // never written through
-    if (!File_Lies_Inside(root, to)) continue;
-    if (S_ISDIR(st.st_mode)) {
-      if (!Move_Tree(from, to, root)) return false;
-      Path_Remove_Folder(from);
-    } else {
-      if (!File_Copy(from, to, true)) return false;
-      Path_Delete_File(from);
-    }
-  }
-  return true;
-}
-
-} // namespace
-
 bool Move_Folder_Tree(const std::string& source, const std::string& destination) {
-  return Move_Tree(source, destination, destination);
+  if (source.empty() || destination.empty()) return false;
+  if (!File_Exists(source)) return false;
+  if (!File_Make_Folders(destination, true)) return false;
+  return File_Move_Tree(source, destination, false);
 }
 
 void Apply_Downloaded_Files() {
-  std::string data_path = With_Slash(The_Game_Paths.exe_folder + The_Game_Paths.data_folder);
-  std::string staging = data_path + Staging_Folder_Name + "/";
-  // The staging folder is a folder of the game itself: a link (or a folder
-  // outside the game) is never emptied.
-  struct stat st;
-  if (lstat(Path_Normalise(data_path + Staging_Folder_Name).c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return;
-  if (!File_Lies_Inside(The_Game_Paths.exe_folder, staging)) return;
+  // The staging folder is a folder of the game itself, and so is the data
+  // folder: a link out of the game (or a staging folder that is a link at
+  // all) is never emptied, and the merge works in folders held open.
+  const std::string data_path = With_Slash(The_Game_Paths.exe_folder + The_Game_Paths.data_folder);
   std::string destination = data_path;
   destination.pop_back();
-  if (!File_Lies_Inside(The_Game_Paths.exe_folder, destination)) return; // a data folder linked out of the game
-  Move_Folder_Tree(staging, destination);
-  Path_Remove_Folder(staging);
+  File_Move_Tree(data_path + Staging_Folder_Name, destination, true);
 }

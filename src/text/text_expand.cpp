@@ -111,12 +111,18 @@ struct Expansion {
   int map_event, common_event, map;
   int passes = 1;
 
+  bool refused = false; // a value would have made the text longer than a string may be
+
   // `with` never lies in the text.
   void Replace(size_t at, size_t length, std::string_view with) {
     const size_t size = text.size();
-    if (at > size) return;
+    if (at > size || refused) return;
     length = std::min(length, size - at);
     if (with.size() > length) {
+      if (!String_Within_Limit(size - length + with.size())) {
+        refused = true; // the rest of the codes stay as typed
+        return;
+      }
       text.replace(at, length, with);
       return;
     }
@@ -293,7 +299,11 @@ std::string Expand_Text_Codes(int map_event, int common_event, int map, bool val
       text.erase(0, feed + 1);
     }
   }
-  if (wrap) text = (prefix ? *prefix : std::string()) + text + (suffix ? *suffix : std::string());
+  if (wrap) {
+    const size_t framed = (prefix ? prefix->size() : 0) + text.size() + (suffix ? suffix->size() : 0);
+    if (String_Within_Limit(framed))
+      text = (prefix ? *prefix : std::string()) + text + (suffix ? *suffix : std::string());
+  }
 
   // Nothing a code or an escape begins with: nothing to expand.
   if (!Has_Text_Codes(text)) return text;
@@ -313,7 +323,9 @@ std::string Expand_Text_Codes(int map_event, int common_event, int map, bool val
       tokens = more_tokens.data();
       count = more_tokens.size();
     }
-    for (size_t k = count; k-- > 0;) expansion.Token(tokens[k].kind, size_t(tokens[k].position));
+    for (size_t k = count; k-- > 0 && !expansion.refused;)
+      expansion.Token(tokens[k].kind, size_t(tokens[k].position));
+    if (expansion.refused) break;
   }
   return text;
 }

@@ -99,6 +99,7 @@ Variable_Store::Variable_Store() { Reset(); }
 void Variable_Store::Reset() {
   Operand_Storage_Changed();
   Self_Map_Id = -1;
+  string_limit_reported = 0;
   Map_Self_Variables.clear();
   String_Variables.clear();
   size_t commons = size_t(std::max(Common_Events.Count(), 0));
@@ -259,8 +260,20 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   Common_Self_Numbers[size_t(common)][size_t(slot)] = value;
 }
 
+bool String_Within_Limit(size_t bytes) {
+  if (bytes <= String_Value_Limit) return true;
+  if (!The_Variable_Store.string_limit_reported) {
+    The_Variable_Store.string_limit_reported = 1;
+    Report(Fill_Message(Message_Text(u"文字列が長すぎます（%d バイト）。%d バイトを超える文字列は扱えません"),
+                        {std::to_string(bytes), std::to_string(String_Value_Limit)}),
+           Get_Error_Location_Text(), "");
+  }
+  return false;
+}
+
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
   Self_Map_Id = -1;
+  if (!String_Within_Limit(text.size())) return; // the old text stays
   auto no_string_here = [&] {
     Report(
         Fill_Message(Message_Text(u"格納先 %d 代入値「%s」  "

@@ -36,6 +36,17 @@ extern const char* const Variable_Error_Text; // "<<ERROR>>"
 // string slot, in bytes before the NUL.
 constexpr size_t Saved_String_Limit = 32000;
 
+// The longest string a script can make or keep in memory, in bytes (16 MiB):
+// far above what a game holds (a whole text file read, a long CSV line), low
+// enough that a script doubling a string cannot take the machine's memory.
+// Every string a script grows is held to it: string variables, common-event
+// string slots, database and system strings, the string command's results,
+// expanded text and file reads.
+constexpr size_t String_Value_Limit = size_t(16) << 20;
+// True when a string of `bytes` may be made; a longer one is refused, and the
+// first refusal since the variables were reset is reported.
+bool String_Within_Limit(size_t bytes);
+
 struct Variable_Store {
   Screen_State* screen_state = nullptr; // whose fields the system values serve
   int32_t Self_Map_Id = -1;             // map of the next self-variable access; -1 the current map
@@ -44,6 +55,7 @@ struct Variable_Store {
   std::vector<std::string> String_Variables;
   std::vector<std::vector<int32_t>> Common_Self_Numbers;     // 100 slots per common event (5..9 unused)
   std::vector<std::vector<std::string>> Common_Self_Strings; // slots 5..9 per common event
+  uint8_t string_limit_reported = 0; // a string over String_Value_Limit was refused and reported
 
   // Sized from the common events and the system database's types 14..23.
   Variable_Store();

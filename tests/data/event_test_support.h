@@ -2,6 +2,7 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -27,8 +28,9 @@ protected:
 
   void SetUp() override {
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    folder = std::filesystem::temp_directory_path() /
-             (std::string("event_files_") + info->test_suite_name() + "_" + info->name());
+    folder =
+        std::filesystem::temp_directory_path() / (std::string("event_files_") + std::to_string(getpid()) +
+                                                  "_" + info->test_suite_name() + "_" + info->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
     File_Set_Game_Folder(folder.string()); // the files are the game's

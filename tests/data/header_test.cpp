@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -214,7 +215,7 @@ TEST(HeaderTest, ShortFileIsRefused) {
 }
 
 TEST(HeaderTest, DamagedFileIsReportedAndKeepsItsName) {
-  auto folder = std::filesystem::temp_directory_path() / "header_test_damage";
+  auto folder = std::filesystem::temp_directory_path() / ("header_test_damage_" + std::to_string(getpid()));
   std::filesystem::remove_all(folder);
   std::string path = (folder / "DataBase.dat").string();
   Dat_Write_Options o;

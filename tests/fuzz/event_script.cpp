@@ -60,8 +60,8 @@ namespace {
 
 constexpr int Frames_Per_Input = 200;
 // No frame may take longer than this in real time (the player's own guard
-// ends a frame's scripts after one second).
-constexpr double Frame_Limit_Seconds = 10.0;
+// ends a frame's scripts after ten seconds of their own time).
+constexpr double Frame_Limit_Seconds = 30.0;
 // An input plays no longer than this in real time: a game that returns to
 // its title every frame (a reset of a few hundred milliseconds under the
 // sanitizers) is slow, not stuck, and ends here well inside the fuzzer's
@@ -384,7 +384,12 @@ void Each_Frame() {
 void Record_Report(const std::string& line1, const std::string&, const std::string&) {
   static const std::string runaway_report =
       Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります");
-  if (line1 == runaway_report) runaway = true;
+  static const std::string frame_time_report = [] {
+    std::string text = Message_Text(
+        u"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください");
+    return text.substr(0, text.find("%d"));
+  }();
+  if (line1 == runaway_report || line1.rfind(frame_time_report, 0) == 0) runaway = true;
 }
 
 } // namespace

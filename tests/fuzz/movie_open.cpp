@@ -45,5 +45,27 @@ std::vector<std::string> Fuzz_Seeds() {
       std::vector<uint8_t> bytes = Make_Movie_Bytes(small);
       if (!bytes.empty()) seeds.emplace_back(bytes.begin(), bytes.end());
     }
+  // Decoding order only (AVI), no stamps (a raw stream with open groups of
+  // pictures), and an edit list that drops the first frames.
+  for (Movie_Format format : {Movie_Format::Avi_H264, Movie_Format::Mpeg1_Raw, Movie_Format::Avi_Mjpeg}) {
+    Movie_Fixture small;
+    small.format = format;
+    small.width = 16, small.height = 16;
+    small.frame_count = 8;
+    small.keyframe_every = 3;
+    small.b_frames = format == Movie_Format::Avi_Mjpeg ? -1 : 2;
+    small.sound_channels = 0;
+    std::vector<uint8_t> bytes = Make_Movie_Bytes(small);
+    if (!bytes.empty()) seeds.emplace_back(bytes.begin(), bytes.end());
+  }
+  Movie_Fixture trimmed;
+  trimmed.format = Movie_Format::Mp4_H264;
+  trimmed.width = 16, trimmed.height = 16;
+  trimmed.frame_count = 12;
+  trimmed.keyframe_every = 6;
+  trimmed.sound_rate = 22050;
+  trimmed.sound_channels = 1;
+  std::vector<uint8_t> bytes = Trim_Movie_Bytes(Make_Movie_Bytes(trimmed), 0.1);
+  if (!bytes.empty()) seeds.emplace_back(bytes.begin(), bytes.end());
   return seeds;
 }

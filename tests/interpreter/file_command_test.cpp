@@ -424,3 +424,23 @@ TEST_F(File_Command_Test, TheStringCommandExpandsItsNamesBeforeOpeningThem) {
   EXPECT_EQ(The_Variable_Store.Get_String(3000004), "out5.txt");
   EXPECT_EQ(The_Variable_Store.Get_String(3000005), "1");
 }
+
+// A file whose text would pass the string limit is not read into a string
+// (as text or in Base64): the read reports it once and gives no file; a file
+// just inside the limit is read whole.
+TEST_F(File_Command_Test, AFileLongerThanAStringMayBeIsNotRead) {
+  The_Variable_Store.String_Variables.assign(5, std::string());
+  Write(game + "/long.txt", std::string(String_Value_Limit + 1, 'a'));
+  Write(game + "/limit.txt", std::string(String_Value_Limit, 'a'));
+  Write(game + "/base64.bin", std::string(String_Value_Limit / 4 * 3 + 1, 'a'));
+  Start_Main(Script()
+                 .Add(122, 0, {3000001, 5 << 8, 0}, {"long.txt"})
+                 .Add(122, 0, {3000002, 14 << 8, 0}, {"base64.bin"})
+                 .Add(122, 0, {3000003, 5 << 8, 0}, {"limit.txt"})
+                 .End());
+  Run_Frames(1);
+  EXPECT_EQ(The_Variable_Store.Get_String(3000001), "<NoFile>");
+  EXPECT_EQ(The_Variable_Store.Get_String(3000002), "<NoFile>");
+  EXPECT_EQ(The_Variable_Store.Get_String(3000003).size(), String_Value_Limit);
+  EXPECT_EQ(errors.reports.size(), 1u) << "the first refusal is reported";
+}

@@ -8,7 +8,13 @@
 #include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
 #include "platform/clock.h"
+#include "platform/input.h"
+#include "platform/message_box.h"
+#include "platform/process.h"
+#include "shell/error_display.h"
+#include "shell/game_ini.h"
 #include "shell/globals.h"
+#include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "variables/variable_store.h"
@@ -134,62 +140,6 @@ TEST_F(Run_Loop_Test, RunawayScriptIsReportedOncePerLimitAndPausesThreeFrames) {
   EXPECT_GT(Var(0), after_first);
   EXPECT_EQ(errors.reports.size(), 2u);
   EXPECT_TRUE(Main().Is_Running());
-}
-
-// An endless loop of a costly command (the map display frozen and resumed:
-// a copy of the whole screen each time) ends its frame once the frame's
-// scripts have run for their time, with the runaway report, long before the
-// command limit; the rest of the frame's scripts wait for the next frame.
-TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
-  Virtual_Clock_Enable(false); // the guard reads the clock of the world
-  The_Screen_Metrics.width = 800;
-  The_Screen_Metrics.height = 600;
-  ASSERT_TRUE(Back_Buffer_Resize(800, 600));
-  The_Runtime_State.Create_Work_Graphs();
-  const std::vector<Event_Command> later = Script().Set(2000001, 1).End().commands;
-  Event_Interpreter other; // an interpreter that runs after the main one in the frame
-  Start_Main(Script().Loop().Add(177, 1).Add(178, 1).Add_To(2000000, 1, 1).Loop_End().End());
-  other.Start(&later, -1, -1);
-  Run_Frames(1);
-  other.Run();
-  ASSERT_EQ(errors.Count(Message_Text(
-                u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります")),
-            1);
-  EXPECT_LT(Var(0), Interpreter_Command_Limit / 10) << "stopped by the clock";
-  EXPECT_EQ(Main().Wait_Counter, 2);
-  EXPECT_EQ(Var(1), 0) << "the other script waits for the next frame";
-  Run_Frames(1);
-  other.Run();
-  EXPECT_EQ(Var(1), 1);
-}
-
-// Runs of plain variable commands between the costly ones move the count by
-// many at a time; the guard still looks at the clock whenever a run passes a
-// multiple of its interval. With a pass of 128 commands (or 127 and the
-// loop's head) after ten empty lines, the count after each command other
-// than the additions never lands on such a multiple.
-TEST_F(Run_Loop_Test, RunsOfPlainVariableCommandsBetweenCostlyOnesStillEndTheFrameOnTime) {
-  Virtual_Clock_Enable(false); // the guard reads the clock of the world
-  The_Screen_Metrics.width = 800;
-  The_Screen_Metrics.height = 600;
-  ASSERT_TRUE(Back_Buffer_Resize(800, 600));
-  The_Runtime_State.Create_Work_Graphs();
-  for (int additions : {124, 125}) {
-    Script script;
-    for (int i = 0; i < 10; ++i) script.Add(0);
-    script.Loop();
-    for (int i = 0; i < additions; ++i) script.Add_To(2000000, 1, 1);
-    script.Add(177, 1).Add(178, 1).Loop_End();
-    The_Variable_Store.Set_Number(2000000, 0);
-    errors.reports.clear();
-    Start_Main(script.End());
-    Run_Frames(1);
-    EXPECT_EQ(errors.Count(Message_Text(
-                  u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります")),
-              1)
-        << additions;
-    EXPECT_LT(Var(0), Interpreter_Command_Limit / 2) << additions << " additions: stopped by the clock";
-  }
 }
 
 TEST_F(Run_Loop_Test, AChildRunsFirstAndHandsItsResultToTheCaller) {
@@ -349,4 +299,154 @@ TEST_F(Run_Loop_Test, TheMainInterpreterPicksAutoStartCommonEvents) {
   Run_Frames(1);
   EXPECT_EQ(The_Runtime_State.reserved_event, -1);
   EXPECT_EQ(errors.reports.size(), 1u) << "the missing reserved common event is reported";
+}
+
+namespace {
+
+// The frame's scripts as the guard reports them stopped by the clock: the
+// report that the frame took too long, with the time the scripts ran.
+bool Is_Frame_Time_Report(const std::string& line1) {
+  std::string prefix = Message_Text(
+      u"1フレームの処理時間が %d msになっています、1フレームの処理はなるべく%dms以下にしてください");
+  prefix.resize(prefix.find("%d"));
+  return line1.rfind(prefix, 0) == 0;
+}
+
+// A command that reaches the system and takes its time: a browser opened
+// (the launcher of the test) that costs `cost_us` on the clock.
+struct Slow_Browser {
+  explicit Slow_Browser(int64_t cost_us) {
+    static int64_t cost;
+    cost = cost_us;
+    opened = 0;
+    Process_Launcher launcher;
+    launcher.spawn = [](const std::vector<std::string>&) {
+      ++opened;
+      Virtual_Clock_Advance_Us(cost);
+      return true;
+    };
+    Process_Set_Launcher(launcher);
+  }
+  ~Slow_Browser() { Process_Set_Launcher(Process_Launcher{}); }
+  static inline int opened = 0;
+};
+
+Script& Open_Browser(Script& script, int indent = 1) {
+  return script.Add(260, indent, {0, -1}, {"http://example.invalid/", ""});
+}
+
+} // namespace
+
+// A loop of costly commands ends its frame once the frame's scripts have run
+// for ten seconds, within one such command (the guard looks at the clock
+// after each one), and the report says that the frame took too long; the
+// rest of the frame's scripts wait for the next frame.
+TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
+  Slow_Browser browser(250000); // a quarter of a second each
+  const std::vector<Event_Command> later = Script().Set(2000001, 1).End().commands;
+  Event_Interpreter other; // an interpreter that runs after the main one in the frame
+  Script loop;
+  loop.Loop();
+  Open_Browser(loop).Add_To(2000000, 1, 1).Loop_End();
+  Start_Main(loop.End());
+  other.Start(&later, -1, -1);
+  Run_Frames(1);
+  other.Run();
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << errors.reports[0].line1;
+  EXPECT_EQ(Slow_Browser::opened, 41) << "stopped by the first look past ten seconds";
+  EXPECT_EQ(Var(0), 40);
+  EXPECT_EQ(Main().Wait_Counter, 2);
+  EXPECT_EQ(Var(1), 0) << "the other script waits for the next frame";
+  Run_Frames(1);
+  other.Run();
+  EXPECT_EQ(Var(1), 1);
+}
+
+// Runs of plain variable commands between the costly ones move the count by
+// many at a time; the costly command still ends the frame on time.
+TEST_F(Run_Loop_Test, RunsOfPlainVariableCommandsBetweenCostlyOnesStillEndTheFrameOnTime) {
+  for (int additions : {124, 125}) {
+    Slow_Browser browser(100000);
+    Script script;
+    for (int i = 0; i < 10; ++i) script.Add(0);
+    script.Loop();
+    for (int i = 0; i < additions; ++i) script.Add_To(2000000, 1, 1);
+    Open_Browser(script).Loop_End();
+    The_Variable_Store.Set_Number(2000000, 0);
+    errors.reports.clear();
+    Start_Main(script.End());
+    Run_Frames(1);
+    ASSERT_EQ(errors.reports.size(), 1u) << additions;
+    EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << additions;
+    EXPECT_EQ(Slow_Browser::opened, 101) << additions;
+  }
+}
+
+// The player's time at a report or a question is not the scripts' time:
+// scripts that wait for the player for longer than the frame's whole budget
+// go on in the same frame, with no report that the frame took too long.
+TEST_F(Run_Loop_Test, WaitsForThePlayerDoNotCountTowardTheFramesTime) {
+  struct Case {
+    const char* what;
+    int reports;             // reports in the frame, each waiting for the player (about 0.94 s)
+    int64_t consent_wait_us; // the clipboard question answered after this (0: not asked)
+  };
+  const Case cases[] = {
+      {"two reports answered after 1.9 s", 2, 0},
+      {"twelve reports answered after 11 s", 12, 0},
+      {"the clipboard question answered after 1.5 s", 0, 1500000},
+      {"the clipboard question answered after 12 s", 0, 12000000},
+  };
+  const int saved_test_play = The_Run_Settings.test_play;
+  Set_Error_Report_Listener(nullptr); // the reports wait at their band, as for a player
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Reset_World();
+    The_Runtime_State.scene_index = 1;
+    The_Variable_Store.Variable_Sets[0].assign(100, 0);
+    The_Variable_Store.String_Variables.assign(4, std::string());
+    The_Run_Settings.test_play = 0;
+    The_Config_Settings.ClipBoard_Use = 1;
+    Script script;
+    auto filler = [&script] {
+      // Enough commands for the guard to look at the clock.
+      for (int i = 0; i < 70; ++i) script.Set(2000003, i);
+    };
+    for (int k = 0; k < c.reports; ++k) {
+      script.Add(10001, 0, {20}, {"no arrow"}); // the map setting's report
+      filler();
+    }
+    if (c.consent_wait_us) {
+      script.Add(122, 0, {3000001, 1, 9900057}); // reads the clipboard: the player is asked
+      filler();
+    }
+    script.Set(2000002, 1);
+    // The band waits for scripted input that never presses a key; the
+    // question is answered in its box.
+    Input_Script_Enable(true);
+    Message_Box_Record(true, Message_Box_Answer_Yes, c.consent_wait_us);
+    const int64_t waited_before = Time_Get_Player_Wait_Us();
+    Start_Main(script.End());
+    Run_Frames(1);
+    const int64_t waited = Time_Get_Player_Wait_Us() - waited_before;
+    Message_Box_Record(false);
+    Input_Script_Enable(false);
+    EXPECT_GE(waited, c.reports * 900000 + c.consent_wait_us) << "the player was waited for";
+    EXPECT_EQ(Var(2), 1) << "the script went on in the same frame";
+    EXPECT_FALSE(Is_Frame_Time_Report(The_Runtime_State.Last_Error_Text));
+    if (c.reports) EXPECT_EQ(The_Runtime_State.Last_Error_Text.rfind("[MapSetting Error]", 0), 0u);
+  }
+  The_Run_Settings.test_play = saved_test_play;
+}
+
+// One command that reports for each ID of a huge range gives a few reports a
+// frame, not thousands; it goes on as before.
+TEST_F(Run_Loop_Test, AReportStormOfOneCommandIsCutToAFewAFrame) {
+  // The retired IDs 1,500,000.. each refuse with a report.
+  Start_Main(Script().Add(121, 0, {1500000, 1, 0, 4 | 8 | 0x10000, 99998}).Set(2000002, 1).End());
+  Run_Frames(1);
+  EXPECT_LE(errors.reports.size(), size_t(Error_Reports_Per_Command_Frame));
+  EXPECT_GE(errors.reports.size(), 1u);
+  EXPECT_EQ(Var(2), 1);
 }

@@ -189,3 +189,41 @@ TEST_F(String_Command_Test, ASecondTextEntryWaitsForTheFirst) {
   Main().Close_Text_Entry(true);
   The_Runtime_State.key_input_flag = 0;
 }
+
+// A string that doubles itself, an expansion of many copies of a long
+// string, a replacement that multiplies a text and a file longer than a
+// string may be: each stops at the string limit, the first refusal is
+// reported once, and the strings stay as they were before the refused step.
+TEST_F(String_Command_Test, EveryStringAScriptGrowsStopsAtTheLimit) {
+  const std::string limit_text =
+      Message_Text(u"文字列が長すぎます（%d バイト）。%d バイトを超える文字列は扱えません");
+  const std::string limit_prefix = limit_text.substr(0, limit_text.find("%d"));
+  auto limit_reports = [&] {
+    int n = 0;
+    for (const Error_Report& r : errors.reports)
+      if (r.line1.rfind(limit_prefix, 0) == 0) ++n;
+    return n;
+  };
+  // S1 += S1, sixteen times in one frame: 1 KiB doubles to the limit.
+  Put(S1, std::string(1024, 'x'));
+  Start_Main(Script().Loop_Count(16).Add(122, 1, {S1, Flags(1, 1), S1}).Loop_End().End());
+  Run_Frames(1);
+  EXPECT_EQ(Str(S1).size(), String_Value_Limit);
+  EXPECT_EQ(limit_reports(), 1) << "the first refusal only";
+  // The command's text naming the long string twice: the expansion stops and
+  // its codes stay as typed.
+  Run_122(S0, Flags(0, 0), 0, {"\\s[1]\\s[1]"});
+  EXPECT_EQ(Str(S0), "\\s[1]\\s[1]");
+  // A replacement that doubles every character.
+  Put(S1, std::string(String_Value_Limit / 2 + 1, 'x'));
+  Put(S0, Str(S1));
+  Run_122(S0, Flags(0, 9), 0, {"x", "xx"});
+  EXPECT_EQ(Str(S0).size(), String_Value_Limit / 2 + 1) << "left as it was";
+  EXPECT_EQ(limit_reports(), 1);
+  // After a reset of the variables (a new game) the next refusal is reported
+  // again; a system string is held to the limit as well.
+  The_Variable_Store.Reset();
+  The_Variable_Store.Set_String(9900060, 0, std::string(String_Value_Limit + 1, 'y'));
+  EXPECT_EQ(limit_reports(), 2);
+  EXPECT_LE(The_Variable_Store.Get_String(9900060).size(), String_Value_Limit);
+}

@@ -24,9 +24,9 @@ namespace {
 constexpr int64_t Frame_Us = 33333; // 30 frames a second
 
 // Within a little of the colour the frame was made with (the codec is lossy).
-::testing::AssertionResult Shows(int graph, uint32_t rgb) {
+::testing::AssertionResult Shows(int graph, uint32_t rgb, int tolerance = 24) {
   uint32_t got = Graph_Get_Pixel(graph, 20, 20) & 0xFFFFFF;
-  if (Movie_Colour_Near(got, rgb)) return ::testing::AssertionSuccess();
+  if (Movie_Colour_Near(got, rgb, tolerance)) return ::testing::AssertionSuccess();
   return ::testing::AssertionFailure() << std::hex << "pixel " << got << ", expected about " << rgb;
 }
 
@@ -294,13 +294,16 @@ TEST_F(Movie_Test, FramesStayInsideTheirGraph) {
 
 TEST_F(Movie_Test, ATrimmedMp4StartsWhereItsEditListStarts) {
   // 96 frames at 24 a second, stream-copied from 1.3 s on: the copy holds
-  // the frames from the keyframe at 0 s, and its edit list starts at frame 32.
+  // the frames from the keyframe at 0 s, and its edit list starts at frame
+  // 32. The sound is silent before 1.3 s, a tone after it.
   Movie_Fixture fixture;
   fixture.format = Movie_Format::Mp4_H264;
   fixture.frames_per_second = 24;
   fixture.frame_count = 96;
   fixture.keyframe_every = 48;
-  fixture.sound_channels = 0;
+  fixture.sound = [](int64_t i) {
+    return i < 57330 ? 0.0f : 0.5f * float(std::sin(double(i) * 2 * M_PI * 440 / 44100));
+  };
   std::vector<uint8_t> trimmed = Trim_Movie_Bytes(Make_Movie_Bytes(fixture), 1.3);
   ASSERT_FALSE(trimmed.empty());
   const int m = Movie_Graph_Open(trimmed.data(), trimmed.size());
@@ -326,19 +329,28 @@ TEST_F(Movie_Test, ATrimmedMp4StartsWhereItsEditListStarts) {
   Movie_Graph_Seek(m, 99999);
   EXPECT_EQ(Movie_Graph_Tell(m), int(64 * Frame_24_Us / 1000));
   EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(95)));
+  // The sound starts with the edit too: the tone from the first frame on.
+  Movie_Graph_Seek(m, 0);
+  Movie_Graph_Play(m, 1, 0);
+  Heard_Level(1);
+  EXPECT_GT(Heard_Level(5), 0.25);
 }
 
 TEST_F(Movie_Test, PicturesOfContainersWithoutPresentationStampsComeOnTime) {
   // AVI keeps decoding stamps only (H.264 with B-frames comes out of the
   // decoder later than its stamp says; MPEG-4 with B-frames has its stamps
-  // worked out); a raw MPEG-1 stream has no stamps at all. Every frame is
-  // shown at its time, and the count is what the decoder gives.
+  // worked out); a raw MPEG-1 stream has no stamps at all, and with
+  // B-frames its keyframes open groups whose first pictures come before
+  // them. Every frame is shown at its time, and the count is what the
+  // decoder gives.
   struct Case {
     Movie_Format format;
     int b_frames;
+    int tolerance; // MPEG-1's B-frames of these sudden colours come out coarser
   };
-  for (const Case& k : {Case{Movie_Format::Avi_H264, -1}, Case{Movie_Format::Mpeg1_Raw, -1},
-                        Case{Movie_Format::Avi_Mpeg4, 2}, Case{Movie_Format::Avi_Mjpeg, -1}}) {
+  for (const Case& k : {Case{Movie_Format::Avi_H264, -1, 24}, Case{Movie_Format::Mpeg1_Raw, -1, 24},
+                        Case{Movie_Format::Mpeg1_Raw, 2, 48}, Case{Movie_Format::Avi_Mpeg4, 2, 24},
+                        Case{Movie_Format::Avi_Mjpeg, -1, 24}}) {
     const Movie_Format format = k.format;
     Movie_Fixture fixture;
     fixture.format = format;
@@ -349,11 +361,12 @@ TEST_F(Movie_Test, PicturesOfContainersWithoutPresentationStampsComeOnTime) {
     ASSERT_GT(m, 0) << Movie_Format_Name(format);
     EXPECT_EQ(Movie_Graph_Get_Frame_Count(m), 40) << Movie_Format_Name(format);
     EXPECT_EQ(Movie_Graph_Get_Frame_Time(m), Frame_Us) << Movie_Format_Name(format);
-    EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(0))) << Movie_Format_Name(format);
+    EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(0), k.tolerance)) << Movie_Format_Name(format);
     Movie_Graph_Play(m, 1, 0);
     for (int frame = 1; frame <= 6; ++frame) {
       Movie_Advance_All(Frame_Us);
-      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(frame))) << Movie_Format_Name(format) << " frame " << frame;
+      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(frame), k.tolerance))
+          << Movie_Format_Name(format) << " frame " << frame;
     }
     Movie_Graph_Pause(m, 0);
     struct Seek {
@@ -362,7 +375,7 @@ TEST_F(Movie_Test, PicturesOfContainersWithoutPresentationStampsComeOnTime) {
     for (const Seek& c : {Seek{700, 21}, Seek{1000, 30}, Seek{400, 12}, Seek{34, 1}, Seek{534, 16},
                           Seek{0, 0}, Seek{1300, 39}}) {
       Movie_Graph_Seek(m, c.ms);
-      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(c.frame)))
+      EXPECT_TRUE(Shows(m, Movie_Fixture_Colour(c.frame), k.tolerance))
           << Movie_Format_Name(format) << " " << c.ms << " ms";
     }
     Movie_Graph_Seek(m, 99999);

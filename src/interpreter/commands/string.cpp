@@ -166,15 +166,32 @@ bool Event_Interpreter::Command_String_Operation() {
       const std::string search = std::move(source);
       source.clear();
       current = With_Escaped_Backslashes(current);
+      // Each removal (and each 64 replacements) counts as a step of the
+      // frame's work, so the frame's time and a request to end the program
+      // hold inside a long one; a text stopped there, or grown past the
+      // string limit, is not stored.
       if (code == 8) {
         for (int32_t at = Find_In_Escaped_Text(current, search, 0); at >= 0;
-             at = Find_In_Escaped_Text(current, search, 0))
+             at = Find_In_Escaped_Text(current, search, 0)) {
           current.erase(size_t(at), search.size());
+          if (!Interpreter_Count_Steps(1)) return true;
+        }
       } else if (code == 9) {
+        // Every match, left to right, the inserted text not searched again:
+        // the result is built in one pass.
         const std::string replacement = Expand_Script_Text(*this, String_Argument(1));
+        std::string replaced;
+        size_t from = 0, replacements = 0;
         for (int32_t at = Find_In_Escaped_Text(current, search, 0); at >= 0;
-             at = Find_In_Escaped_Text(current, search, at + int32_t(replacement.size())))
-          current.replace(size_t(at), search.size(), replacement);
+             at = Find_In_Escaped_Text(current, search, int32_t(from))) {
+          const size_t grown = replaced.size() + (size_t(at) - from) + replacement.size();
+          if (!String_Within_Limit(grown + (current.size() - size_t(at) - search.size()))) return true;
+          replaced.append(current, from, size_t(at) - from);
+          replaced += replacement;
+          from = size_t(at) + search.size();
+          if (++replacements % 64 == 0 && !Interpreter_Count_Steps(1)) return true;
+        }
+        if (from > 0) current = replaced + current.substr(from);
       } else {
         const int32_t at = Find_In_Escaped_Text(current, search, 0);
         if (at < 0)
@@ -192,7 +209,9 @@ bool Event_Interpreter::Command_String_Operation() {
 
   // The source is expanded here whatever its kind, so text the command's own
   // text inserted (a string variable holding codes) is expanded as well.
-  const std::string result = current + Expand_Script_Text(*this, source);
+  const std::string expanded = Expand_Script_Text(*this, source);
+  if (!String_Within_Limit(current.size() + expanded.size())) return true; // the target keeps its text
+  const std::string result = current + expanded;
   if (store.Classify_Id(target))
     Trace_Number_Store(target, Leading_Number(result));
   else

@@ -2,7 +2,6 @@
 // file reads and the game-information queries, file writes, folder listings
 // and Base64 reads. Every name a script gives is confined to the game folder
 // by the file layer's one check (Safe_Game_Path).
-#include <dirent.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -27,6 +26,7 @@
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "text/text_codes.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -75,11 +75,18 @@ bool Readable_Name(const std::string& path) {
 }
 
 // Bytes of a file through the archive-aware layer, up to `cut_at_zero`'s
-// first zero byte; false when it does not open.
-bool Read_Game_File(const std::string& path, std::string& bytes, bool cut_at_zero) {
+// first zero byte; false when it does not open or its text (`as_base64`: in
+// Base64) would pass the string limit.
+bool Read_Game_File(const std::string& path, std::string& bytes, bool cut_at_zero, bool as_base64) {
   const std::string full = Safe_Game_Path(path);
   std::vector<uint8_t> data;
-  if (full.empty() || !File_Read_All(full, data)) return false;
+  if (full.empty()) return false;
+  // A file whose text would be longer than a string may be is refused before
+  // it is read (Base64 takes four bytes for every three).
+  const int64_t size = File_Get_Size(full);
+  const int64_t made = as_base64 ? (size + 2) / 3 * 4 : size;
+  if (made > int64_t(String_Value_Limit)) return String_Within_Limit(size_t(made));
+  if (!File_Read_All(full, data)) return false;
   bytes.assign(data.begin(), data.end());
   if (cut_at_zero) bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
   return true;
@@ -284,17 +291,13 @@ bool List_Folder_Of_Script(const std::string& s, std::string& source) {
                    Get_Error_Location_Text());
     return false;
   }
-  DIR* dir = full.empty() ? nullptr : opendir(full.c_str());
-  if (!dir) {
+  // Listed from the folder held open: a folder swapped for a link since the
+  // check lists nothing.
+  std::vector<std::string> names;
+  if (full.empty() || !File_List_Folder(full, names)) {
     source = "<<ERROR>>";
     return true;
   }
-  std::vector<std::string> names;
-  while (dirent* entry = readdir(dir)) {
-    std::string name = entry->d_name;
-    if (name != "." && name != "..") names.push_back(name);
-  }
-  closedir(dir);
   std::sort(names.begin(), names.end());
   source.clear();
   for (size_t i = 0; i < names.size(); ++i) source += (i ? "\n" : "") + names[i];
@@ -313,7 +316,7 @@ bool Event_Interpreter::String_File_Operation(const Event_Command& command, int 
     const std::string path = Escape_Forms_To_Text(s);
     if (!Readable_Name(path)) return false;
     std::string bytes;
-    source = Read_Game_File(path, bytes, true) ? Read_Text_To_Utf8(bytes, choice) : No_File;
+    source = Read_Game_File(path, bytes, true, false) ? Read_Text_To_Utf8(bytes, choice) : No_File;
     return true;
   }
   case 6: Write_Text_File_Of_Script(s, current, choice); return false;
@@ -329,7 +332,7 @@ bool Event_Interpreter::String_File_Operation(const Event_Command& command, int 
       return false;
     }
     std::string bytes;
-    source = Read_Game_File(path, bytes, false) ? Bytes_To_Base64(bytes.data(), bytes.size()) : No_File;
+    source = Read_Game_File(path, bytes, false, true) ? Bytes_To_Base64(bytes.data(), bytes.size()) : No_File;
     return true;
   }
   default: source.clear(); return true;

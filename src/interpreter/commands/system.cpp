@@ -3,9 +3,6 @@
 // folder (Safe_Game_Path); copies go through the file layer's write path, so
 // a target is replaced only by a complete new file.
 // Each handler returns true when its command is done.
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -216,15 +213,16 @@ bool Event_Interpreter::Command_File_Operation() {
     const std::string full = Confined(name);
     if (full.empty()) break;
     const std::string slashed = Slashed(name);
-    if (Starts_With_No_Case(slashed, Slashed(The_Game_Paths.data_folder)) ||
-        slashed.find("../") != std::string::npos || slashed.find("./") != std::string::npos) {
+    // The data folder is judged as typed and as the removal reaches it: a
+    // link of another name that leads into it protects it as well.
+    const bool typed_data = Starts_With_No_Case(slashed, Slashed(The_Game_Paths.data_folder));
+    if (typed_data || slashed.find("../") != std::string::npos || slashed.find("./") != std::string::npos ||
+        File_Remove(full, The_Game_Paths.data_folder) == File_Change_Kept) {
       Show_Error_Box(true,
                      Message_Text(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"),
                      name, Get_Error_Location_Text());
       break;
     }
-    struct stat st;
-    if (lstat(full.c_str(), &st) == 0 && !S_ISDIR(st.st_mode)) unlink(full.c_str());
     Forget_Save_File(name);
     break;
   }
