@@ -540,6 +540,8 @@ void Font_Close_Faces() {
 #endif
 #if defined(__SANITIZE_ADDRESS__) || defined(FONT_FACES_ADDRESS_SANITIZER)
 // fontconfig's configuration parser loses one small block per process while
-// reading the system's font configuration; it is not ours to free.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// reading the system's font configuration, and libdbus (which SDL's X11
+// video opens for the screen saver and input methods) one more at its end:
+// they are not ours to free.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
 #endif
