@@ -1,0 +1,88 @@
+// The demo's shop in the running game: while the buyer types a name, the
+// message window is closed, so a frame and the question stand in its place;
+// they go when the name is given.
+#include <gtest/gtest.h>
+
+#include "interpreter/event_interpreter.h"
+#include "map/current_map.h"
+#include "pictures/picture.h"
+#include "pictures/picture_list.h"
+#include "pictures/screen_state.h"
+#include "platform/input.h"
+#include "platform/text_input.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "support/demo_game.h"
+#include "support/demo_run.h"
+
+namespace {
+
+constexpr int Opening_Frames = 150;
+
+// Shown and not being erased.
+bool Shown(int32_t id) {
+  Picture* p = The_Picture_List.Find(id);
+  return p && p->Get_Property(9) == 1;
+}
+
+} // namespace
+
+TEST(Demo_Name_Entry, TheNameIsTypedInAFrameUnderItsQuestion) {
+  int phase = 0, phase_frame = 0;
+  bool frame_while_typing = false, question_while_typing = false, gone_after = false;
+  Demo_Run run = Run_Demo_Game(
+      [&](const Demo_Run& r) {
+        if (r.frames < Opening_Frames) {
+          Input_Script_Set_Key(Key_Return, r.frames % 6 == 0);
+          return true;
+        }
+        Runtime_State& rs = The_Runtime_State;
+        const Event_Interpreter& main = The_Screen_State.main_interpreter;
+        switch (phase) {
+        case 0:
+          // Into the house, two tiles below the shopkeeper.
+          Input_Script_Clear_Keys();
+          rs.target_map = 1;
+          rs.target_x = 2 * 8;
+          rs.target_y = 2 * 4;
+          rs.map_change_request = 1;
+          phase = 1;
+          break;
+        case 1:
+          // A step up to him, then Enter through his message until the name is asked.
+          if (The_Current_Map.map_id != 1) break;
+          if (phase_frame == 0) phase_frame = r.frames;
+          Input_Script_Set_Key(Key_Up, r.frames < phase_frame + 3);
+          if (r.frames < phase_frame + 40) break;
+          if (main.Text_Entry_Handle != 0) {
+            Input_Script_Set_Key(Key_Return, false);
+            phase = 2;
+            phase_frame = r.frames;
+            break;
+          }
+          Input_Script_Set_Key(Key_Return, r.frames % 6 == 0);
+          break;
+        case 2:
+          if (r.frames == phase_frame + 10) {
+            frame_while_typing = Shown(Demo_Name_Entry_Frame_Picture);
+            question_while_typing = Shown(Demo_Name_Entry_Question_Picture);
+            Text_Input_Script_Text("Ann");
+          }
+          if (r.frames == phase_frame + 20) Input_Script_Set_Key(Key_Return, true);
+          if (r.frames == phase_frame + 22) Input_Script_Set_Key(Key_Return, false);
+          if (r.frames == phase_frame + 40) {
+            gone_after = !Shown(Demo_Name_Entry_Frame_Picture) && !Shown(Demo_Name_Entry_Question_Picture);
+            return false;
+          }
+          break;
+        }
+        return r.frames < 2000;
+      },
+      {"demo_name_entry"});
+  ASSERT_TRUE(run.made);
+  for (const std::string& report : run.reports) ADD_FAILURE() << report;
+  ASSERT_EQ(phase, 2) << "the shopkeeper asked for a name";
+  EXPECT_TRUE(frame_while_typing) << "the name entry has a frame";
+  EXPECT_TRUE(question_while_typing) << "the name entry shows its question";
+  EXPECT_TRUE(gone_after) << "the frame and the question go with the entry";
+}
