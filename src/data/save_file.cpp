@@ -68,6 +68,11 @@ std::string Rename_Aside(const std::string& path, const std::string& suffix) {
 void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const std::string& real,
                          bool name_key) {
   manager.entries[key] = Game_State_Record();
+  // The fresh record is not the file's state: the key is unread again, and
+  // a change held for it goes with the entry (before the report's flush), so
+  // no later flush writes an empty game into the slot.
+  manager.loaded.erase(key);
+  if (&manager == &The_Save_Manager) Clear_Save_Dirty(key);
   Rename_Aside(real, ".broken");
   Show_Error_Box(true, Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました"),
                  name_key ? key : std::string(), "");

@@ -4,7 +4,8 @@
 #include "shell/globals.h"
 #include "text/text_expand.h"
 
-std::string Expand_Script_Text(const Event_Interpreter& interpreter, const std::string& text) {
+std::string Expand_Script_Text(const Event_Interpreter& interpreter, const std::string& text,
+                               bool values_only) {
   return Expand_Text_Codes(interpreter.Map_Event_Id, interpreter.Common_Event_Id, interpreter.Start_Map_Id,
-                           false, false, nullptr, nullptr, false, text);
+                           values_only, false, nullptr, nullptr, false, text);
 }

@@ -30,7 +30,7 @@ TEST(Demo_Party_Test, TheStrayCatJoinsThePartyAndTheDrummerShakesTheScreen) {
     switch (phase) {
     case 0:
       // Just above the cat, facing it.
-      player.Move_To_Centered(Demo_Stray_Cat_X * 2, Demo_Stray_Cat_Y * 2 - 1); // one step of half a tile away
+      player.Move_To_Centered(Demo_Stray_Cat_X * 2, Demo_Stray_Cat_Y * 2 - 2); // one step (a whole tile) away
       player.Turn_Down();
       phase = 1;
       break;
@@ -42,8 +42,9 @@ TEST(Demo_Party_Test, TheStrayCatJoinsThePartyAndTheDrummerShakesTheScreen) {
       break;
     case 2:
       // Once the page has changed, above the drummer.
-      if (Game_Event* cat = map.Find_Event(Demo_Stray_Cat_Event)) cat_event_graphic = cat->graphic_file.empty() ? 0 : 1;
-      player.Move_To_Centered(Demo_Drummer_X * 2, Demo_Drummer_Y * 2 - 1);
+      if (Game_Event* cat = map.Find_Event(Demo_Stray_Cat_Event))
+        cat_event_graphic = cat->graphic_file.empty() ? 0 : 1;
+      player.Move_To_Centered(Demo_Drummer_X * 2, Demo_Drummer_Y * 2 - 2);
       player.Turn_Down();
       phase = 3;
       break;

@@ -1,6 +1,7 @@
-// The demo's shop, headless: the shopkeeper's script (its messages left
-// out) reads the price and the stock, takes a typed name and writes it and
-// the new stock into the changeable database.
+// The demo's shop, headless: the shopkeeper's script (its messages and
+// pictures left out) reads the price and the stock, takes a typed name
+// (the entry starts empty) and writes it and the new stock into the
+// changeable database.
 #include "scripted_input.h"
 
 #include "data/database.h"
@@ -19,14 +20,15 @@ struct Demo_Shop_Test : Scripted_Input_Test {
     The_Game_Settings.word_settings.resize(size_t(Word_Setting_Count));
     The_Game_Settings.word_settings[size_t(Word_Data_Version)] = 250;
   }
-  // The shopkeeper's commands without the messages, which need the window.
+  // The shopkeeper's commands without the messages and the pictures that
+  // frame the entry, which need the window and the game's images.
   static Script Shop_Script() {
     Map_Data house = Demo_Map(1);
     Script s;
     for (const Map_Event_Data& e : house.events)
       if (e.head.id == Demo_Shop_Event)
         for (const Event_Command& c : e.pages[0].commands)
-          if (c.Code() != 101) s.commands.push_back(c);
+          if (c.Code() != 101 && c.Code() != 150) s.commands.push_back(c);
     return s;
   }
 };
@@ -40,17 +42,7 @@ TEST_F(Demo_Shop_Test, AShopperTypesANameAndBuysALantern) {
     Start_Main(shop);
     Frames(2);
     ASSERT_NE(Main().Text_Entry_Handle, 0) << "the name entry is open";
-    Input_Script_Set_Key(Key_Back, true); // the entry starts with the last name: clear it
-    Frame();
-    Input_Script_Set_Key(Key_Back, false);
-    Frame();
-    Input_Script_Set_Key(Key_Back, true);
-    Frame();
-    Input_Script_Set_Key(Key_Back, false);
-    Frame();
-    Input_Script_Set_Key(Key_Back, true);
-    Frame();
-    Input_Script_Set_Key(Key_Back, false);
+    // The entry starts empty, not with the last buyer's name.
     Text_Input_Script_Text(name);
     Frame();
     Tap(Key_Return);

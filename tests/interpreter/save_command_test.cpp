@@ -130,6 +130,38 @@ TEST_F(Save_Command_Test, ADeletedSaveStaysDeletedWhateverItsSpelling) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// A value written into a save whose file is damaged before the change could
+// be written (the disk was full): the load that finds the damage sets the
+// file aside, and no later flush writes an empty game into the slot.
+TEST_F(Save_Command_Test, ADamagedSaveFoundByALoadIsNeverReplacedByAnEmptyGame) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 3}).End());
+  const std::filesystem::path file = folder / "Save/SaveData03.sav";
+  const uintmax_t size = std::filesystem::file_size(file);
+  Run(Script().Add(222, 0, {55, 3, 2000005}).End());
+  {
+    // Bytes past the last part: the file is damaged.
+    FILE* out = std::fopen(file.c_str(), "ab");
+    ASSERT_NE(out, nullptr);
+    const std::string tail(300, 'x');
+    std::fwrite(tail.data(), 1, tail.size(), out);
+    std::fclose(out);
+  }
+  {
+    // No room for the save: the load's flush fails, the load finds the damage.
+    File_Size_Limit limit(size_t(size / 2));
+    Run(Script().Add(220, 0, {1, 3}).End());
+  }
+  EXPECT_TRUE(Exists("Save/SaveData03.sav.broken"));
+  EXPECT_EQ(errors.Count(Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました")), 1);
+  Run(Script().Add(220, 0, {7, 3}).End()); // an unknown direction: only the flush
+  EXPECT_FALSE(Exists("Save/SaveData03.sav")) << "an empty game was written into the slot";
+  EXPECT_TRUE(The_Save_Manager.dirty.empty());
+  // The slot reads as a missing one.
+  Run(Script().Add(221, 0, {2000006, 3, 2000005}).End());
+  EXPECT_EQ(Var(6), 0);
+}
+
 TEST_F(Save_Command_Test, SavesByNameWithBackslashesAsFolders) {
   std::filesystem::create_directories(folder / "Save");
   The_Variable_Store.Set_String(Name_Variable, 0, "Save\\\\named.sav");

@@ -40,7 +40,8 @@ TEST(Demo_Walk_Test, ArrowKeysWalkThePlayerTreesStopItAndTheGuardWalksItsRoute) 
   ASSERT_TRUE(run.made);
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_GT(after_right_x, start_x) << "the right arrow walked the player";
-  EXPECT_EQ(top_y, 1) << "the feet stop just below the row of trees at the top";
+  // Steps are whole tiles: the player stops on tile row 1 (half tile 2), right below the trees of row 0.
+  EXPECT_EQ(top_y, 2) << "the player stops right below the row of trees at the top";
   EXPECT_TRUE(guard_moved);
   for (const std::string& report : run.reports) ADD_FAILURE() << report;
 }

@@ -23,6 +23,7 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
   bool title = false, name = false, movie_played = false, erased = false;
   bool bird_seen = false;
   int bird_first_x = 0, bird_later_x = 0;
+  int movie_bottom = -1, frame_top = -1; // while the message is shown
   Demo_Run run = Run_Demo_Game(
       [&](const Demo_Run& r) {
         if (r.frames < Opening_Frames) {
@@ -69,6 +70,13 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
             movie_played = movie && movie->is_movie && movie->movie_loop == 1 &&
                            Movie_Graph_Get_State(movie->graph) == 1 && movie->movie_position > 0;
           }
+          if (r.frames == phase_frame + 60) {
+            // With the message up, the movie plays where it is seen: above the
+            // message window's frame, not behind it.
+            Picture* frame = The_Picture_List.Find(Demo_Message_Frame_Picture);
+            movie_bottom = movie ? movie->Get_Property(1) + movie->Get_Property(3) : -1;
+            frame_top = frame ? frame->Get_Property(1) : -1;
+          }
           if (r.frames == phase_frame + 80) {
             Input_Script_Set_Key(Key_Return, true); // closes the message
             phase = 3;
@@ -95,6 +103,9 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
   EXPECT_TRUE(bird_seen);
   EXPECT_GT(bird_later_x, bird_first_x) << "the bird flies to the right";
   EXPECT_TRUE(movie_played);
+  EXPECT_GT(frame_top, 0) << "the message is framed";
+  EXPECT_GT(movie_bottom, 0);
+  EXPECT_LE(movie_bottom, frame_top) << "the movie plays behind the message window";
   EXPECT_TRUE(erased);
 }
 

@@ -253,6 +253,9 @@ Demo_Canvas Draw_Message_Frame() {
 // The common event: waits for a message, shows the frame, waits until no
 // message has been shown for two frames in a row (one message closing and
 // the next opening leave one frame between them) and takes the frame away.
+// A load starts the parallel events from their first line again while the
+// pictures come back as they were saved, with the frame of the message that
+// was up then: so the event first takes away a frame that no message holds.
 void Add_Message_Frame_Event(Common_Event_List& list) {
   list.Resize(list.Count() + 1);
   Common_Event& frame = list[list.Count() - 1];
@@ -262,7 +265,8 @@ void Add_Message_Frame_Event(Common_Event_List& list) {
   auto branch = [&](int32_t value, int indent) {
     return Make_Event_Command(111, {1, Message_Shown_Value, value, equal_to}, {}, indent);
   };
-  frame.commands = {Loop_Start(0),
+  frame.commands = {Make_Event_Command(150, {2, Demo_Message_Frame_Picture, 0}),
+                    Loop_Start(0),
                     branch(1, 1),
                     Make_Event_Command(401, {1}, {}, 1),
                     Make_Event_Command(171, {}, {}, 2),
@@ -290,8 +294,8 @@ void Add_Message_Frame_Event(Common_Event_List& list) {
 
 // ---- A bump: the player walking into a villager -----------------------------
 // A parallel common event: while the player pushes a direction and, a frame
-// later, has still not moved (and no script runs), and the half tile ahead
-// holds an event with a graphic, the bump sound plays (then a short pause,
+// later, has still not moved (and no script runs), and the tile ahead holds
+// an event with a graphic, the bump sound plays (then a short pause,
 // so that pushing on thumps slowly).
 constexpr int32_t Bump_Direction_Variable = 2000050, Bump_Moving_Variable = 2000051;
 constexpr int32_t Bump_X_Variable = 2000052, Bump_Y_Variable = 2000053, Bump_Event_Variable = 2000054;
@@ -330,9 +334,10 @@ void Add_Bump_Event(Common_Event_List& list) {
         read(Bump_X_Variable, character | assign, player, half_x, 3),
         read(Bump_Y_Variable, character | assign, player, half_y, 3)})
     c.push_back(command);
-  // The tile ahead in the pushed direction.
+  // The tile ahead in the pushed direction, where a villager who blocks the
+  // step stands (steps are whole tiles: two half tiles).
   const std::pair<int32_t, std::pair<int32_t, int32_t>> steps[] = {
-      {2, {0, 1}}, {4, {-1, 0}}, {6, {1, 0}}, {8, {0, -1}}};
+      {2, {0, 2}}, {4, {-2, 0}}, {6, {2, 0}}, {8, {0, -2}}};
   for (const auto& [direction, delta] : steps) {
     c.push_back(when(Bump_Direction_Variable, direction, equal_to, 3));
     c.push_back(Make_Event_Command(401, {1}, {}, 3));
@@ -438,8 +443,20 @@ void Add_Shop_Type(Database& db) {
 
 void Add_Shop_Scene(Map_Data& map) {
   constexpr int32_t read = 1, write = 0;
-  const int32_t name_entry = 3 | 0x1000 | 0x2000; // text entry, cancel allowed, starts with the old name
+  const int32_t name_entry = 3 | 0x1000;             // text entry, cancel allowed, starts empty
   const int32_t at_most = 3 | 16, equal_to = 2 | 16; // comparisons with a number
+  // While the name is typed, the message window is closed: a frame of the
+  // message window's image and the question stand where it was, and the
+  // typed name appears in the frame (at the input text position).
+  const int32_t window_kind = 4 << 4, text_kind = 2 << 4, erase = 2, neutral = 0x646464;
+  const Event_Command entry_frame = Make_Event_Command(
+      150,
+      {window_kind, Demo_Name_Entry_Frame_Picture, 0, Message_Frame_Width, Message_Frame_Height, 1, 255,
+       Message_Frame_X, Message_Frame_Y, 100, 0, Message_Frame_Cell},
+      {}, 1);
+  const Event_Command entry_question = Make_Event_Command(
+      150, {text_kind, Demo_Name_Entry_Question_Picture, 0, 1, 1, 1, 255, 40, 330, 100, 0, 0, neutral, 0},
+      {"Your name, please? (Enter buys, Escape leaves)"}, 1);
   std::vector<Event_Command> talk = {
       // Price from the user database's items (row 1, item 1), stock from the shop row.
       Make_Event_Command(250, {0, 1, 1, Db_Flags(0, 2, read), Demo_Shop_Price_Variable}),
@@ -449,10 +466,13 @@ void Add_Shop_Scene(Map_Data& map) {
       Make_Event_Command(401, {1}),
       Make_Event_Command(101, {}, {"Sold out! Come back another day."}, 1),
       Make_Event_Command(420, {0}),
-      Make_Event_Command(
-          101, {},
-          {"Lanterns! \\v[30] gold each, \\v[31] left.\nLast sold to \\cdb[1:0:1].\nYour name, please?"}, 1),
+      Make_Event_Command(101, {}, {"Lanterns! \\v[30] gold each, \\v[31] left.\nLast sold to \\cdb[1:0:1]."},
+                         1),
+      entry_frame,
+      entry_question,
       Make_Event_Command(122, {Demo_Shop_Name_String, name_entry, 8}, {}, 1),
+      Make_Event_Command(150, {erase, Demo_Name_Entry_Question_Picture, 0}, {}, 1),
+      Make_Event_Command(150, {erase, Demo_Name_Entry_Frame_Picture, 0}, {}, 1),
       // A cancelled entry buys nothing.
       Make_Event_Command(111, {1, Demo_Text_Entry_Result_Value, -1, equal_to}, {}, 1),
       Make_Event_Command(401, {1}, {}, 1),
@@ -464,7 +484,12 @@ void Add_Shop_Scene(Map_Data& map) {
       Make_Event_Command(250, {Demo_Shop_Type, 0, 1, Db_Flags(0, 0, write), Demo_Shop_Name_String}, {}, 2),
       Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(2, 0, write), 1}, {}, 2),
       Make_Event_Command(250, {Demo_Shop_Type, 0, 0, Db_Flags(0, 0, read), Demo_Shop_Stock_Variable}, {}, 2),
-      Make_Event_Command(101, {}, {"Thank you, \\s[1]! \\v[31] lanterns left."}, 2),
+      Make_Event_Command(111, {1, Demo_Shop_Stock_Variable, 1, equal_to}, {}, 2),
+      Make_Event_Command(401, {1}, {}, 2),
+      Make_Event_Command(101, {}, {"Thank you, \\s[1]! 1 lantern left."}, 3),
+      Make_Event_Command(420, {0}, {}, 2),
+      Make_Event_Command(101, {}, {"Thank you, \\s[1]! \\v[31] lanterns left."}, 3),
+      Make_Event_Command(499, {}, {}, 2),
       Make_Event_Command(499, {}, {}, 1),
       Make_Event_Command(499, {}),
   };
@@ -861,8 +886,10 @@ std::vector<Event_Command> Picture_Show_Commands() {
       // The bird enters at the left and flies to the upper right in four seconds.
       Picture_Command({0, bird, 0, 1, 1, 1, 255, -60, 260, 100, 0, 0, neutral, 0}, Bird_File),
       Picture_Command({1, bird, 240, 0, 0, 1, 255, 700, 90, 100, 0, 0, neutral, 0}),
-      // The movie in the lower right corner.
-      Picture_Command({0, movie, 0, 1, 1, 1, 255, 456, 340, 100, 0, 0, neutral, 0}, Show_Movie_File),
+      // The movie in the upper right corner, above the message window.
+      Picture_Command(
+          {0, movie, 0, 1, 1, 1, 255, Demo_Show_Movie_X, Demo_Show_Movie_Y, 100, 0, 0, neutral, 0},
+          Show_Movie_File),
       Wait(40, 0),
       Message("A title picture, a bird in flight and a little movie."),
       Picture_Command({2 | range, title, 20, 0, 0, movie}),
@@ -1191,6 +1218,9 @@ bool Make_Demo_Game(const std::string& folder, std::string* error, int language,
   // Map drawing: the sheets have four directions, and the player shows the hero.
   if (game.bytes.size() > size_t(Byte_Character_Layout)) game.bytes[Byte_Character_Layout] = 4;
   if (game.texts.size() > size_t(Text_Player_Graphic)) game.texts[Text_Player_Graphic] = Hero_File;
+  // Every step moves a whole tile, so that a player who taps a key stands
+  // next to a villager, a door or the post, never half a tile beside them.
+  if (game.bytes.size() > size_t(Byte_Whole_Tile_Steps)) game.bytes[Byte_Whole_Tile_Steps] = 1;
   Set_Demo_Language(game, language);
   if (game.words.size() > size_t(Word_Data_Version)) game.words[Word_Data_Version] = int16_t(data_version);
   std::filesystem::path game_dat = data / "BasicData" / "Game.dat";

@@ -46,6 +46,9 @@ constexpr int32_t Demo_Guest_Event = 2, Demo_Guest_X = 4, Demo_Guest_Y = 4;
 // message it shows is closed.
 constexpr int32_t Demo_Easel_X = 10, Demo_Easel_Y = 5;
 constexpr int32_t Demo_Show_First_Picture = 40;
+// Where the easel's movie plays (its top left corner, in pixels): above the
+// message window, which covers the screen's lower part.
+constexpr int32_t Demo_Show_Movie_X = 456, Demo_Show_Movie_Y = 24;
 
 // The lantern post on the village map, in tiles: talking to it shows
 // pictures 30 and 31 of its glow with a blink, a hue filter and a pulse.
@@ -79,6 +82,8 @@ constexpr int32_t Demo_Shop_Price_Variable = 2000030;
 constexpr int32_t Demo_Shop_Stock_Variable = 2000031;
 constexpr int32_t Demo_Shop_Name_String = 3000001;
 constexpr int32_t Demo_Shop_Start_Stock = 3;
+// While the name is typed: the frame and the question, as pictures.
+constexpr int32_t Demo_Name_Entry_Frame_Picture = 97, Demo_Name_Entry_Question_Picture = 98;
 
 // The stray cat on the village map (its event and tile) joins the party as
 // member 2 and sets the variable to 1; the drummer shakes the screen for the

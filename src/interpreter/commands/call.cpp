@@ -15,7 +15,6 @@
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
-#include "text/text_expand.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -74,8 +73,7 @@ int32_t Event_Interpreter::Resolve_Common_Number(int32_t id) const {
 }
 
 std::string Event_Interpreter::Expand_Values(const std::string& text) const {
-  return Expand_Text_Codes(Map_Event_Id, Common_Event_Id, The_Current_Map.map_id, true, false, nullptr, nullptr,
-                           false, text);
+  return Expand_Script_Text(*this, text, true);
 }
 
 // Arguments into the callee's self variables, the child, and the pending
@@ -102,11 +100,12 @@ void Event_Interpreter::Call_Common_Event(int32_t n, int32_t word) {
     t = Common_Self_Base + Common_Event_Id * 100 + t % 100;
   } else if (t >= 1100000 && t <= 1199999) {
     if (Map_Event_Id == -1) {
-      Show_Error_Box(true,
-                     Fill_Message(Message_Text(u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvが"
-                                               u"ありませんでした => %d"),
-                                  {Number_Text(t)}),
-                     Get_Error_Location_Text(), "");
+      Show_Error_Box(
+          true,
+          Fill_Message(Message_Text(u"マップEvのセルフ変数に格納しようとしましたが、呼出元マップEvが"
+                                    u"ありませんでした => %d"),
+                       {Number_Text(t)}),
+          Get_Error_Location_Text(), "");
       return;
     }
     t = 1000000 + Map_Event_Id * 10 + t % 10;
@@ -130,12 +129,12 @@ bool Event_Interpreter::Command_Call_Event() {
       return true;
     }
     if (Call_Depth > Interpreter_Max_Call_Depth) {
-      Show_Error_Box(true,
-                     Message_Text(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び"
-                                  u"出されませんでした。"),
-                     Fill_Message(Message_Text(u"コモンイベント %d [%s]"),
-                                  {Number_Text(n), Common_Events[n].name}),
-                     Get_Error_Location_Text());
+      Show_Error_Box(
+          true,
+          Message_Text(u"【エラー】コモンイベント呼び出しが500階層を超えたため、以下のイベントは呼び"
+                       u"出されませんでした。"),
+          Fill_Message(Message_Text(u"コモンイベント %d [%s]"), {Number_Text(n), Common_Events[n].name}),
+          Get_Error_Location_Text());
       return true;
     }
     Call_Common_Event(n, Argument(2));
@@ -171,10 +170,9 @@ bool Event_Interpreter::Command_Reserve_Event() {
     // main interpreter would start a list that is not there.
     if (n >= Common_Events.Count()) {
       if (Test_Play())
-        Show_Error_Box(true, Message_Text(u"【テストプレイ専用エラー】"),
-                       Fill_Message(Message_Text(u"存在しないコモンEv%dを呼び出そうとしました"),
-                                    {Number_Text(n)}),
-                       "");
+        Show_Error_Box(
+            true, Message_Text(u"【テストプレイ専用エラー】"),
+            Fill_Message(Message_Text(u"存在しないコモンEv%dを呼び出そうとしました"), {Number_Text(n)}), "");
       return true;
     }
     The_Runtime_State.reserved_event = n;
@@ -231,15 +229,17 @@ bool Event_Interpreter::Command_Insert_Common_File() {
   int32_t n = -1;
   if (name.find(".common") != std::string::npos) {
     if (Is_Main == 0) {
-      Show_Error_Box(true, Message_Text(u"【エラー】並列イベント中では.commonファイルの読み込みはできません。"),
+      Show_Error_Box(true,
+                     Message_Text(u"【エラー】並列イベント中では.commonファイルの読み込みはできません。"),
                      Get_Error_Location_Text(), "");
       return true;
     }
     if (Test_Play())
-      Show_Error_Box(true,
-                     Message_Text(u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外"
-                                  u"になりました。"),
-                     Message_Text(u"正常動作は保証できませんのでご了承ください"), Get_Error_Location_Text());
+      Show_Error_Box(
+          true,
+          Message_Text(u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外"
+                       u"になりました。"),
+          Message_Text(u"正常動作は保証できませんのでご了承ください"), Get_Error_Location_Text());
     auto known = Inserted_Common_Files.find(name);
     if (known != Inserted_Common_Files.end()) {
       n = known->second;
@@ -253,8 +253,10 @@ bool Event_Interpreter::Command_Insert_Common_File() {
       // common event keeps its list.
       Variable_Store& store = The_Variable_Store;
       size_t count = size_t(Common_Events.Count());
-      if (store.Common_Self_Numbers.size() < count) store.Common_Self_Numbers.resize(count, std::vector<int32_t>(100, 0));
-      if (store.Common_Self_Strings.size() < count) store.Common_Self_Strings.resize(count, std::vector<std::string>(5));
+      if (store.Common_Self_Numbers.size() < count)
+        store.Common_Self_Numbers.resize(count, std::vector<int32_t>(100, 0));
+      if (store.Common_Self_Strings.size() < count)
+        store.Common_Self_Strings.resize(count, std::vector<std::string>(5));
       Inserted_Common_Files[name] = first;
       for (int i = first; i < first + read && i < Common_Events.Count(); ++i)
         if (!Common_Events[i].name.empty()) Common_Event_Name_Index[Common_Events[i].name] = i;
@@ -268,7 +270,8 @@ bool Event_Interpreter::Command_Insert_Common_File() {
   }
   if (n < 0 || n >= Common_Events.Count()) return true;
   if (Call_Depth > Interpreter_Max_Call_Depth)
-    Show_Error_Box(true, Message_Text(u"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
+    Show_Error_Box(true,
+                   Message_Text(u"コモン挿入：500階層以上呼び出そうとしています！処理を見直してください。"),
                    Get_Error_Location_Text(), "");
   Call_Common_Event(n, word);
   return true;

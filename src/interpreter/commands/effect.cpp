@@ -11,6 +11,7 @@
 #include "catalog/message_fill.h"
 #include "data/graphic_cache.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/script_text.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -18,7 +19,6 @@
 #include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
-#include "text/text_expand.h"
 
 namespace {
 
@@ -85,10 +85,8 @@ bool Event_Interpreter::Command_Effect() {
   const int32_t word = Argument(1);
   const int target = word & 0xF, effect = (word >> 4) & 0xFF;
   auto number = [this](int n) { return Read_Number(Argument(n)); };
-  auto file_name = [this] {
-    return Expand_Text_Codes(Map_Event_Id, Common_Event_Id, The_Current_Map.map_id, false, false, nullptr,
-                             nullptr, false, String_Argument(0));
-  };
+  // In the running script's context: its map, even after a transfer.
+  auto file_name = [this] { return Expand_Script_Text(*this, String_Argument(0)); };
   switch (target) {
   case Effect_Pictures: {
     const int32_t a = number(3), b = number(4), duration = number(2);
