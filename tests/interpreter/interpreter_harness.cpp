@@ -1,5 +1,6 @@
 #include "interpreter_harness.h"
 
+#include "data/file_layer.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -59,6 +60,7 @@ int Error_Sink::Count(const std::string& part) const {
 
 void Interpreter_Test::SetUp() {
   Reset_World();
+  File_Layer_Term(); // the game folder is the working folder until a test sets it
   Virtual_Clock_Enable(true, 1000000);
   The_Runtime_State.scene_index = 1;
   The_Screen_Metrics.frame_interval = 1;
@@ -69,6 +71,7 @@ void Interpreter_Test::SetUp() {
 void Interpreter_Test::TearDown() {
   Virtual_Clock_Enable(false);
   Reset_World();
+  File_Layer_Term();
 }
 
 Event_Interpreter& Interpreter_Test::Main() { return The_Screen_State.main_interpreter; }

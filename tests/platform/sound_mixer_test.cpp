@@ -32,7 +32,10 @@ protected:
     Sound_Set_Volume_Curve(0);
     Sound_Set_Load_Type(SOUND_LOAD_DECODE_ALL);
   }
-  void TearDown() override { Sound_Shutdown(); }
+  void TearDown() override {
+    Sound_Set_Volume_Curve(0); // a setting of the player, which no shutdown resets
+    Sound_Shutdown();
+  }
 
   static int Load(const std::vector<int16_t>& samples, int rate = RATE, int channels = 1) {
     auto wav = Wav(samples, rate, channels);
