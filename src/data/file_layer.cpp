@@ -968,6 +968,18 @@ bool Write_Target(const std::string& path, Write_Place& place) {
 
 namespace {
 
+// Everything left to read from `in`, handed to `sink` in 64 KiB pieces.
+bool Copy_Descriptor(int in, const File_Write_Sink& sink) {
+  std::vector<char> buffer(1 << 16);
+  for (;;) {
+    ssize_t n = read(in, buffer.data(), buffer.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return false;
+    if (n == 0) return true;
+    if (!sink(buffer.data(), size_t(n))) return false;
+  }
+}
+
 // The write path inside a folder held open: `name` in that folder replaced
 // by a complete new file. `folder_key` is the folder's on-disk form for the
 // listing cache.
@@ -1033,16 +1045,7 @@ bool File_Copy(const std::string& from, const std::string& to, bool replace) {
     ok = Write_Target(to, place) &&
          (replace || fstatat(place.folder_fd, place.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0);
   }
-  ok = ok && File_Write_Streamed(to, [in](const File_Write_Sink& sink) {
-         std::vector<char> buffer(1 << 16);
-         for (;;) {
-           ssize_t n = read(in, buffer.data(), buffer.size());
-           if (n < 0 && errno == EINTR) continue;
-           if (n < 0) return false;
-           if (n == 0) return true;
-           if (!sink(buffer.data(), size_t(n))) return false;
-         }
-       });
+  ok = ok && File_Write_Streamed(to, [in](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink); });
   close(in);
   return ok;
 }
@@ -1188,16 +1191,8 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
     } else if (S_ISREG(st.st_mode)) {
       const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (in < 0) return false;
-      const bool copied = Write_In_Folder(to, name, to_key, [in](const File_Write_Sink& sink) {
-        std::vector<char> buffer(1 << 16);
-        for (;;) {
-          ssize_t n = read(in, buffer.data(), buffer.size());
-          if (n < 0 && errno == EINTR) continue;
-          if (n < 0) return false;
-          if (n == 0) return true;
-          if (!sink(buffer.data(), size_t(n))) return false;
-        }
-      });
+      const bool copied = Write_In_Folder(
+          to, name, to_key, [in](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink); });
       close(in);
       if (!copied) return false;
       if (unlinkat(from, name.c_str(), 0) == 0) Note_Written(from_key);

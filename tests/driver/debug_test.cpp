@@ -150,22 +150,7 @@ namespace {
 // normal variables of group k for k up to 9; type 24 is after the groups).
 void Write_Game_With_Variable_Groups(Game_Folder_Test& test, const std::vector<int>& rows) {
   test.Write_Minimal_Game();
-  Database system;
-  system.Set_Type_Count(0);
-  // Maps 0 and 1 (the start map): file, no music, no sound, no looping, no panorama.
-  Add_Db_Type(system, "maps",
-              {{"file", 2, 0},
-               {"music", 1, 0},
-               {"sound", 1, 0},
-               {"loop", 1, 0},
-               {"panorama", 1, 0},
-               {"music file", 2, 0},
-               {"sound file", 2, 0},
-               {"panorama file", 2, 0}},
-              {"zero", "one"}, {{-1, -1, 0, -1}, {-1, -1, 0, -1}},
-              {{"MapData/Start.mps", "", "", ""}, {"MapData/Start.mps", "", "", ""}});
-  for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
-  Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 2, 3}}, {{}});
+  Database system = Start_Map_System_Database();
   for (int type = 8; type < 14 + int(rows.size()); type++) {
     const int count = type >= 14 ? rows[size_t(type - 14)] : 0;
     std::vector<std::string> names;

@@ -24,22 +24,7 @@ constexpr uint32_t Red = 0xFFE02020;
 void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test) {
   test.Write_Minimal_Game();
   const std::string data = test.folder + "Data/";
-  Database system;
-  system.Set_Type_Count(0);
-  // Maps 0 and 1 (the start map): file, no music, no sound, no looping, no panorama.
-  Add_Db_Type(system, "maps",
-              {{"file", 2, 0},
-               {"music", 1, 0},
-               {"sound", 1, 0},
-               {"loop", 1, 0},
-               {"panorama", 1, 0},
-               {"music file", 2, 0},
-               {"sound file", 2, 0},
-               {"panorama file", 2, 0}},
-              {"zero", "one"}, {{-1, -1, 0, -1}, {-1, -1, 0, -1}},
-              {{"MapData/Start.mps", "", "", ""}, {"MapData/Start.mps", "", "", ""}});
-  for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
-  Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 2, 3}}, {{}});
+  Database system = Start_Map_System_Database();
   for (int type = 8; type < 24; type++)
     Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
                 std::vector<std::string>(type == 14 ? 10 : 0, "v"),

@@ -32,6 +32,29 @@ struct Process_Ended {
   int code;
 };
 
+// A system database's first eight types for a game that starts on map 1 at
+// (2, 3): maps 0 and 1 both read "MapData/Start.mps" (no music, no sound, no
+// looping, no panorama), types 1-6 empty. Callers add types 8 and on.
+inline Database Start_Map_System_Database() {
+  Database system;
+  system.Set_Type_Count(0);
+  // Maps 0 and 1 (the start map): file, no music, no sound, no looping, no panorama.
+  Add_Db_Type(system, "maps",
+              {{"file", 2, 0},
+               {"music", 1, 0},
+               {"sound", 1, 0},
+               {"loop", 1, 0},
+               {"panorama", 1, 0},
+               {"music file", 2, 0},
+               {"sound file", 2, 0},
+               {"panorama file", 2, 0}},
+              {"zero", "one"}, {{-1, -1, 0, -1}, {-1, -1, 0, -1}},
+              {{"MapData/Start.mps", "", "", ""}, {"MapData/Start.mps", "", "", ""}});
+  for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
+  Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 2, 3}}, {{}});
+  return system;
+}
+
 struct Game_Folder_Test : ::testing::Test {
   std::string folder, old_folder;
 
