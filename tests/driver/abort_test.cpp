@@ -22,11 +22,7 @@ constexpr int32_t Aborted_Variable = 2000001;       // the parallel event sets i
 // marks the abort and runs the abort command.
 void Write_Game_With_An_Abort(Game_Folder_Test& test) {
   test.Write_Minimal_Game();
-  Database system = Start_Map_System_Database();
-  for (int type = 8; type < 24; type++)
-    Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
-                std::vector<std::string>(type == 14 ? 10 : 0, "v"),
-                std::vector<std::vector<int32_t>>(type == 14 ? 10 : 0, {0}), {});
+  Database system = Plain_System_Database();
   ASSERT_TRUE(Write_Database_Pair(test.folder, "BasicData/SysDataBase", system));
 
   Map_Data map;

@@ -24,11 +24,7 @@ constexpr uint32_t Red = 0xFFE02020;
 void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test) {
   test.Write_Minimal_Game();
   const std::string data = test.folder + "Data/";
-  Database system = Start_Map_System_Database();
-  for (int type = 8; type < 24; type++)
-    Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
-                std::vector<std::string>(type == 14 ? 10 : 0, "v"),
-                std::vector<std::vector<int32_t>>(type == 14 ? 10 : 0, {0}), {});
+  Database system = Plain_System_Database();
   ASSERT_TRUE(Write_Database_Pair(test.folder, "BasicData/SysDataBase", system));
   Tile_Set_List tiles;
   tiles.sets.resize(1);

@@ -55,6 +55,17 @@ inline Database Start_Map_System_Database() {
   return system;
 }
 
+// The start-map system database completed with types 8-23 of one value
+// field, type 14 (the first group of normal variables) with ten rows.
+inline Database Plain_System_Database() {
+  Database system = Start_Map_System_Database();
+  for (int type = 8; type < 24; type++)
+    Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
+                std::vector<std::string>(type == 14 ? 10 : 0, "v"),
+                std::vector<std::vector<int32_t>>(type == 14 ? 10 : 0, {0}), {});
+  return system;
+}
+
 struct Game_Folder_Test : ::testing::Test {
   std::string folder, old_folder;
 
