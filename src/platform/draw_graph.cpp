@@ -152,16 +152,22 @@ Mapped_Source Edge_Ring(const Mapped_Source& m) {
   return ring;
 }
 
+// A bound of the target rectangle as a pixel, held to +-10^9 (a NaN is -10^9)
+// before it becomes an int, so that a far-off or undefined bound draws nothing.
+int Pixel_Bound(double v) {
+  if (!(v > -1e9)) return -1000000000;
+  return v < 1e9 ? int(v) : 1000000000;
+}
+
 // Draws the graph mapped by `forward` (graph pixels -> target pixels) within
 // the target rectangle [bx1, bx2) x [by1, by2).
 int Draw_Mapped(Graph_Entry& g, const Matrix& forward, bool trans, pixman_repeat_t repeat, double bx1,
                 double by1, double bx2, double by2) {
   Surface s;
   if (!Current_Surface(&s)) return -1;
-  int x1 = std::max(0, int(std::floor(std::max(bx1, -1e9)))),
-      y1 = std::max(0, int(std::floor(std::max(by1, -1e9))));
-  int x2 = std::min(s.width, int(std::ceil(std::min(bx2, 1e9)))),
-      y2 = std::min(s.height, int(std::ceil(std::min(by2, 1e9))));
+  int x1 = std::max(0, Pixel_Bound(std::floor(bx1))), y1 = std::max(0, Pixel_Bound(std::floor(by1)));
+  int x2 = std::min(s.width, Pixel_Bound(std::ceil(bx2))),
+      y2 = std::min(s.height, Pixel_Bound(std::ceil(by2)));
   if (x1 >= x2 || y1 >= y2) return 0;
   Matrix inverse;
   if (!Invert(forward, &inverse)) return 0; // a zero scale draws nothing

@@ -37,7 +37,6 @@ constexpr int Versions[] = {96,  97,  98,  100, 101, 102, 103, 104, 105, 106, 10
                             111, 112, 114, 115, 116, 117, 118, 119, 120, 121, 122, 124, 125, 126,
                             128, 129, 130, 131, 132, 133, 134, 135, 136, 137, 138, 139, 140};
 constexpr int32_t Slot = 5;
-constexpr int32_t Marked_Variable = 2000040;
 constexpr int Tile_Flags_Before_138 = 16; // autotile entries of older tile-flag lists
 
 // A text in the escape form of older saves: an escape code of two bytes.

@@ -21,7 +21,6 @@ namespace fs = std::filesystem;
 
 constexpr int32_t V0 = 2000000; // normal variable 0
 constexpr int32_t S0 = 3000000; // string variable 0
-constexpr int32_t Cdb = 1100000000;
 
 // Flag word of the database commands.
 int32_t Flags(int operand_kind, int assignment, int database, int direction, int32_t names = 0) {

@@ -312,7 +312,7 @@ TEST_F(Flow_Command_Test, AFreezeOfAFrozenDisplayKeepsItsCopy) {
 
 TEST_F(Flow_Command_Test, EraseEvent) {
   Current_Map& map = The_Current_Map;
-  auto fresh_events = [&map] {
+  auto fresh_events = [&] {
     map.events.assign(2, Game_Event());
     map.events[0].id = 3;
     map.events[1].id = 4;

@@ -31,7 +31,6 @@ TEST(Demo_Picture_Show, TheEaselShowsATitleAMovingBirdAndAMovie) {
           return true;
         }
         Runtime_State& rs = The_Runtime_State;
-        Game_Player& player = The_Game_Player;
         Picture* bird = The_Picture_List.Find(Demo_Show_First_Picture + 2);
         Picture* movie = The_Picture_List.Find(Demo_Show_First_Picture + 3);
         switch (phase) {
