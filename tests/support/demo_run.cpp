@@ -3,6 +3,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <map>
+#include <utility>
 
 #include "driver/game_main.h"
 #include "driver/main_scene.h"
@@ -12,6 +14,7 @@
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "support/data_file_writer.h"
 #include "support/demo_game.h"
 
 namespace {
@@ -33,6 +36,41 @@ void Each_Frame() {
   if (!(*active_frame)(*active)) Window_Test_Request_Close();
 }
 
+// The files of a demo game, by their paths inside its folder.
+struct Demo_Files {
+  std::vector<std::string> folders;
+  std::vector<std::pair<std::string, std::string>> files; // path, bytes
+};
+
+// Writes the demo game of `language` and `data_version` into `folder` (its
+// path ends in "/"). Each is made once a process and then copied: making it
+// (its pictures, sounds and movie encoded) costs more than many runs play.
+bool Write_Demo_Game(const std::string& folder, int language, int data_version) {
+  static std::map<std::pair<int, int>, Demo_Files> made;
+  const std::pair<int, int> key(language, data_version);
+  auto found = made.find(key);
+  if (found == made.end()) {
+    if (!Make_Demo_Game(folder, nullptr, language, data_version)) return false;
+    Demo_Files files;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
+      const std::string path = std::filesystem::relative(entry.path(), folder).string();
+      if (entry.is_directory())
+        files.folders.push_back(path);
+      else
+        files.files.emplace_back(path, Read_Fixture_File(entry.path().string()));
+    }
+    made.emplace(key, std::move(files));
+    return true;
+  }
+  std::error_code error;
+  std::filesystem::create_directories(folder, error);
+  for (const std::string& path : found->second.folders)
+    std::filesystem::create_directories(folder + path, error);
+  for (const auto& [path, bytes] : found->second.files)
+    if (!Write_Fixture_File(folder + path, bytes)) return false;
+  return true;
+}
+
 } // namespace
 
 Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
@@ -44,7 +82,7 @@ Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
       (std::filesystem::temp_directory_path() / (options.tag + "_" + std::to_string(getpid()))).string() +
       "/";
   std::filesystem::remove_all(folder);
-  run.made = Make_Demo_Game(folder, nullptr, options.language, options.data_version) &&
+  run.made = Write_Demo_Game(folder, options.language, options.data_version) &&
              (!options.prepare || options.prepare(folder));
   if (!run.made || chdir(folder.c_str()) != 0) return run;
 

@@ -1,5 +1,6 @@
 // Plays the demo game in-process, headless, as the tests and the soak tool
-// need it: the game is made in a private temporary folder, the player starts
+// need it: the game is written into a private temporary folder (made once a
+// process for each language and data version, then copied), the player starts
 // there with scripted input, and every pass of the frame loop calls `frame`
 // with the run so far (its `frames` counts the passes, this one included);
 // it returns false to close the window.
