@@ -70,6 +70,13 @@ std::string Full_Path(const std::string& path) {
   return result.empty() ? "/" : result;
 }
 
+// True when `path` is the folder `folder` or lies below it.
+bool Starts_With_Folder(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
 std::vector<std::string> Split_Components(const std::string& full) {
   std::vector<std::string> parts;
   size_t i = 1;
@@ -122,11 +129,8 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) 
   // A folder of the game is listed only where it is: a folder that has
   // become a link since it was found is no folder, and the listing is read
   // from a folder reached without following one.
-  const bool in_game =
-      !game_root_physical.empty() && game_root_physical != "/" &&
-      (where == game_root_physical || (where.size() > game_root_physical.size() &&
-                                       where.compare(0, game_root_physical.size(), game_root_physical) == 0 &&
-                                       where[game_root_physical.size()] == '/'));
+  const bool in_game = !game_root_physical.empty() && game_root_physical != "/" &&
+                       Starts_With_Folder(where, game_root_physical);
   struct stat st;
   if ((in_game ? lstat(where.c_str(), &st) : stat(where.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode)) {
     listing_cache.erase(folder);
@@ -231,12 +235,6 @@ std::string Extension() { return settings.extension.empty() ? "DXA" : settings.e
 
 std::string Game_Folder() {
   return settings.game_folder.empty() ? Full_Path(Current_Folder()) : settings.game_folder;
-}
-
-bool Starts_With_Folder(const std::string& path, const std::string& folder) {
-  if (folder == "/") return !path.empty() && path[0] == '/';
-  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
-                            path[folder.size()] == '/');
 }
 
 // ---------------------------------------------------------------- confinement
@@ -1171,7 +1169,6 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
     return false;
   }
   std::sort(names.begin(), names.end());
-  bool ok = true;
   for (const std::string& name : names) {
     struct stat st, target;
     if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
@@ -1198,7 +1195,7 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
       if (unlinkat(from, name.c_str(), 0) == 0) Note_Written(from_key);
     }
   }
-  return ok;
+  return true;
 }
 
 } // namespace

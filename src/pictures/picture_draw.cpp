@@ -8,6 +8,7 @@
 #include "data/game_settings.h"
 #include "pictures/mask_layer.h"
 #include "pictures/picture.h"
+#include "pictures/picture_effects.h"
 #include "pictures/picture_map_view.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
@@ -40,11 +41,6 @@ int32_t Held(int64_t v) { return int32_t(std::clamp<int64_t>(v, -Held_Limit, Hel
 int32_t Held(double v) { return int32_t(std::clamp<double>(v, -double(Held_Limit), double(Held_Limit))); }
 // Angles and opacities keep every 32-bit value.
 int32_t Held_32(int64_t v) { return int32_t(std::clamp<int64_t>(v, INT32_MIN, INT32_MAX)); }
-
-// target - (target - start) x countdown / length, in 64 bits.
-int64_t Towards(int64_t target, int64_t start, int64_t countdown, int64_t length) {
-  return target - (target - start) * countdown / std::max<int64_t>(length, 1);
-}
 
 } // namespace
 
@@ -87,7 +83,7 @@ void Picture::Draw(int draw_flag) {
       const int32_t factor =
           colour_factors_countdown < 1
               ? target[k]
-              : Held(Towards(target[k], start[k], colour_factors_countdown, colour_factors_length));
+              : Held(Effect_Towards(target[k], start[k], colour_factors_countdown, colour_factors_length));
       effect[k] += Held((factor - 100) * 2.55 * 2);
     }
     if (blink_period > 0) {
@@ -99,8 +95,8 @@ void Picture::Draw(int draw_flag) {
     }
   }
   // Position offsets (effect 2 and the shake).
-  int32_t off_x = Held(Towards(offset_x, offset_x_start, offset_countdown, offset_length));
-  int32_t off_y = Held(Towards(offset_y, offset_y_start, offset_countdown, offset_length));
+  int32_t off_x = Held(Effect_Towards(offset_x, offset_x_start, offset_countdown, offset_length));
+  int32_t off_y = Held(Effect_Towards(offset_y, offset_y_start, offset_countdown, offset_length));
   if (shake_count > 0 && shake_period > 0) {
     const int sign = shake_count % 2 ? 1 : -1;
     auto swing = [this](int64_t a) {
@@ -115,7 +111,7 @@ void Picture::Draw(int draw_flag) {
   if (fx4_percent != 100 || fx4_percent_start != 100) {
     const bool idle = fx4_countdown < 1;
     auto f4 = [&](int32_t t, int32_t s) {
-      return idle ? Held(int64_t(t)) : Held(Towards(t, s, fx4_countdown, fx4_length));
+      return idle ? Held(int64_t(t)) : Held(Effect_Towards(t, s, fx4_countdown, fx4_length));
     };
     pz_x = f4(fx4_x, fx4_x_start);
     pz_y = f4(fx4_y, fx4_y_start);
@@ -123,7 +119,9 @@ void Picture::Draw(int draw_flag) {
   }
   double zx = zoom_x, zy = zoom_y, zx0 = zoom_x_start, zy0 = zoom_y_start;
   if (fx_zoom_active) {
-    auto f12 = [this](int32_t t, int32_t s) { return Held(Towards(t, s, fx12_countdown, fx12_length)); };
+    auto f12 = [this](int32_t t, int32_t s) {
+      return Held(Effect_Towards(t, s, fx12_countdown, fx12_length));
+    };
     const double fx = f12(fx12_zoom_x, fx12_zoom_x_start) / 100.0,
                  fy = f12(fx12_zoom_y, fx12_zoom_y_start) / 100.0;
     zx *= fx, zx0 *= fx, zy *= fy, zy0 *= fy;
@@ -137,8 +135,8 @@ void Picture::Draw(int draw_flag) {
   }
   int32_t ang = angle, ang0 = angle_start, opa = opacity, opa0 = opacity_start;
   if (fx_single_active) {
-    const int64_t a13 = Towards(fx13_value, fx13_value_start, fx13_countdown, fx13_length);
-    const int64_t a14 = Towards(fx14_value, fx14_value_start, fx14_countdown, fx14_length);
+    const int64_t a13 = Effect_Towards(fx13_value, fx13_value_start, fx13_countdown, fx13_length);
+    const int64_t a14 = Effect_Towards(fx14_value, fx14_value_start, fx14_countdown, fx14_length);
     ang = Held_32(ang + a13), ang0 = Held_32(ang0 + a13);
     opa = Held_32(opa + a14), opa0 = Held_32(opa0 + a14);
   }

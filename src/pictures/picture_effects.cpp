@@ -31,11 +31,15 @@ int32_t Twice_Period(int32_t period) {
   return int32_t(std::clamp<int64_t>(2 * int64_t(period), INT32_MIN, INT32_MAX));
 }
 
+int64_t Effect_Towards(int64_t target, int64_t start, int64_t countdown, int64_t length) {
+  return target - (target - start) * countdown / std::max<int64_t>(length, 1);
+}
+
 namespace {
 
-// A value in force of a timed effect field: target - (target - start) x countdown / length.
+// A value in force of a timed effect field, its countdown not below 0.
 int32_t Effect_In_Force(int32_t target, int32_t start, int32_t countdown, int32_t length) {
-  return int32_t(target - (int64_t(target) - start) * std::max(countdown, 0) / std::max(length, 1));
+  return int32_t(Effect_Towards(target, start, std::max(countdown, 0), length));
 }
 
 // Starts a timed change of one effect value towards `to` over `frames`: the

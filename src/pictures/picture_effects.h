@@ -74,3 +74,6 @@ void Filter_Blur_Width_Power(int strength, int* width, int* power);
 
 // Two periods of a shake or a zoom pulse, held to 32 bits.
 int32_t Twice_Period(int32_t period);
+// The value in force of a timed change, in 64 bits:
+// target - (target - start) x countdown / length.
+int64_t Effect_Towards(int64_t target, int64_t start, int64_t countdown, int64_t length);

@@ -67,6 +67,22 @@ int64_t Seek_Memory(void* opaque, int64_t offset, int whence) {
   return out->position;
 }
 
+// Points `container` at `output` through a new I/O context kept in `io`
+// (which its owner frees with its buffer).
+bool Write_To_Memory(AVFormatContext* container, AVIOContext*& io, Memory_Output& output) {
+  constexpr int buffer_size = 65536;
+  auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_size));
+  if (!buffer) return false;
+  io = avio_alloc_context(buffer, buffer_size, 1, &output, nullptr, Write_Memory, Seek_Memory);
+  if (!io) {
+    av_free(buffer);
+    return false;
+  }
+  container->pb = io;
+  container->flags |= AVFMT_FLAG_CUSTOM_IO;
+  return true;
+}
+
 // Y'CbCr of BT.601 in video range.
 int Luma(int r, int g, int b) { return 16 + ((66 * r + 129 * g + 25 * b + 128) >> 8); }
 int Blue_Difference(int r, int g, int b) { return 128 + ((-38 * r - 74 * g + 112 * b + 128) >> 8); }
@@ -329,16 +345,7 @@ std::vector<uint8_t> Make_Movie_Bytes(const Movie_Fixture& f) {
   w.frame = av_frame_alloc();
   if (!w.packet || !w.frame || !Open_Picture(w, f, codecs)) return {};
   if (f.sound_channels > 0 && codecs.sound && !Open_Sound(w, f, codecs)) return {};
-  constexpr int buffer_size = 65536;
-  auto* buffer = static_cast<unsigned char*>(av_malloc(buffer_size));
-  if (!buffer) return {};
-  w.io = avio_alloc_context(buffer, buffer_size, 1, &w.output, nullptr, Write_Memory, Seek_Memory);
-  if (!w.io) {
-    av_free(buffer);
-    return {};
-  }
-  w.container->pb = w.io;
-  w.container->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (!Write_To_Memory(w.container, w.io, w.output)) return {};
   if (avformat_write_header(w.container, nullptr) < 0) return {};
 
   const int xdec = f.chroma == 444 ? 0 : 1, ydec = f.chroma == 420 ? 1 : 0;
@@ -464,15 +471,7 @@ std::vector<uint8_t> Trim_Movie_Bytes(const std::vector<uint8_t>& movie, double 
     if (p->stream_index == picture && (p->flags & AV_PKT_FLAG_KEY) && p->pts != AV_NOPTS_VALUE &&
         p->pts * av_q2d(picture_base) <= start_seconds + 1e-9)
       key = std::max(key, p->pts * av_q2d(picture_base));
-  auto* out_buffer = static_cast<unsigned char*>(av_malloc(65536));
-  if (!out_buffer) return {};
-  r.out_io = avio_alloc_context(out_buffer, 65536, 1, &r.output, nullptr, Write_Memory, Seek_Memory);
-  if (!r.out_io) {
-    av_free(out_buffer);
-    return {};
-  }
-  r.out->pb = r.out_io;
-  r.out->flags |= AVFMT_FLAG_CUSTOM_IO;
+  if (!Write_To_Memory(r.out, r.out_io, r.output)) return {};
   if (avformat_write_header(r.out, nullptr) < 0) return {};
   for (AVPacket* p : r.packets) {
     const AVRational from = r.in->streams[p->stream_index]->time_base;
