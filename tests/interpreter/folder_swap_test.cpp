@@ -157,8 +157,8 @@ TEST_F(Folder_Swap_Test, Scripts_Rename_And_Remove_Nothing_Of_The_Data_Folder) {
        true},
       {"delete through a link to the data folder", "Data", 1000, "Save/BasicData/DataBase.dat", database,
        true},
-      {"delete of the data folder's archive", "", 1000, "Data.wolf", game + "/Data.wolf", true},
-      {"delete of the archive in another case", "", 1000, "data.WOLF", game + "/Data.wolf", true},
+      {"delete of the data folder's archive", "", 1000, "Data.marl", game + "/Data.marl", true},
+      {"delete of the archive in another case", "", 1000, "data.MARL", game + "/Data.marl", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +169,7 @@ TEST_F(Folder_Swap_Test, Scripts_Rename_And_Remove_Nothing_Of_The_Data_Folder) {
       ASSERT_EQ(symlink((game + "/" + c.link).c_str(), (game + "/Save").c_str()), 0);
     }
     Write(database, Damaged_Save);
-    Write(game + "/Data.wolf", "ARCHIVE");
+    Write(game + "/Data.marl", "ARCHIVE");
     for (const char* suffix : {".broken", ".anotherGame"})
       std::filesystem::remove(database + suffix, ignored);
     const std::string before = Read(c.kept);
