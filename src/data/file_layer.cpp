@@ -1139,7 +1139,8 @@ std::string Game_Folder_On_Disk(const std::string& name) {
 
 // True when an entry `name` of the folder reached (its on-disk form) belongs
 // to the game folder `kept` ("Data/"): the folder lies in it, or the entry is
-// the archive that stands for it ("Data.<extension>" beside it).
+// the archive that stands for it, "Data.<extension>" beside it in any letter
+// case with the extension reads are routed by (not "Data.sav").
 bool Belongs_To(const std::string& reached, const std::string& name, const std::string& kept) {
   if (kept.empty()) return false;
   const std::string disk = Game_Folder_On_Disk(kept);
@@ -1150,8 +1151,7 @@ bool Belongs_To(const std::string& reached, const std::string& name, const std::
   if (slash == std::string::npos || !Confine_Existing(slash == 0 ? "/" : full.substr(0, slash), parent) ||
       parent.path != reached)
     return false;
-  const std::string archive = Ascii_Upper(full.substr(slash + 1)) + ".";
-  return Ascii_Upper(name).compare(0, archive.size(), archive) == 0;
+  return Ascii_Upper(name) == Ascii_Upper(full.substr(slash + 1) + "." + Extension());
 }
 
 // Opens a folder of the game (found as every look-up finds it) without
