@@ -941,6 +941,17 @@ struct Write_Place {
   std::string Folder_Key() const { return folder.path == "/" ? "" : folder.path; }
 };
 
+// The name in a folder held open (`folder_key` its on-disk form) of the entry
+// `name` in any letter case, as every look-up finds it: the exact name, else
+// the first name of the folder's listing in any case; `name` itself when the
+// folder has no such entry.
+std::string Entry_Name_In(int folder, const std::string& folder_key, const std::string& name) {
+  struct stat exact;
+  if (fstatat(folder, name.c_str(), &exact, AT_SYMLINK_NOFOLLOW) == 0) return name;
+  const std::string found = Find_In_Folder(folder_key, Ascii_Upper(name));
+  return found.empty() ? name : found;
+}
+
 // The place of a write in the game folder; false when the name lies outside
 // it, its folder is missing or leads out through a link.
 bool Write_Target(const std::string& path, Write_Place& place) {
@@ -954,11 +965,7 @@ bool Write_Target(const std::string& path, Write_Place& place) {
   if (!Confine_Existing(slash == 0 ? "/" : full.substr(0, slash), place.folder)) return false;
   place.folder_fd = Open_Beneath(place.folder, place.folder.path, O_RDONLY | O_DIRECTORY);
   if (place.folder_fd < 0) return false;
-  struct stat exact;
-  std::string on_disk = fstatat(place.folder_fd, name.c_str(), &exact, AT_SYMLINK_NOFOLLOW) == 0
-                            ? name
-                            : Find_In_Folder(place.Folder_Key(), Ascii_Upper(name));
-  place.name = on_disk.empty() ? name : on_disk;
+  place.name = Entry_Name_In(place.folder_fd, place.Folder_Key(), name);
   return true;
 }
 
@@ -1132,7 +1139,8 @@ std::string Game_Folder_On_Disk(const std::string& name) {
 
 // True when an entry `name` of the folder reached (its on-disk form) belongs
 // to the game folder `kept` ("Data/"): the folder lies in it, or the entry is
-// the archive that stands for it ("Data.<extension>" beside it).
+// the archive that stands for it, "Data.<extension>" beside it in any letter
+// case with the extension reads are routed by (not "Data.sav").
 bool Belongs_To(const std::string& reached, const std::string& name, const std::string& kept) {
   if (kept.empty()) return false;
   const std::string disk = Game_Folder_On_Disk(kept);
@@ -1143,8 +1151,7 @@ bool Belongs_To(const std::string& reached, const std::string& name, const std::
   if (slash == std::string::npos || !Confine_Existing(slash == 0 ? "/" : full.substr(0, slash), parent) ||
       parent.path != reached)
     return false;
-  const std::string archive = Ascii_Upper(full.substr(slash + 1)) + ".";
-  return Ascii_Upper(name).compare(0, archive.size(), archive) == 0;
+  return Ascii_Upper(name) == Ascii_Upper(full.substr(slash + 1) + "." + Extension());
 }
 
 // Opens a folder of the game (found as every look-up finds it) without
@@ -1158,7 +1165,9 @@ int Open_Game_Folder(const std::string& path, Confined& place, bool resolve_last
 }
 
 // The merge of one folder into another, both held open; `from_key` and
-// `to_key` are their on-disk forms.
+// `to_key` are their on-disk forms. Each entry goes over the destination's
+// entry of its name in any letter case, file or folder, as the write path
+// finds it: a staged "picture/Title.png" replaces "Picture/Title.png".
 bool Move_Entries(int from, const std::string& from_key, int to, const std::string& to_key) {
   std::vector<std::string> names;
   if (DIR* dir = fdopendir(dup(from))) {
@@ -1173,14 +1182,15 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
     struct stat st, target;
     if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISLNK(st.st_mode)) continue; // a link is neither followed nor moved
-    const bool exists = fstatat(to, name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
+    const std::string to_name = Entry_Name_In(to, to_key, name);
+    const bool exists = fstatat(to, to_name.c_str(), &target, AT_SYMLINK_NOFOLLOW) == 0;
     if (exists && S_ISLNK(target.st_mode)) continue; // never written through
     if (S_ISDIR(st.st_mode)) {
-      if (!exists && mkdirat(to, name.c_str(), 0777) == 0) Note_Written(to_key);
+      if (!exists && mkdirat(to, to_name.c_str(), 0777) == 0) Note_Written(to_key);
       const int sub_from = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
-      const int sub_to = openat(to, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      const int sub_to = openat(to, to_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       bool moved = sub_from >= 0 && sub_to >= 0 &&
-                   Move_Entries(sub_from, from_key + "/" + name, sub_to, to_key + "/" + name);
+                   Move_Entries(sub_from, from_key + "/" + name, sub_to, to_key + "/" + to_name);
       if (sub_from >= 0) close(sub_from);
       if (sub_to >= 0) close(sub_to);
       if (!moved) return false;
@@ -1189,7 +1199,7 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
       const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (in < 0) return false;
       const bool copied = Write_In_Folder(
-          to, name, to_key, [in](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink); });
+          to, to_name, to_key, [in](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink); });
       close(in);
       if (!copied) return false;
       if (unlinkat(from, name.c_str(), 0) == 0) Note_Written(from_key);

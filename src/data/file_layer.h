@@ -176,7 +176,8 @@ enum File_Change_Result {
 // Removes a file of the game folder (a link at the name is removed itself, a
 // folder never). A file whose folder, as reached, is the game folder
 // `kept_folder` ("Data/") or lies below it, whatever links lead there, and
-// the archive that stands for that folder ("Data.<extension>") are kept.
+// the archive that stands for that folder ("Data.<extension>" beside it, in
+// any letter case, with the extension set for reads) are kept.
 File_Change_Result File_Remove(const std::string& path, const std::string& kept_folder = "");
 // Renames a regular file of the game folder within its own folder to its
 // name followed by `suffix`, one "x" more while that name is taken (at most

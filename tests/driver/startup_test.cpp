@@ -4,11 +4,14 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <thread>
 
 #include "data/archive_keys.h"
+#include "map/current_map.h"
 #include "platform/sound.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -290,6 +293,64 @@ TEST_F(Game_Folder_Test, StartReachesTheGameSceneAndEndsWhenTheWindowCloses) {
   std::string ini = Read_File("Game.ini");
   EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << ini;
   EXPECT_FALSE(Box_Shown_With("前回の起動失敗")) << "no unfinished start to report";
+}
+
+// Files a game downloaded into its staging folder replace the shipped ones of
+// the same name in any letter case, and so do its folders: the start reads
+// the new map and the new files, and no second entry of a name is left.
+TEST_F(Game_Folder_Test, DownloadedFilesReplaceShippedOnesOfTheSameNameInAnyLetterCase) {
+  Write_Minimal_Game(Default_Game_Dat(), "MapData/Village.mps");
+  Map_Data new_map;
+  new_map.info.width = 30;
+  new_map.info.height = 20;
+  new_map.Init_Layers();
+  ASSERT_TRUE(Write_Map_File(folder + "Data/_NetDownloadData/MapData/village.mps", new_map));
+  struct Row {
+    const char* shipped; // in the data folder
+    const char* staged;  // in the staging folder
+    const char* bytes;   // the staged file's
+  };
+  const Row rows[] = {
+      {"Picture/Title.png", "picture/Title.png", "new title"},        // the folder in another case
+      {"Picture/Face/Hero.png", "picture/FACE/hero.PNG", "new hero"}, // every part in another case
+      {"BGM/Theme.ogg", "BGM/THEME.OGG", "new theme"},                // the file in another case
+      {"", "picture/New.png", "new file"}, // a new file in a folder of another case
+  };
+  for (const Row& row : rows) {
+    if (*row.shipped) Write_File(std::string("Data/") + row.shipped, "old");
+    Write_File(std::string("Data/_NetDownloadData/") + row.staged, row.bytes);
+  }
+  static int map_width;
+  static std::vector<std::string> read_back;
+  map_width = 0;
+  read_back.clear();
+  Frame_Loop_Test_Hook = [] {
+    map_width = The_Current_Map.Width();
+    for (const char* name : {"Data/Picture/Title.png", "Data/Picture/Face/Hero.png", "Data/BGM/Theme.ogg",
+                             "Data/Picture/New.png"}) {
+      std::vector<uint8_t> bytes;
+      read_back.push_back(File_Read_All(name, bytes) ? std::string(bytes.begin(), bytes.end()) : "<none>");
+    }
+    Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(map_width, 30) << "the downloaded map is the one read";
+  EXPECT_EQ(read_back, (std::vector<std::string>{"new title", "new hero", "new theme", "new file"}));
+  EXPECT_FALSE(std::filesystem::exists(folder + "Data/_NetDownloadData"));
+  // No folder of the data folder holds two entries whose names differ only in case.
+  std::vector<std::filesystem::path> folders = {folder + "Data"};
+  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder + "Data"))
+    if (entry.is_directory()) folders.push_back(entry.path());
+  for (const auto& place : folders) {
+    std::map<std::string, std::string> seen;
+    for (const auto& inner : std::filesystem::directory_iterator(place)) {
+      const std::string name = inner.path().filename().string();
+      std::string upper = name;
+      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+      EXPECT_TRUE(seen.emplace(upper, name).second)
+          << place.string() << ": " << seen[upper] << " and " << name;
+    }
+  }
 }
 
 TEST_F(Game_Folder_Test, UnfinishedPreviousStartIsReportedAndForcesWindowMode) {

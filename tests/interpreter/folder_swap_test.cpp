@@ -13,10 +13,13 @@
 
 #include "catalog/message_catalog.h"
 #include "data/file_layer.h"
+#include "data/locate_game.h"
 #include "data/save_manager.h"
+#include "driver/game_main.h"
 #include "game_folder_fixture.h"
 #include "interpreter/event_interpreter.h"
 #include "shell/zip_unpack.h"
+#include "support/archive_writer.h"
 
 namespace {
 
@@ -51,6 +54,17 @@ struct Folder_Swap_Test : Game_Folder_Test {
     }
     Write(outside + "/swap/outside_only.txt", "VICTIM");
     The_Save_Manager = Save_Manager();
+  }
+
+  // Locates the game as the start does, after the command line `line`: the
+  // data folder is named and the file layer takes the game's archive
+  // extension (".marl", or the one a key file chooses).
+  void Start_Game(const std::string& line = "") {
+    The_Game_Paths.data_folder = "Data/";
+    Apply_Command_Line(Split_Command_Line(line));
+    The_Game_Paths.data_folder_path = game + "/" + The_Game_Paths.data_folder;
+    std::string extension = Archive_Extension;
+    ASSERT_TRUE(Locate_Game(game + "/", The_Game_Paths.data_folder, extension));
   }
 
   // Replaces the folder by a link out of the game at the `moment`-th time
@@ -148,6 +162,7 @@ TEST_F(Folder_Swap_Test, Scripts_Rename_And_Remove_Nothing_Of_The_Data_Folder) {
     std::string kept;    // a file that must stay as it was
     bool refused_report; // the data folder's report is given
   };
+  Start_Game();
   const Case cases[] = {
       {"load by the database's own name", "", 220, "Data/BasicData/DataBase.dat", database, false},
       {"read by the database's own name", "", 221, "Data/BasicData/DataBase.dat", database, false},
@@ -157,8 +172,8 @@ TEST_F(Folder_Swap_Test, Scripts_Rename_And_Remove_Nothing_Of_The_Data_Folder) {
        true},
       {"delete through a link to the data folder", "Data", 1000, "Save/BasicData/DataBase.dat", database,
        true},
-      {"delete of the data folder's archive", "", 1000, "Data.wolf", game + "/Data.wolf", true},
-      {"delete of the archive in another case", "", 1000, "data.WOLF", game + "/Data.wolf", true},
+      {"delete of the data folder's archive", "", 1000, "Data.marl", game + "/Data.marl", true},
+      {"delete of the archive in another case", "", 1000, "data.MARL", game + "/Data.marl", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -169,7 +184,7 @@ TEST_F(Folder_Swap_Test, Scripts_Rename_And_Remove_Nothing_Of_The_Data_Folder) {
       ASSERT_EQ(symlink((game + "/" + c.link).c_str(), (game + "/Save").c_str()), 0);
     }
     Write(database, Damaged_Save);
-    Write(game + "/Data.wolf", "ARCHIVE");
+    Write(game + "/Data.marl", "ARCHIVE");
     for (const char* suffix : {".broken", ".anotherGame"})
       std::filesystem::remove(database + suffix, ignored);
     const std::string before = Read(c.kept);
@@ -206,4 +221,57 @@ TEST_F(Folder_Swap_Test, Scripts_Rename_And_Remove_Nothing_Of_The_Data_Folder) {
   Write(game + "/Save/note.txt", "x");
   Run_Command(1000, {3}, {"Save/note.txt"});
   EXPECT_FALSE(Exists(game + "/Save/note.txt"));
+}
+
+// In the game folder itself only the archive that stands for the data folder
+// is kept from a delete by name: the data folder's name and the archive
+// extension the game was located with, in any letter case. Other files whose
+// names begin the same way are deleted as any other file.
+TEST_F(Folder_Swap_Test, Only_The_Data_Folders_Own_Archive_Is_Kept_Beside_It) {
+  struct Case {
+    const char* command_line; // the start's
+    bool pak_key_file;        // a key file beside the executable chooses ".pak"
+    const char* name;         // a file of the game folder, deleted by its name
+    bool kept;
+  };
+  const Case cases[] = {
+      {"", false, "Data.marl", true},
+      {"", false, "data.MARL", true},
+      {"", false, "DATA.Marl", true},
+      {"", false, "Data.sav", false},
+      {"", false, "Data.txt", false},
+      {"", false, "data.SAV", false},
+      {"", false, "Data.marl.bak", false},
+      {"", false, "Data.marlx", false},
+      {"", false, "Data.", false},
+      {"", false, "MyData.marl", false},
+      {"-f MyData", false, "MyData.marl", true},
+      {"-f MyData", false, "mydata.MARL", true},
+      {"-f MyData", false, "MyData.sav", false},
+      {"-f MyData", false, "Data.marl", false},
+      {"", true, "Data.pak", true},
+      {"", true, "DATA.PAK", true},
+      {"", true, "Data.marl", false},
+  };
+  const std::string refused =
+      Message_Text(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。");
+  std::filesystem::create_directories(game + "/MyData/BasicData");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.command_line) + (c.pak_key_file ? " with a key file for .pak: " : ": ") +
+                 c.name);
+    std::error_code ignored;
+    std::filesystem::remove(game + "/GameFile.data", ignored);
+    if (c.pak_key_file) {
+      ASSERT_TRUE(Write_Bytes_File(game + "/GameFile.data", Key_File_Encode_First("pak-key", 2)));
+    }
+    File_Layer_Term();
+    File_Set_Game_Folder(game);
+    Start_Game(c.command_line);
+    Write(game + "/" + c.name, "FILE");
+    errors.reports.clear();
+    Run_Command(1000, {3}, {c.name});
+    EXPECT_EQ(Exists(game + "/" + c.name), c.kept);
+    EXPECT_EQ(errors.Count(refused), c.kept ? 1 : 0);
+    std::filesystem::remove(game + "/" + c.name, ignored);
+  }
 }

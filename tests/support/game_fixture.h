@@ -98,8 +98,10 @@ struct Game_Folder_Test : ::testing::Test {
     Leave_Test_Folder(folder, old_folder);
   }
 
-  // Data/BasicData with Game.dat, CommonEvent.dat, TileSetData.dat and the three databases.
-  void Write_Minimal_Game(const Game_Dat_Fixture& game = Default_Game_Dat()) {
+  // Data/BasicData with Game.dat, CommonEvent.dat, TileSetData.dat and the
+  // three databases; the start map is an empty map at `start_map`.
+  void Write_Minimal_Game(const Game_Dat_Fixture& game = Default_Game_Dat(),
+                          const std::string& start_map = "MapData/Start.mps") {
     std::string basic = folder + "Data/BasicData/";
     ASSERT_TRUE(Write_Fixture_File(basic + "Game.dat", Game_Dat_Bytes(game)));
     Common_Event_List events;
@@ -112,12 +114,11 @@ struct Game_Folder_Test : ::testing::Test {
     Database system;
     system.Set_Type_Count(0);
     // Type 0: maps 0 and 1 (the start map) share one small map file.
-    Add_Db_Type(system, "maps", {{"file", 2, 0}}, {"zero", "one"}, {{}, {}},
-                {{"MapData/Start.mps"}, {"MapData/Start.mps"}});
+    Add_Db_Type(system, "maps", {{"file", 2, 0}}, {"zero", "one"}, {{}, {}}, {{start_map}, {start_map}});
     Map_Data map;
     map.Init_Layers();
-    std::filesystem::create_directories(folder + "Data/MapData");
-    ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Start.mps", map));
+    std::filesystem::create_directories(std::filesystem::path(folder + "Data/" + start_map).parent_path());
+    ASSERT_TRUE(Write_Map_File(folder + "Data/" + start_map, map));
     for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
     Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 2, 3}}, {{}});
     ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase", system));
