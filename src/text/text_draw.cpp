@@ -136,14 +136,22 @@ struct Layout {
   }
 
   // Shadow first, then the glyph, at screen position (gx, gy). The base
-  // characters of a ruby are drawn without reports.
+  // characters of a ruby are drawn without reports. The shadow's offset is in
+  // game pixels: a window scale of 2 draws it two screen pixels away.
   void Draw_Glyph_At(const std::string& s, double gx, double gy, int font, bool report = true) {
     if (shadow_offset > 0) {
       uint32_t shadow = box.Color_At(box.shadow_colour);
-      Draw_String(1, s, gx + shadow_offset, gy + shadow_offset, shadow, shadow, font, report);
+      const double offset = double(shadow_offset) * std::max(The_Screen_Metrics.scale, 1);
+      Draw_String(1, s, gx + offset, gy + offset, shadow, shadow, font, report);
     }
     Draw_String(0, s, gx, gy, box.Color_At(box.colour), box.Color_At(box.edge_colour), font, report);
   }
+
+  // Game pixels (a pen code's distance, a size difference) in layout units:
+  // at a window scale of 2 or 3 they move the pen as far as glyphs and
+  // images of that many pixels do. At the pixelated font mode's halved unit
+  // a window scale of 1 gives half as many units, drawn at doubled scales.
+  int Layout_Units(int n) const { return (box.unit * n) / 2; }
 
   int Spacing_Cut(int n) const {
     return (box.unit * std::min(n, 2) * char_spacing) / 4 + (box.unit * spacing_adjust) / 2;
@@ -388,6 +396,9 @@ struct Layout {
     const int font = Font_Handle(box.font_size);
     if (version >= 230) box.skipped += 3;
     const int h0 = h, s0 = box.font_size, saved_colour = box.colour, saved_size = box.font_size;
+    // The base stands on the line as a glyph of its size would: lowered by
+    // the line's height above that size, in the line unit.
+    const int drop = (h0 - s0) * line_unit / 2;
     const int x0 = box.pen_x;
     const std::string& t = box.text;
     int base_bytes = 0;
@@ -410,7 +421,7 @@ struct Layout {
       box.parse_pos += n;
       if (draw && font > 0) {
         const double gx = box.x + Align_Offset() + box.pen_x * scale_x;
-        const double gy = box.y + (box.pen_y + h0 - s0) * scale_y;
+        const double gy = box.y + (box.pen_y + drop) * scale_y;
         Draw_Glyph_At(s, gx, gy, font, false);
       }
       int width = font > 0 ? Font_Get_String_Width(s, font) : 0;
@@ -431,7 +442,7 @@ struct Layout {
     const int r = ruby_font > 0 ? std::max(Font_Get_String_Width(ruby_text, ruby_font), 0) : 0;
     box.colour = Ruby_Colour;
     if (draw && ruby_font > 0 && !ruby.empty()) {
-      const double ly = box.pen_y + h0 - s0 - box.ruby_size * box.unit / 2;
+      const double ly = box.pen_y + drop - box.ruby_size * box.unit / 2;
       const double gy = box.y + ly * scale_y;
       if (r > w) {
         const int lx = (x0 + x1) / 2 - r / 2;
@@ -511,18 +522,18 @@ struct Layout {
     case Escape_Image_Sharp: Image(true); break;
     case Escape_Move_X:
     case Escape_Move_Y:
-      (code == Escape_Move_X ? box.pen_x : box.pen_y) += (value - 5000) * 100 / percent;
+      (code == Escape_Move_X ? box.pen_x : box.pen_y) += Layout_Units(value - 5000);
       if (version <= 202) ++characters;
       if (!draw) box.Record_Line(h);
       break;
     case Escape_Anti_Alias_On: anti_alias = 1; break;
     case Escape_Anti_Alias_Off: anti_alias = 0; break;
     case Escape_Pen_X:
-      box.pen_x = (value - 5000) * 100 / percent;
+      box.pen_x = Layout_Units(value - 5000);
       if (!draw) box.Record_Line(h);
       break;
     case Escape_Pen_Y:
-      box.pen_y = (value - 5000) * 100 / percent;
+      box.pen_y = Layout_Units(value - 5000);
       h = version >= 220 ? 0 : last_glyph_h;
       if (!draw) box.Record_Line(h);
       break;
@@ -530,7 +541,7 @@ struct Layout {
     case Escape_Edge_Width: box.edge_width = std::min(value, 9); break;
     case Escape_Shadow_Colour: box.shadow_colour = value - 1; break;
     case Escape_Image_Size: image_percent = value; break;
-    case Escape_Line_Start: line_start_x = (value - 5000) * 100 / percent; break;
+    case Escape_Line_Start: line_start_x = Layout_Units(value - 5000); break;
     case Escape_Size_Add:
       box.font_size = Clamp_Font_Size(box.font_size + value - 5000);
       h = std::max(h, box.font_size);

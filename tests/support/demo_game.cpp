@@ -544,13 +544,17 @@ void Add_Party_And_Shake(Map_Data& map) {
 // In the house, a camera on the floor at (9, 3) (no graphic: press the
 // action key there) saves the screen as "Photo.png" in the game folder,
 // shows it small in a corner for two seconds (the picture's name climbs out
-// of the data folder) and notes it in the debug log.
+// of the data folder) and notes it in the debug log. The message frame's
+// event takes the frame away once no message has been shown for two frames:
+// the camera waits a little longer before it takes the photo, so the photo
+// shows the room and not the frame of the message that just closed.
 void Add_Camera(Map_Data& map) {
   const int32_t show_file = 0; // picture command: show, from a file
   const int32_t erase = 2;     // picture command: erase
+  const int32_t shutter_delay = 6;
   Event_Page page =
       Page(nullptr, 2,
-           {Message("A camera. Smile!"), Make_Event_Command(1000, {4}, {"Photo.png"}),
+           {Message("A camera. Smile!"), Wait(shutter_delay, 0), Make_Event_Command(1000, {4}, {"Photo.png"}),
             Make_Event_Command(150, {show_file, 1, 20, 1, 1, 1, 255, 400, 20, 35, 0, 0}, {"../Photo.png"}),
             Make_Event_Command(106, {}, {"The camera saved Photo.png"}), Wait(120, 0),
             Make_Event_Command(150, {erase, 1, 20})});
@@ -879,10 +883,12 @@ std::vector<Event_Command> Picture_Show_Commands() {
   const int32_t text_kind = 2 << 4, centred = 1 << 12, range = 1 << 24;
   const int32_t title = Demo_Show_First_Picture, name = title + 1, bird = title + 2, movie = title + 3;
   return {
-      // The title fades in over half a second, its name on it.
+      // The title fades in over half a second, its name on it: centred in
+      // the part of the screen left of the movie, so that both are whole.
       Picture_Command({0, title, 30, 1, 1, 1, 255, 0, 0, 100, 0, 0, neutral, 0}, Title_File),
-      Picture_Command({text_kind | centred, name, 30, 1, 1, 1, 255, 320, 100, 250, 0, 0, neutral, 0},
-                      "Demo Village"),
+      Picture_Command(
+          {text_kind | centred, name, 30, 1, 1, 1, 255, Demo_Show_Movie_X / 2, 100, 250, 0, 0, neutral, 0},
+          "Demo Village"),
       // The bird enters at the left and flies to the upper right in four seconds.
       Picture_Command({0, bird, 0, 1, 1, 1, 255, -60, 260, 100, 0, 0, neutral, 0}, Bird_File),
       Picture_Command({1, bird, 240, 0, 0, 1, 255, 700, 90, 100, 0, 0, neutral, 0}),

@@ -47,7 +47,8 @@ constexpr int32_t Demo_Guest_Event = 2, Demo_Guest_X = 4, Demo_Guest_Y = 4;
 constexpr int32_t Demo_Easel_X = 10, Demo_Easel_Y = 5;
 constexpr int32_t Demo_Show_First_Picture = 40;
 // Where the easel's movie plays (its top left corner, in pixels): above the
-// message window, which covers the screen's lower part.
+// message window, which covers the screen's lower part, and right of the
+// show's title, which is centred in the part of the screen left of it.
 constexpr int32_t Demo_Show_Movie_X = 456, Demo_Show_Movie_Y = 24;
 
 // The lantern post on the village map, in tiles: talking to it shows

@@ -126,6 +126,72 @@ TEST_F(Text_Layout_Test, PenMovesAndSpacing) {
   EXPECT_EQ(Call_X(calls, "b"), 107);
 }
 
+// Pen codes, the ruby's drop onto its line and the shadow's offset are game
+// pixels, as glyph sizes are: at a window scale of 2 or 3 each lands where
+// glyphs of that many pixels would.
+TEST_F(Text_Layout_Test, PenCodesRubyAndShadowScaleWithTheWindow) {
+  using Calls = std::vector<Text_Draw_Call>;
+  struct Case {
+    const char* name;
+    std::string text;
+    int percent;  // of the font tables
+    int shadow;   // the shadow's offset
+    int distance; // at window scale 1; `scale` times that at the others
+    float (*measure)(const Calls&);
+  };
+  const int half = size / 2; // the ruby size
+  const Case cases[] = {
+      {"\\mx", E(Escape_Move_X, 5000 + 20) + "b", 100, 0, 20,
+       [](const Calls& c) { return Call_X(c, "b") - 100; }},
+      {"\\my", "a" + E(Escape_Move_Y, 5000 + 20) + "b", 100, 0, 20,
+       [](const Calls& c) { return Call_Y(c, "b") - Call_Y(c, "a"); }},
+      {"\\mx backwards after \\ax", E(Escape_Pen_X, 5000 + 50) + E(Escape_Move_X, 5000 - 15) + "c", 100, 0,
+       35, [](const Calls& c) { return Call_X(c, "c") - 100; }},
+      {"\\ax after a glyph and \\mx",
+       "a" + E(Escape_Move_X, 5000 + 20) + "b" + E(Escape_Pen_X, 5000 + 100) + "c", 100, 0, 100,
+       [](const Calls& c) { return Call_X(c, "c") - 100; }},
+      {"\\ay", "c" + E(Escape_Pen_Y, 5000 + 100) + "d", 100, 0, 100,
+       [](const Calls& c) { return Call_Y(c, "d") - 50; }},
+      {"\\bx", E(Escape_Line_Start, 5000 + 40) + "a\nb", 100, 0, 40,
+       [](const Calls& c) { return Call_X(c, "b") - 100; }},
+      {"\\ax in the pixelated font mode", E(Escape_Pen_X, 5000 + 100) + "c", 200, 0, 100,
+       [](const Calls& c) { return Call_X(c, "c") - 100; }},
+      // A ruby after a larger size: its base stands on the line as the glyph
+      // after it does, and the ruby on top of the base.
+      {"a ruby's base after a larger size",
+       "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + E(Escape_Ruby) + "AB,x]c", 100, 0, size,
+       [](const Calls& c) { return Call_Y(c, "A") - Call_Y(c, "b"); }},
+      {"the glyph after that ruby",
+       "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + E(Escape_Ruby) + "AB,x]c", 100, 0, size,
+       [](const Calls& c) { return Call_Y(c, "c") - Call_Y(c, "b"); }},
+      {"the ruby over that base",
+       "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + E(Escape_Ruby) + "AB,x]c", 100, 0, half,
+       [](const Calls& c) { return Call_Y(c, "A") - Call_Y(c, "x"); }},
+      {"the shadow's offset", "a", 100, 2, 2,
+       [](const Calls& c) {
+         // The shadow is drawn first.
+         return c.size() == 2 && c[0].kind == 1 ? c[0].x - c[1].x : -1.0f;
+       }},
+      {"the shadow's offset in the pixelated font mode", "a", 200, 1, 1,
+       [](const Calls& c) { return c.size() == 2 && c[0].kind == 1 ? c[0].y - c[1].y : -1.0f; }},
+  };
+  for (int scale : {1, 2, 3}) {
+    The_Screen_Metrics.scale = scale;
+    The_Screen_Metrics.width = 320 * scale;
+    The_Screen_Metrics.height = 240 * scale;
+    for (const Case& c : cases) {
+      The_Font_Tables.font_percent = c.percent;
+      Use_Mono_Face();
+      The_Screen_State.text_box_value = half; // the ruby size, taken at every new text
+      The_Screen_State.text_value = c.shadow;
+      Text_Box box = Box(c.text);
+      const Calls calls = Draw(box);
+      EXPECT_EQ(c.measure(calls), float(c.distance * scale)) << c.name << ", window scale " << scale;
+    }
+  }
+  The_Font_Tables.font_percent = 100;
+}
+
 TEST_F(Text_Layout_Test, PixelatedModeHalvesFontsAndDoublesTheScale) {
   The_Font_Tables.font_percent = 200;
   Text_Box box = Box(E(Escape_Move_X, 5010));
