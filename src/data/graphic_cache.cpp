@@ -76,10 +76,14 @@ std::string Graphic_Path(const std::string& name) {
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   Graphic_Cache& cache = The_Graphic_Cache;
   if (name.empty() || cache.name_map.count(name)) return true;
-  if (cache.failed_names.count(name)) return false;
+  // A name that failed is tried again at every ask (the file may have come
+  // since: a finished download, a file added while the game runs), but its
+  // failure is reported once until the cache is released.
+  const bool reported = cache.failed_names.count(name) != 0;
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
   if (!Image_Opens(path) || !Read_Image_File(path, bytes)) {
+    if (reported) return false;
     cache.failed_names.insert(name);
     const std::string unreadable = Unreadable_File_Text(path);
     Show_Error_Box(
@@ -92,6 +96,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   const int whole = Decode(bytes);
   std::vector<uint8_t>().swap(bytes);
   if (whole < 0) {
+    if (reported) return false;
     cache.failed_names.insert(name);
     if (Is_Movie_Name(name))
       Show_Error_Box(true, Message_Text(u"■LoadGraphic error:動画ファイルは読み込めません"), name, "");

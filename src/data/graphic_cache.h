@@ -20,8 +20,8 @@ struct Graphic_Cache {
   std::vector<int> column_counts; // grid of each slot as it was made
   std::vector<int> row_counts;
   // Names whose load failed and was reported: asked for again (by every
-  // character that shows the sheet, every frame), they fail without a
-  // second report until the cache is released.
+  // character that shows the sheet, every frame), the file is tried again,
+  // and a failure is not reported a second time until the cache is released.
   std::set<std::string> failed_names;
 
   // Slot of a name, or -1.
@@ -35,8 +35,8 @@ struct Graphic_Cache {
 // Loads an image into the cache. Mode 1: the counts are the cell width and
 // height in pixels; any other mode: the numbers of columns and rows. True when
 // the image is in the cache afterwards (at once when it was there already; an
-// empty name loads nothing); false after a reported failure, and false
-// without a report for a name that failed before. A grid of zero
+// empty name loads nothing); false when the image cannot be loaded, reported
+// the first time the name fails (until the cache is released). A grid of zero
 // cells (a count of 0, or an image smaller than one cell) is one cell.
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name);
 

@@ -17,6 +17,7 @@
 #include "platform/movie.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "shell/screen_metrics.h"
 
 namespace {
 
@@ -142,22 +143,26 @@ bool Picture::Load_Picture_Image(int across, int down, std::string name) {
         Report_Missing_File(name);
         return false;
       }
-      if (whole == -1) return false; // no capture yet: nothing to show
     } else {
       whole = Load_Image_File(name);
       if (whole == -1) return false;
     }
-    int32_t w = 0, h = 0;
-    Graph_Get_Size(whole, &w, &h);
+    // A screenshot not captured yet (after a start or a load, before the
+    // frame's capture) is the screen's size and has no cells: the picture is
+    // set up and draws nothing until the capture releases this entry and
+    // gives it the image.
+    const bool awaited = whole == -1;
+    int32_t w = The_Screen_Metrics.width, h = The_Screen_Metrics.height;
+    if (!awaited) Graph_Get_Size(whole, &w, &h);
     int32_t cut_x = across, cut_y = down;
-    Usable_Divisions(cut_x, cut_y, w, h, true);
+    Usable_Divisions(cut_x, cut_y, w, h, !awaited);
     cache.names.push_back(name);
     cache.divisions_x.push_back(across);
     cache.divisions_y.push_back(down);
     cache.graphs.push_back(whole);
-    cache.cell_graphs.push_back(Derive_Cells(whole, cut_x, cut_y, w, h));
+    cache.cell_graphs.push_back(awaited ? std::vector<int32_t>() : Derive_Cells(whole, cut_x, cut_y, w, h));
     int32_t kind = Is_Movie_File(name) ? 1 : 0;
-    if (Movie_Graph_Play(whole, 1, 0) != -1) {
+    if (!awaited && Movie_Graph_Play(whole, 1, 0) != -1) {
       Movie_Graph_Seek(whole, 0);
       Movie_Graph_Play(whole, 1, 0);
       Movie_Graph_Set_Volume(whole, Movie_Volume_Value(100, The_Screen_State.volume_percent[0]));
@@ -289,7 +294,9 @@ void Release_Cached_Image(const std::string& name) {
   }
   for (Picture& p : The_Picture_List.pictures) {
     if (Upper(p.image_name) != key || p.is_text) continue;
-    if (p.filter_graph != -1)
+    // A picture loaded before its screenshot was captured holds its filters
+    // without a filtered copy: they are applied to the image it gets now.
+    if (p.filter_graph != -1 || !p.filters.empty())
       Reload_Keeping_Filters(p, [&p] { Load_Image_Again(p); });
     else
       Load_Image_Again(p);

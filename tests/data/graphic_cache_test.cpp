@@ -10,9 +10,9 @@
 #include "data/file_layer.h"
 #include "data/graphic_cache.h"
 #include "platform/graph.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "support/data_file_writer.h"
-#include "shell/game_paths.h"
 
 namespace {
 
@@ -166,12 +166,11 @@ TEST_F(GraphicCacheTest, AFailedNameIsReportedOnceUntilTheCacheIsReleased) {
     EXPECT_FALSE(LoadGraphic(3, 4, 0, name)) << name;
     EXPECT_EQ(reports(name), 2) << name;
   }
+  // The file is tried at every ask: once there, it loads before any release.
   EXPECT_FALSE(LoadGraphic(3, 4, 0, "missing.bmp"));
   Image("missing.bmp", 12, 16);
-  EXPECT_FALSE(LoadGraphic(3, 4, 0, "missing.bmp")) << "not tried again before the release";
-  EXPECT_EQ(reports("missing.bmp"), 3);
-  Release_All_Graphics();
   EXPECT_TRUE(LoadGraphic(3, 4, 0, "missing.bmp"));
+  EXPECT_EQ(reports("missing.bmp"), 3);
 }
 
 TEST_F(GraphicCacheTest, ReloadKeepsOrRenewsHandles) {
@@ -209,6 +208,47 @@ TEST_F(GraphicCacheTest, SplitLoadFillsTheListOnlyForAGrid) {
   EXPECT_EQ(list.size(), 3u);
   EXPECT_EQ(Load_Split_Graphic(2, 2, &list, true, ""), -1);
   EXPECT_TRUE(The_Graphic_Cache.name_map.empty());
+}
+
+// An image that fails is tried again at every ask, and reported only the
+// first time until the graphics are released: one that appears while the
+// game runs (a finished download, a file added during test play) loads at
+// the next ask, without restarting the file layer. A file that could not be
+// decoded and is then written whole loads the same way.
+TEST_F(GraphicCacheTest, AFailedImageIsTriedAgainAtEachAskAndReportedOnce) {
+  struct Case {
+    const char* asked;
+    const char* written; // the name the file is written under (any letter case)
+    bool undecodable;    // there before as bytes that are no image
+  };
+  const Case cases[] = {{"Picture/late.bmp", "Picture/late.bmp", false},
+                        {"Picture/other_case.bmp", "Picture/OTHER_CASE.BMP", false},
+                        {"Picture/broken.bmp", "Picture/broken.bmp", true}};
+  std::filesystem::create_directories(folder / "Data" / "Picture");
+  auto reports_of = [this](const std::string& name) {
+    const std::string log = Error_Log();
+    int n = 0;
+    for (size_t at = log.find(name); at != std::string::npos; at = log.find(name, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.asked);
+    const std::string file = std::filesystem::path(c.asked).filename().string();
+    if (c.undecodable)
+      ASSERT_TRUE(Write_Fixture_File((folder / "Data" / c.written).string(), "not an image"));
+    for (int ask = 0; ask < 20; ++ask) EXPECT_FALSE(LoadGraphic(1, 1, 0, c.asked));
+    EXPECT_EQ(reports_of(file), 1) << Error_Log();
+    ASSERT_TRUE(Write_Fixture_File((folder / "Data" / c.written).string(), Bmp(6, 4)));
+    ASSERT_TRUE(LoadGraphic(1, 1, 0, c.asked));
+    EXPECT_EQ(Size(The_Graphic_Cache.Handle(The_Graphic_Cache.Slot_Of(c.asked), 0)), std::make_pair(6, 4));
+    EXPECT_EQ(reports_of(file), 1);
+  }
+  // Released, a name that fails again is reported again.
+  std::filesystem::remove(folder / "Data" / "Picture" / "late.bmp");
+  Release_All_Graphics();
+  EXPECT_FALSE(LoadGraphic(1, 1, 0, "Picture/late.bmp"));
+  EXPECT_FALSE(LoadGraphic(1, 1, 0, "Picture/late.bmp"));
+  EXPECT_EQ(reports_of("late.bmp"), 2);
 }
 
 } // namespace

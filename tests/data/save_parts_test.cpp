@@ -445,14 +445,14 @@ TEST(Save_Parts_Test, OlderPicturePartsAndDroppedPictures) {
     EXPECT_EQ(p.fx13_value, k.fx13) << k.version;
     EXPECT_EQ(p.movie_reapply, k.version >= 135 ? 1 : 0) << k.version;
   }
-  // Erase-pending pictures and screen captures are not loaded; fading out
-  // ones are, still fading; unsorted and doubled numbers are settled.
-  std::vector<Picture> list = {Moving_Picture(9), Moving_Picture(2), Moving_Picture(4), Moving_Picture(3),
-                               Moving_Picture(2)};
+  // Erase-pending pictures and pictures without a file are not loaded;
+  // fading out ones are, still fading; unsorted and doubled numbers are
+  // settled. Screen captures are dropped too: the map screenshot tests set
+  // one up, save it and load it in the running game.
+  std::vector<Picture> list = {Moving_Picture(9), Moving_Picture(2), Moving_Picture(3), Moving_Picture(2)};
   list[0].fading_out = true;
   list[1].erase_pending = true;
-  list[2].screenshot_kind = 1;
-  list[3].file_name.clear();
+  list[2].file_name.clear();
   Picture_List back;
   ASSERT_TRUE(Read(Old_Picture_Part(list, 140).bytes, 140, [&] { return back.Read_Save(false); }));
   ASSERT_EQ(back.pictures.size(), 2u);
