@@ -196,7 +196,8 @@ bool Check_Save_Header(Save_Manager& manager) {
             Message_Text(
                 u"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
             {title}),
-        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"), {renamed.empty() ? real : renamed}));
+        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"),
+                     {Game_File_Name(renamed.empty() ? real : renamed)}));
     return false;
   }
   if (version > Save_Format_Version) {
@@ -205,7 +206,8 @@ bool Check_Save_Header(Save_Manager& manager) {
         true, Message_Text(u"【セーブエラー】"),
         Message_Text(u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないため"
                      u"セーブファイル名を変更します。"),
-        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"), {renamed.empty() ? real : renamed}));
+        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"),
+                     {Game_File_Name(renamed.empty() ? real : renamed)}));
     return false;
   }
   return true;
@@ -260,7 +262,7 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
           true,
           Fill_Message(Message_Text(u"セーブ処理エラー：保存できない大きさのデータがあります（%s）"),
                        {Save_Refused_Field()}),
-          path, Get_Error_Location_Text());
+          Game_File_Name(path), Get_Error_Location_Text());
     return false;
   }
 
@@ -284,7 +286,7 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
           false,
           Message_Text(
               u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-          path, Get_Error_Location_Text());
+          Game_File_Name(path), Get_Error_Location_Text());
     return false;
   }
   entry.screen_state.load_result = 1;
@@ -358,7 +360,7 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     plain = std::move(Save_Cursor.storage);
   }
   if (result == Parse_Damaged_Marker || result == Parse_Damaged_Parts)
-    Report_Damaged_Save(manager, key, real, result == Parse_Damaged_Parts ? key : std::string());
+    Report_Damaged_Save(manager, key, real, result == Parse_Damaged_Parts ? name : std::string());
   if (result != Parse_Ok) {
     Note_Failed_Save(manager, key, stamp, false);
     return false;

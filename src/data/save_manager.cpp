@@ -8,6 +8,7 @@
 #include "shell/error_display.h"
 
 #include "data/data_file_header.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "data/save_file.h"
 
@@ -26,7 +27,7 @@ void Drop_Unloaded_Change(const std::string& path) {
   Show_Error_Box(
       false,
       Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-      path, Get_Error_Location_Text());
+      Game_File_Name(path), Get_Error_Location_Text());
 }
 
 bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
@@ -135,7 +136,7 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
           false,
           Message_Text(
               u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-          path, Get_Error_Location_Text());
+          Game_File_Name(path), Get_Error_Location_Text());
   }
   return &entry;
 }
