@@ -339,8 +339,9 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   manager.set_aside.erase(key);
   if (bytes.size() < 21) {
     // Too short to hold a save (a value write's empty file whose game was
-    // never written): no save is there.
-    manager.missing.insert(key);
+    // never written): no save is there. A record the cache holds for it is
+    // still the one to write.
+    if (!manager.loaded.count(key)) manager.missing.insert(key);
     return false;
   }
   manager.missing.erase(key);
