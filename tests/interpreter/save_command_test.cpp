@@ -407,6 +407,14 @@ TEST_F(Save_Command_Test, ASaveThatDidNotLoadIsReportedOnceUntilItChanges) {
     if (*c.renamed) {
       EXPECT_TRUE(std::filesystem::exists(file.string() + c.renamed));
       EXPECT_FALSE(std::filesystem::exists(file));
+      // No save is left under the name: a value written there starts a
+      // fresh game that holds it.
+      The_Variable_Store.Set_String(3000002, 0, "fresh");
+      Run(Script().Add(222, 0, {3000002, Name_Variable, 3000003}).End());
+      EXPECT_TRUE(Flush_Save_Slots());
+      The_Save_Manager = Save_Manager();
+      Run(Script().Add(221, 0, {3000004, Name_Variable, 3000003}).End());
+      EXPECT_EQ(The_Variable_Store.Get_String(3000004), "fresh");
       continue;
     }
     EXPECT_TRUE(Read_Fixture_File(file) == bad) << "the file changed";
