@@ -3,6 +3,7 @@
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/cursor.h"
+#include "data/data_messages.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "shell/game_random.h"
@@ -104,7 +105,7 @@ static std::string Damage_Message(const std::string& file_name) {
 
 void Report_Damaged_Data_File(const std::string& file_name) {
   if (Before_Damage_Exit) Before_Damage_Exit();
-  Message_Box(Damage_Message(file_name), Message_Text(u"エラー"), Message_Box_Ok);
+  Message_Box(Damage_Message(Game_File_Name(file_name)), Message_Text(u"エラー"), Message_Box_Ok);
   Process_Exit(1);
 }
 

@@ -122,8 +122,9 @@ void Forget_Written_Folders() {
 }
 
 // The listing of a folder, read again whenever the folder has changed (or
-// when `force`).
-const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) {
+// when `force`). Null when it cannot be listed; `error` then receives why
+// (ENOENT or ENOTDIR when no folder is there).
+const Folder_Listing* Listing_Of(const std::string& folder, bool force = false, int* error = nullptr) {
   Forget_Written_Folders();
   const std::string where = folder.empty() ? "/" : folder;
   // A folder of the game is listed only where it is: a folder that has
@@ -132,7 +133,9 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) 
   const bool in_game = !game_root_physical.empty() && game_root_physical != "/" &&
                        Starts_With_Folder(where, game_root_physical);
   struct stat st;
-  if ((in_game ? lstat(where.c_str(), &st) : stat(where.c_str(), &st)) != 0 || !S_ISDIR(st.st_mode)) {
+  const bool there = (in_game ? lstat(where.c_str(), &st) : stat(where.c_str(), &st)) == 0;
+  if (!there || !S_ISDIR(st.st_mode)) {
+    if (error) *error = there ? ENOTDIR : errno;
     listing_cache.erase(folder);
     return nullptr;
   }
@@ -158,7 +161,9 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force = false) 
   }
   DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
   if (!dir) {
+    const int why = errno;
     if (fd >= 0) close(fd);
+    if (error) *error = why;
     return nullptr;
   }
   Folder_Listing listing;
@@ -181,16 +186,17 @@ std::mutex listing_mutex;
 // The on-disk name in `folder` ("" for the root) of an upper-case name, or "".
 // A folder changed in the last two seconds is read again before a miss is
 // believed: its change time may not have moved yet for the newest file.
-std::string Find_In_Folder(const std::string& folder, const std::string& upper) {
+// `error`, when the folder cannot be listed, receives why.
+std::string Find_In_Folder(const std::string& folder, const std::string& upper, int* error = nullptr) {
   std::lock_guard<std::mutex> lock(listing_mutex);
-  const Folder_Listing* listing = Listing_Of(folder);
+  const Folder_Listing* listing = Listing_Of(folder, false, error);
   if (!listing) return "";
   auto it = listing->by_upper.find(upper);
   if (it != listing->by_upper.end()) return it->second;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   if (now.tv_sec - listing->changed.tv_sec > 2) return "";
-  listing = Listing_Of(folder, true);
+  listing = Listing_Of(folder, true, error);
   if (!listing) return "";
   it = listing->by_upper.find(upper);
   return it == listing->by_upper.end() ? "" : it->second;
@@ -262,6 +268,8 @@ struct Confined {
   std::string root; // the game folder as the system names it
   std::string path; // root, each existing part as on disk with links resolved, then the rest as given
   int missing = 0;  // parts at the end that do not exist (0: the whole path exists)
+  int error = 0;    // why the first missing part could not be looked for (EACCES, EIO, EMFILE, ...); 0
+                    // when it is not there
 };
 
 // The one confinement of every name the layer reads, writes or lists. `full`
@@ -292,8 +300,16 @@ bool Confine(const std::string& full, bool resolve_last, Confined& out) {
     struct stat st;
     std::string name = part;
     if (out.missing == 0 && lstat((at + "/" + part).c_str(), &st) != 0) {
-      name = Find_In_Folder(at, Ascii_Upper(part));
-      if (name.empty() || lstat((at + "/" + name).c_str(), &st) != 0) name.clear();
+      const int exact = errno;
+      int listing = 0;
+      name = Find_In_Folder(at, Ascii_Upper(part), &listing);
+      if (name.empty() || lstat((at + "/" + name).c_str(), &st) != 0) {
+        name.clear();
+        // Not there, or there but out of sight (a folder that cannot be read
+        // or searched, no descriptor left to list it).
+        const int why = exact != ENOENT && exact != ENOTDIR ? exact : listing;
+        out.error = why != ENOENT && why != ENOTDIR ? why : 0;
+      }
     }
     if (out.missing > 0 || name.empty()) {
       at += "/" + part;
@@ -344,13 +360,31 @@ int Open_Beneath(const Confined& place, const std::string& path, int flags, mode
 
 // Opens a game file for reading: only a regular file (a pipe, a device or a
 // socket is refused without being opened, and never blocks the open).
-int Open_Game_File(const std::string& full) {
+// `error` receives why it failed: ENOENT when nothing is there (or the name
+// lies outside the game folder), else the system's reason (EISDIR for a
+// folder, EINVAL for another kind of file).
+int Open_Game_File(const std::string& full, int& error) {
   Confined place;
   struct stat st;
-  if (!Confine_Existing(full, place) || lstat(place.path.c_str(), &st) != 0 || !S_ISREG(st.st_mode))
+  error = ENOENT;
+  if (!Confine(full, true, place)) return -1;
+  if (place.missing > 0) {
+    if (place.error) error = place.error;
     return -1;
+  }
+  if (lstat(place.path.c_str(), &st) != 0) {
+    error = errno;
+    return -1;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    error = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
+    return -1;
+  }
   int fd = Open_Beneath(place, place.path, O_RDONLY | O_NONBLOCK);
-  if (fd >= 0 && (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))) {
+  if (fd < 0) {
+    error = errno;
+  } else if (fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+    error = EINVAL;
     close(fd);
     fd = -1;
   }
@@ -541,11 +575,14 @@ void Free_Slot(int slot) {
 
 // A loose file of the game folder: a name outside it, or through a link that
 // leads out, is a file that is not there.
-bool Open_Loose(const std::string& full, Loose_File& out) {
-  int fd = Open_Game_File(full);
+bool Open_Loose(const std::string& full, Loose_File& out, int& error) {
+  int fd = Open_Game_File(full, error);
   struct stat st;
   if (fd < 0 || fstat(fd, &st) != 0) {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) {
+      error = errno;
+      close(fd);
+    }
     return false;
   }
   out = Loose_File{fd, int64_t(st.st_size), 0, false};
@@ -630,24 +667,38 @@ std::vector<File_Find_Info> List_Disk(const std::string& full_pattern) {
 
 } // namespace
 
-File_Handle File_Open(const std::string& path, int) {
+namespace {
+
+// File_Open; `error` receives why nothing was opened (ENOENT when nothing is
+// there, in an archive or on disk).
+File_Handle Open_File(const std::string& path, int& error) {
   Start_Layer();
+  error = 0;
   int slot = Take_Slot();
   if (slot < 0) {
     Library_Log("同時に開けるファイルの数が限界を超えました\n", true);
+    error = EMFILE;
     return 0;
   }
   Open_Entry& e = entries[size_t(slot)];
   const std::string full = Full_Path(path);
-  bool opened = settings.prefer_files ? (Open_Loose(full, e.loose) || Open_In_Archive(full, e))
-                                      : (Open_In_Archive(full, e) || Open_Loose(full, e.loose));
+  bool opened = settings.prefer_files ? (Open_Loose(full, e.loose, error) || Open_In_Archive(full, e))
+                                      : (Open_In_Archive(full, e) || Open_Loose(full, e.loose, error));
   if (!opened) {
     Free_Slot(slot);
     return 0;
   }
+  error = 0;
   e.used = true;
   ++open_entries;
   return slot + 1;
+}
+
+} // namespace
+
+File_Handle File_Open(const std::string& path, int) {
+  int error = 0;
+  return Open_File(path, error);
 }
 
 int64_t File_Read(void* buffer, int64_t size, File_Handle file) {
@@ -725,8 +776,13 @@ int64_t File_Get_Size(const std::string& path) {
 }
 
 bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes) {
+  int error = 0;
+  return File_Read_All(path, bytes, error);
+}
+
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, int& error) {
   bytes.clear();
-  File_Handle h = File_Open(path);
+  File_Handle h = Open_File(path, error);
   if (!h) return false;
   int64_t size = Size_Of(entries[size_t(h - 1)]);
   bool ok = true;
@@ -739,6 +795,7 @@ bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes) {
   File_Close(h);
   if (!ok || got != size) {
     bytes.clear();
+    error = ok ? EIO : ENOMEM;
     return false;
   }
   return true;
@@ -892,6 +949,20 @@ std::string File_Unreadable_Reason(const std::string& path) {
   return "";
 }
 
+File_Stamp File_Stamp_Of(const std::string& path) {
+  File_Stamp stamp;
+  const std::string disk = File_Find_On_Disk(path);
+  struct stat info;
+  if (disk.empty() || stat(disk.c_str(), &info) != 0) return stamp;
+  stamp.there = true;
+  stamp.device = uint64_t(info.st_dev);
+  stamp.inode = uint64_t(info.st_ino);
+  stamp.size = int64_t(info.st_size);
+  stamp.modified_ns = int64_t(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec;
+  stamp.changed_ns = int64_t(info.st_ctim.tv_sec) * 1000000000 + info.st_ctim.tv_nsec;
+  return stamp;
+}
+
 // ---------------------------------------------------------------- writing
 
 const char* const File_Temporary_Mark = ".~wtmp-";
@@ -1041,7 +1112,8 @@ bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes
 }
 
 bool File_Copy(const std::string& from, const std::string& to, bool replace) {
-  const int in = Open_Game_File(Full_Path(from));
+  int error = 0;
+  const int in = Open_Game_File(Full_Path(from), error);
   if (in < 0) return false;
   bool ok = false;
   {

@@ -61,6 +61,11 @@ int64_t File_Get_Size(const std::string& path);
 
 // Reads a whole file through the layer; false when it cannot be read.
 bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes);
+// The same; `error` receives why it failed: ENOENT when nothing is there
+// under the name in any letter case (or the name lies outside the game
+// folder), else the system's reason for a file that is there but cannot be
+// read (EACCES, EIO, EMFILE, EISDIR for a folder, ...); 0 after a read.
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, int& error);
 
 // Local date and time of a listing entry.
 struct File_Date {
@@ -247,3 +252,17 @@ std::string File_Find_On_Disk(const std::string& path);
 // folder in its place, no permission to read it); "" when nothing is there
 // or it can be read.
 std::string File_Unreadable_Reason(const std::string& path);
+
+// What tells one state of a loose file from the next: the file it is (device
+// and inode), its size and its change times. Two stamps of a file are equal
+// while nothing has written, replaced or renamed it.
+struct File_Stamp {
+  bool there = false; // a file or folder was found
+  uint64_t device = 0, inode = 0;
+  int64_t size = 0, modified_ns = 0, changed_ns = 0;
+  bool operator==(const File_Stamp&) const = default;
+};
+// The stamp of a loose file of the game folder, found in any letter case as
+// File_Find_On_Disk finds it; not `there` when nothing is found or it cannot
+// be looked at.
+File_Stamp File_Stamp_Of(const std::string& path);

@@ -79,7 +79,7 @@ int Game_Settings::Load(const std::string& path, bool report) {
             Message_Text(u"基本情報データ %s "
                          u"が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイル"
                          u"が存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
-            path);
+            Game_File_Name(path));
       Message_Box(text, Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
     }
     return 0;

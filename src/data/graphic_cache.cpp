@@ -104,7 +104,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
       Show_Error_Box(
           true, Message_Text(u"【アクセスエラー】ファイルにアクセスできませんでした。 "),
           Message_Text(u"WindowsVistaの場合「管理者として実行」でゲームを起動することで問題が解消されます。"),
-          path);
+          Game_File_Name(path));
     return false;
   }
   if (mode == 1) {
@@ -140,7 +140,7 @@ bool ReLoadGraphic(int mode) {
       std::string text = Unreadable_File_Text(path);
       if (text.empty())
         text = Fill_Message(Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
-                            {path, name});
+                            {Game_File_Name(path), name});
       Show_Error_Box(true, text, Message_Text(u"ファイル読み込みエラー"), "");
       return false;
     }

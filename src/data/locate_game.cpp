@@ -11,6 +11,7 @@
 #include "catalog/message_fill.h"
 #include "data/archive_format.h"
 #include "data/archive_keys.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "platform/files.h"
 #include "platform/message_box.h"
@@ -112,11 +113,12 @@ bool Locate_Game(const std::string& exe_folder, const std::string& data_folder,
   int kind = Sniff_Archive_File(archive_path);
   if (kind == Archive_Kind_Missing) {
     Error_Box(u"以下のゲームデータのフォルダが見つかりませんでした、起動を中止します。\r\n\r\n %s",
-              {exe_folder + data_folder});
+              {Game_File_Name(exe_folder + data_folder)});
     return false;
   }
   if (kind == Archive_Kind_Unknown) {
-    Error_Box(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s", {archive_path});
+    Error_Box(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s",
+              {Game_File_Name(archive_path)});
     return false;
   }
   std::string second_key;
@@ -137,7 +139,7 @@ bool Locate_Game(const std::string& exe_folder, const std::string& data_folder,
           Error_Box(u"以下の2つの暗号化データの種類が異なります。\r\n暗号化のバージョンが統一されていなければ"
                     u"データを読み"
                     u"込むことはできません。\r\n起動を中断します。\r\n\r\n %s\r\n\r\n %s",
-                    {data_path + last_of_first, data_path + e.name});
+                    {Game_File_Name(data_path + last_of_first), Game_File_Name(data_path + e.name)});
           return false;
         }
         last_of_first = e.name;
@@ -145,13 +147,13 @@ bool Locate_Game(const std::string& exe_folder, const std::string& data_folder,
         Error_Box(u"以下の暗号化データは、現在の Game.exe "
                   u"では\r\n動作させられない未知のバージョンのため読み込めません。"
                   u"\r\n起動を中断します。\r\n\r\n %s",
-                  {data_path + e.name});
+                  {Game_File_Name(data_path + e.name)});
         return false;
       } else if (file_kind == Archive_Kind_Old_Version) {
         Error_Box(u"以下の暗号化データは、古すぎるフォーマットのため\r\n読み込むことができませんでした。\r\n"
                   u"起動を中断します。"
                   u"\r\n\r\n %s",
-                  {data_path + e.name});
+                  {Game_File_Name(data_path + e.name)});
         return false;
       }
     }
@@ -177,7 +179,7 @@ bool Locate_Game(const std::string& exe_folder, const std::string& data_folder,
     Error_Box(u"以下のゲームデータが古すぎるバージョンで読み込めないか、\r\nゲームデータと認識できませんでし"
               u"た。起動を中止"
               u"します。\r\n\r\n %s",
-              {archive_path});
+              {Game_File_Name(archive_path)});
     return false;
   default: break;
   }

@@ -1,5 +1,6 @@
 #include "data/save_file.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -57,25 +58,44 @@ std::string Real_Path(const std::string& path) {
 // cannot be loaded is renamed aside.
 constexpr const char* Save_Folder_Name = "Save/";
 
-// Renames a save to name + suffix, one more "x" while the new name is taken
-// (at most 64 tries), inside the save folder only and never in the data
-// folder, whatever links lead there; the new name, or "" when it was not
-// renamed.
-std::string Rename_Aside(const std::string& path, const std::string& suffix) {
-  return File_Rename_Aside(path, suffix, Save_Folder_Name, The_Game_Paths.data_folder);
+// Renames the save of a key to name + suffix, one more "x" while the new
+// name is taken (at most 64 tries), inside the save folder only and never in
+// the data folder, whatever links lead there; the new name, or "" when it
+// was not renamed. Renamed, no save is left under the key's name.
+std::string Rename_Aside(Save_Manager& manager, const std::string& key, const std::string& path,
+                         const std::string& suffix) {
+  std::string renamed = File_Rename_Aside(path, suffix, Save_Folder_Name, The_Game_Paths.data_folder);
+  if (!renamed.empty()) manager.missing.insert(key);
+  return renamed;
 }
 
+// `second` is the report's second line.
 void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const std::string& real,
-                         bool name_key) {
+                         const std::string& second) {
   manager.entries[key] = Game_State_Record();
   // The fresh record is not the file's state: the key is unread again, and
   // a change held for it goes with the entry (before the report's flush), so
   // no later flush writes an empty game into the slot.
   manager.loaded.erase(key);
   if (&manager == &The_Save_Manager) Clear_Save_Dirty(key);
-  Rename_Aside(real, ".broken");
-  Show_Error_Box(true, Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました"),
-                 name_key ? key : std::string(), "");
+  Rename_Aside(manager, key, real, ".broken");
+  Show_Error_Box(true, Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました"), second,
+                 "");
+}
+
+// After a file that did not load: renamed aside, no save is left under its
+// name (the key is missing); kept under its name, it is set aside as it was
+// before the read.
+void Note_Failed_Save(Save_Manager& manager, const std::string& key, const File_Stamp& stamp,
+                      bool unreadable) {
+  if (manager.missing.count(key)) {
+    manager.set_aside.erase(key);
+    return;
+  }
+  Save_Set_Aside& aside = manager.set_aside[key];
+  if (aside.stamp != stamp) aside = Save_Set_Aside();
+  aside.stamp = stamp;
+  aside.unreadable = unreadable;
 }
 
 enum Parse_Result { Parse_Ok, Parse_Short, Parse_Refused, Parse_Damaged_Marker, Parse_Damaged_Parts };
@@ -169,23 +189,25 @@ bool Check_Save_Header(Save_Manager& manager) {
   in.version = version;
   const std::string real = Real_Path(manager.current_file_name);
   if (title != The_Game_Settings.Text(Text_Title)) {
-    std::string renamed = Rename_Aside(real, ".anotherGame");
+    std::string renamed = Rename_Aside(manager, manager.current_file_name, real, ".anotherGame");
     Show_Error_Box(
         true, Message_Text(u"【セーブエラー】"),
         Fill_Message(
             Message_Text(
                 u"異なるゲーム「%s」のセーブデータをロードしようとしました。セーブファイル名を変更します"),
             {title}),
-        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"), {renamed.empty() ? real : renamed}));
+        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"),
+                     {Game_File_Name(renamed.empty() ? real : renamed)}));
     return false;
   }
   if (version > Save_Format_Version) {
-    std::string renamed = Rename_Aside(real, ".anotherGame");
+    std::string renamed = Rename_Aside(manager, manager.current_file_name, real, ".anotherGame");
     Show_Error_Box(
         true, Message_Text(u"【セーブエラー】"),
         Message_Text(u"新しい実行ファイルで生成されたセーブデータをロードしようとしました。\n読み込めないため"
                      u"セーブファイル名を変更します。"),
-        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"), {renamed.empty() ? real : renamed}));
+        Fill_Message(Message_Text(u"ファイル 「%s」 を削除して下さい"),
+                     {Game_File_Name(renamed.empty() ? real : renamed)}));
     return false;
   }
   return true;
@@ -240,7 +262,7 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
           true,
           Fill_Message(Message_Text(u"セーブ処理エラー：保存できない大きさのデータがあります（%s）"),
                        {Save_Refused_Field()}),
-          path, Get_Error_Location_Text());
+          Game_File_Name(path), Get_Error_Location_Text());
     return false;
   }
 
@@ -264,12 +286,13 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
           false,
           Message_Text(
               u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-          path, Get_Error_Location_Text());
+          Game_File_Name(path), Get_Error_Location_Text());
     return false;
   }
   entry.screen_state.load_result = 1;
   manager.loaded.insert(key);
   manager.missing.erase(key);
+  manager.set_aside.erase(key);
   Clear_Save_Dirty(path);
   return true;
 }
@@ -280,19 +303,52 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   if (name.empty()) return false;
   const std::string path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
-  if (!full_load && !replay_load) {
+  const bool cache_read = !full_load && !replay_load;
+  if (cache_read) {
     if (manager.loaded.count(key)) return true;
     if (manager.missing.count(key)) return false;
   }
   manager.current_file_name = key;
   const std::string real = Real_Path(path);
+  // Taken before the read: a change made while it reads is seen next time.
+  const File_Stamp stamp = File_Stamp_Of(real);
+  bool reported = false;
+  if (auto aside = manager.set_aside.find(key); aside != manager.set_aside.end()) {
+    if (aside->second.stamp != stamp)
+      manager.set_aside.erase(aside);
+    else if (cache_read && !aside->second.unreadable)
+      return false; // as it was when it failed: not read, not reported again
+    else
+      reported = cache_read;
+  }
   std::vector<uint8_t> bytes;
-  if (!File_Read_All(real, bytes)) {
-    manager.missing.insert(key);
+  int error = 0;
+  if (!File_Read_All(real, bytes, error)) {
+    if (error == ENOENT) {
+      manager.missing.insert(key);
+      manager.set_aside.erase(key);
+      return false;
+    }
+    // There, but the system would not give its bytes: not a missing save,
+    // so nothing starts a fresh game over it.
+    manager.missing.erase(key);
+    Note_Failed_Save(manager, key, stamp, true);
+    if (!reported) Show_Error_Box(false, Unreadable_File_Text(path, error), Get_Error_Location_Text(), "");
+    return false;
+  }
+  manager.set_aside.erase(key);
+  if (bytes.size() < 21) {
+    // Too short to hold a save (a value write's empty file whose game was
+    // never written): no save is there. A record the cache holds for it is
+    // still the one to write.
+    if (!manager.loaded.count(key)) manager.missing.insert(key);
     return false;
   }
   manager.missing.erase(key);
-  if (bytes.size() > size_t(INT32_MAX)) return false;
+  if (bytes.size() > size_t(INT32_MAX)) {
+    Note_Failed_Save(manager, key, stamp, false);
+    return false;
+  }
 
   Game_State_Record scratch;
   int32_t parts_start = 0;
@@ -304,12 +360,11 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     result = Parse_Save(manager, scratch, parts_start);
     plain = std::move(Save_Cursor.storage);
   }
-  switch (result) {
-  case Parse_Ok: break;
-  case Parse_Short:
-  case Parse_Refused: return false;
-  case Parse_Damaged_Marker: Report_Damaged_Save(manager, key, real, false); return false;
-  case Parse_Damaged_Parts: Report_Damaged_Save(manager, key, real, true); return false;
+  if (result == Parse_Damaged_Marker || result == Parse_Damaged_Parts)
+    Report_Damaged_Save(manager, key, real, result == Parse_Damaged_Parts ? name : std::string());
+  if (result != Parse_Ok) {
+    Note_Failed_Save(manager, key, stamp, false);
+    return false;
   }
 
   if (full_load) {

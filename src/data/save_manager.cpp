@@ -8,6 +8,7 @@
 #include "shell/error_display.h"
 
 #include "data/data_file_header.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "data/save_file.h"
 
@@ -26,7 +27,7 @@ void Drop_Unloaded_Change(const std::string& path) {
   Show_Error_Box(
       false,
       Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-      path, Get_Error_Location_Text());
+      Game_File_Name(path), Get_Error_Location_Text());
 }
 
 bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
@@ -58,6 +59,7 @@ void Save_Manager::Reset() {
   entries.clear();
   loaded.clear();
   missing.clear();
+  set_aside.clear();
   current_file_name.clear();
 }
 
@@ -103,29 +105,38 @@ bool Self_Variable(int32_t id) {
   return (id >= 1100000 && id <= 1199999) || (id >= 1600000 && id <= 1699999);
 }
 
-// The entry a value write changes, after the cache read.
+// The entry a value write changes, after the cache read; null when the
+// write is refused.
 Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, std::string& path) {
-  Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name);
+  Save_Manager& manager = The_Save_Manager;
+  Load_Save_Slot(manager, slot, false, false, prefix_or_name);
   const std::string name = Save_File_Name(slot, prefix_or_name);
   if (name.empty()) return nullptr;
   path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
-  Game_State_Record& entry = The_Save_Manager.Entry(key);
-  if (!The_Save_Manager.loaded.count(key)) {
-    const Replay_Record replay = entry.replay_record;
-    entry = Game_State_Record();
-    entry.replay_record = replay;
-    std::error_code error;
-    if (The_Save_Manager.missing.count(key) && !std::filesystem::exists(path, error)) {
-      const std::filesystem::path target(path);
-      if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
-      if (!File_Write_Whole(path, std::string()))
-        Show_Error_Box(
-            false,
-            Message_Text(
-                u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
-            path, Get_Error_Location_Text());
-    }
+  if (manager.loaded.count(key)) return &manager.Entry(key);
+  if (!manager.missing.count(key)) {
+    // A save is there that did not load: a fresh game written over it
+    // would destroy it. The change is refused; the next flush says so once
+    // while the file stays as it is.
+    auto aside = manager.set_aside.find(key);
+    if (aside == manager.set_aside.end() || !aside->second.change_refused) Mark_Save_Dirty(path);
+    if (aside != manager.set_aside.end()) aside->second.change_refused = true;
+    return nullptr;
+  }
+  Game_State_Record& entry = manager.Entry(key);
+  const Replay_Record replay = entry.replay_record;
+  entry = Game_State_Record();
+  entry.replay_record = replay;
+  if (File_Find_On_Disk(path).empty()) {
+    const std::filesystem::path target(path);
+    if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
+    if (!File_Write_Whole(path, std::string()))
+      Show_Error_Box(
+          false,
+          Message_Text(
+              u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
+          Game_File_Name(path), Get_Error_Location_Text());
   }
   return &entry;
 }
@@ -184,5 +195,6 @@ void Forget_Save_File(std::string name) {
   if (it != The_Save_Manager.entries.end()) it->second.screen_state.load_result = 0;
   The_Save_Manager.missing.insert(key);
   The_Save_Manager.loaded.erase(key);
+  The_Save_Manager.set_aside.erase(key);
   Clear_Save_Dirty(path);
 }

@@ -10,15 +10,29 @@
 #include <set>
 #include <string>
 
+#include "data/file_layer.h"
 #include "data/game_state_record.h"
+
+// A save file that is there but did not load and kept its name (the system
+// would not read it; it is damaged, another game's, or cut short), as it was
+// then.
+struct Save_Set_Aside {
+  File_Stamp stamp;            // the file when it failed
+  bool unreadable = false;     // the system refused its bytes: read again at each read, reported once
+  bool change_refused = false; // a value written into it was refused, and the flush has said so
+  bool operator==(const Save_Set_Aside&) const = default;
+};
 
 struct Save_Manager {
   std::map<std::string, Game_State_Record> entries; // key (lower-cased full path) -> record
   std::set<std::string> loaded;                     // keys read from or written to their file
-  std::set<std::string> missing;                    // keys whose file could not be opened
+  std::set<std::string> missing;                    // keys with no save under their name
   std::set<std::string> dirty;                      // full paths in the caller's case
   std::set<std::string> flush_failed;               // dirty paths whose failed write was reported
-  std::string current_file_name;                    // key of the file being read
+  // Keys whose file failed to load and kept its name: not read (and not
+  // reported) again until the file changes; never replaced by a value write.
+  std::map<std::string, Save_Set_Aside> set_aside;
+  std::string current_file_name; // key of the file being read
 
   // The entry of a key, created as a fresh record when there is none.
   Game_State_Record& Entry(const std::string& key);
@@ -43,9 +57,11 @@ bool Flush_Save_Slots();
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name);
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
 // Changes one value in the slot's cached record and marks its file dirty (it
-// is written at the next Flush_Save_Slots). A slot whose file is known
-// missing starts from a fresh record and an empty file; an existing file
-// that could not be read is never emptied.
+// is written at the next Flush_Save_Slots). A slot with no save (no file, or
+// one too short to hold one) starts from a fresh record and an empty file. A
+// save that is there but could not be loaded (the system would not read it,
+// or it is damaged or another game's and kept its name) is never replaced:
+// the change is refused, and the next flush reports it and fails.
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name);
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name);
 // After a file below the game folder was deleted: its record no longer exists

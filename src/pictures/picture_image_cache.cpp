@@ -92,7 +92,7 @@ int32_t Load_Image_File(const std::string& name) {
       true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
       Fill_Message(
           Message_Text(u"%s を読み込みましたが画像データにできませんでした。メモリ不足の疑いがあります。"),
-          {path}),
+          {Game_File_Name(path)}),
       Get_Error_Location_Text());
   return -1;
 }

@@ -10,6 +10,7 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/text_convert.h"
@@ -322,13 +323,13 @@ void Poll_Download() {
     case Download_Failure_Temporary:
       d.error_lines[0] = Message_Text(u"ネット接続エラー：一時ファイルが作成できませんでした");
       d.error_lines[1] = Message_Text(u"アクセス制限などの設定をご確認ください");
-      d.error_lines[2] = d.temporary_path;
+      d.error_lines[2] = Game_File_Name(d.temporary_path);
       break;
     case Download_Failure_Copy:
       d.error_lines[0] = "[ダウンロード] "
                          "ファイルがダウンロードできませんでした。以下のファイルが読み取り専用になっていない"
                          "かご確認下さい。";
-      d.error_lines[1] = d.destination_file;
+      d.error_lines[1] = Game_File_Name(d.destination_file);
       break;
     case Download_Failure_Disk_Full:
       d.error_lines[0] = Format(Message_Text(u"ファイル %s のダウンロードに失敗しました"), d.file_name);

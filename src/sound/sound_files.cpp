@@ -3,6 +3,7 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/database.h"
 #include "pictures/screen_state.h"
 #include "platform/midi.h"
@@ -94,12 +95,14 @@ void Sound_Manager::Load_File_Sound(int kind, int row, const std::string& name) 
   if (!midi && named.count(key)) return;
   if (Contains(key, ".png") || Contains(key, ".PNG") || Contains(key, ".jpg") || Contains(key, ".JPG"))
     Show_Error_Box(true, Message_Text(u"音声ファイル読み込みエラー　強制終了の可能性があります"),
-                   Fill_Message(Message_Text(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"), {key}),
+                   Fill_Message(Message_Text(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"),
+                                {Game_File_Name(key)}),
                    Get_Error_Location_Text());
   std::vector<uint8_t> bytes;
   if (!Read_Sound_File(name, bytes)) {
     Show_Error_Box(true, Message_Text(u"音声ファイル読み込みエラー"),
-                   Fill_Message(Message_Text(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), {key}), "");
+                   Fill_Message(Message_Text(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), {Game_File_Name(key)}),
+                   "");
     return;
   }
   Sound_Load_Settings(kind);

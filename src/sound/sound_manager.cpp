@@ -6,6 +6,7 @@
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/data_messages.h"
 #include "data/database.h"
 #include "data/file_layer.h"
 #include "platform/midi.h"
@@ -136,7 +137,7 @@ bool Sound_Manager::Load_Sound(int kind, int row) {
                                         u"ファイル名を設定してください。"),
                            {type, row})
             : Fill_Message(Message_Text(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"),
-                           {type, row, The_Game_Paths.data_folder_path + name});
+                           {type, row, Game_File_Name(The_Game_Paths.data_folder_path + name)});
     Show_Error_Box(true, Message_Text(u"音声ファイル読み込みエラー"), line2, Get_Error_Location_Text());
     return false;
   }

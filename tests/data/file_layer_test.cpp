@@ -4,12 +4,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
+#include <optional>
 #include <random>
 
 #include "data/file_layer.h"
 #include "support/archive_writer.h"
 #include "support/data_file_writer.h"
+#include "support/file_faults.h"
 #include "support/fixture_bytes.h"
 
 namespace {
@@ -319,6 +323,52 @@ TEST_F(File_Layer, Why_A_File_That_Is_There_Cannot_Be_Read) {
       {"Data/title.PNG", ""}, {"Data/Missing.png", ""}, {"Data/folder.png", "Is a directory"}};
   if (geteuid() != 0) cases.push_back({"Data/Locked.png", "Permission denied"}); // root reads it anyway
   for (const Case& c : cases) EXPECT_EQ(File_Unreadable_Reason(c.path), c.reason) << c.path;
+}
+
+// A read says why it failed, so that a caller can tell a file that is not
+// there from one the system would not read: found in any letter case, in an
+// archive or on disk; with no descriptor left for the file or for the
+// listing that finds it in another letter case.
+TEST_F(File_Layer, A_Failed_Read_Says_Whether_Anything_Is_There) {
+  Put("Data/Title.png", Bytes("image"));
+  Put("Data/Locked.png", Bytes("image"));
+  chmod((game + "/Data/Locked.png").c_str(), 0);
+  mkdir((game + "/Data/Folder.png").c_str(), 0755);
+  Archive_Writer packed;
+  packed.options.key_string = "";
+  packed.Add_File("Inside.txt", Bytes("packed"));
+  ASSERT_TRUE(packed.Write(game + "/Packed.marl"));
+  ASSERT_TRUE(Write_Bytes_File(root + "/outside.txt", Bytes("the user's")));
+  struct Case {
+    const char* path;
+    bool no_descriptors;
+    int error; // 0: read
+  };
+  std::vector<Case> cases = {
+      {"Data/title.PNG", false, 0},        {"packed/inside.TXT", false, 0},
+      {"Data/Missing.png", false, ENOENT}, {"Nowhere/Missing.png", false, ENOENT},
+      {"Data/Title.png/x", false, ENOENT}, {"../outside.txt", false, ENOENT},
+      {"Data/folder.png", false, EISDIR},  {"Data/Title.png", true, EMFILE},
+      {"DATA/TITLE.PNG", true, EMFILE},    {"Data/Missing.png", true, EMFILE},
+  };
+  if (geteuid() != 0) cases.push_back({"Data/Locked.png", false, EACCES}); // root reads it anyway
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.path) + (c.no_descriptors ? ", no descriptor left" : ""));
+    File_Layer_Term(); // nothing listed yet
+    File_Set_Game_Folder(game);
+    Archive_Set_Extension("marl");
+    Archive_Set_Key_String("");
+    std::vector<uint8_t> bytes;
+    int error = -1;
+    bool read = false;
+    {
+      std::optional<No_Free_Descriptors> limit;
+      if (c.no_descriptors) limit.emplace();
+      read = File_Read_All(c.path, bytes, error);
+    }
+    EXPECT_EQ(read, c.error == 0);
+    EXPECT_EQ(error, c.error) << std::strerror(error);
+  }
 }
 
 // Every function of the layer keeps to the game folder: a name outside it

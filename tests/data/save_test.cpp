@@ -10,25 +10,25 @@
 #include "data/cursor.h"
 #include "data/data_file_header.h"
 #include "data/database_files.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/game_state_record.h"
-#include "data/file_layer.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "database_fixture.h"
-#include "driver/full_load.h"
-#include "platform/graph.h"
 #include "driver/frame_meter.h"
+#include "driver/full_load.h"
+#include "platform/font.h"
+#include "platform/graph.h"
 #include "shell/game_ini.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
+#include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
 #include "support/common_event_writer.h"
 #include "support/file_faults.h"
-#include "platform/font.h"
 #include "text/font_tables.h"
-#include "shell/game_paths.h"
-#include "shell/run_settings.h"
-#include "shell/runtime_state.h"
 
 namespace {
 
@@ -630,27 +630,47 @@ TEST_F(Save_Test, SaveSlotStoreReadsItsOwnMarks) {
 }
 
 TEST_F(Save_Test, SingleValuesUseTheCache) {
+  // The game's system database gives it ten normal variables (type 14).
+  Database system = Sample_Database(Db_Kind_System);
+  while (system.Type_Count() < 16)
+    Add_Db_Type(system, "type" + std::to_string(system.Type_Count()), {{"value", 1, 0}},
+                std::vector<std::string>(system.Type_Count() == 14 ? 10 : 0, "v"),
+                std::vector<std::vector<int32_t>>(system.Type_Count() == 14 ? 10 : 0, {0}), {});
+  ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/SysDataBase", system));
+  Refresh_Files();
+  Load_Databases(false);
+  constexpr int32_t Variable_5 = 2000005; // normal variable 5
   const std::string path = Save_Full_Path("Save/SaveData09.sav");
-  EXPECT_EQ(Read_Save_Number(9, 5, "Save/SaveData"), 0);
+  EXPECT_EQ(Read_Save_Number(9, Variable_5, "Save/SaveData"), 0);
   EXPECT_TRUE(The_Save_Manager.missing.count(Save_Key(path)));
-  EXPECT_EQ(Read_Save_Number(-1, 5, "Save/SaveData"), 0);
-  EXPECT_NE(Read_Save_String(-2, 5, "Save/SaveData"), "");
-  // A known missing slot gets an empty file and a dirty mark.
-  Write_Save_Number(9, 5, 77, "Save/SaveData");
+  EXPECT_EQ(Read_Save_Number(-1, Variable_5, "Save/SaveData"), 0);
+  EXPECT_NE(Read_Save_String(-2, Variable_5, "Save/SaveData"), "");
+  // A known missing slot gets an empty file and a dirty mark; the value is
+  // read back from the cache in the same step.
+  Write_Save_Number(9, Variable_5, 77, "Save/SaveData");
   EXPECT_TRUE(std::filesystem::exists(path));
   EXPECT_EQ(Read_Fixture_File(path), "");
   EXPECT_TRUE(The_Save_Manager.dirty.count(path));
   EXPECT_TRUE(The_Save_Manager.loaded.count(Save_Key(path)));
+  EXPECT_EQ(Read_Save_Number(9, Variable_5, "Save/SaveData"), 77);
   EXPECT_TRUE(Flush_Save_Slots());
   EXPECT_GT(Read_Fixture_File(path).size(), 21u);
-  // A file that exists but cannot be read is not emptied by a value write.
+  // And from the file once the cache is emptied.
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(9, Variable_5, "Save/SaveData"), 77);
+  EXPECT_TRUE(The_Save_Manager.loaded.count(Save_Key(path)));
+  // A file too short to hold a save (an empty file a value write left) holds
+  // no save: it is neither emptied at the write nor kept from the fresh game.
   const std::string other = Save_Full_Path("Save/SaveData10.sav");
   ASSERT_TRUE(Write_Fixture_File(other, "short"));
   Refresh_Files();
-  Write_Save_Number(10, 5, 1, "Save/SaveData");
+  Write_Save_Number(10, Variable_5, 1, "Save/SaveData");
   EXPECT_EQ(Read_Fixture_File(other), "short");
-  Write_Save_Number(-3, 5, 1, "Save/SaveData");
+  Write_Save_Number(-3, Variable_5, 1, "Save/SaveData");
   EXPECT_EQ(The_Save_Manager.dirty.size(), 1u);
+  EXPECT_TRUE(Flush_Save_Slots());
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(10, Variable_5, "Save/SaveData"), 1);
   Forget_Save_File("Save/SaveData09.sav");
   EXPECT_TRUE(The_Save_Manager.missing.count(Save_Key(path)));
   EXPECT_FALSE(The_Save_Manager.loaded.count(Save_Key(path)));

@@ -111,14 +111,16 @@ TEST_F(Game_Folder_Test, NoGameDataIsReportedAndGameIniStaysUntouched) {
   const std::string settings = "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=0\r\nProxy=my.proxy\r\n# mine\r\n";
   Write_File("Game.ini", settings);
   EXPECT_EQ(Run_Game(), 1);
-  EXPECT_TRUE(Box_Shown_With(folder + "Data/"));
+  EXPECT_TRUE(Box_Shown_With(" Data/"));
+  EXPECT_FALSE(Box_Shown_With(folder)) << "named by the machine's path";
   EXPECT_EQ(Read_File("Game.ini"), settings);
   EXPECT_FALSE(Library_Is_Initialised());
 }
 
 TEST_F(Game_Folder_Test, NoGameDataInAnEmptyFolderWritesNothing) {
   EXPECT_EQ(Run_Game({"-f", "Elsewhere"}), 1);
-  EXPECT_TRUE(Box_Shown_With(folder + "Elsewhere/"));
+  EXPECT_TRUE(Box_Shown_With(" Elsewhere/"));
+  EXPECT_FALSE(Box_Shown_With(folder)) << "named by the machine's path";
   EXPECT_FALSE(std::filesystem::exists(folder + "Game.ini"));
 }
 

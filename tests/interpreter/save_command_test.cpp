@@ -4,10 +4,13 @@
 // folder.
 #include "interpreter_harness.h"
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 
 #include "../platform/sound_fixtures.h"
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/common_event.h"
 #include "data/database_files.h"
 #include "data/file_layer.h"
@@ -304,4 +307,129 @@ TEST_F(Save_Command_Test, AFailedFlushOfASaveValueIsReportedOnce) {
   EXPECT_TRUE(Flush_Save_Slots());
   The_Save_Manager = Save_Manager();
   EXPECT_EQ(Read_Save_Number(3, 2000005, "Save/SaveData"), 78);
+}
+
+// A value written into a save that is there but that the system would not
+// read (no descriptor left for the file, or for the listing that finds it
+// in another letter case): reported, never replaced by a fresh game, and the
+// flush says that it saved nothing. Once the system reads it again, the
+// save is whole.
+TEST_F(Save_Command_Test, AValueWriteNeverReplacesASaveTheSystemWouldNotRead) {
+  const std::string refused =
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+  struct Case {
+    const char* name;
+    const char* spelling; // the name the script gives ("" slot 3 by number)
+  };
+  const Case cases[] = {{"no descriptor for the file", ""},
+                        {"no descriptor for the listing", "save/savedata03.sav"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.reports.clear();
+    The_Save_Manager = Save_Manager();
+    The_Variable_Store.Set_Number(2000005, 77);
+    Run(Script().Add(220, 0, {0, 3}).End());
+    const std::string before = Read_Fixture_File(folder / "Save/SaveData03.sav");
+    ASSERT_GT(before.size(), 100u);
+    // A new start: nothing of the slot is in the cache.
+    The_Save_Manager = Save_Manager();
+    const bool by_name = *c.spelling != 0;
+    if (by_name) The_Variable_Store.Set_String(Name_Variable, 0, c.spelling);
+    const int32_t slot = by_name ? Name_Variable : 3;
+    {
+      No_Free_Descriptors no_descriptors;
+      Run(Script().Add(222, 0, {55, slot, 2000005}).End());
+    }
+    const std::string unreadable =
+        Fill_Message(Message_Text(u"ファイル %s を読み込めません（%s）"),
+                     {by_name ? std::string(c.spelling) : "Save/SaveData03.sav", std::strerror(EMFILE)});
+    EXPECT_EQ(errors.Count(unreadable), 1) << (errors.reports.empty() ? "" : errors.reports[0].All());
+    EXPECT_FALSE(Flush_Save_Slots()) << "the flush claimed the change saved";
+    EXPECT_EQ(errors.Count(refused), 1);
+    EXPECT_TRUE(Flush_Save_Slots());
+    EXPECT_TRUE(Read_Fixture_File(folder / "Save/SaveData03.sav") == before) << "the save was replaced";
+    // The system reads it again: the save as it was.
+    Run(Script().Add(221, 0, {2000006, slot, 2000005}).End());
+    EXPECT_EQ(Var(6), 77);
+    EXPECT_EQ(errors.Count(unreadable), 1);
+  }
+}
+
+// A save that did not load and keeps its name (damaged or another game's,
+// outside the save folder) is reported once, however often a script reads
+// it; a value write never replaces it; and once the file changes (restored)
+// it is read again. In the save folder it is renamed aside, reported once,
+// and the slot reads as empty.
+TEST_F(Save_Command_Test, ASaveThatDidNotLoadIsReportedOnceUntilItChanges) {
+  const std::string damaged = Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
+  const std::string foreign = Message_Text(u"【セーブエラー】");
+  const std::string refused =
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+  struct Case {
+    const char* name;
+    bool another_game;   // else damaged: bytes past the last part
+    const char* renamed; // the suffix it gets, "" none
+  };
+  const Case cases[] = {
+      {"UserData/System.sav", false, ""}, {"System.sav", false, ""},
+      {"SAVE2/x.sav", false, ""},         {"Save/x.sav", false, ".broken"},
+      {"UserData/System.sav", true, ""},  {"Save/x.sav", true, ".anotherGame"},
+  };
+  const std::string title = The_Game_Settings.text_settings[0];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.name) + (c.another_game ? ", another game's" : ", damaged"));
+    errors.reports.clear();
+    The_Save_Manager = Save_Manager();
+    std::filesystem::remove_all(folder / "Save");
+    The_Variable_Store.Set_String(Name_Variable, 0, c.name);
+    The_Variable_Store.Set_Number(2000005, 77);
+    Run(Script().Add(220, 0, {0, Name_Variable}).End());
+    const std::filesystem::path file = folder / c.name;
+    const std::string good = Read_Fixture_File(file);
+    ASSERT_GT(good.size(), 100u);
+    std::string bad = good + std::string(300, 'x');
+    if (c.another_game) {
+      The_Game_Settings.text_settings[0] = "Another Game";
+      Run(Script().Add(220, 0, {0, Name_Variable}).End());
+      The_Game_Settings.text_settings[0] = title;
+      bad = Read_Fixture_File(file);
+    } else {
+      ASSERT_TRUE(Write_Fixture_File(file, bad));
+    }
+    // A new start; a parallel event reads a value of it every frame.
+    The_Save_Manager = Save_Manager();
+    for (int frame = 0; frame < 4; ++frame) {
+      The_Variable_Store.Set_Number(2000006, -1);
+      Run(Script().Add(221, 0, {2000006, Name_Variable, 2000005}).End());
+      EXPECT_EQ(Var(6), 0) << frame;
+    }
+    EXPECT_EQ(errors.Count(c.another_game ? foreign : damaged), 1);
+    if (*c.renamed) {
+      EXPECT_TRUE(std::filesystem::exists(file.string() + c.renamed));
+      EXPECT_FALSE(std::filesystem::exists(file));
+      // No save is left under the name: a value written there starts a
+      // fresh game that holds it.
+      The_Variable_Store.Set_String(3000002, 0, "fresh");
+      Run(Script().Add(222, 0, {3000002, Name_Variable, 3000003}).End());
+      EXPECT_TRUE(Flush_Save_Slots());
+      The_Save_Manager = Save_Manager();
+      Run(Script().Add(221, 0, {3000004, Name_Variable, 3000003}).End());
+      EXPECT_EQ(The_Variable_Store.Get_String(3000004), "fresh");
+      continue;
+    }
+    EXPECT_TRUE(Read_Fixture_File(file) == bad) << "the file changed";
+    // Values written into it are refused; the flush says so once.
+    for (int frame = 0; frame < 3; ++frame) {
+      Run(Script().Add(222, 0, {55, Name_Variable, 2000005}).End());
+      EXPECT_EQ(Flush_Save_Slots(), frame > 0) << frame;
+    }
+    EXPECT_EQ(errors.Count(refused), 1);
+    EXPECT_TRUE(Read_Fixture_File(file) == bad) << "the file was replaced";
+    EXPECT_EQ(errors.Count(c.another_game ? foreign : damaged), 1);
+    // Restored, it is read again.
+    ASSERT_TRUE(Write_Fixture_File(file, good));
+    Run(Script().Add(221, 0, {2000006, Name_Variable, 2000005}).End());
+    EXPECT_EQ(Var(6), 77);
+    std::filesystem::remove(file);
+  }
 }
