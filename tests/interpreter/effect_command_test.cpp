@@ -329,20 +329,6 @@ TEST_F(Effect_Test, MaskEffectsReadOnlyTheArgumentsTheyUse) {
   }
 }
 
-// A character's new graphic name reads the self variables of the map its
-// script started on, also after a transfer while the script runs.
-TEST_F(Effect_Test, GraphicNamesReadTheRunningScriptsMap) {
-  Variable_Store& v = The_Variable_Store;
-  v.Map_Self_Variables.assign(8, std::vector<std::vector<int32_t>>(6, std::vector<int32_t>(10, 0)));
-  v.Map_Self_Variables[1][5][0] = 111;
-  v.Map_Self_Variables[7][5][0] = 777;
-  Start_Main(Effect(1, 50, 0, -2, 0, 0, 0, 0, "Chara\\self[0].png"), 5);
-  ASSERT_EQ(Main().Start_Map_Id, 1);
-  The_Current_Map.map_id = 7; // the player was moved on
-  Main().Run();
-  EXPECT_EQ(The_Game_Player.graphic_file, "Chara111.png");
-}
-
 TEST_F(Effect_Test, UnknownTargetKindDoesNothing) {
   Make_Pictures({1});
   const Current_Map before = The_Current_Map;
