@@ -8,6 +8,7 @@
 #include "catalog/message_catalog.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/mask_layer.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "shell/game_random.h"
@@ -216,6 +217,36 @@ TEST_F(Effect_Test, GraphicAndOverlayNamesStayInsideTheGameFolder) {
     EXPECT_EQ(Event(2).overlays.size(), 2u) << unsafe;
   }
   EXPECT_EQ(errors.reports.size(), 8u);
+}
+
+// The character graphic, the overlay and the mask image take their file
+// names as typed, with only the values filled in: a backslash between
+// folder and file stays a backslash, whatever letter follows it.
+TEST_F(Effect_Test, FileNamesKeepTheirBackslashesAndFillInValues) {
+  struct Case {
+    const char* typed;
+    const char* name;
+  } cases[] = {
+      {"CharaChip\\Hero.png", "CharaChip\\Hero.png"},
+      {"CharaChip\\Effect.png", "CharaChip\\Effect.png"},
+      {"CharaChip/Hero.png", "CharaChip/Hero.png"},
+      {"CharaChip\\Hero\\self[0].png", "CharaChip\\Hero12.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetUp();
+    // Event 4's script: its self variable 0, then the three names.
+    Script script = Script().Set(1100000, 12);
+    script.commands.push_back(Effect(1, 50, 0, -1, 0, 0, 0, 0, c.typed).commands[0]);
+    script.commands.push_back(Effect(1, 51, 0, -1, 0, 1, 0, 0, c.typed).commands[0]);
+    script.commands.push_back(Effect(3, 5, 0, 0, 0, 10, 10, 0, c.typed).commands[0]);
+    Run(script.End(), 4);
+    EXPECT_EQ(Event(4).graphic_file, c.name) << "graphic";
+    EXPECT_EQ(Event(4).overlays, (std::vector<std::string>{c.name})) << "overlay";
+    ASSERT_FALSE(The_Mask_Layer.replay_names.empty());
+    EXPECT_EQ(The_Mask_Layer.replay_names.back(), c.name) << "mask image";
+    TearDown();
+  }
 }
 
 TEST_F(Effect_Test, MapZoomAndScreenFilters) {
