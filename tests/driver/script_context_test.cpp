@@ -69,31 +69,9 @@ struct Script_Context_Test : Game_Folder_Test {
   void Write_Game(const std::vector<Event_Command>& commands) {
     Write_Minimal_Game();
     if (HasFatalFailure()) return;
-    Database system;
-    system.Set_Type_Count(0);
-    std::vector<std::vector<std::string>> files(8, {"MapData/Seven.mps", "", "", ""});
-    files[3][0] = "MapData/Three.mps";
-    Add_Db_Type(system, "maps",
-                {{"file", 2, 0},
-                 {"music", 1, 0},
-                 {"sound", 1, 0},
-                 {"loop", 1, 0},
-                 {"panorama", 1, 0},
-                 {"music file", 2, 0},
-                 {"sound file", 2, 0},
-                 {"panorama file", 2, 0}},
-                std::vector<std::string>(8, "map"), std::vector<std::vector<int32_t>>(8, {-1, -1, 0, -1}),
-                files);
-    // Music, background sound and effects: only rows given by file name.
-    for (const char* type : {"music", "sound", "effects"})
-      Add_Db_Type(system, type, {{"file", 2, 0}, {"volume", 1, 100}, {"speed", 1, 100}, {"loop", 1, 0}}, {},
-                  {}, {});
-    for (int type = 4; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
-    Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{3, 2, 3}}, {{}});
-    for (int type = 8; type < 24; type++)
-      Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
-                  std::vector<std::string>(type == 14 ? 10 : 0, "v"),
-                  std::vector<std::vector<int32_t>>(type == 14 ? 10 : 0, {0}), {});
+    std::vector<std::string> maps(8, "MapData/Seven.mps");
+    maps[3] = "MapData/Three.mps";
+    const Database system = Maps_System_Database(maps, 3, 2, 3);
     ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase", system));
 
     Event_Page start;
