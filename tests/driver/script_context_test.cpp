@@ -111,6 +111,7 @@ struct Script_Context_Test : Game_Folder_Test {
     int32_t map = -1;
     std::string music, picture, graphic;
     int32_t label = 0, call = 0;
+    int32_t here = 0; // self variable 0 of event 5 of the map the player is on
   };
   static Seen seen;
   Seen Play() {
@@ -126,6 +127,7 @@ struct Script_Context_Test : Game_Folder_Test {
         seen.graphic = The_Game_Player.graphic_file;
         seen.label = The_Variable_Store.Get_Number(Label_Result);
         seen.call = The_Variable_Store.Get_Number(Call_Result);
+        seen.here = The_Variable_Store.Get_Number(1000050);
         Window_Test_Request_Close();
       }
     };
@@ -190,6 +192,7 @@ TEST_F(Script_Context_Test, TheSoundReadsTheMapOfThePlayerAndTheOtherCommandsThe
     const Seen s = Play();
     ASSERT_LT(s.frames, 600) << "the script ran to its end";
     EXPECT_EQ(s.map, 7) << "the player was moved on";
+    EXPECT_EQ(s.here, 777) << "event 5 of map 7 holds its own value";
     if (c.text) EXPECT_EQ(s.*c.text, c.text_wanted);
     if (c.number) EXPECT_EQ(s.*c.number, c.number_wanted);
     for (const std::string& report : Reports) ADD_FAILURE() << report;
