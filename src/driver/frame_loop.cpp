@@ -119,6 +119,9 @@ void Map_Screen::Run_Frame_Loop() {
           rs.extra_wait_ms = 0;
         }
       }
+      // The pacing wait counts toward an event's extra wait of this pass
+      // only: a credit carried on would swallow the next one.
+      rs.extra_wait_ms = std::max(0, rs.extra_wait_ms);
     }
     f.frame_start_ms = Time_Get_Now_Ms();
     f.stamp_us = Time_Get_Now_Us();

@@ -27,6 +27,7 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/debug_panel.h"
+#include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
@@ -177,6 +178,8 @@ void Reset_World() {
   // fresh world's screen record holds none.
   The_Screen_State.map_shot_image.Release();
   The_Screen_State.full_shot_image.Release();
+  // The screen the last game drew on goes with it.
+  Screen_Reset_Back_Buffer();
 #define RESET_LIVE_OBJECT(type, name, initial) name = type initial;
   LIVE_OBJECTS_BEFORE_DOWNLOAD(RESET_LIVE_OBJECT)
   LIVE_OBJECTS_AFTER_DOWNLOAD(RESET_LIVE_OBJECT)

@@ -20,6 +20,13 @@ bool Back_Buffer_Resize(int width, int height) {
   return true;
 }
 
+void Back_Buffer_Release() {
+  Graph_Entry& back_buffer = Back_Buffer_Entry();
+  back_buffer.Drop_Views();
+  back_buffer = Graph_Entry();
+  Mask_Screen_Delete();
+}
+
 Pixel_View Back_Buffer_View() {
   const Graph_Entry& back_buffer = Back_Buffer_Entry();
   if (!back_buffer.store) return {};

@@ -12,6 +12,9 @@ struct Pixel_View {
 
 // Drawing service: (re)creates the back buffer (draw target -2) at the game's size.
 bool Back_Buffer_Resize(int width, int height);
+// Drawing service: drops the back buffer and the mask screen; until the next
+// resize there is none, as before the window was opened.
+void Back_Buffer_Release();
 // Drawing service: the back buffer as it stands.
 Pixel_View Back_Buffer_View();
 // Drawing service: puts a whole frame of the back buffer's size into it

@@ -10,6 +10,7 @@
 #include "platform/back_buffer.h"
 #include "platform/clock.h"
 #include "platform/debug_panel.h"
+#include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/movie.h"
 #include "platform/process.h"
@@ -305,6 +306,12 @@ int Library_End() {
 }
 
 bool Library_Is_Initialised() { return service.initialised; }
+
+void Screen_Reset_Back_Buffer() {
+  Back_Buffer_Release();
+  if (service.initialised) Back_Buffer_Resize(service.width, service.height);
+  Draw_Reset_State();
+}
 
 // ---- Screen mode and window --------------------------------------------
 

@@ -17,6 +17,11 @@ int Library_Init();
 // Closes the window and releases the video and controller layers. 0.
 int Library_End();
 bool Library_Is_Initialised();
+// The screen as the library's start leaves it: while the window is open a
+// black back buffer of the screen mode's size and no mask screen; before
+// Library_Init (and after Library_End) no back buffer at all. The drawing
+// state goes back to its defaults.
+void Screen_Reset_Back_Buffer();
 
 // ---- Screen mode and window --------------------------------------------
 

@@ -34,7 +34,6 @@ struct Frame_Loop_Run : ::testing::Test {
   std::vector<Pass> passes;
   int stop_after = 0;
   std::vector<int> step_ms; // extra time of pass i's step, by index (missing: 0)
-  int extra_wait_pass = -1; // the pass whose event asks for an extra wait of 100 ms
   int stop_at_ms = 0;       // when not 0: the last pass is the first that starts at or after this time
   std::vector<Event_Command> script; // run by the main interpreter from the first pass
 
@@ -71,7 +70,6 @@ struct Frame_Loop_Run : ::testing::Test {
       t.passes.push_back({t.screen->frame_loop.frame_start_ms, t.screen->frame_loop.draw_flag == 1,
                           The_Runtime_State.screen_frozen != 0});
       if (i < t.step_ms.size()) Virtual_Clock_Advance_Us(int64_t(t.step_ms[i]) * 1000);
-      if (int(i) == t.extra_wait_pass) The_Runtime_State.extra_wait_ms = 100;
       if (int(t.passes.size()) >= t.stop_after) The_Runtime_State.scene_index = 0;
       if (t.stop_at_ms != 0 && t.passes.back().start_ms >= t.stop_at_ms) The_Runtime_State.scene_index = 0;
     };
@@ -254,13 +252,43 @@ TEST_F(Frame_Loop_Run, ReplayFastForwardRunsFasterThanSixtyFrames) {
   Library_End();
 }
 
-TEST_F(Frame_Loop_Run, ExtraWaitIsWaitedOnceOnTheMicrosecondPath) {
-  extra_wait_pass = 80;
-  Run(90);
-  EXPECT_GE(The_Screen_State.measured_fps, 54);
-  EXPECT_NEAR(passes[81].start_ms - passes[80].start_ms, 116, 2);
-  EXPECT_NEAR(passes[82].start_ms - passes[81].start_ms, 17, 1);
-  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 0);
+TEST_F(Frame_Loop_Run, AnEventsExtraWaitIsWaitedOnceAtEveryFrameRate) {
+  // A script waits, then asks for 100 ms more (1000 kind 5). The pass after
+  // it comes that much later, once: the millisecond path counts its own
+  // pacing wait toward it (a 100 ms gap), the microsecond path adds it to
+  // the coarse wait (116 ms). Early passes and passes after a long run (when
+  // a credit carried from pass to pass would have swallowed the wait) alike.
+  struct Case {
+    int interval;
+    int wait_sixtieths; // before the command
+    int gap_ms;
+  } cases[] = {{1, 20, 100}, {1, 1000, 116}, {2, 20, 100}, {2, 2000, 100}};
+  for (auto& c : cases) {
+    Reset_World();
+    Reset_Frame_Meter();
+    The_Screen_Metrics.frame_interval = c.interval;
+    script = {Make_Event_Command(180, {c.wait_sixtieths}), Make_Event_Command(1000, {5, 100}, {""}),
+              Make_Event_Command(180, {6000}), Make_Event_Command(Event_Command_End_Code)};
+    const int passes_before = c.wait_sixtieths / c.interval;
+    Run(passes_before + 40);
+    const std::string name =
+        "interval " + std::to_string(c.interval) + " after " + std::to_string(passes_before);
+    ASSERT_EQ(passes.size(), size_t(passes_before + 40)) << name;
+    const int length = Frame_Length_Ms(c.interval);
+    int long_gaps = 0;
+    for (size_t i = size_t(passes_before) / 2; i + 1 < passes.size(); i++) {
+      const int gap = passes[i + 1].start_ms - passes[i].start_ms;
+      if (gap <= length + 1) continue;
+      long_gaps++;
+      EXPECT_NEAR(gap, c.gap_ms, 2) << name << ": gap after pass " << i;
+      EXPECT_NEAR(int(i), passes_before, 2) << name;
+    }
+    EXPECT_EQ(long_gaps, 1) << name;
+    EXPECT_EQ(The_Runtime_State.extra_wait_ms, 0) << name;
+    if (c.interval == 1 && c.gap_ms == 116) EXPECT_GE(The_Screen_State.measured_fps, 54) << name;
+    if (c.interval == 2) EXPECT_LT(The_Screen_State.measured_fps, 54) << name;
+  }
+  script.clear();
 }
 
 TEST_F(Frame_Loop_Run, EndedReplayReturnsToTheTitle) {

@@ -16,6 +16,9 @@
 #include "pictures/mask_layer.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "platform/back_buffer.h"
+#include "platform/graph.h"
+#include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
@@ -153,14 +156,40 @@ TEST(Live_Objects, ConstructorsSeeTheFreshRecordsTheyRead) {
 }
 
 // A game that played took its screenshots into images its screen record
-// owns; the reset leaves the fresh record without them.
+// owns and drew its screen; the reset leaves the fresh record without them,
+// and no screen: the next game starts from none, as the first one did.
 TEST_F(Game_Folder_Test, AGameThatPlayedLeavesAFreshWorldAfterTheReset) {
   Write_Minimal_Game();
-  Frame_Loop_Test_Hook = [] { Window_Test_Request_Close(); };
+  Frame_Loop_Test_Hook = [] {
+    Draw_Set_Blend_Mode(Blend_Add, 128);
+    Window_Test_Request_Close();
+  };
   EXPECT_EQ(Run_Game(), 0);
+  ASSERT_NE(Back_Buffer_View().pixels, nullptr);
   if (Library_Is_Initialised()) Library_End();
   Reset_World();
   EXPECT_EQ(Live_Objects_Not_Fresh(), std::vector<std::string>());
+  EXPECT_EQ(Back_Buffer_View().pixels, nullptr);
+  int mode = -1, param = -1;
+  Draw_Get_Blend_Mode(&mode, &param);
+  EXPECT_EQ(mode, Blend_None);
+  EXPECT_EQ(param, 255);
+}
+
+// While the window is open the reset leaves its screen as the window's
+// start made it: black, at the screen mode's size, whatever was drawn.
+TEST_F(Game_Folder_Test, TheResetLeavesAnOpenWindowABlackScreenOfItsSize) {
+  ASSERT_EQ(Screen_Set_Mode(64, 48, 32, 60), 0);
+  ASSERT_EQ(Library_Init(), 0);
+  ASSERT_TRUE(Back_Buffer_Resize(8, 8));
+  Draw_Box(0, 0, 8, 8, Color_From_Rgb(0, 255, 0), 1);
+  Reset_World();
+  const Pixel_View screen = Back_Buffer_View();
+  EXPECT_EQ(screen.width, 64);
+  EXPECT_EQ(screen.height, 48);
+  EXPECT_EQ(Graph_Get_Pixel(Back_Buffer_Screen, 1, 1), 0xFF000000u);
+  Library_End();
+  ASSERT_EQ(Screen_Set_Mode(640, 480, 32, 60), 0);
 }
 
 } // namespace

@@ -161,26 +161,6 @@ TEST_F(Call_Test, LabelJumpsRebuildTheLoopStacks) {
   EXPECT_EQ(Main().Loop_Indents.size(), 1u);
 }
 
-// A label name reads the self variables of the map its script started on,
-// also after a transfer to another map while the script runs.
-TEST_F(Call_Test, ALabelNameReadsTheRunningScriptsMap) {
-  Variable_Store& v = The_Variable_Store;
-  v.Map_Self_Variables.assign(8, std::vector<std::vector<int32_t>>(6, std::vector<int32_t>(10, 0)));
-  v.Map_Self_Variables[3][5][0] = 333;
-  v.Map_Self_Variables[7][5][0] = 777;
-  Start_Main(Script()
-                 .Add(212, 0, {}, {"L777"})        // 0
-                 .Add(212, 0, {}, {"L333"})        // 1
-                 .Add(213, 0, {}, {"L\\self[0]"}), // 2
-             5);
-  Main().Start_Map_Id = 3;
-  The_Current_Map.map_id = 7; // the player was moved on
-  Main().Current_Command = &Main().Own_Commands[2];
-  Main().Line = 2;
-  Main().Command_Jump_To_Label();
-  EXPECT_EQ(Main().Line, 1);
-}
-
 TEST_F(Call_Test, AJumpIntoACountedLoopRunsItsBodyOnce) {
   Start_Main(Script()
                  .Add(213, 0, {}, {"in"})

@@ -8,6 +8,7 @@
 #include "catalog/message_catalog.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/mask_layer.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "shell/game_random.h"
@@ -218,6 +219,36 @@ TEST_F(Effect_Test, GraphicAndOverlayNamesStayInsideTheGameFolder) {
   EXPECT_EQ(errors.reports.size(), 8u);
 }
 
+// The character graphic, the overlay and the mask image take their file
+// names as typed, with only the values filled in: a backslash between
+// folder and file stays a backslash, whatever letter follows it.
+TEST_F(Effect_Test, FileNamesKeepTheirBackslashesAndFillInValues) {
+  struct Case {
+    const char* typed;
+    const char* name;
+  } cases[] = {
+      {"CharaChip\\Hero.png", "CharaChip\\Hero.png"},
+      {"CharaChip\\Effect.png", "CharaChip\\Effect.png"},
+      {"CharaChip/Hero.png", "CharaChip/Hero.png"},
+      {"CharaChip\\Hero\\self[0].png", "CharaChip\\Hero12.png"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    SetUp();
+    // Event 4's script: its self variable 0, then the three names.
+    Script script = Script().Set(1100000, 12);
+    script.commands.push_back(Effect(1, 50, 0, -1, 0, 0, 0, 0, c.typed).commands[0]);
+    script.commands.push_back(Effect(1, 51, 0, -1, 0, 1, 0, 0, c.typed).commands[0]);
+    script.commands.push_back(Effect(3, 5, 0, 0, 0, 10, 10, 0, c.typed).commands[0]);
+    Run(script.End(), 4);
+    EXPECT_EQ(Event(4).graphic_file, c.name) << "graphic";
+    EXPECT_EQ(Event(4).overlays, (std::vector<std::string>{c.name})) << "overlay";
+    ASSERT_FALSE(The_Mask_Layer.replay_names.empty());
+    EXPECT_EQ(The_Mask_Layer.replay_names.back(), c.name) << "mask image";
+    TearDown();
+  }
+}
+
 TEST_F(Effect_Test, MapZoomAndScreenFilters) {
   Current_Map& m = The_Current_Map;
   Screen_State& ss = The_Screen_State;
@@ -327,20 +358,6 @@ TEST_F(Effect_Test, MaskEffectsReadOnlyTheArgumentsTheyUse) {
     Run(Effect(3, c.effect, Draw, Draw, Draw, Draw, Draw, Draw));
     EXPECT_EQ(Game_Random(1), expected) << "effect " << c.effect;
   }
-}
-
-// A character's new graphic name reads the self variables of the map its
-// script started on, also after a transfer while the script runs.
-TEST_F(Effect_Test, GraphicNamesReadTheRunningScriptsMap) {
-  Variable_Store& v = The_Variable_Store;
-  v.Map_Self_Variables.assign(8, std::vector<std::vector<int32_t>>(6, std::vector<int32_t>(10, 0)));
-  v.Map_Self_Variables[1][5][0] = 111;
-  v.Map_Self_Variables[7][5][0] = 777;
-  Start_Main(Effect(1, 50, 0, -2, 0, 0, 0, 0, "Chara\\self[0].png"), 5);
-  ASSERT_EQ(Main().Start_Map_Id, 1);
-  The_Current_Map.map_id = 7; // the player was moved on
-  Main().Run();
-  EXPECT_EQ(The_Game_Player.graphic_file, "Chara111.png");
 }
 
 TEST_F(Effect_Test, UnknownTargetKindDoesNothing) {

@@ -109,6 +109,50 @@ TEST_F(Save_Command_Test, SavesBySlotAndReadsAndWritesSingleValues) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// A save menu keeps the chosen slot in a variable: a normal variable, or a
+// self variable of the menu's common event. All three commands
+// take the slot from it, and no file is named after the variable.
+TEST_F(Save_Command_Test, TheSlotMayComeFromAVariableAsSaveMenusKeepIt) {
+  struct Case {
+    const char* name;
+    int32_t slot_variable;
+    int map_event, common_event;
+  } cases[] = {
+      {"normal variable", 2000020, -1, -1},
+      {"self variable of the common event", 1600001, -1, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::filesystem::remove_all(folder / "Save");
+    Common_Events.Resize(1);
+    The_Variable_Store.Set_Number(2000005, 7);
+    Start_Main(Script()
+                   .Set(c.slot_variable, 3)
+                   .Add(220, 0, {0, c.slot_variable})
+                   .Add(222, 0, {4321, c.slot_variable, 2000007})
+                   .Add(221, 0, {2000008, c.slot_variable, 2000007})
+                   .End(),
+               c.map_event, c.common_event);
+    Run_Frames(1);
+    EXPECT_EQ(Var(8), 4321) << "the value written into slot 3 was read back from it";
+    The_Variable_Store.Set_Number(2000005, 9);
+    Start_Main(Script().Set(c.slot_variable, 3).Add(220, 0, {1, c.slot_variable}).End(), c.map_event,
+               c.common_event);
+    Run_Frames(1);
+    EXPECT_TRUE(Game_Loaded_Flag);
+    EXPECT_EQ(Var(5), 7) << "slot 3 was loaded";
+    EXPECT_EQ(Var(7), 4321) << "with the value written into it";
+    std::vector<std::string> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder / "Save", error))
+      files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, (std::vector<std::string>{"SaveData03.sav"}));
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  }
+}
+
 // A delete finds the save as the file layer does, in any letter case and
 // with doubled separators: the cache no longer answers for it, and a value
 // written into it before is not written back at the next flush.

@@ -3,9 +3,11 @@
 #include "interpreter_harness.h"
 #include "parallel_message.h"
 #include "pictures/screen_state.h"
+#include "platform/back_buffer.h"
 #include "platform/graph.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -78,6 +80,8 @@ TEST_F(Screen_Command_Test, TransitionSettingsPrepareAFadeOrTheLongFormLength) {
 
 TEST_F(Screen_Command_Test, FreezeWaitsForAClosingKeyAndRunFreezesFirst) {
   Runtime_State& rs = The_Runtime_State;
+  // The game's screen, as the window makes it: black at the screen's size.
+  ASSERT_TRUE(Back_Buffer_Resize(The_Screen_Metrics.width, The_Screen_Metrics.height));
   rs.Create_Work_Graphs();
   rs.prepared_frames = 12;
   rs.rule_image_cleared = 1;

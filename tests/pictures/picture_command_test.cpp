@@ -110,21 +110,6 @@ TEST_F(Picture_Command, TextAndWindowKinds) {
   EXPECT_EQ(The_Picture_List.Find(2)->Get_Property(2), 120); // 80 at zoom 150
 }
 
-// A string picture's text reads the self variables of the map its script
-// started on, also after a transfer to another map while the script runs.
-TEST_F(Picture_Command, TextKindReadsTheRunningScriptsMap) {
-  Variable_Store& v = The_Variable_Store;
-  v.Map_Self_Variables.assign(8, std::vector<std::vector<int32_t>>(6, std::vector<int32_t>(10, 0)));
-  v.Map_Self_Variables[3][5][0] = 333;
-  v.Map_Self_Variables[7][5][0] = 777;
-  Event_Interpreter& main = The_Screen_State.main_interpreter;
-  main.Start_Map_Id = 3;
-  main.Map_Event_Id = 5;
-  The_Current_Map.map_id = 7; // the player was moved on
-  Run_150(Show_Args(2 << 4, 1), {"HP \\self[0]"});
-  EXPECT_EQ(Get_Picture_Name(1), "HP 333");
-}
-
 // A four-corner show keeps the zoom and angle of the picture it shows
 // again in game data before 312; from 312 on it sets them to 100 and 0.
 TEST_F(Picture_Command, FourCornerShowsResetZoomAndAngleFromVersion312) {

@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 #include "data/common_event.h"
 #include "data/file_layer.h"
@@ -59,6 +60,40 @@ inline Database Start_Map_System_Database() {
 // field, type 14 (the first group of normal variables) with ten rows.
 inline Database Plain_System_Database() {
   Database system = Start_Map_System_Database();
+  for (int type = 8; type < 24; type++)
+    Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
+                std::vector<std::string>(type == 14 ? 10 : 0, "v"),
+                std::vector<std::vector<int32_t>>(type == 14 ? 10 : 0, {0}), {});
+  return system;
+}
+
+// A system database for a game of several maps: type 0 row i reads
+// map_files[i] (no music, no sound, no looping, no panorama), types 1-3
+// (music, background sound, effects) have their four items and no rows, so
+// that sounds come by file name; the game starts on `start_map` at (x, y)
+// in tiles; types 8-23 as in Plain_System_Database.
+inline Database Maps_System_Database(const std::vector<std::string>& map_files, int start_map, int x, int y) {
+  Database system;
+  system.Set_Type_Count(0);
+  std::vector<std::vector<std::string>> files;
+  for (const std::string& file : map_files) files.push_back({file, "", "", ""});
+  Add_Db_Type(system, "maps",
+              {{"file", 2, 0},
+               {"music", 1, 0},
+               {"sound", 1, 0},
+               {"loop", 1, 0},
+               {"panorama", 1, 0},
+               {"music file", 2, 0},
+               {"sound file", 2, 0},
+               {"panorama file", 2, 0}},
+              std::vector<std::string>(map_files.size(), "map"),
+              std::vector<std::vector<int32_t>>(map_files.size(), {-1, -1, 0, -1}), files);
+  for (const char* type : {"music", "sound", "effects"})
+    Add_Db_Type(system, type, {{"file", 2, 0}, {"volume", 1, 100}, {"speed", 1, 100}, {"loop", 1, 0}}, {}, {},
+                {});
+  for (int type = 4; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
+  Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{start_map, x, y}},
+              {{}});
   for (int type = 8; type < 24; type++)
     Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
                 std::vector<std::string>(type == 14 ? 10 : 0, "v"),

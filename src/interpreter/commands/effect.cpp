@@ -19,6 +19,7 @@
 #include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
+#include "text/text_codes.h"
 
 namespace {
 
@@ -85,8 +86,11 @@ bool Event_Interpreter::Command_Effect() {
   const int32_t word = Argument(1);
   const int target = word & 0xF, effect = (word >> 4) & 0xFF;
   auto number = [this](int n) { return Read_Number(Argument(n)); };
-  // In the running script's context: its map, even after a transfer.
-  auto file_name = [this] { return Expand_Script_Text(*this, String_Argument(0)); };
+  // In the running script's context (its map, even after a transfer), only
+  // the values filled in: a typed backslash stays a backslash.
+  auto file_name = [this] {
+    return Escape_Forms_To_Text(Expand_Script_Text(*this, String_Argument(0), true));
+  };
   switch (target) {
   case Effect_Pictures: {
     const int32_t a = number(3), b = number(4), duration = number(2);

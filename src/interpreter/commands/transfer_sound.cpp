@@ -14,6 +14,7 @@
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
 #include "text/text_codes.h"
+#include "text/text_expand.h"
 
 namespace {
 
@@ -116,7 +117,11 @@ bool Event_Interpreter::Command_Sound() {
     if (operation == 2 && row == -1) return true;
   }
   if (source == 2) {
-    std::string name = Escape_Forms_To_Text(Expand_Values(String_Argument(0)));
+    // The name reads the self variables of the map the player stands on
+    // now, which after a transfer is not the map the script started on.
+    std::string name =
+        Escape_Forms_To_Text(Expand_Text_Codes(Map_Event_Id, Common_Event_Id, The_Current_Map.map_id, true,
+                                               false, nullptr, nullptr, false, String_Argument(0)));
     int32_t fade = Read_Number(Argument(2));
     int32_t volume = Read_Number(Argument(5));
     if (volume == 0) volume = 100;

@@ -1,0 +1,192 @@
+// Saving and loading in a running game: music and background sound played
+// by file name come back after a load, and a map that has fewer events now
+// than when the game was saved is reported and loaded all the same.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "../platform/sound_fixtures.h"
+#include "catalog/message_catalog.h"
+#include "data/database.h"
+#include "map/current_map.h"
+#include "map/game_character.h"
+#include "pictures/screen_state.h"
+#include "platform/window.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "sound/sound_manager.h"
+#include "support/event_writer.h"
+#include "support/game_fixture.h"
+#include "variables/variable_store.h"
+
+namespace {
+
+constexpr int32_t Done = 2000000; // the start event has begun its one run
+
+std::vector<std::string> Reports;
+void Record_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
+  Reports.push_back(line1 + "\n" + line2 + "\n" + line3);
+}
+
+// Sound command 140: play (or stop) by file name, kind 0 music or 1 background sound.
+Event_Command Play_By_Name(int kind, const std::string& name) {
+  return Make_Event_Command(140, {(kind << 4) | (2 << 24), 0, 0, 0, 0, 0, 0}, {name});
+}
+// Sound command 140: stop the kind (row 65535).
+Event_Command Stop(int kind) { return Make_Event_Command(140, {(kind << 4) | (65535 << 8), 0, 0, 0}); }
+
+Map_Event_Data Event_At(int id, int x, int y, std::vector<Event_Command> commands = {},
+                        Event_Condition conditions = {}) {
+  Map_Event_Data e;
+  e.head.id = id;
+  e.head.x = x, e.head.y = y;
+  Event_Page page;
+  page.conditions = conditions;
+  page.commands = std::move(commands);
+  page.commands.push_back(Make_Event_Command(Event_Command_End_Code));
+  e.pages = {page};
+  e.head.page_count = 1;
+  return e;
+}
+
+Map_Data Map_Of(std::vector<Map_Event_Data> events) {
+  Map_Data map;
+  map.Init_Layers();
+  map.events = std::move(events);
+  map.info.event_count = int32_t(map.events.size());
+  return map;
+}
+
+// Event 1 of the start map starts by itself once (while Done is 0) and runs `commands`.
+Map_Event_Data Start_Event(std::vector<Event_Command> commands) {
+  Event_Condition once;
+  once.trigger = 1; // automatic
+  once.ops[0] = uint8_t(0x01 | (2 << 4));
+  once.left[0] = Done;
+  once.right[0] = 0;
+  commands.insert(commands.begin(), Make_Event_Command(121, {Done, 1, 0, 0}));
+  return Event_At(1, 1, 1, std::move(commands), once);
+}
+
+struct Saved_Game_Test : Game_Folder_Test {
+  const std::string map_file = "Data/MapData/Start.mps";
+  const std::string save_file = "Save/SaveData01.sav";
+
+  void Write_Game(const Map_Data& map) {
+    Write_Minimal_Game();
+    if (HasFatalFailure()) return;
+    ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase",
+                                    Maps_System_Database({"MapData/Start.mps"}, 0, 2, 3)));
+    // A saved game holds the changeable database: one type of one row.
+    Database changeable;
+    Add_Db_Type(changeable, "party", {{"level", 1, 1}}, {"hero"}, {{1}}, {{}});
+    ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/CDataBase", changeable));
+    ASSERT_TRUE(Write_Map_File(folder + map_file, map));
+  }
+
+  // Plays until `frame` (given the pass, from 1) returns false, at most 600
+  // passes; the reports are recorded.
+  static std::function<bool(int)> frame;
+  static int passes;
+  void Play(std::function<bool(int)> each_frame) {
+    Reports.clear();
+    frame = std::move(each_frame);
+    passes = 0;
+    Set_Error_Report_Listener(Record_Report);
+    Frame_Loop_Test_Hook = [] {
+      if (!frame) return;
+      if (!frame(++passes) || passes >= 600) {
+        frame = nullptr;
+        Window_Test_Request_Close();
+      }
+    };
+    EXPECT_EQ(Run_Game(), 0);
+    Set_Error_Report_Listener(nullptr);
+    frame = nullptr;
+  }
+};
+std::function<bool(int)> Saved_Game_Test::frame;
+int Saved_Game_Test::passes = 0;
+
+} // namespace
+
+// The reload after the load registers each sound played by file name again
+// in a spare row of its kind and plays it.
+TEST_F(Saved_Game_Test, MusicAndBackgroundSoundPlayedByFileNameComeBackAfterALoad) {
+  Write_Game(
+      Map_Of({Start_Event({Play_By_Name(0, "Town.wav"), Play_By_Name(1, "Rain.wav"),
+                           Make_Event_Command(180, {5}), Make_Event_Command(220, {0, 1}), Stop(0), Stop(1),
+                           Make_Event_Command(180, {10}), Make_Event_Command(220, {1, 1})})}));
+  if (HasFatalFailure()) return;
+  for (const char* name : {"Town.wav", "Rain.wav"})
+    ASSERT_TRUE(Write_Fixture_File(
+        folder + "Data/" + name, sound_fixture::Wav(sound_fixture::Sine(44100, 44100, 440, 0.2), 44100, 1)));
+  bool saved_playing = false, stopped = false;
+  int loaded_at = 0;
+  Play([&](int pass) {
+    const Screen_State& ss = The_Screen_State;
+    const Sound_Manager& sound = The_Sound_Manager;
+    const bool file = std::filesystem::exists(folder + save_file);
+    if (!file) saved_playing = ss.bgm_name == "Town.wav" && ss.bgs_name == "Rain.wav";
+    if (file && !stopped) stopped = sound.bgm_handle == 0 && sound.bgs_handle == 0;
+    if (stopped && loaded_at == 0 && ss.last_save_slot == 1 && sound.bgm_handle != 0) loaded_at = pass;
+    return loaded_at == 0 || pass < loaded_at + 5;
+  });
+  EXPECT_TRUE(saved_playing) << "both played before the save";
+  EXPECT_TRUE(stopped) << "both were stopped after the save";
+  ASSERT_NE(loaded_at, 0) << "the music came back";
+  const Screen_State& ss = The_Screen_State;
+  const Sound_Manager& sound = The_Sound_Manager;
+  const Runtime_State& rs = The_Runtime_State;
+  EXPECT_EQ(ss.bgm_name, "Town.wav");
+  EXPECT_EQ(ss.bgs_name, "Rain.wav");
+  EXPECT_NE(sound.bgm_handle, 0);
+  EXPECT_NE(sound.bgs_handle, 0);
+  EXPECT_GE(ss.bgm_number, rs.spare_sound_row[0]);
+  EXPECT_GE(ss.bgs_number, rs.spare_sound_row[1]);
+  EXPECT_EQ(The_System_Database.Read_String(1, ss.bgm_number, 0), "Town.wav");
+  EXPECT_EQ(The_System_Database.Read_String(2, ss.bgs_number, 0), "Rain.wav");
+  EXPECT_EQ(sound.Row_Handle(0, ss.bgm_number), sound.bgm_handle);
+  EXPECT_EQ(sound.Row_Handle(1, ss.bgs_number), sound.bgs_handle);
+  for (const std::string& report : Reports) ADD_FAILURE() << report;
+}
+
+// The map was edited after the game was saved: it has two events now, the
+// save four. The load warns, reads all four records and the game goes on.
+TEST_F(Saved_Game_Test, ALoadIntoAMapWithFewerEventsThanTheSaveWarnsAndReadsThemAll) {
+  Write_Game(Map_Of({Start_Event({Make_Event_Command(130, {3, 7, 6, -1}),
+                                  Make_Event_Command(130, {4, 9, 8, -1}), Make_Event_Command(220, {0, 1}),
+                                  Make_Event_Command(180, {10}), Make_Event_Command(220, {1, 1})}),
+                     Event_At(2, 2, 5), Event_At(3, 3, 5), Event_At(4, 4, 5)}));
+  if (HasFatalFailure()) return;
+  const Map_Data edited = Map_Of({Event_At(1, 1, 1), Event_At(2, 2, 5)});
+  bool edited_written = false;
+  int loaded_at = 0;
+  std::vector<std::pair<int, int>> positions;
+  Play([&](int pass) {
+    if (!edited_written && std::filesystem::exists(folder + save_file)) {
+      edited_written = Write_Map_File(folder + map_file, edited);
+      return true;
+    }
+    if (edited_written && loaded_at == 0 && !Reports.empty()) {
+      loaded_at = pass;
+      for (const Game_Event& e : The_Current_Map.events) positions.push_back({e.x, e.y});
+    }
+    return loaded_at == 0 || pass < loaded_at + 30;
+  });
+  ASSERT_TRUE(edited_written);
+  ASSERT_NE(loaded_at, 0) << "the load was reported";
+  ASSERT_EQ(Reports.size(), 1u);
+  EXPECT_EQ(
+      Reports[0].substr(0, Reports[0].find('\n')),
+      Message_Text(
+          u"【警告】エディットにより、これから表示しようとしているマップのイベント数が、セーブ時より少な"
+          u"くなっています！"));
+  // Half tiles: the two moved events where the save had them.
+  EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{2, 2}, {4, 10}, {14, 12}, {18, 16}}));
+  EXPECT_EQ(The_Current_Map.map_id, 0);
+}
