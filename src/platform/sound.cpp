@@ -112,6 +112,13 @@ void Sound_Shutdown() {
 }
 
 bool Sound_Is_Initialised() { return Mixer_Running(); }
+
+void Sound_Reset_Settings() {
+  const Sound_Registry fresh;
+  registry.load_option = fresh.load_option;
+  registry.load_type = fresh.load_type;
+  Sound_Set_Volume_Curve(fresh.curve);
+}
 int Sound_Mixer_Rate() { return Mixer_Rate(); }
 
 Sound_Output_Info Sound_Get_Output_Info() {

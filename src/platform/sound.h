@@ -92,6 +92,10 @@ int Sound_Init(const Sound_Config& config = {});
 void Sound_Shutdown();
 bool Sound_Is_Initialised();
 int Sound_Mixer_Rate(); // frames a second of the mixer, 0 when not started
+// Puts the settings a game's start chooses (the load option and type, the
+// volume curve) back to those of a program that has started no game; the
+// mixer and its handles stay as they are.
+void Sound_Reset_Settings();
 
 // The audio output as opened. The latency is the time from a play to its
 // first sample leaving the device: the device buffer plus one mixer block.

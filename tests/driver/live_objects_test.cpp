@@ -18,6 +18,7 @@
 #include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
 #include "platform/graph.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
@@ -31,6 +32,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "sound/sound_manager.h"
+#include "support/data_file_writer.h"
 #include "support/game_fixture.h"
 #include "text/font_tables.h"
 #include "text/message_window.h"
@@ -174,6 +176,27 @@ TEST_F(Game_Folder_Test, AGameThatPlayedLeavesAFreshWorldAfterTheReset) {
   Draw_Get_Blend_Mode(&mode, &param);
   EXPECT_EQ(mode, Blend_None);
   EXPECT_EQ(param, 255);
+}
+
+// A game of data version 210 or below starts the mixer on the linear volume
+// curve; the next game, or a test that starts none, hears the square curve
+// again.
+TEST_F(Game_Folder_Test, AnOldGamesVolumeCurveGoesWithTheReset) {
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.words.resize(std::max(game.words.size(), size_t(Word_Data_Version) + 1));
+  game.words[size_t(Word_Data_Version)] = 200;
+  Write_Minimal_Game(game);
+  static int curve;
+  curve = -1;
+  Frame_Loop_Test_Hook = [] {
+    curve = Sound_Get_Volume_Curve();
+    Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  EXPECT_EQ(curve, 1);
+  if (Library_Is_Initialised()) Library_End();
+  Reset_World();
+  EXPECT_EQ(Sound_Get_Volume_Curve(), 0);
 }
 
 // While the window is open the reset leaves its screen as the window's
