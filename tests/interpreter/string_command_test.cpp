@@ -5,6 +5,7 @@
 #include "interpreter_harness.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "text/text_codes.h"
 #include "text/text_expand.h"
 #include "variables/variable_store.h"
 
@@ -226,4 +227,82 @@ TEST_F(String_Command_Test, EveryStringAScriptGrowsStopsAtTheLimit) {
   The_Variable_Store.Set_String(9900060, 0, std::string(String_Value_Limit + 1, 'y'));
   EXPECT_EQ(limit_reports(), 2);
   EXPECT_LE(The_Variable_Store.Get_String(9900060).size(), String_Value_Limit);
+}
+
+namespace {
+
+// The removal and the replacement as the command describes them, on the
+// target's text with its backslashes in the escape form: removal searches
+// again from the start after each removal, replacement searches on from the
+// end of each inserted replacement.
+std::string Model_Remove(std::string text, const std::string& search) {
+  for (int32_t at = Find_In_Escaped_Text(text, search, 0); at >= 0;
+       at = Find_In_Escaped_Text(text, search, 0))
+    text.erase(size_t(at), search.size());
+  return text;
+}
+
+std::string Model_Replace(std::string text, const std::string& search, const std::string& with) {
+  for (int32_t at = Find_In_Escaped_Text(text, search, 0); at >= 0;
+       at = Find_In_Escaped_Text(text, search, at + int32_t(with.size()))) {
+    text.replace(size_t(at), search.size(), with);
+  }
+  return text;
+}
+
+std::string Escaped_Backslashes(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? std::string("\x01\x02\x01") : std::string(1, c);
+  return out;
+}
+
+} // namespace
+
+// Removal and replacement through the command: short texts (joins that make
+// new matches, backslashes, escapes, a replacement holding the search text)
+// against the model; then texts of a few hundred KB, where the removal of
+// nested matches empties the text and every line feed is removed or
+// replaced, each stored whole.
+TEST_F(String_Command_Test, RemovalAndReplacementOverLongTextsGiveTheSearchesResults) {
+  struct Case {
+    std::string text, search, with;
+  };
+  const std::vector<Case> cases = {
+      {"aabb", "ab", "-"},        {"xaabbyab", "ab", "ab"},        {"a\\bab\\b", "ab", "a"},
+      {"abcabcabc", "bca", ""},   {"aaaa", "aa", "aaa"},           {"path\\to\\file", "\\", "/"},
+      {"abab\nabab", "abab", ""}, {"one\ntwo\n\nthree", "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.search);
+    Put(S0, c.text);
+    Put(S1, c.search);
+    Run_122(S0, Flags(1, 8), S1);
+    EXPECT_EQ(Str(S0), Model_Remove(Escaped_Backslashes(c.text), c.search));
+    Put(S0, c.text);
+    Run_122(S0, Flags(1, 9), S1, {"", c.with});
+    EXPECT_EQ(Str(S0), Model_Replace(Escaped_Backslashes(c.text), c.search, c.with));
+  }
+  // Nested matches: each removal joins an "a" and a "b" into the next.
+  Put(S0, std::string(150000, 'a') + std::string(150000, 'b'));
+  Run_122(S0, Flags(0, 8), 0, {"ab"});
+  EXPECT_TRUE(Str(S0).empty()) << Str(S0).size();
+  // 500 KB with 10,000 line feeds.
+  std::string lines, removed, replaced;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string line(49, char('a' + i % 26));
+    lines += line + "\n";
+    removed += line;
+    replaced += line + "<br>";
+  }
+  Put(S0, lines);
+  Run_122(S0, Flags(0, 8), 0, {"\n"});
+  EXPECT_TRUE(Str(S0) == removed) << Str(S0).size();
+  Put(S0, lines);
+  Run_122(S0, Flags(0, 9), 0, {"\n", "<br>"});
+  EXPECT_TRUE(Str(S0) == replaced) << Str(S0).size();
+  // A replacement that holds the search text: every "a" of 200 KB doubled.
+  Put(S0, std::string(200000, 'a'));
+  Run_122(S0, Flags(0, 9), 0, {"a", "aa"});
+  EXPECT_TRUE(Str(S0) == std::string(400000, 'a')) << Str(S0).size();
+  EXPECT_TRUE(errors.reports.empty());
 }

@@ -166,22 +166,19 @@ bool Event_Interpreter::Command_String_Operation() {
       const std::string search = std::move(source);
       source.clear();
       current = With_Escaped_Backslashes(current);
-      // Each removal (and each 64 replacements) counts as a step of the
-      // frame's work, so the frame's time and a request to end the program
-      // hold inside a long one; a text stopped there, or grown past the
-      // string limit, is not stored.
+      // A long search is one step of the frame's work: the command finishes
+      // and stores its result whatever its length (the guard looks at the
+      // frame's time after it); a text grown past the string limit is not
+      // stored.
       if (code == 8) {
-        for (int32_t at = Find_In_Escaped_Text(current, search, 0); at >= 0;
-             at = Find_In_Escaped_Text(current, search, 0)) {
-          current.erase(size_t(at), search.size());
-          if (!Interpreter_Count_Steps(1)) return true;
-        }
+        current = Remove_All_In_Escaped_Text(current, search);
       } else if (code == 9) {
         // Every match, left to right, the inserted text not searched again:
         // the result is built in one pass.
         const std::string replacement = Expand_Script_Text(*this, String_Argument(1));
         std::string replaced;
-        size_t from = 0, replacements = 0;
+        replaced.reserve(current.size());
+        size_t from = 0;
         for (int32_t at = Find_In_Escaped_Text(current, search, 0); at >= 0;
              at = Find_In_Escaped_Text(current, search, int32_t(from))) {
           const size_t grown = replaced.size() + (size_t(at) - from) + replacement.size();
@@ -189,7 +186,6 @@ bool Event_Interpreter::Command_String_Operation() {
           replaced.append(current, from, size_t(at) - from);
           replaced += replacement;
           from = size_t(at) + search.size();
-          if (++replacements % 64 == 0 && !Interpreter_Count_Steps(1)) return true;
         }
         if (from > 0) current = replaced + current.substr(from);
       } else {
