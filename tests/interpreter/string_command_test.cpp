@@ -1,8 +1,12 @@
 // The string operation command: every operation on a table of sources,
 // with cuts outside the text, multibyte and escape characters, text of
 // another code page, number targets, indirection and the waiting text entry.
+#include <csignal>
+
 #include "catalog/message_catalog.h"
 #include "interpreter_harness.h"
+#include "platform/process.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "text/text_codes.h"
@@ -305,4 +309,32 @@ TEST_F(String_Command_Test, RemovalAndReplacementOverLongTextsGiveTheSearchesRes
   Run_122(S0, Flags(0, 9), 0, {"a", "aa"});
   EXPECT_TRUE(Str(S0) == std::string(400000, 'a')) << Str(S0).size();
   EXPECT_TRUE(errors.reports.empty());
+}
+
+// A request to end the program that comes while a long text is expanded
+// (here when the colour code at its end is reported, before the carriage
+// returns of its 20,000 lines are taken) stops the expansion: nothing is
+// stored, and the interpreter ends with the program.
+TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
+  struct Catching {
+    Catching() { Process_Catch_Termination(); }
+    ~Catching() {
+      Set_Error_Report_Listener(nullptr);
+      Process_Catch_Termination(); // the request is forgotten
+      std::signal(SIGTERM, SIG_DFL);
+      std::signal(SIGINT, SIG_DFL);
+    }
+  } catching;
+  // The desktop asks the player to end while the report is shown.
+  Set_Error_Report_Listener(
+      [](const std::string&, const std::string&, const std::string&) { std::raise(SIGTERM); });
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "line\r\n";
+  Put(S1, lines + "\\c[10000]");
+  Put(S0, "old");
+  Start_Main(Script().Add(122, 0, {S0, Flags(1, 0), S1}).Set(V0 + 1, 1).End());
+  Run_Frames(1);
+  EXPECT_TRUE(Str(S0) == "old") << "stored " << Str(S0).size() << " bytes";
+  EXPECT_EQ(Var(1), 0);
+  EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
 }

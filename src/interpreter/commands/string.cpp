@@ -10,6 +10,7 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
 #include "interpreter/text_entry.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
@@ -206,6 +207,9 @@ bool Event_Interpreter::Command_String_Operation() {
   // The source is expanded here whatever its kind, so text the command's own
   // text inserted (a string variable holding codes) is expanded as well.
   const std::string expanded = Expand_Script_Text(*this, source);
+  // Asked to end while it ran, the command may have stopped short (a long
+  // expansion, read or conversion): nothing is stored.
+  if (Process_Termination_Requested()) return true;
   if (!String_Within_Limit(current.size() + expanded.size())) return true; // the target keeps its text
   const std::string result = current + expanded;
   if (store.Classify_Id(target))
