@@ -135,6 +135,14 @@ int32_t* Database::Number_Cell(int type, int data, int item) {
   return &numbers[size_t(code - 1000)];
 }
 
+const std::string* Database::String_Cell(int type, int data, int item) const {
+  if (!Type_Exists(type) || data < 0 || data >= Data_Count(type)) return nullptr;
+  const int32_t code = Code_Of(*this, type, item);
+  if (!Is_String_Code(code)) return nullptr;
+  const auto& strings = types[size_t(type)].rows[size_t(data)].strings;
+  return size_t(code - 2000) < strings.size() ? &strings[size_t(code - 2000)] : nullptr;
+}
+
 std::string Database::Type_Name(int type) const {
   const Db_Type_Definition* definition = Definition(type);
   return definition ? definition->type_name : std::string(Message_Text(u"×NoData"));

@@ -371,8 +371,9 @@ template <class Found> void Scan_Codes(const std::string& text, bool values_only
 } // namespace
 
 bool Has_Text_Codes(const std::string& text) {
-  for (char c : text)
-    if (Code_Lead[uint8_t(c)]) return true;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0, n = text.size(); i < n; ++i)
+    if (Code_Lead[bytes[i]]) return true;
   return false;
 }
 

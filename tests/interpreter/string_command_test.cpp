@@ -338,3 +338,43 @@ TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
   EXPECT_EQ(Var(1), 0);
   EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
 }
+
+// A script that doubles a string to 16 MiB and copies it into variable after
+// variable: the strings kept together stop at 256 MiB (fifteen copies beside
+// the first), the first refusal is reported once, the refused variables stay
+// empty and the script goes on; once a long string is let go, the next one is
+// kept again.
+TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
+  const std::string total_text = Message_Text(
+      u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d バイトを超える文字列は持てません");
+  const std::string total_prefix = total_text.substr(0, total_text.find("%d"));
+  constexpr int32_t S10 = 3000010;
+  Put(S1, std::string(1024, 'x'));
+  Start_Main(Script()
+                 .Loop_Count(14)
+                 .Add(122, 1, {S1, Flags(1, 1), S1})
+                 .Loop_End()
+                 .Add(121, 0, {V0, S10, 0, 4}) // V0 = 3000010
+                 .Loop_Count(20)
+                 .Add(122, 1, {V0, Flags(1, 0, Indirect_Target), S1})
+                 .Add_To(V0, 1, 1)
+                 .Loop_End()
+                 .Set(V0 + 1, 1)
+                 .End());
+  Run_Frames(1);
+  ASSERT_EQ(Str(S1).size(), String_Value_Limit);
+  int copies = 0;
+  for (int32_t id = S10; id < S10 + 20; ++id) copies += Str(id).size() == String_Value_Limit;
+  EXPECT_EQ(copies, 15);
+  EXPECT_TRUE(Str(S10 + 15).empty());
+  EXPECT_TRUE(Str(S10 + 19).empty());
+  EXPECT_EQ(Var(1), 1) << "the script goes on";
+  EXPECT_EQ(errors.Count(total_prefix), 1);
+  EXPECT_EQ(errors.reports.size(), 1u);
+  // Long strings let go: a new one is kept.
+  Run_122(S10, Flags(0, 0), 0, {"short"});
+  Run_122(S10 + 1, Flags(0, 0), 0, {"short"});
+  Run_122(S10 + 19, Flags(1, 0), S1);
+  EXPECT_EQ(Str(S10 + 19).size(), String_Value_Limit);
+  EXPECT_EQ(errors.reports.size(), 1u);
+}

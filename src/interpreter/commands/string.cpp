@@ -206,12 +206,12 @@ bool Event_Interpreter::Command_String_Operation() {
 
   // The source is expanded here whatever its kind, so text the command's own
   // text inserted (a string variable holding codes) is expanded as well.
-  const std::string expanded = Expand_Script_Text(*this, source);
+  std::string expanded = Expand_Script_Text(*this, source);
   // Asked to end while it ran, the command may have stopped short (a long
   // expansion, read or conversion): nothing is stored.
   if (Process_Termination_Requested()) return true;
   if (!String_Within_Limit(current.size() + expanded.size())) return true; // the target keeps its text
-  const std::string result = current + expanded;
+  const std::string result = current.empty() ? std::move(expanded) : current + expanded;
   if (store.Classify_Id(target))
     Trace_Number_Store(target, Leading_Number(result));
   else
