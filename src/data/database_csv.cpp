@@ -178,9 +178,9 @@ int Database::Import_Csv(const std::string& path, int type, int first_row, int c
   const int64_t size = File_Get_Size(path);
   if (size > 0 && !bound.Text(size_t(size))) return 0;
   std::vector<uint8_t> bytes;
-  if (!File_Read_All(path, bytes)) {
+  if (!File_Read_All(path, bytes, &Process_Work_Goes_On)) {
     // A read stopped by a request to end the program is no missing file.
-    if (!Process_Termination_Requested())
+    if (Process_Work_Goes_On())
       Show_Error_Box(true, Message_Text(u"読み込みエラー"),
                      Fill_Message(Message_Text(u"データファイル %s がありません"), {Game_File_Name(path)}),
                      Get_Error_Location_Text());

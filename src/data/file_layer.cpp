@@ -744,6 +744,28 @@ bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes) {
   return true;
 }
 
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, bool (*go_on)()) {
+  constexpr int64_t Piece = int64_t(1) << 20;
+  bytes.clear();
+  if (!go_on()) return false;
+  File_Handle h = File_Open(path);
+  if (!h) return false;
+  const int64_t size = Size_Of(entries[size_t(h - 1)]);
+  bool ok = true;
+  try {
+    bytes.resize(size_t(size));
+  } catch (const std::bad_alloc&) {
+    ok = false;
+  }
+  for (int64_t done = 0; ok && done < size; done += Piece) {
+    const int64_t n = std::min(Piece, size - done);
+    ok = go_on() && File_Read(bytes.data() + done, n, h) == n;
+  }
+  File_Close(h);
+  if (!ok) bytes.clear();
+  return ok;
+}
+
 int File_Find_First(const std::string& pattern, File_Find_Info* info) {
   Start_Layer();
   const std::string full = Full_Path(pattern);
@@ -999,7 +1021,7 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
   } catch (...) {
     ok = false;
   }
-  ok = fsync(fd) == 0 && ok;
+  ok = ok && fsync(fd) == 0; // an abandoned file is not flushed
   ok = close(fd) == 0 && ok;
   ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
   if (!ok) {
@@ -1031,6 +1053,16 @@ bool File_Write_Whole(const std::string& path, const std::string& bytes) {
 
 bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes) {
   return File_Write_Whole(path, bytes.data(), bytes.size());
+}
+
+bool File_Write_Whole(const std::string& path, const std::string& bytes, bool (*go_on)()) {
+  constexpr size_t Piece = size_t(1) << 20;
+  if (!go_on()) return false;
+  return File_Write_Streamed(path, [&](const File_Write_Sink& sink) {
+    for (size_t done = 0; done < bytes.size(); done += Piece)
+      if (!go_on() || !sink(bytes.data() + done, std::min(Piece, bytes.size() - done))) return false;
+    return true;
+  });
 }
 
 bool File_Copy(const std::string& from, const std::string& to, bool replace) {

@@ -61,6 +61,10 @@ int64_t File_Get_Size(const std::string& path);
 
 // Reads a whole file through the layer; false when it cannot be read.
 bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes);
+// The same in pieces of 1 MiB, asking `go_on` before each: false, with no
+// bytes, as soon as it says no (a script's long read, which a request to end
+// the program does not wait for).
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, bool (*go_on)());
 
 // Local date and time of a listing entry.
 struct File_Date {
@@ -138,6 +142,9 @@ using File_Write_Sink = std::function<bool(const void* bytes, size_t size)>;
 bool File_Write_Whole(const std::string& path, const void* bytes, size_t size);
 bool File_Write_Whole(const std::string& path, const std::string& bytes);
 bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same in pieces of 1 MiB, asking `go_on` before each: when it says no
+// the file is abandoned (the old one stays) and the result is false.
+bool File_Write_Whole(const std::string& path, const std::string& bytes, bool (*go_on)());
 // The same write with the content produced in pieces: `produce` hands each
 // piece to the sink and returns false to abandon the file (the old file then
 // stays).
