@@ -229,11 +229,13 @@ const char* Utf8_To_Code_Page(std::string locale_name, const char* text) {
 
 namespace {
 
-// The end of the piece of a conversion in pieces that starts at `from`.
+// The end of the piece of a conversion in pieces that starts at `from`: after
+// a byte below 0x80, which ends a character in UTF-8 and in every code page
+// of the games (a double-byte character begins with a byte of 0x81 or more).
 size_t Piece_End(const std::string& text, size_t from, size_t size) {
   constexpr size_t Piece = size_t(1) << 20;
   for (size_t i = from + Piece; i < size; ++i)
-    if (uint8_t(text[i]) < 0x40 && uint8_t(text[i - 1]) < 0x80) return i;
+    if (uint8_t(text[i - 1]) < 0x80) return i;
   return size;
 }
 

@@ -507,12 +507,16 @@ size_t Find_Bytes(const char* text, size_t size, size_t from, const std::string&
 // the last removal never holds a match (the search found the first one), so
 // the next match either crosses the join, starting in the last
 // `pattern.size() - 1` bytes kept, or lies wholly in the rest of the text.
-std::string Remove_All_At_Every_Byte(const std::string& text, const std::string& pattern) {
+// Asked every so many steps of a removal whether it goes on.
+constexpr uint32_t Steps_Between_Questions = 1 << 16;
+
+std::string Remove_All_At_Every_Byte(const std::string& text, const std::string& pattern, bool (*go_on)()) {
   const size_t m = pattern.size();
   std::string out, join;
   out.reserve(text.size());
   size_t in = 0; // the bytes of `text` before it are in `out` or removed
-  for (;;) {
+  for (uint32_t steps = 1;; ++steps) {
+    if (go_on && steps % Steps_Between_Questions == 0 && !go_on()) return out;
     const size_t kept = std::min(out.size(), m - 1), ahead = std::min(text.size() - in, m - 1);
     if (kept > 0 && ahead > 0) {
       join.assign(out, out.size() - kept, kept);
@@ -540,7 +544,8 @@ std::string Remove_All_At_Every_Byte(const std::string& text, const std::string&
 // position p every step that read only bytes before p is taken again as it
 // was, so the search resumes after the last such step; only the few steps
 // next to p (at most one per byte of the pattern) are taken anew.
-std::string Remove_All_Skipping_Escapes(const std::string& text, const std::string& pattern) {
+std::string Remove_All_Skipping_Escapes(const std::string& text, const std::string& pattern,
+                                        bool (*go_on)()) {
   const size_t m = pattern.size();
   std::string out; // the current text up to a little past the search, the rest still in `text`
   out.reserve(text.size());
@@ -558,7 +563,8 @@ std::string Remove_All_Skipping_Escapes(const std::string& text, const std::stri
     in += n;
   };
   size_t i = 0;
-  while (i + m <= size()) {
+  for (uint32_t steps = 1; i + m <= size(); ++steps) {
+    if (go_on && steps % Steps_Between_Questions == 0 && !go_on()) return out;
     if (i == out.size()) {
       // Bytes that begin neither an escape nor a match are compared steps
       // that fail: taken all at once.
@@ -608,10 +614,10 @@ std::string Remove_All_Skipping_Escapes(const std::string& text, const std::stri
 
 } // namespace
 
-std::string Remove_All_In_Escaped_Text(const std::string& text, const std::string& pattern) {
+std::string Remove_All_In_Escaped_Text(const std::string& text, const std::string& pattern, bool (*go_on)()) {
   if (pattern.empty() || text.size() < pattern.size()) return text;
-  return Searched_At_Every_Byte(pattern) ? Remove_All_At_Every_Byte(text, pattern)
-                                         : Remove_All_Skipping_Escapes(text, pattern);
+  return Searched_At_Every_Byte(pattern) ? Remove_All_At_Every_Byte(text, pattern, go_on)
+                                         : Remove_All_Skipping_Escapes(text, pattern, go_on);
 }
 
 int32_t Find_In_Escaped_Text(const std::string& text, const std::string& pattern, int32_t start) {

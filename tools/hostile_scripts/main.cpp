@@ -61,8 +61,18 @@ struct Game {
   bool code_page = false; // the game's texts are in its code page, not UTF-8
 };
 
+// S2 of `doublings` doublings of 1 KiB of lines of 64 bytes (16 MiB at 14).
+std::vector<Event_Command> Lines_S2(int doublings) {
+  std::string lines;
+  for (int i = 0; i < 16; ++i) lines += std::string(63, 'x') + "\n";
+  return {C(122, {S2, Flags(0, 0), 0}, {lines}), C(179, {doublings}), C(122, {S2, Flags(1, 1), S2}, {}, 1),
+          C(498)};
+}
+
 std::vector<Game> Games() {
   std::vector<Event_Command> long_s2 = Long_S2();
+  std::vector<Event_Command> lines_file = Lines_S2(13); // 8 MiB, written with CR LF line ends
+  lines_file.push_back(C(122, {S2, Flags(0, 6), 0}, {"lines.txt"}));
   std::vector<Event_Command> write_once = long_s2;
   write_once.push_back(C(122, {S2, Flags(0, 6), 0}, {"out.txt"}));
   std::vector<Event_Command> into_save = long_s2;
@@ -70,6 +80,8 @@ std::vector<Game> Games() {
   std::vector<Event_Command> first_copy = long_s2;
   first_copy.push_back(C(121, {Index, 3000010, 0, 4})); // A literal
   return {
+      {"idle", "a script that waits a frame, for ever (the time the player takes to end)",
+       Endless({}, {C(180, {1})})},
       {"doubling", "S2 += S2 for ever (refused past the limit)",
        Endless({C(122, {S2, Flags(0, 0), 0}, {std::string(1024, 'x')})}, {C(122, {S2, Flags(1, 1), S2})})},
       {"copies", "S2 of 16 MiB copied into S10, S11, ... for ever",
@@ -83,6 +95,10 @@ std::vector<Game> Games() {
        Endless(long_s2, {C(122, {S2, Flags(0, 6), 0}, {"out.txt"})}), true},
       {"read_cp", "the read loop in a game whose texts are in its code page",
        Endless(write_once, {C(122, {S3, Flags(0, 5), 0}, {"out.txt"})}), true},
+      {"read_lines", "a text file of 8 MiB with CR LF line ends read into S3 for ever",
+       Endless(lines_file, {C(122, {S3, Flags(0, 5), 0}, {"lines.txt"})})},
+      {"remove_lines", "every line feed removed from a copy of 16 MiB of lines, for ever",
+       Endless(Lines_S2(14), {C(122, {S3, Flags(1, 0), S2}), C(122, {S3, Flags(0, 8), 0}, {"\n"})})},
       {"save_value", "S2 of 16 MiB written into save 1, then read back into S3 for ever",
        Endless(into_save, {C(221, {S3, 1, S2, 0})})},
   };

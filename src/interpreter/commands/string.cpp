@@ -169,10 +169,10 @@ bool Event_Interpreter::Command_String_Operation() {
       current = With_Escaped_Backslashes(current);
       // A long search is one step of the frame's work: the command finishes
       // and stores its result whatever its length (the guard looks at the
-      // frame's time after it); a text grown past the string limit is not
-      // stored.
+      // frame's time after it), unless the program is asked to end; a text
+      // grown past the string limit is not stored.
       if (code == 8) {
-        current = Remove_All_In_Escaped_Text(current, search);
+        current = Remove_All_In_Escaped_Text(current, search, &Process_Work_Goes_On);
       } else if (code == 9) {
         // Every match, left to right, the inserted text not searched again:
         // the result is built in one pass.
@@ -180,8 +180,9 @@ bool Event_Interpreter::Command_String_Operation() {
         std::string replaced;
         replaced.reserve(current.size());
         size_t from = 0;
-        for (int32_t at = Find_In_Escaped_Text(current, search, 0); at >= 0;
-             at = Find_In_Escaped_Text(current, search, int32_t(from))) {
+        for (int32_t at = Find_In_Escaped_Text(current, search, 0), found = 1; at >= 0;
+             at = Find_In_Escaped_Text(current, search, int32_t(from)), ++found) {
+          if (found % 4096 == 0 && !Process_Work_Goes_On()) return true; // nothing is stored
           const size_t grown = replaced.size() + (size_t(at) - from) + replacement.size();
           if (!String_Within_Limit(grown + (current.size() - size_t(at) - search.size()))) return true;
           replaced.append(current, from, size_t(at) - from);
