@@ -1,5 +1,7 @@
 #include "data/database.h"
+
 #include "data/operand_storage.h"
+#include "data/string_bytes.h"
 
 #include <algorithm>
 
@@ -375,7 +377,7 @@ bool Copy_Variable_Db_Data(int type, int target, int source, const Db_String_Bou
   auto string_bytes = [&](int row) {
     size_t n = 0;
     if (row < int(rows.size()))
-      for (const std::string& s : rows[size_t(row)].strings) n += s.size();
+      for (const std::string& s : rows[size_t(row)].strings) n += Held_String_Bytes(s);
     return n;
   };
   if (target != source && !bound.Held(string_bytes(target), string_bytes(source))) return true;

@@ -2,6 +2,7 @@
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
 #include "data/database.h"
+#include "data/string_bytes.h"
 #include "shell/error_display.h"
 
 namespace {
@@ -122,7 +123,7 @@ bool Database::Write_String(int type, int data, int item, const std::string& val
   if (!Is_String_Code(code)) return false;
   auto& strings = types[size_t(type)].rows[size_t(data)].strings;
   if (size_t(code - 2000) >= strings.size()) return false;
-  strings[size_t(code - 2000)] = value;
+  Keep_String(strings[size_t(code - 2000)], value);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include "data/data_messages.h"
 #include "data/database.h"
 #include "data/file_layer.h"
+#include "data/string_bytes.h"
 #include "data/text_convert.h"
 #include "platform/process.h"
 #include "shell/error_display.h"
@@ -90,7 +91,7 @@ int Parse_Csv(Database& db, const std::string& whole_text, int type, int first_r
         std::string value =
             utf8 || field.empty() ? field : Code_Page_To_Utf8(Game_Locale_Name(), field.c_str());
         const std::string* old = db.String_Cell(type, row, field_index);
-        if (bound.Text(value.size()) && bound.Held(old ? old->size() : 0, value.size()))
+        if (bound.Text(value.size()) && bound.Held(old ? Held_String_Bytes(*old) : 0, value.size()))
           db.Write_String(type, row, field_index, value);
       }
     }

@@ -122,7 +122,7 @@ void Set_Character_String(int32_t id, const std::string& text) {
 size_t Character_String_Bytes() {
   size_t n = 0;
   for (int k = 0; k <= 5; ++k)
-    if (const Game_Character* c = Party_Character(k)) n += c->graphic_file.size();
-  for (const Game_Event& event : The_Current_Map.events) n += event.graphic_file.size();
+    if (const Game_Character* c = Party_Character(k)) n += Held_String_Bytes(c->graphic_file);
+  for (const Game_Event& event : The_Current_Map.events) n += Held_String_Bytes(event.graphic_file);
   return n;
 }

@@ -276,15 +276,15 @@ size_t Database_String_Bytes(const Database& database) {
   size_t n = 0;
   for (const Db_Type_Data& type : database.types)
     for (const Db_Data_Row& row : type.rows)
-      for (const std::string& text : row.strings) n += text.size();
+      for (const std::string& text : row.strings) n += Held_String_Bytes(text);
   return n;
 }
 
 size_t Store_String_Bytes(const Variable_Store& store) {
   size_t n = 0;
-  for (const std::string& text : store.String_Variables) n += text.size();
+  for (const std::string& text : store.String_Variables) n += Held_String_Bytes(text);
   for (const auto& slots : store.Common_Self_Strings)
-    for (const std::string& text : slots) n += text.size();
+    for (const std::string& text : slots) n += Held_String_Bytes(text);
   if (Readers.held_string_bytes) n += Readers.held_string_bytes(store);
   return n;
 }
@@ -337,8 +337,8 @@ bool Held_Strings_Within_Limit(size_t replaced, size_t added) {
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
   Self_Map_Id = -1;
   if (!String_Within_Limit(text.size())) return; // the old text stays
-  // The strings kept together stay within their limit; `replaced` is the
-  // size of the text the store replaces (0 where it is not known).
+  // The strings kept together stay within their limit; `replaced` is what
+  // the text the store replaces holds (0 where it is not known).
   auto fits = [&](size_t replaced) { return Held_Strings_Within_Limit(replaced, text.size()); };
   auto no_string_here = [&] {
     Report(
@@ -358,7 +358,7 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
       return;
     }
     const std::string* old = db.String_Cell(cell.type, cell.data, cell.item);
-    if (fits(old ? old->size() : 0)) db.Write_String(cell.type, cell.data, cell.item, text);
+    if (fits(old ? Held_String_Bytes(*old) : 0)) db.Write_String(cell.type, cell.data, cell.item, text);
     return;
   }
   if (In(id, 1500000, 1599999)) {
@@ -374,9 +374,9 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
     return;
   if (In(id, 3000000, 3999999)) {
     size_t i = size_t(id - 3000000);
-    if (!fits(i < String_Variables.size() ? String_Variables[i].size() : 0)) return;
+    if (!fits(i < String_Variables.size() ? Held_String_Bytes(String_Variables[i]) : 0)) return;
     if (i >= String_Variables.size()) String_Variables.resize(i + 1);
-    String_Variables[i] = text;
+    Keep_String(String_Variables[i], text);
     return;
   }
   if (In(id, 9100000, 9189999) && id % 10 == 9) {
@@ -395,10 +395,10 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
       return;
     }
     const bool exists = size_t(common) < Common_Self_Strings.size();
-    if (!fits(exists ? Common_Self_Strings[size_t(common)][size_t(slot - 5)].size() : 0)) return;
+    if (!fits(exists ? Held_String_Bytes(Common_Self_Strings[size_t(common)][size_t(slot - 5)]) : 0)) return;
     if (!exists)
       Common_Self_Strings.resize(size_t(common) + 1, std::vector<std::string>(Common_String_Slots));
-    Common_Self_Strings[size_t(common)][size_t(slot - 5)] = text;
+    Keep_String(Common_Self_Strings[size_t(common)][size_t(slot - 5)], text);
     return;
   }
   no_string_here();

@@ -18,6 +18,7 @@
 //                                    changeable and system database
 #pragma once
 
+#include "data/string_bytes.h"
 #include "shell/globals.h"
 #include "variables/system_value_state.h"
 
