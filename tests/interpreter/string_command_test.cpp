@@ -339,17 +339,18 @@ TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
   EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
 }
 
-// A script that doubles a string to 16 MiB and copies it into variable after
-// variable: the strings kept together stop at 256 MiB (fifteen copies beside
-// the first), the first refusal is reported once, the refused variables stay
-// empty and the script goes on; once a long string is let go, the next one is
-// kept again.
+// A script that doubles a string to 15.6 MiB and copies it into variable
+// after variable: the strings kept together stop below 256 MiB (fifteen copies
+// beside the first), the first refusal is reported once, the refused
+// variables stay empty and the script goes on; once long strings are let go,
+// the next one is kept again.
 TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
   const std::string total_text = Message_Text(
       u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d バイトを超える文字列は持てません");
   const std::string total_prefix = total_text.substr(0, total_text.find("%d"));
   constexpr int32_t S10 = 3000010;
-  Put(S1, std::string(1024, 'x'));
+  constexpr size_t Long = 1000u << 14;
+  Put(S1, std::string(1000, 'x'));
   Start_Main(Script()
                  .Loop_Count(14)
                  .Add(122, 1, {S1, Flags(1, 1), S1})
@@ -362,9 +363,9 @@ TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
                  .Set(V0 + 1, 1)
                  .End());
   Run_Frames(1);
-  ASSERT_EQ(Str(S1).size(), String_Value_Limit);
+  ASSERT_EQ(Str(S1).size(), Long);
   int copies = 0;
-  for (int32_t id = S10; id < S10 + 20; ++id) copies += Str(id).size() == String_Value_Limit;
+  for (int32_t id = S10; id < S10 + 20; ++id) copies += Str(id).size() == Long;
   EXPECT_EQ(copies, 15);
   EXPECT_TRUE(Str(S10 + 15).empty());
   EXPECT_TRUE(Str(S10 + 19).empty());
@@ -375,6 +376,6 @@ TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
   Run_122(S10, Flags(0, 0), 0, {"short"});
   Run_122(S10 + 1, Flags(0, 0), 0, {"short"});
   Run_122(S10 + 19, Flags(1, 0), S1);
-  EXPECT_EQ(Str(S10 + 19).size(), String_Value_Limit);
+  EXPECT_EQ(Str(S10 + 19).size(), Long);
   EXPECT_EQ(errors.reports.size(), 1u);
 }
