@@ -503,12 +503,13 @@ size_t Find_Bytes(const char* text, size_t size, size_t from, const std::string&
   return hit ? size_t(static_cast<const char*>(hit) - text) : std::string::npos;
 }
 
+// Asked every so many steps of a removal whether it goes on.
+constexpr uint32_t Steps_Between_Questions = 1 << 16;
+
 // Remove-all for the patterns searched for at every byte. The text left of
 // the last removal never holds a match (the search found the first one), so
 // the next match either crosses the join, starting in the last
 // `pattern.size() - 1` bytes kept, or lies wholly in the rest of the text.
-// Asked every so many steps of a removal whether it goes on.
-constexpr uint32_t Steps_Between_Questions = 1 << 16;
 
 std::string Remove_All_At_Every_Byte(const std::string& text, const std::string& pattern, bool (*go_on)()) {
   const size_t m = pattern.size();

@@ -206,6 +206,7 @@ struct Expansion {
 
   // The code of `kind` at `at`, the start of the tail once the gap is there.
   void Token(int kind, size_t at) {
+    if (at > left) return; // never past the gap: the scan gives the codes in order
     Gap_To(at);
     const std::string_view text = Tail();
     if (text.empty()) return;
