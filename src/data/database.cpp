@@ -1,5 +1,7 @@
-#include "data/operand_storage.h"
 #include "data/database.h"
+
+#include "data/operand_storage.h"
+#include "data/string_bytes.h"
 
 #include <algorithm>
 
@@ -366,13 +368,20 @@ bool Remove_Variable_Db_Data(int type, int position, int n) {
   return true;
 }
 
-bool Copy_Variable_Db_Data(int type, int target, int source) {
+bool Copy_Variable_Db_Data(int type, int target, int source, const Db_String_Bound& bound) {
   Database& db = The_Changeable_Database;
   if (type < 0 || !db.Type_Exists(type) || target < 0 || target > Db_Max_Rows - 1 || source < 0 ||
       source >= db.Data_Count(type))
     return false;
-  if (target >= db.Data_Count(type)) db.Set_Data_Count(type, target + 1);
   auto& rows = db.types[size_t(type)].rows;
+  auto string_bytes = [&](int row) {
+    size_t n = 0;
+    if (row < int(rows.size()))
+      for (const std::string& s : rows[size_t(row)].strings) n += Held_String_Bytes(s);
+    return n;
+  };
+  if (target != source && !bound.Held(string_bytes(target), string_bytes(source))) return true;
+  if (target >= db.Data_Count(type)) db.Set_Data_Count(type, target + 1);
   if (target != source) {
     Operand_Storage_Changed(); // the target row gets new cells
     rows[size_t(target)] = Db_Data_Row(rows[size_t(source)]);

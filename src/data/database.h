@@ -14,6 +14,20 @@
 
 struct Byte_Cursor;
 
+// The limits of the strings a script grows, as the variable store decides
+// them, for the database operations that make strings without it (a CSV
+// import, a row copy). An empty bound allows everything.
+struct Db_String_Bound {
+  // True when a string of `bytes` may be made (a file's text read whole).
+  bool (*text)(size_t bytes) = nullptr;
+  // True when strings of `added` bytes may replace `replaced` bytes of the
+  // strings scripts keep.
+  bool (*held)(size_t replaced, size_t added) = nullptr;
+
+  bool Text(size_t bytes) const { return !text || text(bytes); }
+  bool Held(size_t replaced, size_t added) const { return !held || held(replaced, added); }
+};
+
 // A type has at most this many items (item numbers 0..99).
 constexpr int Db_Max_Items = 100;
 // The row operations keep a type at or below this many rows.
@@ -114,6 +128,8 @@ struct Database {
   bool Write_Number(int type, int data, int item, int32_t value);
   bool Write_String(int type, int data, int item, const std::string& value);
   int32_t* Number_Cell(int type, int data, int item);
+  // The string a string cell holds, or null (nothing reported).
+  const std::string* String_Cell(int type, int data, int item) const;
 
   std::string Type_Name(int type) const;
   std::string Item_Name(int type, int item) const;
@@ -135,9 +151,11 @@ struct Database {
   bool Write_Save();
   bool Read_Save();
 
-  // CSV export and import of one type's rows.
+  // CSV export and import of one type's rows. The import reads the file and
+  // stores each string only as far as `bound` allows.
   bool Export_Csv(const std::string& path, int type, int first_row, int count) const;
-  int Import_Csv(const std::string& path, int type, int first_row, int count, bool store);
+  int Import_Csv(const std::string& path, int type, int first_row, int count, bool store,
+                 const Db_String_Bound& bound = {});
 
   // The database's name in reports ("User DB", ...).
   std::string Display_Name() const;
@@ -167,4 +185,6 @@ int Find_Db_Name(const std::vector<Name_Index>& maps, int type, const std::strin
 void Init_Variable_Db_Data(int type, int data);
 bool Insert_Variable_Db_Data(int type, int position, int n);
 bool Remove_Variable_Db_Data(int type, int position, int n);
-bool Copy_Variable_Db_Data(int type, int target, int source);
+// A copy whose strings `bound` refuses copies nothing (the bound reports it)
+// and counts as done.
+bool Copy_Variable_Db_Data(int type, int target, int source, const Db_String_Bound& bound = {});

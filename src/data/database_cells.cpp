@@ -2,6 +2,7 @@
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
 #include "data/database.h"
+#include "data/string_bytes.h"
 #include "shell/error_display.h"
 
 namespace {
@@ -122,7 +123,7 @@ bool Database::Write_String(int type, int data, int item, const std::string& val
   if (!Is_String_Code(code)) return false;
   auto& strings = types[size_t(type)].rows[size_t(data)].strings;
   if (size_t(code - 2000) >= strings.size()) return false;
-  strings[size_t(code - 2000)] = value;
+  Keep_String(strings[size_t(code - 2000)], value);
   return true;
 }
 
@@ -133,6 +134,14 @@ int32_t* Database::Number_Cell(int type, int data, int item) {
   auto& numbers = types[size_t(type)].rows[size_t(data)].numbers;
   if (size_t(code - 1000) >= numbers.size()) return nullptr;
   return &numbers[size_t(code - 1000)];
+}
+
+const std::string* Database::String_Cell(int type, int data, int item) const {
+  if (!Type_Exists(type) || data < 0 || data >= Data_Count(type)) return nullptr;
+  const int32_t code = Code_Of(*this, type, item);
+  if (!Is_String_Code(code)) return nullptr;
+  const auto& strings = types[size_t(type)].rows[size_t(data)].strings;
+  return size_t(code - 2000) < strings.size() ? &strings[size_t(code - 2000)] : nullptr;
 }
 
 std::string Database::Type_Name(int type) const {

@@ -8,7 +8,9 @@
 #include "data/data_messages.h"
 #include "data/database.h"
 #include "data/file_layer.h"
+#include "data/string_bytes.h"
 #include "data/text_convert.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 
 namespace {
@@ -55,7 +57,8 @@ std::string Write_Csv_Text(const Database& db, int type, int first_row, int coun
   return out;
 }
 
-int Parse_Csv(Database& db, const std::string& whole_text, int type, int first_row, int count, bool store) {
+int Parse_Csv(Database& db, const std::string& whole_text, int type, int first_row, int count, bool store,
+              const Db_String_Bound& bound) {
   if (first_row < 0 || !db.Type_Exists(type)) return 0;
   const size_t nul = whole_text.find('\0');
   const std::string text = nul == std::string::npos ? whole_text : whole_text.substr(0, nul);
@@ -87,7 +90,9 @@ int Parse_Csv(Database& db, const std::string& whole_text, int type, int first_r
       } else if (kinds[size_t(field_index)] == 2) {
         std::string value =
             utf8 || field.empty() ? field : Code_Page_To_Utf8(Game_Locale_Name(), field.c_str());
-        db.Write_String(type, row, field_index, value);
+        const std::string* old = db.String_Cell(type, row, field_index);
+        if (bound.Text(value.size()) && bound.Held(old ? Held_String_Bytes(*old) : 0, value.size()))
+          db.Write_String(type, row, field_index, value);
       }
     }
     field.clear();
@@ -167,13 +172,20 @@ bool Database::Export_Csv(const std::string& path, int type, int first_row, int 
   return File_Write_Whole(path, text);
 }
 
-int Database::Import_Csv(const std::string& path, int type, int first_row, int count, bool store) {
+int Database::Import_Csv(const std::string& path, int type, int first_row, int count, bool store,
+                         const Db_String_Bound& bound) {
+  // The file's text is a string the import makes: a file longer than a
+  // string may be is refused before it is read.
+  const int64_t size = File_Get_Size(path);
+  if (size > 0 && !bound.Text(size_t(size))) return 0;
   std::vector<uint8_t> bytes;
-  if (!File_Read_All(path, bytes)) {
-    Show_Error_Box(true, Message_Text(u"読み込みエラー"),
-                   Fill_Message(Message_Text(u"データファイル %s がありません"), {Game_File_Name(path)}),
-                   Get_Error_Location_Text());
+  if (!File_Read_All(path, bytes, &Process_Work_Goes_On)) {
+    // A read stopped by a request to end the program is no missing file.
+    if (Process_Work_Goes_On())
+      Show_Error_Box(true, Message_Text(u"読み込みエラー"),
+                     Fill_Message(Message_Text(u"データファイル %s がありません"), {Game_File_Name(path)}),
+                     Get_Error_Location_Text());
     return 0;
   }
-  return Parse_Csv(*this, std::string(bytes.begin(), bytes.end()), type, first_row, count, store);
+  return Parse_Csv(*this, std::string(bytes.begin(), bytes.end()), type, first_row, count, store, bound);
 }

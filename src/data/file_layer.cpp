@@ -775,30 +775,50 @@ int64_t File_Get_Size(const std::string& path) {
   return size;
 }
 
-bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes) {
-  int error = 0;
-  return File_Read_All(path, bytes, error);
-}
+namespace {
 
-bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, int& error) {
+// The whole file in pieces of 1 MiB, asking `go_on` (when given) before each;
+// `error` receives why nothing was read (ECANCELED when `go_on` said no).
+bool Read_Whole(const std::string& path, std::vector<uint8_t>& bytes, int& error, bool (*go_on)()) {
+  constexpr int64_t Piece = int64_t(1) << 20;
   bytes.clear();
+  error = ECANCELED;
+  if (go_on && !go_on()) return false;
   File_Handle h = Open_File(path, error);
   if (!h) return false;
-  int64_t size = Size_Of(entries[size_t(h - 1)]);
-  bool ok = true;
+  const int64_t size = Size_Of(entries[size_t(h - 1)]);
+  error = 0;
   try {
     bytes.resize(size_t(size));
   } catch (const std::bad_alloc&) {
-    ok = false;
+    error = ENOMEM;
   }
-  int64_t got = ok && size ? File_Read(bytes.data(), size, h) : 0;
+  for (int64_t done = 0; error == 0 && done < size; done += Piece) {
+    const int64_t n = std::min(Piece, size - done);
+    if (go_on && !go_on())
+      error = ECANCELED;
+    else if (File_Read(bytes.data() + done, n, h) != n)
+      error = EIO;
+  }
   File_Close(h);
-  if (!ok || got != size) {
-    bytes.clear();
-    error = ok ? EIO : ENOMEM;
-    return false;
-  }
-  return true;
+  if (error != 0) std::vector<uint8_t>().swap(bytes);
+  return error == 0;
+}
+
+} // namespace
+
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes) {
+  int error = 0;
+  return Read_Whole(path, bytes, error, nullptr);
+}
+
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, int& error) {
+  return Read_Whole(path, bytes, error, nullptr);
+}
+
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, bool (*go_on)()) {
+  int error = 0;
+  return Read_Whole(path, bytes, error, go_on);
 }
 
 int File_Find_First(const std::string& pattern, File_Find_Info* info) {
@@ -1077,7 +1097,7 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
   } catch (...) {
     ok = false;
   }
-  ok = fsync(fd) == 0 && ok;
+  ok = ok && fsync(fd) == 0; // an abandoned file is not flushed
   ok = close(fd) == 0 && ok;
   ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
   if (!ok) {
@@ -1109,6 +1129,16 @@ bool File_Write_Whole(const std::string& path, const std::string& bytes) {
 
 bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes) {
   return File_Write_Whole(path, bytes.data(), bytes.size());
+}
+
+bool File_Write_Whole(const std::string& path, const std::string& bytes, bool (*go_on)()) {
+  constexpr size_t Piece = size_t(1) << 20;
+  if (!go_on()) return false;
+  return File_Write_Streamed(path, [&](const File_Write_Sink& sink) {
+    for (size_t done = 0; done < bytes.size(); done += Piece)
+      if (!go_on() || !sink(bytes.data() + done, std::min(Piece, bytes.size() - done))) return false;
+    return true;
+  });
 }
 
 bool File_Copy(const std::string& from, const std::string& to, bool replace) {

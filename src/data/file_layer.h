@@ -66,6 +66,10 @@ bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes);
 // folder), else the system's reason for a file that is there but cannot be
 // read (EACCES, EIO, EMFILE, EISDIR for a folder, ...); 0 after a read.
 bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, int& error);
+// The same in pieces of 1 MiB, asking `go_on` before each: false, with no
+// bytes, as soon as it says no (a script's long read, which a request to end
+// the program does not wait for).
+bool File_Read_All(const std::string& path, std::vector<uint8_t>& bytes, bool (*go_on)());
 
 // Local date and time of a listing entry.
 struct File_Date {
@@ -143,6 +147,9 @@ using File_Write_Sink = std::function<bool(const void* bytes, size_t size)>;
 bool File_Write_Whole(const std::string& path, const void* bytes, size_t size);
 bool File_Write_Whole(const std::string& path, const std::string& bytes);
 bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes);
+// The same in pieces of 1 MiB, asking `go_on` before each: when it says no
+// the file is abandoned (the old one stays) and the result is false.
+bool File_Write_Whole(const std::string& path, const std::string& bytes, bool (*go_on)());
 // The same write with the content produced in pieces: `produce` hands each
 // piece to the sink and returns false to abandon the file (the old file then
 // stays).

@@ -227,6 +227,62 @@ const char* Utf8_To_Code_Page(std::string locale_name, const char* text) {
   return slot.c_str();
 }
 
+namespace {
+
+// The end of the piece of a conversion in pieces that starts at `from`: after
+// a byte below 0x80, which ends a character in UTF-8 and in every code page
+// of the games (a double-byte character begins with a byte of 0x81 or more).
+size_t Piece_End(const std::string& text, size_t from, size_t size) {
+  constexpr size_t Piece = size_t(1) << 20;
+  for (size_t i = from + Piece; i < size; ++i)
+    if (uint8_t(text[i - 1]) < 0x80) return i;
+  return size;
+}
+
+template <typename Convert>
+bool Convert_In_Pieces(const std::string& text, std::string& out, bool (*go_on)(), Convert convert) {
+  out.clear();
+  const size_t size = strlen(text.c_str());
+  std::u16string wide;
+  std::string piece;
+  for (size_t from = 0, end = 0; from < size; from = end) {
+    if (!go_on()) {
+      out.clear();
+      return false;
+    }
+    end = Piece_End(text, from, size);
+    convert(text.data() + from, end - from, wide, piece);
+    out += piece;
+  }
+  if (go_on()) return true;
+  out.clear();
+  return false;
+}
+
+} // namespace
+
+bool Code_Page_To_Utf8(const std::string& locale_name, const std::string& text, std::string& out,
+                       bool (*go_on)()) {
+  const int page = Resolve_Code_Page(locale_name);
+  return Convert_In_Pieces(text, out, go_on,
+                           [page](const char* bytes, size_t n, std::u16string& wide, std::string& piece) {
+                             Code_Page_Decode(page, bytes, n, wide);
+                             piece.clear();
+                             Utf8_Encode(wide.data(), wide.size(), piece);
+                           });
+}
+
+bool Utf8_To_Code_Page(const std::string& locale_name, const std::string& text, std::string& out,
+                       bool (*go_on)()) {
+  const int page = Resolve_Code_Page(locale_name);
+  return Convert_In_Pieces(text, out, go_on,
+                           [page](const char* bytes, size_t n, std::u16string& wide, std::string& piece) {
+                             wide.clear();
+                             Utf8_Decode(bytes, n, wide);
+                             Code_Page_Encode(page, wide.data(), wide.size(), piece);
+                           });
+}
+
 std::string Escaped_Text_To_Utf8(std::string text, std::string locale_name) {
   size_t size = strlen(text.c_str()); // the text up to its terminator
   if (memchr(text.data(), 1, size) == nullptr) return Code_Page_To_Utf8(locale_name, text.c_str());

@@ -41,6 +41,15 @@ const char* Wide_To_Utf8(const char16_t* text);
 // UTF-8 of a code-page text; `length`, when given, receives its byte count.
 std::string Code_Page_To_Utf8(std::string locale_name, const char* text, int* length = nullptr);
 const char* Utf8_To_Code_Page(std::string locale_name, const char* text);
+// The same two conversions of a long text (up to its first zero byte) in
+// pieces of about 1 MiB, cut after a byte below 0x80 (which ends a character
+// in UTF-8 and in every code page of the games), asking `go_on` before each
+// piece: false, with `out` empty, as soon as it says no. The result is the
+// one of the forms above.
+bool Code_Page_To_Utf8(const std::string& locale_name, const std::string& text, std::string& out,
+                       bool (*go_on)());
+bool Utf8_To_Code_Page(const std::string& locale_name, const std::string& text, std::string& out,
+                       bool (*go_on)());
 // Like Code_Page_To_Utf8, but escape sequences (0x01, a length byte n, then
 // n - 1 bytes) pass through unchanged.
 std::string Escaped_Text_To_Utf8(std::string text, std::string locale_name);

@@ -125,15 +125,12 @@ bool Guard_Stops_Scripts() {
 
 bool Interpreter_Count_Steps(int64_t steps) {
   Runtime_State& rs = The_Runtime_State;
+  // The frame's time is not looked at here: the guard does after the command.
+  if (Process_Termination_Requested()) return !Guard_Stops_Scripts();
   if (steps <= 0) return rs.Command_Counter < Interpreter_Command_Limit;
-  const int64_t before = rs.Command_Counter;
-  const int64_t after = std::min<int64_t>(before + steps, Interpreter_Command_Limit);
+  const int64_t after = std::min<int64_t>(int64_t(rs.Command_Counter) + steps, Interpreter_Command_Limit);
   rs.Command_Counter = int32_t(after);
-  if (after >= Interpreter_Command_Limit) return false;
-  if ((before / Guard_Look_Interval != after / Guard_Look_Interval || Process_Termination_Requested()) &&
-      Guard_Stops_Scripts())
-    return false;
-  return true;
+  return after < Interpreter_Command_Limit;
 }
 
 void Event_Interpreter::Run() {
@@ -304,7 +301,10 @@ bool Event_Interpreter::Dispatch() {
     }
     if (slot.handler) (this->*slot.handler)();
     if (++rs.Command_Counter >= Interpreter_Command_Limit) return true;
-    if ((slot.costly || rs.Command_Counter % Guard_Look_Interval == 0 || Process_Termination_Requested()) &&
+    // A command that counted steps of its own (a range) may pass several
+    // multiples of the interval at once.
+    if ((slot.costly || before / Guard_Look_Interval != rs.Command_Counter / Guard_Look_Interval ||
+         Process_Termination_Requested()) &&
         Guard_Stops_Scripts())
       return true;
   }

@@ -524,6 +524,21 @@ std::string Get_System_String(int n, const Variable_Store& store) {
   }
 }
 
+size_t System_String_Bytes(const Variable_Store& store) {
+  size_t n = 0;
+  if (const Screen_State* s = Linked(store)) {
+    for (const std::string& text : s->system_texts) n += Held_String_Bytes(text);
+    for (const std::string& text : s->map_image_names) n += Held_String_Bytes(text);
+    for (const std::string& text : s->font_names) n += Held_String_Bytes(text);
+    n += Held_String_Bytes(s->window_title);
+  }
+  if (Is_Live(store))
+    for (const std::string* text : {&The_Config_Settings.Proxy, &The_Config_Settings.ProxyPort,
+                                    &The_Runtime_State.text_a, &The_System_Value_State.game_clipboard_text})
+      n += Held_String_Bytes(*text);
+  return n;
+}
+
 void Set_System_String(int n, const std::string& text, const Variable_Store& store) {
   Screen_State* link = Linked(store);
   if (!link) return;

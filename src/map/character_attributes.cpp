@@ -118,3 +118,11 @@ void Set_Character_String(int32_t id, const std::string& text) {
   if (id >= 9180000 && (id - 9180000) / 10 > The_Game_Player.Party_Follower_Count()) return;
   if (c) c->Set_Graphic_File(text); // raises the sprite-rebuild flag
 }
+
+size_t Character_String_Bytes() {
+  size_t n = 0;
+  for (int k = 0; k <= 5; ++k)
+    if (const Game_Character* c = Party_Character(k)) n += Held_String_Bytes(c->graphic_file);
+  for (const Game_Event& event : The_Current_Map.events) n += Held_String_Bytes(event.graphic_file);
+  return n;
+}

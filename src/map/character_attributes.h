@@ -6,6 +6,7 @@
 // readers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -17,3 +18,5 @@ void Set_Character_Number(int32_t id, int32_t value);
 // The graphic file; the error text for a character that does not exist.
 std::string Character_String(int32_t id);
 void Set_Character_String(int32_t id, const std::string& text);
+// Bytes of the graphic files of the party and the current map's events.
+size_t Character_String_Bytes();

@@ -28,6 +28,9 @@ void Process_End_At_Once_On_Termination(bool on);
 // Read between the commands of a script, so it is one load.
 extern volatile std::sig_atomic_t Process_Termination_Flag;
 inline bool Process_Termination_Requested() { return Process_Termination_Flag != 0; }
+// Asked between the pieces of a script's long work (reads, conversions,
+// writes): true until the program is asked to end.
+inline bool Process_Work_Goes_On() { return Process_Termination_Flag == 0; }
 
 // How programs are started: always with an argument vector (the program's
 // name first), never through a shell, so no text of a game can change what

@@ -1,9 +1,11 @@
 #include "text/text_codes.h"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 #include <iterator>
 #include <string_view>
+#include <vector>
 
 namespace {
 
@@ -369,8 +371,9 @@ template <class Found> void Scan_Codes(const std::string& text, bool values_only
 } // namespace
 
 bool Has_Text_Codes(const std::string& text) {
-  for (char c : text)
-    if (Code_Lead[uint8_t(c)]) return true;
+  const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
+  for (size_t i = 0, n = text.size(); i < n; ++i)
+    if (Code_Lead[bytes[i]]) return true;
   return false;
 }
 
@@ -485,12 +488,145 @@ std::string Escaped_To_Plain_Text(std::string text) {
   return out;
 }
 
+namespace {
+
+// Patterns longer than three bytes, and those that begin with 0x01 itself,
+// are searched for at every byte: escapes are not skipped.
+bool Searched_At_Every_Byte(const std::string& pattern) { return pattern.size() > 3 || pattern[0] == '\x01'; }
+
+// The first match of the pattern in bytes [from, size) of the text, or npos.
+// memmem keeps to about linear time whatever the pattern (std::string::find
+// may compare the whole pattern at every byte).
+size_t Find_Bytes(const char* text, size_t size, size_t from, const std::string& pattern) {
+  if (from > size) return std::string::npos;
+  const void* hit = memmem(text + from, size - from, pattern.data(), pattern.size());
+  return hit ? size_t(static_cast<const char*>(hit) - text) : std::string::npos;
+}
+
+// Asked every so many steps of a removal whether it goes on.
+constexpr uint32_t Steps_Between_Questions = 1 << 16;
+
+// Remove-all for the patterns searched for at every byte. The text left of
+// the last removal never holds a match (the search found the first one), so
+// the next match either crosses the join, starting in the last
+// `pattern.size() - 1` bytes kept, or lies wholly in the rest of the text.
+
+std::string Remove_All_At_Every_Byte(const std::string& text, const std::string& pattern, bool (*go_on)()) {
+  const size_t m = pattern.size();
+  std::string out, join;
+  out.reserve(text.size());
+  size_t in = 0; // the bytes of `text` before it are in `out` or removed
+  for (uint32_t steps = 1;; ++steps) {
+    if (go_on && steps % Steps_Between_Questions == 0 && !go_on()) return out;
+    const size_t kept = std::min(out.size(), m - 1), ahead = std::min(text.size() - in, m - 1);
+    if (kept > 0 && ahead > 0) {
+      join.assign(out, out.size() - kept, kept);
+      join.append(text, in, ahead);
+      // A match in `join` starts among the kept bytes: the rest is shorter than the pattern.
+      const size_t at = Find_Bytes(join.data(), join.size(), 0, pattern);
+      if (at != std::string::npos) {
+        out.resize(out.size() - kept + at);
+        in += m - (kept - at);
+        continue;
+      }
+    }
+    const size_t at = Find_Bytes(text.data(), text.size(), in, pattern);
+    if (at == std::string::npos) break;
+    out.append(text, in, at - in);
+    in = at + m;
+  }
+  out.append(text, in, std::string::npos);
+  return out;
+}
+
+// Remove-all for the short patterns whose search jumps over escapes. The
+// search goes from position 0 in steps: a jump over an escape (which read
+// its first two bytes) or a comparison of the pattern. After a removal at
+// position p every step that read only bytes before p is taken again as it
+// was, so the search resumes after the last such step; only the few steps
+// next to p (at most one per byte of the pattern) are taken anew.
+std::string Remove_All_Skipping_Escapes(const std::string& text, const std::string& pattern,
+                                        bool (*go_on)()) {
+  const size_t m = pattern.size();
+  std::string out; // the current text up to a little past the search, the rest still in `text`
+  out.reserve(text.size());
+  // For each byte of `out` before the search: its distance from the start of
+  // the step that took it (0 for a compared position; an escape is at most
+  // 128 bytes).
+  std::vector<uint8_t> back;
+  back.reserve(text.size());
+  size_t in = 0; // the bytes of `text` before it are in `out` or removed
+  auto size = [&] { return out.size() + (text.size() - in); };
+  auto take = [&](size_t upto) {
+    if (out.size() >= upto) return;
+    const size_t n = std::min(upto - out.size(), text.size() - in);
+    out.append(text, in, n);
+    in += n;
+  };
+  size_t i = 0;
+  for (uint32_t steps = 1; i + m <= size(); ++steps) {
+    if (go_on && steps % Steps_Between_Questions == 0 && !go_on()) return out;
+    if (i == out.size()) {
+      // Bytes that begin neither an escape nor a match are compared steps
+      // that fail: taken all at once.
+      size_t j = in;
+      while (j < text.size() && text[j] != '\x01' && text[j] != pattern[0]) ++j;
+      if (j > in) {
+        out.append(text, in, j - in);
+        back.resize(back.size() + (j - in), 0);
+        i += j - in;
+        in = j;
+        continue;
+      }
+    }
+    take(i + std::max<size_t>(m, 2));
+    if (out[i] == '\x01') {
+      size_t step = 1;
+      if (i + 1 < size() && int8_t(out[i + 1]) >= 2) {
+        const size_t length = size_t(int8_t(out[i + 1]));
+        if (i + length >= size()) break; // an escape past the end ends the search
+        step = length + 1;
+      }
+      take(i + step);
+      for (size_t k = 0; k < step; ++k) back.push_back(uint8_t(k));
+      i += step;
+      continue;
+    }
+    if (out.compare(i, m, pattern) != 0) {
+      back.push_back(0);
+      ++i;
+      continue;
+    }
+    out.erase(i, m); // a few bytes past the search move
+    // Back over the steps that read a byte at or after the removal.
+    size_t end = i; // the steps tile [0, end)
+    while (end > 0) {
+      const size_t start = end - 1 - back[end - 1];
+      const size_t last_read = out[start] == '\x01' ? start + 1 : start + m - 1;
+      if (last_read < i) break;
+      end = start;
+    }
+    back.resize(end);
+    i = end;
+  }
+  take(size());
+  return out;
+}
+
+} // namespace
+
+std::string Remove_All_In_Escaped_Text(const std::string& text, const std::string& pattern, bool (*go_on)()) {
+  if (pattern.empty() || text.size() < pattern.size()) return text;
+  return Searched_At_Every_Byte(pattern) ? Remove_All_At_Every_Byte(text, pattern, go_on)
+                                         : Remove_All_Skipping_Escapes(text, pattern, go_on);
+}
+
 int32_t Find_In_Escaped_Text(const std::string& text, const std::string& pattern, int32_t start) {
   if (pattern.empty()) return -1;
   if (start < 0) start = 0;
   if (size_t(start) > text.size()) return -1;
   if (pattern.size() > 3) {
-    size_t at = text.find(pattern, size_t(start));
+    const size_t at = Find_Bytes(text.data(), text.size(), size_t(start), pattern);
     return at == std::string::npos ? -1 : int32_t(at);
   }
   const bool skip_escapes = pattern[0] != '\x01';

@@ -177,6 +177,15 @@ std::string Escaped_To_Plain_Text(std::string text);
 // Position of the pattern from `start`, or -1; patterns of one to three bytes
 // skip escapes (unless they begin with 0x01 themselves).
 int32_t Find_In_Escaped_Text(const std::string& text, const std::string& pattern, int32_t start);
+// The text after removing the pattern as a search from the start after each
+// removal removes it: the first match of Find_In_Escaped_Text from 0 is
+// removed, and again, until none is left, so a removal that joins the text
+// around it into a new match removes that one too. Linear in the text.
+// `go_on`, when given, is asked every 65,536 steps (a removal, a comparison
+// or a run of bytes between them): when it says no, the removal stops there
+// and its text is incomplete.
+std::string Remove_All_In_Escaped_Text(const std::string& text, const std::string& pattern,
+                                       bool (*go_on)() = nullptr);
 // Replaces every old two-byte escape (0x01 and a code byte) by the current
 // escape sequence; a text without 0x01 comes back unchanged.
 std::string Upgrade_Escape_Form(std::string text);

@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
@@ -68,7 +69,7 @@ void Report_At_Location(const char16_t* key) { Report(key, Get_Error_Location_Te
 
 // Leading blanks, an optional sign, digits up to the first other character;
 // no digits give 0. Saturates at the limits of int32.
-int32_t Read_Decimal(const std::string& text, size_t at) {
+int32_t Read_Decimal(std::string_view text, size_t at) {
   while (at < text.size() && (text[at] == ' ' || text[at] == '\t')) ++at;
   bool negative = false;
   if (at < text.size() && (text[at] == '-' || text[at] == '+')) negative = text[at++] == '-';
@@ -106,43 +107,70 @@ std::string String_Text(int64_t id) {
   return The_Variable_Store.Get_String(i);
 }
 
+// The codes of a pass are taken from the last to the first. While a pass
+// runs the text is text[0, left) as typed, a gap, and the tail
+// text[right, size): the text from the code being taken on, codes already
+// taken. A code reads and replaces the start of the tail, so no code moves
+// the bytes before it or after it, and a pass costs one move of each byte.
 struct Expansion {
   std::string& text;
   int map_event, common_event, map;
   int passes = 1;
 
   bool refused = false; // a value would have made the text longer than a string may be
+  bool stopped = false; // the program was asked to end: the rest stays as typed
+  size_t left = 0, right = 0;
 
-  // `with` never lies in the text.
-  void Replace(size_t at, size_t length, std::string_view with) {
-    const size_t size = text.size();
-    if (at > size || refused) return;
-    length = std::min(length, size - at);
-    if (with.size() > length) {
-      if (!String_Within_Limit(size - length + with.size())) {
-        refused = true; // the rest of the codes stay as typed
-        return;
-      }
-      text.replace(at, length, with);
+  size_t Size() const { return left + (text.size() - right); }
+  std::string_view Tail() const { return std::string_view(text).substr(right); }
+
+  void Begin_Pass() { left = right = text.size(); }
+  // The gap moves to `at` (at or before its place): the bytes between join the tail.
+  void Gap_To(size_t at) {
+    const size_t n = left - at;
+    std::memmove(text.data() + right - n, text.data() + at, n);
+    left = at;
+    right -= n;
+  }
+  void End_Pass() {
+    Gap_To(0);
+    text.erase(0, right);
+    left = right = 0;
+  }
+
+  // The first `length` bytes of the tail become `with`, which never lies in the text.
+  void Replace(size_t length, std::string_view with) {
+    if (refused || stopped) return;
+    length = std::min(length, text.size() - right);
+    if (with.size() > length && !String_Within_Limit(Size() - length + with.size())) {
+      refused = true; // the rest of the codes stay as typed
       return;
     }
-    // A code becomes at most as long as it was typed (escapes, most values):
-    // the text shrinks in place.
-    char* bytes = text.data();
-    std::copy(with.begin(), with.end(), bytes + at);
-    if (with.size() < length) {
-      std::memmove(bytes + at + with.size(), bytes + at + length, size - at - length);
-      text.resize(size - (length - with.size()));
-    }
+    right += length;
+    if (right - left < with.size()) Widen_Gap(with.size());
+    right -= with.size();
+    std::copy(with.begin(), with.end(), text.data() + right);
   }
 
-  void Replace_By_Escape(size_t at, size_t length, int code, int value = 0) {
+  // A gap of at least `need` bytes, and half the text more, so that widening is rare.
+  void Widen_Gap(size_t need) {
+    const size_t tail = text.size() - right, gap = need + Size() / 2;
+    std::string wider(left + gap + tail, '\0');
+    std::memcpy(wider.data(), text.data(), left);
+    std::memcpy(wider.data() + left + gap, text.data() + right, tail);
+    text.swap(wider);
+    right = left + gap;
+  }
+
+  void Replace_By_Escape(size_t length, int code, int value = 0) {
     char escape[Escape_Max_Size];
-    Replace(at, length, std::string_view(escape, Write_Escape(escape, code, value)));
+    Replace(length, std::string_view(escape, Write_Escape(escape, code, value)));
   }
 
-  void Database_Code(int kind, size_t at) {
-    const size_t open = at + Text_Code_Name(kind).size() + 1; // after "["
+  // The code at the start of the tail.
+  void Database_Code(int kind) {
+    const std::string_view text = Tail();
+    const size_t open = Text_Code_Name(kind).size() + 1; // after "["
     const size_t close = text.find(']', open);
     if (close == std::string::npos) {
       Report_At_Location(Missing_Bracket_Message(kind));
@@ -159,36 +187,40 @@ struct Expansion {
     const int base = kind == Kind_User_Db ? 1000 : kind == Kind_Changeable_Db ? 1100 : 1300;
     const int32_t t = Read_Decimal(text, open);
     if (colon1 == std::string::npos) {
-      Replace(at, close + 1 - at, database.Type_Name(t));
+      Replace(close + 1, database.Type_Name(t));
     } else if (colon2 == std::string::npos) {
-      Replace(at, close + 1 - at, database.Data_Name(t, Read_Decimal(text, colon1 + 1), 0));
+      Replace(close + 1, database.Data_Name(t, Read_Decimal(text, colon1 + 1), 0));
       passes = 2;
     } else {
       const int64_t d = Read_Decimal(text, colon1 + 1), i = Read_Decimal(text, colon2 + 1);
       const int64_t id = ((int64_t(base) + t) * 10000 + d) * 100 + i;
       const std::string value = String_Text(id);
       if (value == Variable_Error_Text) {
-        Replace(at, close + 1 - at, Number_Text(id).View());
+        Replace(close + 1, Number_Text(id).View());
       } else {
-        Replace(at, close + 1 - at, value);
+        Replace(close + 1, value);
         passes = 2;
       }
     }
   }
 
+  // The code of `kind` at `at`, the start of the tail once the gap is there.
   void Token(int kind, size_t at) {
-    if (at >= text.size()) return;
-    if (kind == Kind_Backslash) return Replace_By_Escape(at, 2, Escape_Backslash);
-    if (kind == Kind_Unknown) return Replace_By_Escape(at, 1, Escape_Backslash);
-    if (kind == Kind_Line_Break) return Replace(at, 1, "");
+    if (at > left) return; // never past the gap: the scan gives the codes in order
+    Gap_To(at);
+    const std::string_view text = Tail();
+    if (text.empty()) return;
+    if (kind == Kind_Backslash) return Replace_By_Escape(2, Escape_Backslash);
+    if (kind == Kind_Unknown) return Replace_By_Escape(1, Escape_Backslash);
+    if (kind == Kind_Line_Break) return Replace(1, "");
     if (kind == Kind_User_Db || kind == Kind_Changeable_Db || kind == Kind_System_Db)
-      return Database_Code(kind, at);
+      return Database_Code(kind);
 
     const size_t name = Text_Code_Name(kind).size();
     const bool tag = kind == Kind_Left || kind == Kind_Centre || kind == Kind_Right;
     const size_t typed = tag ? name : name + 1; // with the backslash
     // Codes without a number: a fixed replacement of their typed characters.
-    auto fixed = [&](int code) { Replace_By_Escape(at, typed, code); };
+    auto fixed = [&](int code) { Replace_By_Escape(typed, code); };
     switch (kind) {
     case Kind_Edge_On: return fixed(Escape_Edge_On);
     case Kind_Edge_Off: return fixed(Escape_Edge_Off);
@@ -211,20 +243,19 @@ struct Expansion {
     }
 
     // Bracketed codes: the number after "[", the code up to the first "]".
-    const size_t number_at = at + typed;
-    const int32_t n = Read_Decimal(text, number_at);
-    const size_t close = text.find(']', at);
+    const int32_t n = Read_Decimal(text, typed);
+    const size_t close = text.find(']');
     size_t length;
     if (close == std::string::npos) {
       if (const char16_t* message = Missing_Bracket_Message(kind)) Report_At_Location(message);
       length = 2; // the backslash and the letter are replaced; the rest stays
     } else {
-      length = close + 1 - at;
+      length = close + 1;
     }
     auto clamp = [](int64_t v, int64_t low, int64_t high) { return int(std::clamp<int64_t>(v, low, high)); };
-    auto escape = [&](int code, int value) { Replace_By_Escape(at, length, code, value); };
-    auto number = [&](int64_t id) { Replace(at, length, Number_Text(id).View()); };
-    auto string = [&](int64_t id) { Replace(at, length, String_Text(id)); };
+    auto escape = [&](int code, int value) { Replace_By_Escape(length, code, value); };
+    auto number = [&](int64_t id) { Replace(length, Number_Text(id).View()); };
+    auto string = [&](int64_t id) { Replace(length, String_Text(id)); };
     switch (kind) {
     case Kind_Variable: return number(2000000 + int64_t(n));
     case Kind_String_Variable: return string(3000000 + int64_t(n));
@@ -270,7 +301,7 @@ struct Expansion {
     case Kind_Image_Size: return escape(Escape_Image_Size, clamp(n, 0, 999));
     case Kind_Line_Start: return escape(Escape_Line_Start, clamp(int64_t(n) + 5000, 0, 10000));
     case Kind_Size_Add: return escape(Escape_Size_Add, clamp(int64_t(n) + 5000, 0, 10000));
-    case Kind_Picture_Name: return Replace(at, length, Get_Picture_Name(n));
+    case Kind_Picture_Name: return Replace(length, Get_Picture_Name(n));
     default:
       if (kind >= 11 && kind <= 19) return number(2000000 + int64_t(kind - 10) * 100000 + n);
       return;
@@ -323,9 +354,14 @@ std::string Expand_Text_Codes(int map_event, int common_event, int map, bool val
       tokens = more_tokens.data();
       count = more_tokens.size();
     }
-    for (size_t k = count; k-- > 0 && !expansion.refused;)
+    expansion.Begin_Pass();
+    for (size_t k = count; k-- > 0 && !expansion.refused && !expansion.stopped;) {
+      // A request to end the program stops a long text.
+      if (k % 4096 == 0 && Process_Termination_Requested()) expansion.stopped = true;
       expansion.Token(tokens[k].kind, size_t(tokens[k].position));
-    if (expansion.refused) break;
+    }
+    expansion.End_Pass();
+    if (expansion.refused || expansion.stopped) break;
   }
   return text;
 }

@@ -6,6 +6,7 @@
 // string), writes nothing there and keeps saved strings as they are.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -29,6 +30,10 @@ struct Variable_Readers {
   std::string (*upgrade_escape_form)(std::string text) = nullptr;
   // Rewrites every common event's commands into their compiled forms.
   void (*compile_common_events)() = nullptr;
+  // Bytes of the strings a store's system and character strings keep outside
+  // it (its screen state's texts; for the live store also the characters'
+  // graphic names and the settings the system strings set).
+  size_t (*held_string_bytes)(const Variable_Store& store) = nullptr;
 };
 
 void Set_Variable_Readers(const Variable_Readers& readers);

@@ -11,6 +11,7 @@
 #include "data/database.h"
 #include "data/game_settings.h"
 #include "data/operand_storage.h"
+#include "data/save_manager.h"
 #include "shell/error_display.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
@@ -100,6 +101,7 @@ void Variable_Store::Reset() {
   Operand_Storage_Changed();
   Self_Map_Id = -1;
   string_limit_reported = 0;
+  held_bytes_known = 0; // counted again at the next check
   Map_Self_Variables.clear();
   String_Variables.clear();
   size_t commons = size_t(std::max(Common_Events.Count(), 0));
@@ -260,20 +262,84 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   Common_Self_Numbers[size_t(common)][size_t(slot)] = value;
 }
 
+namespace {
+
+// The first refusal of a string limit since the variables were reset is reported.
+void Report_Refusal(const char16_t* key, size_t bytes, size_t limit) {
+  if (The_Variable_Store.string_limit_reported) return;
+  The_Variable_Store.string_limit_reported = 1;
+  Report(Fill_Message(Message_Text(key), {std::to_string(bytes), std::to_string(limit)}),
+         Get_Error_Location_Text(), "");
+}
+
+size_t Database_String_Bytes(const Database& database) {
+  size_t n = 0;
+  for (const Db_Type_Data& type : database.types)
+    for (const Db_Data_Row& row : type.rows)
+      for (const std::string& text : row.strings) n += Held_String_Bytes(text);
+  return n;
+}
+
+size_t Store_String_Bytes(const Variable_Store& store) {
+  size_t n = 0;
+  for (const std::string& text : store.String_Variables) n += Held_String_Bytes(text);
+  for (const auto& slots : store.Common_Self_Strings)
+    for (const std::string& text : slots) n += Held_String_Bytes(text);
+  if (Readers.held_string_bytes) n += Readers.held_string_bytes(store);
+  return n;
+}
+
+// Every string scripts keep, counted: the running game's and those of the
+// saves read into memory.
+size_t Count_Held_String_Bytes() {
+  size_t n = Store_String_Bytes(The_Variable_Store) + Database_String_Bytes(The_User_Database) +
+             Database_String_Bytes(The_Changeable_Database) + Database_String_Bytes(The_System_Database);
+  for (const auto& [key, record] : The_Save_Manager.entries)
+    n += Store_String_Bytes(record.variable_store) + Database_String_Bytes(record.changeable_database);
+  return n;
+}
+
+} // namespace
+
 bool String_Within_Limit(size_t bytes) {
   if (bytes <= String_Value_Limit) return true;
-  if (!The_Variable_Store.string_limit_reported) {
-    The_Variable_Store.string_limit_reported = 1;
-    Report(Fill_Message(Message_Text(u"文字列が長すぎます（%d バイト）。%d バイトを超える文字列は扱えません"),
-                        {std::to_string(bytes), std::to_string(String_Value_Limit)}),
-           Get_Error_Location_Text(), "");
+  Report_Refusal(u"文字列が長すぎます（%d バイト）。%d バイトを超える文字列は扱えません", bytes,
+                 String_Value_Limit);
+  return false;
+}
+
+bool Held_Strings_Within_Limit(size_t replaced, size_t added) {
+  if (added <= replaced) return true;
+  // The tally takes no replaced bytes off, so it only grows until the limit
+  // is near; then the strings are counted.
+  Variable_Store& live = The_Variable_Store;
+  if (live.held_bytes_known &&
+      live.held_bytes_counted + live.held_bytes_grown + added <= Held_Strings_Limit) {
+    live.held_bytes_grown += added;
+    return true;
   }
+  const size_t counted = Count_Held_String_Bytes();
+  live.held_bytes_counted = counted - std::min(counted, replaced);
+  live.held_bytes_grown = 0;
+  live.held_bytes_known = 1;
+  const size_t total = live.held_bytes_counted + added;
+  if (total <= Held_Strings_Limit) {
+    live.held_bytes_grown = added;
+    return true;
+  }
+  live.held_bytes_counted = counted;
+  Report_Refusal(u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d "
+                 u"バイトを超える文字列は持てません",
+                 total, Held_Strings_Limit);
   return false;
 }
 
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
   Self_Map_Id = -1;
   if (!String_Within_Limit(text.size())) return; // the old text stays
+  // The strings kept together stay within their limit; `replaced` is what
+  // the text the store replaces holds (0 where it is not known).
+  auto fits = [&](size_t replaced) { return Held_Strings_Within_Limit(replaced, text.size()); };
   auto no_string_here = [&] {
     Report(
         Fill_Message(Message_Text(u"格納先 %d 代入値「%s」  "
@@ -291,7 +357,8 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
              Fill_Message(Message_Text(u"格納先 %d"), {Number_Text(id)}));
       return;
     }
-    db.Write_String(cell.type, cell.data, cell.item, text);
+    const std::string* old = db.String_Cell(cell.type, cell.data, cell.item);
+    if (fits(old ? Held_String_Bytes(*old) : 0)) db.Write_String(cell.type, cell.data, cell.item, text);
     return;
   }
   if (In(id, 1500000, 1599999)) {
@@ -307,16 +374,17 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
     return;
   if (In(id, 3000000, 3999999)) {
     size_t i = size_t(id - 3000000);
+    if (!fits(i < String_Variables.size() ? Held_String_Bytes(String_Variables[i]) : 0)) return;
     if (i >= String_Variables.size()) String_Variables.resize(i + 1);
-    String_Variables[i] = text;
+    Keep_String(String_Variables[i], text);
     return;
   }
   if (In(id, 9100000, 9189999) && id % 10 == 9) {
-    if (Readers.set_character_string) Readers.set_character_string(id, text);
+    if (Readers.set_character_string && fits(0)) Readers.set_character_string(id, text);
     return;
   }
   if (In(id, 9900000, 9999999)) {
-    if (Readers.set_system_string) Readers.set_system_string(id - 9900000, text, *this);
+    if (Readers.set_system_string && fits(0)) Readers.set_system_string(id - 9900000, text, *this);
     return;
   }
   if (In(id, 15000000, 15999999)) {
@@ -326,9 +394,11 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
              Fill_Message(Message_Text(u"格納先 %d"), {Number_Text(id)}));
       return;
     }
-    if (size_t(common) >= Common_Self_Strings.size())
+    const bool exists = size_t(common) < Common_Self_Strings.size();
+    if (!fits(exists ? Held_String_Bytes(Common_Self_Strings[size_t(common)][size_t(slot - 5)]) : 0)) return;
+    if (!exists)
       Common_Self_Strings.resize(size_t(common) + 1, std::vector<std::string>(Common_String_Slots));
-    Common_Self_Strings[size_t(common)][size_t(slot - 5)] = text;
+    Keep_String(Common_Self_Strings[size_t(common)][size_t(slot - 5)], text);
     return;
   }
   no_string_here();

@@ -18,6 +18,7 @@
 //                                    changeable and system database
 #pragma once
 
+#include "data/string_bytes.h"
 #include "shell/globals.h"
 #include "variables/system_value_state.h"
 
@@ -43,9 +44,20 @@ constexpr size_t Saved_String_Limit = 32000;
 // string slots, database and system strings, the string command's results,
 // expanded text and file reads.
 constexpr size_t String_Value_Limit = size_t(16) << 20;
+// The most bytes that the strings scripts keep may take together (256 MiB):
+// string variables and common-event string slots, database cells, system
+// strings and characters' graphic names, of the running game and of the
+// saves read into memory. Far above what a game keeps, low enough that a
+// script filling variable after variable cannot take the machine's memory.
+constexpr size_t Held_Strings_Limit = size_t(256) << 20;
 // True when a string of `bytes` may be made; a longer one is refused, and the
 // first refusal since the variables were reset is reported.
 bool String_Within_Limit(size_t bytes);
+// True when strings of `added` bytes may replace `replaced` bytes of the
+// strings scripts keep without their total passing Held_Strings_Limit;
+// refused otherwise, with the report of the first refusal (one flag with
+// String_Within_Limit's).
+bool Held_Strings_Within_Limit(size_t replaced, size_t added);
 
 struct Variable_Store {
   Screen_State* screen_state = nullptr; // whose fields the system values serve
@@ -55,7 +67,12 @@ struct Variable_Store {
   std::vector<std::string> String_Variables;
   std::vector<std::vector<int32_t>> Common_Self_Numbers;     // 100 slots per common event (5..9 unused)
   std::vector<std::vector<std::string>> Common_Self_Strings; // slots 5..9 per common event
-  uint8_t string_limit_reported = 0; // a string over String_Value_Limit was refused and reported
+  uint8_t string_limit_reported = 0;                         // a string over a limit was refused and reported
+  // The live store's tally of the strings scripts keep (Held_Strings_Within_Limit):
+  // the bytes found when they were last counted, and those stored since, an
+  // upper bound as long as `held_bytes_known`.
+  size_t held_bytes_counted = 0, held_bytes_grown = 0;
+  uint8_t held_bytes_known = 0;
 
   // Sized from the common events and the system database's types 14..23.
   Variable_Store();

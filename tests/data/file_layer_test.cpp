@@ -106,6 +106,40 @@ TEST_F(File_Layer, Packed_Game_Reads_The_Same_Bytes_As_Unpacked) {
   }
 }
 
+namespace {
+
+int Pieces_Asked = 0, Pieces_Allowed = 0;
+bool Allowed_Pieces() { return ++Pieces_Asked <= Pieces_Allowed; }
+
+} // namespace
+
+// A read in pieces of 1 MiB gives the bytes of the whole read, loose and
+// packed, and asks before each piece; told to stop, it gives nothing.
+TEST_F(File_Layer, Reads_In_Pieces_Give_The_Whole_File_And_Stop_When_Told) {
+  const std::vector<uint8_t> loose = Random_Bytes((3 << 20) + 5, 6), packed = Text_Bytes((2 << 20) + 7, 7);
+  Put("Data/loose.bin", loose);
+  Archive_Writer w;
+  w.options.key_string = "";
+  w.Add_File("packed.txt", packed, Archive_Coding::Lz);
+  ASSERT_TRUE(w.Write(game + "/Data/Sub.marl"));
+  struct Case {
+    const char* path;
+    const std::vector<uint8_t>& bytes;
+    int pieces;
+  };
+  for (const Case& c : {Case{"Data/loose.bin", loose, 4}, Case{"Data/Sub/packed.txt", packed, 3}}) {
+    std::vector<uint8_t> bytes;
+    Pieces_Asked = 0, Pieces_Allowed = 100;
+    EXPECT_TRUE(File_Read_All(c.path, bytes, &Allowed_Pieces)) << c.path;
+    EXPECT_TRUE(bytes == c.bytes) << c.path;
+    EXPECT_EQ(Pieces_Asked, c.pieces + 1) << c.path; // before the open, then before each piece
+    Pieces_Asked = 0, Pieces_Allowed = 2;
+    EXPECT_FALSE(File_Read_All(c.path, bytes, &Allowed_Pieces)) << c.path;
+    EXPECT_TRUE(bytes.empty()) << c.path;
+    EXPECT_EQ(Pieces_Asked, 3) << c.path;
+  }
+}
+
 TEST_F(File_Layer, Archives_In_The_Data_Folder_And_Mixed_Case_Archive_Names) {
   Archive_Writer w;
   w.Add_File("Map001.mps", "packed map");

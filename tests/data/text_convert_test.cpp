@@ -262,3 +262,39 @@ TEST(Text_Convert, Safe_Paths) {
     EXPECT_EQ(Is_Safe_Path(c.path, 1), c.safe) << c.path;
   }
 }
+
+namespace {
+
+int Pieces_Asked = 0, Pieces_Allowed = 0;
+bool Allowed_Pieces() { return ++Pieces_Asked <= Pieces_Allowed; }
+
+} // namespace
+
+// Long texts converted in pieces give the conversion of the whole: Shift-JIS
+// lines (double-byte characters with ASCII trail bytes, half-width katakana,
+// line feeds), a text without a place to cut, one of letters alone, and
+// UTF-8 back to the code page; told to stop, a conversion gives nothing.
+TEST(Text_Convert, Conversions_In_Pieces_Give_The_Whole_Conversion) {
+  std::string lines; // "あ", "ア" (a trail byte 0x41), half-width "ｱ", "x", line ends
+  while (lines.size() < (3u << 20)) lines += "\x82\xA0\x83\x41\xB1x;\r\n";
+  const std::string uncut(3u << 20, '\xB1'), letters(3u << 20, 'x');
+  for (const std::string* text : {static_cast<const std::string*>(&lines), &uncut, &letters}) {
+    std::string utf8, back;
+    Pieces_Asked = 0, Pieces_Allowed = 100;
+    ASSERT_TRUE(Code_Page_To_Utf8("jpn_jpn.932", *text, utf8, &Allowed_Pieces));
+    EXPECT_TRUE(utf8 == Code_Page_To_Utf8("jpn_jpn.932", text->c_str()));
+    // Before each piece of 1 MiB (the whole text without a place to cut), then once more.
+    const int pieces = text == &uncut ? 1 : int((text->size() + (1u << 20) - 1) >> 20);
+    EXPECT_EQ(Pieces_Asked, pieces + 1);
+    ASSERT_TRUE(Utf8_To_Code_Page("jpn_jpn.932", utf8, back, &Allowed_Pieces));
+    EXPECT_TRUE(back == *text);
+  }
+  std::string out = "old";
+  Pieces_Asked = 0, Pieces_Allowed = 1;
+  EXPECT_FALSE(Code_Page_To_Utf8("jpn_jpn.932", lines, out, &Allowed_Pieces));
+  EXPECT_TRUE(out.empty());
+  // Up to the first zero byte, as the whole conversion.
+  Pieces_Asked = 0, Pieces_Allowed = 100;
+  ASSERT_TRUE(Code_Page_To_Utf8("jpn_jpn.932", std::string("ab\0cd", 5), out, &Allowed_Pieces));
+  EXPECT_EQ(out, "ab");
+}

@@ -34,7 +34,9 @@ std::string Read(const std::string& path) {
   return s.str();
 }
 
-void Write(const std::string& path, const std::string& text) { std::ofstream(path, std::ios::binary) << text; }
+void Write(const std::string& path, const std::string& text) {
+  std::ofstream(path, std::ios::binary) << text;
+}
 
 bool Is_Link(const std::string& path) {
   struct stat st;
@@ -103,6 +105,32 @@ TEST_F(Write_Path, Writes_Whole_Replaces_And_Leaves_No_Temporary_File) {
   EXPECT_EQ(Read(game + "a.txt"), "second");
 }
 
+namespace {
+
+// Says yes to the first `Pieces_Allowed` questions.
+int Pieces_Asked = 0, Pieces_Allowed = 0;
+bool Allowed_Pieces() { return ++Pieces_Asked <= Pieces_Allowed; }
+
+} // namespace
+
+// A write in pieces of 1 MiB asks before each piece: told to stop after two
+// of four, it leaves the old file and no temporary file; told nothing, it
+// writes the whole text.
+TEST_F(Write_Path, A_Write_In_Pieces_Stops_When_Told_And_Keeps_The_Old_File) {
+  ASSERT_TRUE(File_Write_Whole("a.txt", std::string("old")));
+  std::string text(3 << 20, 'x');
+  text += "tail";
+  Pieces_Asked = 0, Pieces_Allowed = 3; // the question before the write, then two pieces
+  EXPECT_FALSE(File_Write_Whole("a.txt", text, &Allowed_Pieces));
+  EXPECT_EQ(Pieces_Asked, 4);
+  EXPECT_EQ(Read(game + "a.txt"), "old");
+  EXPECT_EQ(File_Remove_Stale_Temporaries(game), 0);
+  Pieces_Asked = 0, Pieces_Allowed = 100;
+  EXPECT_TRUE(File_Write_Whole("a.txt", text, &Allowed_Pieces));
+  EXPECT_EQ(Pieces_Asked, 5);
+  EXPECT_TRUE(Read(game + "a.txt") == text);
+}
+
 TEST_F(Write_Path, The_New_File_Is_Seen_At_Once_And_The_Archives_Stay_Open) {
   Archive_Writer w;
   w.options.key_string = "packed";
@@ -151,8 +179,8 @@ TEST_F(Write_Path, Planted_Links_Redirect_No_Writer) {
   Write(game + "source.txt", "copied text");
   struct Case {
     const char* what;
-    const char* target;    // in the game folder
-    bool append;           // an append refuses a linked target; a whole write replaces the link
+    const char* target; // in the game folder
+    bool append;        // an append refuses a linked target; a whole write replaces the link
     std::function<bool()> write;
   } cases[] = {
       {"Game.ini", "Game.ini", false, [] { return Write_Config_File(0, 0); }},

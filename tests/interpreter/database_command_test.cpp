@@ -319,6 +319,83 @@ TEST_F(Database_Command_Test, CsvRoundTripsStayInTheGameFolder) {
   fs::remove_all(folder);
 }
 
+namespace {
+
+// A CSV file for type 0 (Price, Name, Stock) whose one row names `name`.
+std::string Csv_With_Name(const std::string& name) { return "h\n1,\"" + name + "\",1\n"; }
+
+void Write_Bytes(const fs::path& path, const std::string& bytes) {
+  std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Runs the test in a folder of its own (the game folder of the commands).
+struct In_Folder {
+  fs::path folder, before;
+  explicit In_Folder(const std::string& name)
+      : folder(fs::temp_directory_path() / (name + std::to_string(getpid()))), before(fs::current_path()) {
+    fs::create_directories(folder);
+    fs::current_path(folder);
+  }
+  ~In_Folder() {
+    fs::current_path(before);
+    fs::remove_all(folder);
+  }
+};
+
+} // namespace
+
+// A CSV file longer than a string may be is refused before it is read, with
+// the report of the string limit (no missing file); a field whose text grows
+// past the limit when it is converted from the game's code page leaves its
+// cell as it was.
+TEST_F(Database_Command_Test, CsvImportsAreHeldToTheStringLimit) {
+  In_Folder in("db_csv_limit_");
+  const std::string limit_text =
+      Message_Text(u"文字列が長すぎます（%d バイト）。%d バイトを超える文字列は扱えません");
+  const std::string limit_prefix = limit_text.substr(0, limit_text.find("%d"));
+  const std::string too_long = Csv_With_Name(std::string(String_Value_Limit, 'x'));
+  Write_Bytes(in.folder / "long.csv", too_long);
+  Run_Command(251, {0, 0, 0, Flags(0, 0, 0, 0), 1}, {"long.csv"});
+  EXPECT_EQ(The_Changeable_Database.Read_String(0, 0, 1), "sword");
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_EQ(errors.reports[0].line1.rfind(limit_prefix, 0), 0u) << errors.reports[0].line1;
+  EXPECT_NE(errors.reports[0].line1.find(std::to_string(too_long.size())), std::string::npos);
+  // Six MiB of half-width katakana in Shift-JIS: eighteen MiB in UTF-8.
+  The_Variable_Store.Reset(); // a new game: the next refusal is reported again
+  errors.reports.clear();
+  Write_Bytes(in.folder / "wide.csv", Csv_With_Name(std::string(6 << 20, '\xB1')));
+  Run_Command(251, {0, 1, 0, Flags(0, 0, 0, 0), 1}, {"wide.csv"});
+  EXPECT_EQ(The_Changeable_Database.Read_String(0, 1, 1), "shield");
+  EXPECT_EQ(Cell(0, 1, 0), 1) << "the other fields of the row are read";
+  EXPECT_EQ(errors.Count(limit_prefix), 1);
+  EXPECT_EQ(errors.reports.size(), 1u);
+}
+
+// Copies of a row holding a 15 MiB string fill the strings scripts keep: the
+// copy that would pass their total of 256 MiB copies nothing, and so does a
+// CSV import after it; the first refusal alone is reported.
+TEST_F(Database_Command_Test, RowCopiesAndImportsStopAtTheStringsTotal) {
+  In_Folder in("db_csv_total_");
+  constexpr size_t Long = size_t(15) << 20;
+  Write_Bytes(in.folder / "long.csv", Csv_With_Name(std::string(Long, 'x')));
+  Write_Bytes(in.folder / "more.csv", Csv_With_Name(std::string(2 << 20, 'y')));
+  Run_Command(251, {0, 0, 0, Flags(0, 0, 0, 0), 1}, {"long.csv"});
+  ASSERT_EQ(The_Changeable_Database.Read_String(0, 0, 1).size(), Long);
+  Script copies;
+  for (int32_t row = 3; row < 20; ++row) copies.Add(252, 0, {0, 0, 0, Flags(0, 0, 0, 2), row});
+  Run(copies.End());
+  int copied = 0;
+  for (int row = 3; row < 20; ++row) copied += The_Changeable_Database.Read_String(0, row, 1).size() == Long;
+  EXPECT_EQ(copied, 16) << "seventeen strings of 15 MiB fit in 256 MiB";
+  EXPECT_TRUE(The_Changeable_Database.Read_String(0, 19, 1).empty());
+  Run_Command(251, {0, 1, 0, Flags(0, 0, 0, 0), 1}, {"more.csv"});
+  EXPECT_EQ(The_Changeable_Database.Read_String(0, 1, 1), "shield");
+  const std::string total_text = Message_Text(
+      u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d バイトを超える文字列は持てません");
+  EXPECT_EQ(errors.Count(total_text.substr(0, total_text.find("%d"))), 1);
+  EXPECT_EQ(errors.reports.size(), 1u);
+}
+
 TEST_F(Database_Command_Test, RowsAreInsertedRemovedAndCopied) {
   // Insert 50 into 9,990 rows: only 10 fit.
   Run_Command(252, {2, 0, 0, Flags(0, 0, 0, 0), 50});

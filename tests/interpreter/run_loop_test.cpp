@@ -363,6 +363,38 @@ TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
   EXPECT_EQ(Var(1), 1);
 }
 
+// The frame's time runs out while a long command runs (a removal of 6,000
+// line feeds, begun after the frame's other scripts took 9.9 s): the command
+// finishes and stores its result; the guard then ends the frame, and the
+// next command waits for the next frame.
+TEST_F(Run_Loop_Test, ACommandBegunBeforeTheFramesTimeRanOutFinishesAndStores) {
+  Slow_Browser browser(9900000);
+  std::string lines, joined;
+  for (int i = 0; i < 6000; ++i) lines += "line\n", joined += "line";
+  The_Variable_Store.String_Variables.assign(4, std::string());
+  The_Variable_Store.Set_String(3000000, 0, lines);
+  Script first;
+  Start_Main(Open_Browser(first, 0).End());
+  const std::vector<Event_Command> removal =
+      Script().Add(122, 0, {3000000, 8 << 8, 0}, {"\n"}).Set(2000001, 1).End().commands;
+  Event_Interpreter other; // runs after the main one in the frame
+  other.Start(&removal, -1, -1);
+  Run_Frames(1);
+  Virtual_Clock_Advance_Us(200000); // the frame's other work before it
+  other.Run();
+  const std::string stored = The_Variable_Store.Get_String(3000000);
+  EXPECT_TRUE(stored == joined) << "stored " << stored.size() << " bytes, not " << joined.size();
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << errors.reports[0].line1;
+  EXPECT_EQ(Var(1), 0) << "the next command waits for a later frame";
+  for (int frame = 0; frame < 4; ++frame) {
+    Run_Frames(1);
+    other.Run();
+  }
+  EXPECT_EQ(Var(1), 1) << "after the guard's pause";
+  EXPECT_EQ(errors.reports.size(), 1u);
+}
+
 // Runs of plain variable commands between the costly ones move the count by
 // many at a time; the costly command still ends the frame on time.
 TEST_F(Run_Loop_Test, RunsOfPlainVariableCommandsBetweenCostlyOnesStillEndTheFrameOnTime) {

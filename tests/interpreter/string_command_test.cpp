@@ -1,10 +1,15 @@
 // The string operation command: every operation on a table of sources,
 // with cuts outside the text, multibyte and escape characters, text of
 // another code page, number targets, indirection and the waiting text entry.
+#include <csignal>
+
 #include "catalog/message_catalog.h"
 #include "interpreter_harness.h"
+#include "platform/process.h"
+#include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "text/text_codes.h"
 #include "text/text_expand.h"
 #include "variables/variable_store.h"
 
@@ -226,4 +231,151 @@ TEST_F(String_Command_Test, EveryStringAScriptGrowsStopsAtTheLimit) {
   The_Variable_Store.Set_String(9900060, 0, std::string(String_Value_Limit + 1, 'y'));
   EXPECT_EQ(limit_reports(), 2);
   EXPECT_LE(The_Variable_Store.Get_String(9900060).size(), String_Value_Limit);
+}
+
+namespace {
+
+// The removal and the replacement as the command describes them, on the
+// target's text with its backslashes in the escape form: removal searches
+// again from the start after each removal, replacement searches on from the
+// end of each inserted replacement.
+std::string Model_Remove(std::string text, const std::string& search) {
+  for (int32_t at = Find_In_Escaped_Text(text, search, 0); at >= 0;
+       at = Find_In_Escaped_Text(text, search, 0))
+    text.erase(size_t(at), search.size());
+  return text;
+}
+
+std::string Model_Replace(std::string text, const std::string& search, const std::string& with) {
+  for (int32_t at = Find_In_Escaped_Text(text, search, 0); at >= 0;
+       at = Find_In_Escaped_Text(text, search, at + int32_t(with.size()))) {
+    text.replace(size_t(at), search.size(), with);
+  }
+  return text;
+}
+
+std::string Escaped_Backslashes(const std::string& text) {
+  std::string out;
+  for (char c : text) out += c == '\\' ? std::string("\x01\x02\x01") : std::string(1, c);
+  return out;
+}
+
+} // namespace
+
+// Removal and replacement through the command: short texts (joins that make
+// new matches, backslashes, escapes, a replacement holding the search text)
+// against the model; then texts of a few hundred KB, where the removal of
+// nested matches empties the text and every line feed is removed or
+// replaced, each stored whole.
+TEST_F(String_Command_Test, RemovalAndReplacementOverLongTextsGiveTheSearchesResults) {
+  struct Case {
+    std::string text, search, with;
+  };
+  const std::vector<Case> cases = {
+      {"aabb", "ab", "-"},        {"xaabbyab", "ab", "ab"},        {"a\\bab\\b", "ab", "a"},
+      {"abcabcabc", "bca", ""},   {"aaaa", "aa", "aaa"},           {"path\\to\\file", "\\", "/"},
+      {"abab\nabab", "abab", ""}, {"one\ntwo\n\nthree", "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text + " / " + c.search);
+    Put(S0, c.text);
+    Put(S1, c.search);
+    Run_122(S0, Flags(1, 8), S1);
+    EXPECT_EQ(Str(S0), Model_Remove(Escaped_Backslashes(c.text), c.search));
+    Put(S0, c.text);
+    Run_122(S0, Flags(1, 9), S1, {"", c.with});
+    EXPECT_EQ(Str(S0), Model_Replace(Escaped_Backslashes(c.text), c.search, c.with));
+  }
+  // Nested matches: each removal joins an "a" and a "b" into the next.
+  Put(S0, std::string(150000, 'a') + std::string(150000, 'b'));
+  Run_122(S0, Flags(0, 8), 0, {"ab"});
+  EXPECT_TRUE(Str(S0).empty()) << Str(S0).size();
+  // 500 KB with 10,000 line feeds.
+  std::string lines, removed, replaced;
+  for (int i = 0; i < 10000; ++i) {
+    const std::string line(49, char('a' + i % 26));
+    lines += line + "\n";
+    removed += line;
+    replaced += line + "<br>";
+  }
+  Put(S0, lines);
+  Run_122(S0, Flags(0, 8), 0, {"\n"});
+  EXPECT_TRUE(Str(S0) == removed) << Str(S0).size();
+  Put(S0, lines);
+  Run_122(S0, Flags(0, 9), 0, {"\n", "<br>"});
+  EXPECT_TRUE(Str(S0) == replaced) << Str(S0).size();
+  // A replacement that holds the search text: every "a" of 200 KB doubled.
+  Put(S0, std::string(200000, 'a'));
+  Run_122(S0, Flags(0, 9), 0, {"a", "aa"});
+  EXPECT_TRUE(Str(S0) == std::string(400000, 'a')) << Str(S0).size();
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+// A request to end the program that comes while a long text is expanded
+// (here when the colour code at its end is reported, before the carriage
+// returns of its 20,000 lines are taken) stops the expansion: nothing is
+// stored, and the interpreter ends with the program.
+TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
+  struct Catching {
+    Catching() { Process_Catch_Termination(); }
+    ~Catching() {
+      Set_Error_Report_Listener(nullptr);
+      Process_Catch_Termination(); // the request is forgotten
+      std::signal(SIGTERM, SIG_DFL);
+      std::signal(SIGINT, SIG_DFL);
+    }
+  } catching;
+  // The desktop asks the player to end while the report is shown.
+  Set_Error_Report_Listener(
+      [](const std::string&, const std::string&, const std::string&) { std::raise(SIGTERM); });
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "line\r\n";
+  Put(S1, lines + "\\c[10000]");
+  Put(S0, "old");
+  Start_Main(Script().Add(122, 0, {S0, Flags(1, 0), S1}).Set(V0 + 1, 1).End());
+  Run_Frames(1);
+  EXPECT_TRUE(Str(S0) == "old") << "stored " << Str(S0).size() << " bytes";
+  EXPECT_EQ(Var(1), 0);
+  EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
+}
+
+// A script that doubles a string to 15.6 MiB and copies it into variable
+// after variable: the strings kept together stop below 256 MiB (fifteen copies
+// beside the first), the first refusal is reported once, the refused
+// variables stay empty and the script goes on; once long strings are let go,
+// the next one is kept again.
+TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
+  const std::string total_text = Message_Text(
+      u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d バイトを超える文字列は持てません");
+  const std::string total_prefix = total_text.substr(0, total_text.find("%d"));
+  constexpr int32_t S10 = 3000010;
+  constexpr size_t Long = 1000u << 14;
+  Put(S1, std::string(1000, 'x'));
+  Start_Main(Script()
+                 .Loop_Count(14)
+                 .Add(122, 1, {S1, Flags(1, 1), S1})
+                 .Loop_End()
+                 .Add(121, 0, {V0, S10, 0, 4}) // V0 = 3000010
+                 .Loop_Count(20)
+                 .Add(122, 1, {V0, Flags(1, 0, Indirect_Target), S1})
+                 .Add_To(V0, 1, 1)
+                 .Loop_End()
+                 .Set(V0 + 1, 1)
+                 .End());
+  Run_Frames(1);
+  ASSERT_EQ(Str(S1).size(), Long);
+  int copies = 0;
+  for (int32_t id = S10; id < S10 + 20; ++id) copies += Str(id).size() == Long;
+  EXPECT_EQ(copies, 15);
+  EXPECT_TRUE(Str(S10 + 15).empty());
+  EXPECT_TRUE(Str(S10 + 19).empty());
+  EXPECT_EQ(Var(1), 1) << "the script goes on";
+  EXPECT_EQ(errors.Count(total_prefix), 1);
+  EXPECT_EQ(errors.reports.size(), 1u);
+  // Long strings let go: a new one is kept.
+  Run_122(S10, Flags(0, 0), 0, {"short"});
+  Run_122(S10 + 1, Flags(0, 0), 0, {"short"});
+  Run_122(S10 + 19, Flags(1, 0), S1);
+  EXPECT_EQ(Str(S10 + 19).size(), Long);
+  EXPECT_EQ(errors.reports.size(), 1u);
 }

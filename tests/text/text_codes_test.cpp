@@ -311,6 +311,66 @@ TEST(Find_In_Escaped_Text, ShortPatternsSkipEscapes) {
   EXPECT_EQ(Find_In_Escaped_Text("ab" + args, args.substr(2, 4), 0), 4);
 }
 
+namespace {
+
+// The removal as the string command describes it: the first match from the
+// start removed, and the search started again from the start, until none.
+std::string Remove_By_Searching_Again(std::string text, const std::string& pattern) {
+  for (int32_t at = Find_In_Escaped_Text(text, pattern, 0); at >= 0;
+       at = Find_In_Escaped_Text(text, pattern, 0))
+    text.erase(size_t(at), pattern.size());
+  return text;
+}
+
+} // namespace
+
+// Removals that join the text into new matches, on both sides of an escape,
+// with patterns that skip escapes and patterns that do not; then texts and
+// patterns drawn from a few bytes (escape leads, length bytes, letters), where
+// matches cross joins, escapes run past the end and removals break escapes
+// apart: the linear removal agrees with the search from the start each time.
+TEST(Remove_All_In_Escaped_Text, AgreesWithSearchingFromTheStartAfterEachRemoval) {
+  const std::string edge = Make_Escape(Escape_Edge_On);
+  struct Case {
+    std::string text, pattern, left;
+  };
+  const std::vector<Case> cases = {
+      {"aabb", "ab", ""},
+      {"xaabbyab", "ab", "xy"},
+      {"a" + edge + "b", "ab", "a" + edge + "b"},
+      {"aab" + edge + "abb", "ab", "a" + edge + "b"},
+      {"abcabcabc", "abc", ""},
+      {"aaaabbbbcc", "abcd", "aaaabbbbcc"},
+      {"abcdeabcdabcdeee", "abcde", "e"},
+      {"ababab", "abab", "ab"},
+      {"x", "", "x"},
+      {"", "a", ""},
+      {"ab" + edge + "ab", std::string("\x01"), Bytes({'a', 'b', 2, 5, 'a', 'b'})},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Remove_All_In_Escaped_Text(c.text, c.pattern), c.left) << c.text << " - " << c.pattern;
+    EXPECT_EQ(Remove_By_Searching_Again(c.text, c.pattern), c.left) << c.text << " - " << c.pattern;
+  }
+  std::mt19937 random(67);
+  const char alphabet[] = {'a', 'b', 'c', '\x01', '\x02', '\x03', '\x04', '\x7F', '\xFF'};
+  auto draw = [&](size_t length) {
+    std::string out;
+    for (size_t i = 0; i < length; ++i) out += alphabet[random() % sizeof alphabet];
+    return out;
+  };
+  for (int round = 0; round < 40000; ++round) {
+    const std::string text = draw(random() % 40);
+    // Parts of the text itself as well as drawn ones, so that matches abound.
+    std::string pattern = draw(1 + random() % 5);
+    if (round % 2 && !text.empty()) {
+      const size_t at = random() % text.size();
+      pattern = text.substr(at, 1 + random() % 5);
+    }
+    ASSERT_EQ(Remove_All_In_Escaped_Text(text, pattern), Remove_By_Searching_Again(text, pattern))
+        << "round " << round;
+  }
+}
+
 TEST(Upgrade_Escape_Form, OldTwoByteEscapesBecomeCurrent) {
   EXPECT_EQ(Upgrade_Escape_Form("no escapes"), "no escapes");
   EXPECT_EQ(Upgrade_Escape_Form(Bytes({1, 3, 20, 30})), Bytes({1, 5, 3, 20, 30}));

@@ -20,6 +20,9 @@
 
 namespace {
 
+// A CSV import and a row copy make strings as a script does: the string limits hold.
+const Db_String_Bound Script_Strings{&String_Within_Limit, &Held_Strings_Within_Limit};
+
 // Parts of the flag word (argument 4).
 struct Db_Flags {
   int operand_kind, assignment, database, direction;
@@ -354,13 +357,13 @@ bool Event_Interpreter::Command_Database_Csv() {
   }
   if (f.direction == 0) {
     if (int64_t(at.data) + n >= db->Data_Count(at.type)) {
-      int rows = db->Import_Csv(name, at.type, at.data, n, false);
+      int rows = db->Import_Csv(name, at.type, at.data, n, false, Script_Strings);
       int64_t reach = int64_t(at.data) + rows;
       // A missing file was reported by the count; an empty one has nothing to store.
       if (rows <= 0) return true;
       if (reach >= db->Data_Count(at.type) && reach <= Db_Max_Rows) db->Set_Data_Count(at.type, int(reach));
     }
-    db->Import_Csv(name, at.type, at.data, n, true);
+    db->Import_Csv(name, at.type, at.data, n, true, Script_Strings);
   } else if (f.direction == 1) {
     const int left = db->Data_Count(at.type) - at.data;
     if (n > left) n = left;
@@ -399,7 +402,7 @@ bool Event_Interpreter::Command_Database_Insert_Remove() {
     return true;
   case 2: {
     const int32_t target = n < 0 ? 0 : n;
-    if (!Copy_Variable_Db_Data(at.type, target, at.data))
+    if (!Copy_Variable_Db_Data(at.type, target, at.data, Script_Strings))
       Report(Fill_Message(Message_Text(u"DB操作：データのコピーに失敗しました タイプ%d データ%d → データ%d"),
                           {at.type, at.data, target}));
     return true;

@@ -10,6 +10,7 @@
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
 #include "interpreter/text_entry.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
@@ -166,30 +167,27 @@ bool Event_Interpreter::Command_String_Operation() {
       const std::string search = std::move(source);
       source.clear();
       current = With_Escaped_Backslashes(current);
-      // Each removal (and each 64 replacements) counts as a step of the
-      // frame's work, so the frame's time and a request to end the program
-      // hold inside a long one; a text stopped there, or grown past the
-      // string limit, is not stored.
+      // A long search is one step of the frame's work: the command finishes
+      // and stores its result whatever its length (the guard looks at the
+      // frame's time after it), unless the program is asked to end; a text
+      // grown past the string limit is not stored.
       if (code == 8) {
-        for (int32_t at = Find_In_Escaped_Text(current, search, 0); at >= 0;
-             at = Find_In_Escaped_Text(current, search, 0)) {
-          current.erase(size_t(at), search.size());
-          if (!Interpreter_Count_Steps(1)) return true;
-        }
+        current = Remove_All_In_Escaped_Text(current, search, &Process_Work_Goes_On);
       } else if (code == 9) {
         // Every match, left to right, the inserted text not searched again:
         // the result is built in one pass.
         const std::string replacement = Expand_Script_Text(*this, String_Argument(1));
         std::string replaced;
-        size_t from = 0, replacements = 0;
-        for (int32_t at = Find_In_Escaped_Text(current, search, 0); at >= 0;
-             at = Find_In_Escaped_Text(current, search, int32_t(from))) {
+        replaced.reserve(current.size());
+        size_t from = 0;
+        for (int32_t at = Find_In_Escaped_Text(current, search, 0), found = 1; at >= 0;
+             at = Find_In_Escaped_Text(current, search, int32_t(from)), ++found) {
+          if (found % 4096 == 0 && !Process_Work_Goes_On()) return true; // nothing is stored
           const size_t grown = replaced.size() + (size_t(at) - from) + replacement.size();
           if (!String_Within_Limit(grown + (current.size() - size_t(at) - search.size()))) return true;
           replaced.append(current, from, size_t(at) - from);
           replaced += replacement;
           from = size_t(at) + search.size();
-          if (++replacements % 64 == 0 && !Interpreter_Count_Steps(1)) return true;
         }
         if (from > 0) current = replaced + current.substr(from);
       } else {
@@ -209,9 +207,12 @@ bool Event_Interpreter::Command_String_Operation() {
 
   // The source is expanded here whatever its kind, so text the command's own
   // text inserted (a string variable holding codes) is expanded as well.
-  const std::string expanded = Expand_Script_Text(*this, source);
+  std::string expanded = Expand_Script_Text(*this, source);
+  // Asked to end while it ran, the command may have stopped short (a long
+  // expansion, read or conversion): nothing is stored.
+  if (Process_Termination_Requested()) return true;
   if (!String_Within_Limit(current.size() + expanded.size())) return true; // the target keeps its text
-  const std::string result = current + expanded;
+  const std::string result = current.empty() ? std::move(expanded) : current + expanded;
   if (store.Classify_Id(target))
     Trace_Number_Store(target, Leading_Number(result));
   else

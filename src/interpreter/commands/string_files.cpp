@@ -20,6 +20,7 @@
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
+#include "platform/process.h"
 #include "platform/sound.h"
 #include "shell/error_display.h"
 #include "shell/game_paths.h"
@@ -86,7 +87,7 @@ bool Read_Game_File(const std::string& path, std::string& bytes, bool cut_at_zer
   const int64_t size = File_Get_Size(full);
   const int64_t made = as_base64 ? (size + 2) / 3 * 4 : size;
   if (made > int64_t(String_Value_Limit)) return String_Within_Limit(size_t(made));
-  if (!File_Read_All(full, data)) return false;
+  if (!File_Read_All(full, data, &Process_Work_Goes_On)) return false;
   bytes.assign(data.begin(), data.end());
   if (cut_at_zero) bytes.resize(std::find(bytes.begin(), bytes.end(), '\0') - bytes.begin());
   return true;
@@ -99,7 +100,11 @@ bool Read_Game_File(const std::string& path, std::string& bytes, bool cut_at_zer
 std::string Read_Text_To_Utf8(std::string text, int choice) {
   if (Starts_With(text, Byte_Order_Mark)) return text.substr(3);
   bool convert = !The_Game_Settings.Is_Utf8() || choice == 2 || (choice != 1 && !Is_Valid_Utf8(text.c_str()));
-  if (convert) text = Code_Page_To_Utf8(Game_Locale_Name(), text.c_str());
+  if (convert) {
+    std::string converted;
+    Code_Page_To_Utf8(Game_Locale_Name(), text, converted, &Process_Work_Goes_On); // empty when stopped
+    text = std::move(converted);
+  }
   if (Starts_With(text, Byte_Order_Mark)) text.erase(0, 3);
   return text;
 }
@@ -259,11 +264,17 @@ void Write_Text_File_Of_Script(const std::string& s, const std::string& current,
   // The folders made on the way are looked at again: none may lead out.
   full = Safe_Game_Path(path);
   std::string text = Escape_Forms_To_Text(current);
-  if (!The_Game_Settings.Is_Utf8()) text = Utf8_To_Code_Page(Game_Locale_Name(), text.c_str());
+  if (!The_Game_Settings.Is_Utf8()) {
+    std::string converted;
+    if (!Utf8_To_Code_Page(Game_Locale_Name(), text, converted, &Process_Work_Goes_On)) return;
+    text = std::move(converted);
+  }
   if (choice == 1 && !Starts_With(text, Byte_Order_Mark)) text.insert(0, Byte_Order_Mark);
   // Text mode: every line feed is written as CR LF (one already there stays one).
   text = Text_With_Crlf(text);
-  if (full.empty() || !File_Write_Whole(full, text)) Report_Write_Error(path);
+  // Asked to end on the way, the file is not written (the old one stays), and that is no fault.
+  if ((full.empty() || !File_Write_Whole(full, text, &Process_Work_Goes_On)) && Process_Work_Goes_On())
+    Report_Write_Error(path);
 }
 
 // Code 7: the names in a folder of the game, one per line (sorted); false

@@ -1,0 +1,118 @@
+// The string command on long texts (100 KB, 500 KB and 15 MiB, near the
+// longest string a script may make), run by the main interpreter as a game
+// runs it: removing every line feed of a text (one in every 50 bytes),
+// replacing each by two characters, and setting a string from a text with a
+// carriage return and a line feed in every 32 bytes (as a text file read
+// with Windows line ends is expanded). Each reports bytes per second of the
+// text; the anchor is one pass of std::erase over the same text.
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "data/event_command.h"
+#include "interpreter/event_interpreter.h"
+#include "pictures/screen_state.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "variables/variable_store.h"
+
+namespace {
+
+constexpr int32_t Target = 3000000, Source = 3000001;
+
+// A text of `bytes` bytes with a line feed at the end of every 50 bytes.
+std::string Lines_Of(size_t bytes, const char* line_end = "\n", size_t line = 50) {
+  std::string text;
+  text.reserve(bytes + line);
+  const std::string end = line_end;
+  while (text.size() < bytes) text += std::string(line - end.size(), 'a') + end;
+  text.resize(bytes);
+  return text;
+}
+
+std::vector<Event_Command> One_Command(int32_t flags, std::vector<std::string> strings) {
+  Event_Command c;
+  c.args = {122, Target, flags, Source};
+  c.strings = std::move(strings);
+  Event_Command end;
+  end.args = {Event_Command_End_Code};
+  return {c, end};
+}
+
+// Runs the command on `text` in the target (and `source` in the source
+// variable) each iteration; the target's result has `expected_size` bytes.
+void Run_Command(benchmark::State& state, int32_t flags, std::vector<std::string> strings,
+                 const std::string& text, size_t expected_size, const std::string& source = "") {
+  Reset_World();
+  The_Runtime_State.scene_index = 1;
+  The_Variable_Store.Set_String(Source, 0, source);
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Own_Commands = One_Command(flags, std::move(strings));
+  for (auto _ : state) {
+    state.PauseTiming();
+    The_Variable_Store.Set_String(Target, 0, text);
+    The_Runtime_State.Command_Counter = 0;
+    state.ResumeTiming();
+    main.Start(&main.Own_Commands, -1, -1);
+    main.Run();
+  }
+  if (The_Variable_Store.Get_String(Target).size() != expected_size)
+    state.SkipWithError("the command stored another text");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(std::max(text.size(), source.size())));
+  Reset_World();
+}
+
+void Remove_All_Line_Feeds(benchmark::State& state) {
+  const std::string text = Lines_Of(size_t(state.range(0)));
+  const size_t feeds = size_t(std::count(text.begin(), text.end(), '\n'));
+  Run_Command(state, 8 << 8, {"\n"}, text, text.size() - feeds);
+}
+
+void Replace_All_Line_Feeds(benchmark::State& state) {
+  const std::string text = Lines_Of(size_t(state.range(0)));
+  const size_t feeds = size_t(std::count(text.begin(), text.end(), '\n'));
+  Run_Command(state, 9 << 8, {"\n", "<>"}, text, text.size() + feeds);
+}
+
+// Set from a string variable holding lines with CR LF: the expansion drops
+// every carriage return.
+void Set_From_Windows_Lines(benchmark::State& state) {
+  const std::string text = Lines_Of(size_t(state.range(0)), "\r\n", 32);
+  const size_t returns = size_t(std::count(text.begin(), text.end(), '\r'));
+  Run_Command(state, 1, {}, "", text.size() - returns, text);
+}
+
+void Anchor_Erase_Line_Feeds(benchmark::State& state) {
+  const std::string text = Lines_Of(size_t(state.range(0)));
+  for (auto _ : state) {
+    std::string copy = text;
+    std::erase(copy, '\n');
+    benchmark::DoNotOptimize(copy);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
+} // namespace
+
+BENCHMARK(Remove_All_Line_Feeds)
+    ->Arg(100 << 10)
+    ->Arg(500 << 10)
+    ->Arg(15 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Replace_All_Line_Feeds)
+    ->Arg(100 << 10)
+    ->Arg(500 << 10)
+    ->Arg(15 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Set_From_Windows_Lines)
+    ->Arg(100 << 10)
+    ->Arg(500 << 10)
+    ->Arg(15 << 20)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(Anchor_Erase_Line_Feeds)
+    ->Arg(100 << 10)
+    ->Arg(500 << 10)
+    ->Arg(15 << 20)
+    ->Unit(benchmark::kMillisecond);
