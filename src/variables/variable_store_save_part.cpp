@@ -25,8 +25,10 @@ constexpr int32_t Saved_Common_Limit = 10000;
 constexpr size_t Common_Number_Slots = 100;
 constexpr size_t Common_String_Slots = 5;
 
+// A longer text is cut in the store that is saved (a save's record, which
+// the save cache keeps), and the memory of the cut-off part is given back.
 void Write_Limited_String(Byte_Cursor& out, std::string& text) {
-  if (text.size() > Saved_String_Limit) text.resize(Saved_String_Limit);
+  if (text.size() > Saved_String_Limit) Keep_String(text, text.substr(0, Saved_String_Limit));
   out.Write_String(text);
 }
 

@@ -79,6 +79,47 @@ struct Save_Command_Test : Interpreter_Test {
   }
 };
 
+// A save keeps at most 32,000 bytes of a string, in its file and in the
+// record the save cache holds. A game of long strings that saves into slot
+// after slot can still make as many long strings as before it saved: the
+// cut-off parts take no memory.
+TEST_F(Save_Command_Test, SavesOfLongStringsKeepOnlyWhatTheFileHolds) {
+  constexpr int32_t S1 = 3000001;
+  constexpr size_t Long = 1000u << 14; // 16,384,000 bytes: 16 fit the strings' total
+  The_Variable_Store.String_Variables.assign(24, std::string());
+  // S1 := 1,000 letters doubled 14 times; S2..S5 := S1.
+  Script build;
+  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+      .Loop_Count(14)
+      .Add(122, 1, {S1, 1 | (1 << 8), S1})
+      .Loop_End();
+  for (int32_t id = S1 + 1; id <= S1 + 4; ++id) build.Add(122, 0, {id, 1, S1});
+  for (int slot = 1; slot <= 3; ++slot) build.Add(220, 0, {0, slot});
+  Run(build.End());
+  ASSERT_EQ(The_Variable_Store.Get_String(S1 + 4).size(), Long);
+  // Read back from a cached save.
+  Run(Script().Add(221, 0, {S1 + 20, 2, S1 + 3}).End());
+  EXPECT_EQ(The_Variable_Store.Get_String(S1 + 20), std::string(32000, 'x'));
+  // S6.. := S1 until the total refuses: 16 long strings in all.
+  Script more;
+  for (int32_t id = S1 + 5; id <= S1 + 16; ++id) more.Add(122, 0, {id, 1, S1});
+  Run(more.End());
+  int kept = 0;
+  for (int32_t id = S1; id <= S1 + 16; ++id) kept += The_Variable_Store.Get_String(id).size() == Long;
+  EXPECT_EQ(kept, 16);
+  EXPECT_TRUE(The_Variable_Store.Get_String(S1 + 16).empty());
+  EXPECT_EQ(errors.reports.size(), 1u) << "the total's refusal";
+  // Counted again at the refusal, the saves take next to nothing: a long
+  // string let go makes room for another.
+  Run(Script().Add(122, 0, {S1 + 15, 0, 0}, {""}).Add(122, 0, {S1 + 16, 1, S1}).End());
+  EXPECT_EQ(The_Variable_Store.Get_String(S1 + 16).size(), Long);
+  EXPECT_EQ(errors.reports.size(), 1u);
+  // The file holds what the cache held.
+  The_Save_Manager = Save_Manager();
+  Run(Script().Add(122, 0, {S1 + 20, 0, 0}, {""}).Add(221, 0, {S1 + 21, 2, S1 + 3}).End());
+  EXPECT_EQ(The_Variable_Store.Get_String(S1 + 21), std::string(32000, 'x'));
+}
+
 } // namespace
 
 TEST_F(Save_Command_Test, SavesBySlotAndReadsAndWritesSingleValues) {
