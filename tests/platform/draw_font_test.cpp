@@ -57,6 +57,15 @@ struct Fresh_Fonts {
   Fresh_Fonts() {
     if (const char* outer = std::getenv("FONTCONFIG_FILE")) outer_config = outer;
     Use_Font_Config(Own_Font_Config());
+    Default_Settings();
+  }
+  // The settings a test changed (another language, another default face)
+  // go with it: the next test's fonts are chosen as at the start.
+  ~Fresh_Fonts() {
+    Default_Settings();
+    Use_Font_Config(outer_config);
+  }
+  static void Default_Settings() {
     Font_Set_Language(0);
     Font_Set_Default_Name("");
     Font_Set_Default_Size(16);
@@ -64,7 +73,6 @@ struct Fresh_Fonts {
     Font_Set_Default_Thickness(5);
     Font_Set_Default_Edge_Size(1);
   }
-  ~Fresh_Fonts() { Use_Font_Config(outer_config); }
 };
 
 } // namespace

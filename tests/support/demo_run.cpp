@@ -6,6 +6,7 @@
 #include <map>
 #include <utility>
 
+#include "data/file_layer.h"
 #include "driver/game_main.h"
 #include "driver/main_scene.h"
 #include "platform/clock.h"
@@ -118,6 +119,7 @@ Demo_Run Run_Demo_Game(const std::function<bool(const Demo_Run& run)>& frame,
   Message_Box_Record(false);
   if (options.virtual_clock) Virtual_Clock_Enable(false);
   Reset_World();
+  File_Layer_Term(); // the game folder goes with the game: the next reads see the working folder
   if (chdir(old_folder.c_str()) != 0) return run;
   std::filesystem::remove_all(folder);
   return run;
