@@ -78,9 +78,16 @@ void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const st
   // no later flush writes an empty game into the slot.
   manager.loaded.erase(key);
   if (&manager == &The_Save_Manager) Clear_Save_Dirty(key);
-  Rename_Aside(manager, key, real, ".broken");
-  Show_Error_Box(true, Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました"), second,
-                 "");
+  // Kept under its name (outside the save folder), it is said to be damaged
+  // and not loaded, not to have been replaced.
+  const std::string first =
+      Rename_Aside(manager, key, real, ".broken").empty()
+          ? Fill_Message(
+                Message_Text(
+                    u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+                {Game_File_Name(real)})
+          : Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
+  Show_Error_Box(true, first, second, "");
 }
 
 // After a file that did not load: renamed aside, no save is left under its

@@ -446,7 +446,9 @@ TEST_F(Save_Command_Test, AValueWriteNeverReplacesASaveTheSystemWouldNotRead) {
 // it is read again. In the save folder it is renamed aside, reported once,
 // and the slot reads as empty.
 TEST_F(Save_Command_Test, ASaveThatDidNotLoadIsReportedOnceUntilItChanges) {
-  const std::string damaged = Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
+  const std::string replaced = Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
+  const std::string damaged_text =
+      Message_Text(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。");
   const std::string foreign = Message_Text(u"【セーブエラー】");
   const std::string refused =
       Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
@@ -463,6 +465,8 @@ TEST_F(Save_Command_Test, ASaveThatDidNotLoadIsReportedOnceUntilItChanges) {
   const std::string title = The_Game_Settings.text_settings[0];
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.name) + (c.another_game ? ", another game's" : ", damaged"));
+    // Renamed aside, the report says so; kept, it names the file.
+    const std::string damaged = *c.renamed ? replaced : Fill_Message(damaged_text, {c.name});
     errors.reports.clear();
     The_Save_Manager = Save_Manager();
     std::filesystem::remove_all(folder / "Save");
