@@ -78,13 +78,22 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   if (name.empty() || cache.name_map.count(name)) return true;
   // A name that failed is tried again at every ask (the file may have come
   // since: a finished download, a file added while the game runs), but its
-  // failure is reported once until the cache is released.
-  const bool reported = cache.failed_names.count(name) != 0;
+  // failure is reported once until the cache is released. A file that could
+  // not be decoded is not read and decoded again at every ask while it stays
+  // the same.
+  const auto failed = cache.failed_names.find(name);
+  const bool reported = failed != cache.failed_names.end();
   const std::string path = Graphic_Path(name);
+  const bool undecodable = reported && failed->second.undecodable;
+  File_Stamp stamp;
+  if (undecodable && (stamp = File_Stamp_Of(path)) == failed->second.stamp) return false;
+  const bool opens = Image_Opens(path);
+  // Taken before the read: a file written while it is read counts as changed.
+  if (opens && !undecodable) stamp = File_Stamp_Of(path);
   std::vector<uint8_t> bytes;
-  if (!Image_Opens(path) || !Read_Image_File(path, bytes)) {
+  if (!opens || !Read_Image_File(path, bytes)) {
+    cache.failed_names[name] = {};
     if (reported) return false;
-    cache.failed_names.insert(name);
     const std::string unreadable = Unreadable_File_Text(path);
     Show_Error_Box(
         true,
@@ -96,8 +105,8 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   const int whole = Decode(bytes);
   std::vector<uint8_t>().swap(bytes);
   if (whole < 0) {
+    cache.failed_names[name] = {true, stamp};
     if (reported) return false;
-    cache.failed_names.insert(name);
     if (Is_Movie_Name(name))
       Show_Error_Box(true, Message_Text(u"■LoadGraphic error:動画ファイルは読み込めません"), name, "");
     else

@@ -4,10 +4,10 @@
 // image plus one derived handle per cell of the grid it was cut into.
 #pragma once
 
+#include "data/file_layer.h"
 #include "shell/globals.h"
 
 #include <map>
-#include <set>
 #include <string>
 #include <vector>
 
@@ -19,10 +19,18 @@ struct Graphic_Cache {
   std::vector<std::vector<int>> slots;
   std::vector<int> column_counts; // grid of each slot as it was made
   std::vector<int> row_counts;
-  // Names whose load failed and was reported: asked for again (by every
-  // character that shows the sheet, every frame), the file is tried again,
-  // and a failure is not reported a second time until the cache is released.
-  std::set<std::string> failed_names;
+  // Names whose load failed and was reported. Asked for again (by every
+  // text that shows the image, every frame), a missing file is looked for
+  // again; a file that was there and could not be decoded is read again only
+  // once its stamp has changed (a file inside an archive has none: it is not
+  // read again while a loose file does not come in its place). A failure is
+  // not reported a second time until the cache is released.
+  struct Failure {
+    bool undecodable = false;
+    File_Stamp stamp; // of the undecodable file
+    bool operator==(const Failure&) const = default;
+  };
+  std::map<std::string, Failure> failed_names;
 
   // Slot of a name, or -1.
   int Slot_Of(const std::string& name) const;
