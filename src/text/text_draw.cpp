@@ -141,7 +141,7 @@ struct Layout {
   void Draw_Glyph_At(const std::string& s, double gx, double gy, int font, bool report = true) {
     if (shadow_offset > 0) {
       uint32_t shadow = box.Color_At(box.shadow_colour);
-      const double offset = double(shadow_offset) * std::max(The_Screen_Metrics.scale, 1);
+      const double offset = double(shadow_offset) * Window_Scale();
       Draw_String(1, s, gx + offset, gy + offset, shadow, shadow, font, report);
     }
     Draw_String(0, s, gx, gy, box.Color_At(box.colour), box.Color_At(box.edge_colour), font, report);
@@ -152,6 +152,9 @@ struct Layout {
   // images of that many pixels do. At the pixelated font mode's halved unit
   // a window scale of 1 gives half as many units, drawn at doubled scales.
   int Layout_Units(int n) const { return (box.unit * n) / 2; }
+
+  // Game pixels in screen pixels: the window scale.
+  static int Window_Scale() { return std::max(The_Screen_Metrics.scale, 1); }
 
   int Spacing_Cut(int n) const {
     return (box.unit * std::min(n, 2) * char_spacing) / 4 + (box.unit * spacing_adjust) / 2;
@@ -192,7 +195,9 @@ struct Layout {
     if (!place) return;
     int width = font > 0 ? Font_Get_String_Width(s, font) : 0;
     if (width < 0) width = 0;
-    box.pen_x += width + (box.edge_width != 0 && s == " " ? 2 : 0) - Spacing_Cut(n);
+    // An outlined space is wider by 2 at a window scale of 1, and by as
+    // many game pixels at the others.
+    box.pen_x += width + (box.edge_width != 0 && s == " " ? 2 * Window_Scale() : 0) - Spacing_Cut(n);
     if (!draw) box.Record_Line(h);
     // A choice box keeps one line height per choice: the lines of a choice
     // text that holds a line break are not choices of their own.
@@ -243,8 +248,8 @@ struct Layout {
     h = std::max(h, height);
     // Sizes are in game pixels, as glyph sizes are: drawn at the window
     // scale, as the pen advances. The pixelated font mode's doubled scales
-    // already draw them at two screen pixels each.
-    const double image_unit = percent == 200 ? 1.0 : box.unit / 2.0;
+    // draw them at twice that, as they do at a window scale of 1.
+    const int image_unit = Window_Scale();
     if (draw && graph > 0 && width > 0 && height > 0 && region.width > 0 && region.height > 0) {
       const double gx = box.x + Align_Offset() + box.pen_x * scale_x;
       const double gy = box.y + (box.pen_y + (h - height) * image_unit) * scale_y;
@@ -278,8 +283,9 @@ struct Layout {
         if (source != graph) Graph_Delete(source);
       }
     }
-    int advance_width = width;
-    if (percent == 200) advance_width = (2 / std::max(The_Screen_Metrics.scale, 1)) * width;
+    // The pen moves past the drawn width: the pixelated font mode's halved
+    // unit takes the width twice.
+    const int advance_width = percent == 200 ? 2 * width : width;
     box.pen_x += (box.unit * advance_width) / 2 - (box.unit * spacing_adjust) / 2;
     ++characters;
     if (!draw) box.Record_Line(h);

@@ -126,9 +126,17 @@ TEST_F(Text_Layout_Test, PenMovesAndSpacing) {
   EXPECT_EQ(Call_X(calls, "b"), 107);
 }
 
-// Pen codes, the ruby's drop onto its line and the shadow's offset are game
-// pixels, as glyph sizes are: at a window scale of 2 or 3 each lands where
-// glyphs of that many pixels would.
+// How much further the glyph after an outlined space stands from it than
+// the glyph after a plain space: the calls draw a, the outlined space, b, the
+// plain space and c.
+float Outlined_Space_Extra(const std::vector<Text_Draw_Call>& c) {
+  if (c.size() != 5) return -1.0f;
+  return (c[2].x - c[1].x) - (c[4].x - c[3].x);
+}
+
+// Pen codes, the ruby's drop onto its line, the shadow's offset and the
+// outline's widening of a space are game pixels, as glyph sizes are: at a
+// window scale of 2 or 3 each lands where glyphs of that many pixels would.
 TEST_F(Text_Layout_Test, PenCodesRubyAndShadowScaleWithTheWindow) {
   using Calls = std::vector<Text_Draw_Call>;
   struct Case {
@@ -140,6 +148,7 @@ TEST_F(Text_Layout_Test, PenCodesRubyAndShadowScaleWithTheWindow) {
     float (*measure)(const Calls&);
   };
   const int half = size / 2; // the ruby size
+  const std::string outlined_then_plain_space = "a" + E(Escape_Edge_On) + " " + E(Escape_Edge_Off) + "b c";
   const Case cases[] = {
       {"\\mx", E(Escape_Move_X, 5000 + 20) + "b", 100, 0, 20,
        [](const Calls& c) { return Call_X(c, "b") - 100; }},
@@ -174,6 +183,10 @@ TEST_F(Text_Layout_Test, PenCodesRubyAndShadowScaleWithTheWindow) {
        }},
       {"the shadow's offset in the pixelated font mode", "a", 200, 1, 1,
        [](const Calls& c) { return c.size() == 2 && c[0].kind == 1 ? c[0].y - c[1].y : -1.0f; }},
+      // An outlined space is wider than a plain one by 2 layout units.
+      {"an outlined space", outlined_then_plain_space, 100, 0, 2, Outlined_Space_Extra},
+      {"an outlined space in the pixelated font mode", outlined_then_plain_space, 200, 0, 4,
+       Outlined_Space_Extra},
   };
   for (int scale : {1, 2, 3}) {
     The_Screen_Metrics.scale = scale;
@@ -427,31 +440,37 @@ TEST_F(Image_Layout_Test, IconsComeFromTheIconTable) {
 
 // Icons and images are sized in game pixels like glyphs: at a window scale
 // of 2 or 3 they are drawn at that scale, standing on the line, and the pen
-// moves past them by the drawn width.
+// moves past them by the drawn width. The pixelated font mode's doubled
+// scales draw them twice as large at every window scale.
 TEST_F(Image_Layout_Test, IconsAndImagesScaleWithTheWindow) {
   Demo_Canvas icon(12, 12, 0xFF00FF00);
   ASSERT_TRUE(icon.Save_Png(folder + "Data/BasicData/icon3.png"));
   Load_Icon_Images();
-  for (int scale : {1, 2, 3}) {
-    The_Screen_Metrics.scale = scale;
-    The_Screen_Metrics.width = 320 * scale;
-    The_Screen_Metrics.height = 240 * scale;
-    Use_Mono_Face();
-    Text_Box box = Box("a" + E(Escape_Icon, 3) + "b" + E(Escape_Image_Size, 50) + E(Escape_Image) +
-                       "Picture/grid.png]c");
-    const std::vector<Text_Draw_Call> calls = Draw(box);
-    const int line = box.font_size; // the line's height value: no picture is taller
-    const Text_Draw_Call i = Call(calls, "icon3"), img = Call(calls, "Picture/grid.png");
-    EXPECT_EQ(i.width, 12 * scale) << scale;
-    EXPECT_EQ(i.height, 12 * scale) << scale;
-    EXPECT_EQ(i.y, 50 + (line - 12) * scale) << "the icon's bottom on the line, scale " << scale;
-    EXPECT_EQ(Call_X(calls, "b"), i.x + 12 * scale) << "no gap after the icon, scale " << scale;
-    EXPECT_EQ(Call_Y(calls, "b"), 50) << scale;
-    EXPECT_EQ(img.width, 8 * scale) << scale;
-    EXPECT_EQ(img.height, 8 * scale) << scale;
-    EXPECT_EQ(img.y, 50 + (line - 8) * scale) << scale;
-    EXPECT_EQ(Call_X(calls, "c"), img.x + 8 * scale) << "no gap after the image, scale " << scale;
-  }
+  for (int percent : {100, 200})
+    for (int scale : {1, 2, 3}) {
+      SCOPED_TRACE("font percent " + std::to_string(percent) + ", window scale " + std::to_string(scale));
+      The_Font_Tables.font_percent = percent;
+      The_Screen_Metrics.scale = scale;
+      The_Screen_Metrics.width = 320 * scale;
+      The_Screen_Metrics.height = 240 * scale;
+      Use_Mono_Face();
+      Text_Box box = Box("a" + E(Escape_Icon, 3) + "b" + E(Escape_Image_Size, 50) + E(Escape_Image) +
+                         "Picture/grid.png]c");
+      const std::vector<Text_Draw_Call> calls = Draw(box);
+      const int line = box.font_size; // the line's height value: no picture is taller
+      const int k = scale * percent / 100;
+      const Text_Draw_Call i = Call(calls, "icon3"), img = Call(calls, "Picture/grid.png");
+      EXPECT_EQ(i.width, 12 * k);
+      EXPECT_EQ(i.height, 12 * k);
+      EXPECT_EQ(i.y, 50 + (line - 12) * k) << "the icon's bottom on the line's height";
+      EXPECT_EQ(Call_X(calls, "b"), i.x + 12 * k) << "no gap after the icon";
+      EXPECT_EQ(Call_Y(calls, "b"), 50);
+      EXPECT_EQ(img.width, 8 * k);
+      EXPECT_EQ(img.height, 8 * k);
+      EXPECT_EQ(img.y, 50 + (line - 8) * k);
+      EXPECT_EQ(Call_X(calls, "c"), img.x + 8 * k) << "no gap after the image";
+    }
+  The_Font_Tables.font_percent = 100;
   EXPECT_EQ(Take_Reports(), "");
 }
 
