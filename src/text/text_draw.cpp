@@ -236,7 +236,9 @@ struct Layout {
         if (table->size() < need) table->resize(need, 0);
       // A choice line holds its height only once a glyph or an image is
       // laid out on it: an empty choice keeps 0 and cannot be selected.
-      box.line_heights[size_t(box.line)] = box.choice_layout ? 0 : (box.font_size * box.unit) / 2;
+      // Heights are game pixels at every window scale, as the glyphs' are.
+      box.line_heights[size_t(box.line)] =
+          box.choice_layout ? 0 : (box.font_size * box.unit) / (2 * Window_Scale());
     }
   }
 

@@ -205,6 +205,31 @@ TEST_F(Text_Layout_Test, PenCodesRubyAndShadowScaleWithTheWindow) {
   The_Font_Tables.font_percent = 100;
 }
 
+// A text's measured height is in game pixels at every window scale, as
+// string pictures take it: an empty line after a line break counts as one of
+// the size in force at a window scale of 2 or 3 too.
+TEST_F(Text_Layout_Test, MeasuredHeightsAreTheSameAtEveryWindowScale) {
+  const std::string texts[] = {"a\n", "\n", "a\nb", E(Escape_Size, 2 * size) + "a\n" + E(Escape_Size, size)};
+  for (int percent : {100, 200})
+    for (const std::string& text : texts) {
+      std::vector<int32_t> heights;
+      for (int scale : {1, 2, 3}) {
+        The_Font_Tables.font_percent = percent;
+        The_Screen_Metrics.scale = scale;
+        The_Screen_Metrics.width = 320 * scale;
+        The_Screen_Metrics.height = 240 * scale;
+        Use_Mono_Face();
+        Text_Box box = Box(text);
+        int32_t w = 0, h = 0;
+        box.Measure(&w, &h);
+        heights.push_back(h);
+      }
+      EXPECT_EQ(heights[1], heights[0]) << testing::PrintToString(text) << ", font percent " << percent;
+      EXPECT_EQ(heights[2], heights[0]) << testing::PrintToString(text) << ", font percent " << percent;
+    }
+  The_Font_Tables.font_percent = 100;
+}
+
 TEST_F(Text_Layout_Test, PixelatedModeHalvesFontsAndDoublesTheScale) {
   The_Font_Tables.font_percent = 200;
   Text_Box box = Box(E(Escape_Move_X, 5010));
