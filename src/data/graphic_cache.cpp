@@ -6,6 +6,7 @@
 #include "catalog/message_fill.h"
 #include "data/data_messages.h"
 #include "data/file_layer.h"
+#include "platform/clock.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
 #include "shell/game_paths.h"
@@ -80,13 +81,18 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   // since: a finished download, a file added while the game runs), but its
   // failure is reported once until the cache is released. A file that could
   // not be decoded is not read and decoded again at every ask while it stays
-  // the same.
+  // the same: at once when its stamp has changed, else once a second, as a
+  // change need not show in the stamp.
   const auto failed = cache.failed_names.find(name);
   const bool reported = failed != cache.failed_names.end();
   const std::string path = Graphic_Path(name);
   const bool undecodable = reported && failed->second.undecodable;
+  const int64_t now_us = Time_Get_Now_Us();
   File_Stamp stamp;
-  if (undecodable && (stamp = File_Stamp_Of(path)) == failed->second.stamp) return false;
+  if (undecodable && (stamp = File_Stamp_Of(path)) == failed->second.stamp) {
+    const int64_t since_us = now_us - failed->second.read_us;
+    if (since_us >= 0 && since_us < Undecodable_Image_Recheck_Us) return false;
+  }
   const bool opens = Image_Opens(path);
   // Taken before the read: a file written while it is read counts as changed.
   if (opens && !undecodable) stamp = File_Stamp_Of(path);
@@ -105,7 +111,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   const int whole = Decode(bytes);
   std::vector<uint8_t>().swap(bytes);
   if (whole < 0) {
-    cache.failed_names[name] = {true, stamp};
+    cache.failed_names[name] = {true, stamp, now_us};
     if (reported) return false;
     if (Is_Movie_Name(name))
       Show_Error_Box(true, Message_Text(u"■LoadGraphic error:動画ファイルは読み込めません"), name, "");

@@ -7,9 +7,14 @@
 #include "data/file_layer.h"
 #include "shell/globals.h"
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
+
+// How often an image file that could not be decoded is read again while its
+// stamp stays the same: once a second.
+constexpr int64_t Undecodable_Image_Recheck_Us = 1000000;
 
 struct Graphic_Cache {
   // Image name as the caller gave it (relative to the data folder, letter
@@ -21,13 +26,16 @@ struct Graphic_Cache {
   std::vector<int> row_counts;
   // Names whose load failed and was reported. Asked for again (by every
   // text that shows the image, every frame), a missing file is looked for
-  // again; a file that was there and could not be decoded is read again only
-  // once its stamp has changed (a file inside an archive has none: it is not
-  // read again while a loose file does not come in its place). A failure is
-  // not reported a second time until the cache is released.
+  // again; a file that was there and could not be decoded is read again at
+  // once when its stamp has changed, and otherwise once
+  // Undecodable_Image_Recheck_Us has passed since it was last read: a file
+  // written through a memory map, or twice within one step of the file
+  // system's clock, keeps its stamp (a file inside an archive has none). A
+  // failure is not reported a second time until the cache is released.
   struct Failure {
     bool undecodable = false;
-    File_Stamp stamp; // of the undecodable file
+    File_Stamp stamp;    // of the undecodable file
+    int64_t read_us = 0; // when it was last read, on the player's clock
     bool operator==(const Failure&) const = default;
   };
   std::map<std::string, Failure> failed_names;

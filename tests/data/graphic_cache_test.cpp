@@ -214,16 +214,19 @@ TEST_F(GraphicCacheTest, SplitLoadFillsTheListOnlyForAGrid) {
 // first time until the graphics are released: one that appears while the
 // game runs (a finished download, a file added during test play) loads at
 // the next ask, without restarting the file layer. A file that could not be
-// decoded and is then written whole loads the same way.
+// decoded and is then written whole loads the same way, also when the good
+// file has the bad one's size and modification time.
 TEST_F(GraphicCacheTest, AFailedImageIsTriedAgainAtEachAskAndReportedOnce) {
   struct Case {
     const char* asked;
-    const char* written; // the name the file is written under (any letter case)
-    bool undecodable;    // there before as bytes that are no image
+    const char* written;             // the name the file is written under (any letter case)
+    bool undecodable;                // there before as bytes that are no image
+    bool same_size_and_time = false; // the good file keeps the bad one's size and time
   };
   const Case cases[] = {{"Picture/late.bmp", "Picture/late.bmp", false},
                         {"Picture/other_case.bmp", "Picture/OTHER_CASE.BMP", false},
-                        {"Picture/broken.bmp", "Picture/broken.bmp", true}};
+                        {"Picture/broken.bmp", "Picture/broken.bmp", true},
+                        {"Picture/same.bmp", "Picture/same.bmp", true, true}};
   std::filesystem::create_directories(folder / "Data" / "Picture");
   auto reports_of = [this](const std::string& name) {
     const std::string log = Error_Log();
@@ -234,11 +237,17 @@ TEST_F(GraphicCacheTest, AFailedImageIsTriedAgainAtEachAskAndReportedOnce) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.asked);
     const std::string file = std::filesystem::path(c.asked).filename().string();
+    const std::filesystem::path path = folder / "Data" / c.written;
+    const std::string good = Bmp(6, 4);
     if (c.undecodable)
-      ASSERT_TRUE(Write_Fixture_File((folder / "Data" / c.written).string(), "not an image"));
+      ASSERT_TRUE(Write_Fixture_File(path.string(), c.same_size_and_time ? std::string(good.size(), 'x')
+                                                                         : std::string("not an image")));
     for (int ask = 0; ask < 20; ++ask) EXPECT_FALSE(LoadGraphic(1, 1, 0, c.asked));
     EXPECT_EQ(reports_of(file), 1) << Error_Log();
-    ASSERT_TRUE(Write_Fixture_File((folder / "Data" / c.written).string(), Bmp(6, 4)));
+    std::filesystem::file_time_type bad_time;
+    if (c.same_size_and_time) bad_time = std::filesystem::last_write_time(path);
+    ASSERT_TRUE(Write_Fixture_File(path.string(), good));
+    if (c.same_size_and_time) std::filesystem::last_write_time(path, bad_time);
     ASSERT_TRUE(LoadGraphic(1, 1, 0, c.asked));
     EXPECT_EQ(Size(The_Graphic_Cache.Handle(The_Graphic_Cache.Slot_Of(c.asked), 0)), std::make_pair(6, 4));
     EXPECT_EQ(reports_of(file), 1);
