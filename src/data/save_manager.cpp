@@ -115,11 +115,18 @@ bool Self_Variable(int32_t id) {
 // write is refused.
 Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, std::string& path) {
   Save_Manager& manager = The_Save_Manager;
-  Load_Save_Slot(manager, slot, false, false, prefix_or_name);
   const std::string name = Save_File_Name(slot, prefix_or_name);
   if (name.empty()) return nullptr;
   path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
+  Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+  // A slot found without a save may hold one now (a file command copied it
+  // in): it is read before anything is written there, as a fresh game
+  // written over it would destroy it.
+  if (manager.missing.count(key) && !File_Find_On_Disk(path).empty()) {
+    manager.missing.erase(key);
+    Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+  }
   if (manager.loaded.count(key)) return &manager.Entry(key);
   if (!manager.missing.count(key)) {
     // A save is there that did not load: a fresh game written over it

@@ -527,3 +527,28 @@ TEST_F(Save_Command_Test, ASaveThatDidNotLoadIsReportedOnceUntilItChanges) {
     std::filesystem::remove(file);
   }
 }
+
+// A save menu looks at its slots (slot 1 has no save), copies slot 2 into
+// slot 1 with a file command and stamps the copy with a value: the copy is
+// read before the value goes in, so slot 1 holds the copied game and the
+// stamp, never a fresh game.
+TEST_F(Save_Command_Test, AValueWrittenIntoASaveCopiedInAfterTheSlotWasFoundEmptyKeepsTheCopiedGame) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 2}).End());
+  Run(Script().Add(221, 0, {2000006, 1, 9000024}).Add(221, 0, {2000008, 2, 9000024}).End());
+  EXPECT_EQ(Var(6), 0) << "slot 1 has no save";
+  EXPECT_EQ(Var(8), 1) << "slot 2 has one";
+  Run(Script()
+          .Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"})
+          .Add(222, 0, {4321, 1, 2000007})
+          .End());
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  // A new start loads slot 1: the copied game with its stamp.
+  The_Save_Manager = Save_Manager();
+  The_Variable_Store.Set_Number(2000005, 0);
+  Run(Script().Add(220, 0, {1, 1}).End());
+  EXPECT_TRUE(Game_Loaded_Flag);
+  EXPECT_EQ(Var(5), 77) << "the copied game";
+  EXPECT_EQ(Var(7), 4321) << "the value written into it";
+}
