@@ -35,7 +35,8 @@ std::string Save_File_Bytes(const std::string& title, const std::string& parts) 
 }
 
 // The minimal game titled Title with ten variables, one tile set, BGM row 0
-// naming "BGM/village.ogg" (not there), and a start map whose first event
+// naming "BGM/village.ogg" and transition rule image 0 naming
+// "Picture/rule.png" (neither there), and a start map whose first event
 // runs `commands` once by itself; a second event shows the character
 // graphic `chip` when it is not empty.
 void Write_Running_Game(Game_Folder_Test& test, const std::vector<Event_Command>& commands,
@@ -50,6 +51,12 @@ void Write_Running_Game(Game_Folder_Test& test, const std::vector<Event_Command>
   Add_Db_Type(music, "BGM", {{"file", 2, 0}}, {"village"}, {{}}, {{"BGM/village.ogg"}});
   system.types[1] = music.types[0];
   system.definitions[1] = music.definitions[0];
+  // Transition rule image 0 names "Picture/rule.png" (not there).
+  Database rules;
+  rules.Set_Type_Count(0);
+  Add_Db_Type(rules, "rules", {{"file", 2, 0}}, {"rule"}, {{}}, {{"Picture/rule.png"}});
+  system.types[11] = rules.types[0];
+  system.definitions[11] = rules.definitions[0];
   ASSERT_TRUE(Write_Database_Pair(test.folder, "BasicData/SysDataBase", system));
   Tile_Set_List tiles;
   tiles.sets.resize(1);
@@ -190,6 +197,12 @@ TEST_F(Game_Folder_Test, ReportsNameGameFilesInTheGameFolder) {
        },
        0,
        {"Data/SE/face.png"}},
+      {"a missing transition rule image",
+       [](Game_Folder_Test& t) {
+         Write_Running_Game(t, {Make_Event_Command(160, {0, 30})});
+       },
+       0,
+       {"Data/Picture/rule.png "}},
       {"a picture that is no image",
        [](Game_Folder_Test& t) {
          t.Write_File("Data/Picture/bad.png", "not an image");
