@@ -21,9 +21,15 @@ const bool Flush_Hooked = (
 bool Flushing = false;
 
 // A dirty path without a loaded entry: written, it would replace its file
-// with an empty game, so its change is dropped and reported.
-void Drop_Unloaded_Change(const std::string& path) {
+// with an empty game, so its change is dropped. It is reported once while
+// the save it was refused for stays as it is.
+void Drop_Unloaded_Change(Save_Manager& manager, const std::string& path) {
   Clear_Save_Dirty(path);
+  auto aside = manager.set_aside.find(Save_Key(path));
+  if (aside != manager.set_aside.end()) {
+    if (aside->second.change_refused) return;
+    aside->second.change_refused = true;
+  }
   Show_Error_Box(
       false,
       Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください"),
@@ -55,7 +61,7 @@ void Save_Manager::Reset() {
     if (Has_Loaded_Entry(*this, path))
       Write_Save_File(*this, true, path);
     else
-      Drop_Unloaded_Change(path);
+      Drop_Unloaded_Change(*this, path);
   entries.clear();
   loaded.clear();
   missing.clear();
@@ -83,7 +89,7 @@ bool Flush_Save_Slots() {
   bool all = true;
   for (const std::string& path : paths) {
     if (!Has_Loaded_Entry(The_Save_Manager, path)) {
-      Drop_Unloaded_Change(path);
+      Drop_Unloaded_Change(The_Save_Manager, path);
       all = false;
       continue;
     }
@@ -109,19 +115,24 @@ bool Self_Variable(int32_t id) {
 // write is refused.
 Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, std::string& path) {
   Save_Manager& manager = The_Save_Manager;
-  Load_Save_Slot(manager, slot, false, false, prefix_or_name);
   const std::string name = Save_File_Name(slot, prefix_or_name);
   if (name.empty()) return nullptr;
   path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
+  Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+  // A slot found without a save may hold one now (a file command copied it
+  // in): it is read before anything is written there, as a fresh game
+  // written over it would destroy it.
+  if (manager.missing.count(key) && !File_Find_On_Disk(path).empty()) {
+    manager.missing.erase(key);
+    Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+  }
   if (manager.loaded.count(key)) return &manager.Entry(key);
   if (!manager.missing.count(key)) {
     // A save is there that did not load: a fresh game written over it
-    // would destroy it. The change is refused; the next flush says so once
-    // while the file stays as it is.
-    auto aside = manager.set_aside.find(key);
-    if (aside == manager.set_aside.end() || !aside->second.change_refused) Mark_Save_Dirty(path);
-    if (aside != manager.set_aside.end()) aside->second.change_refused = true;
+    // would destroy it. The change is refused, and the next flush fails for
+    // it (saying so once while the file stays as it is).
+    Mark_Save_Dirty(path);
     return nullptr;
   }
   Game_State_Record& entry = manager.Entry(key);

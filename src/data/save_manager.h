@@ -19,7 +19,7 @@
 struct Save_Set_Aside {
   File_Stamp stamp;            // the file when it failed
   bool unreadable = false;     // the system refused its bytes: read again at each read, reported once
-  bool change_refused = false; // a value written into it was refused, and the flush has said so
+  bool change_refused = false; // a value written into it was refused, and a flush has said so
   bool operator==(const Save_Set_Aside&) const = default;
 };
 
@@ -49,7 +49,8 @@ void Clear_Save_Dirty(const std::string& path);
 // stays dirty and is tried again at the next flush; its first failure is
 // reported as a save's failure is, the retries quietly until it is written.
 // A dirty path whose entry is not loaded is never written: its mark is
-// dropped, reported.
+// dropped and the flush fails, reported once while the save it was refused
+// for stays as it is.
 bool Flush_Save_Slots();
 
 // One value of a save slot, read through the slot's cached record (its file
@@ -61,7 +62,8 @@ std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
 // one too short to hold one) starts from a fresh record and an empty file. A
 // save that is there but could not be loaded (the system would not read it,
 // or it is damaged or another game's and kept its name) is never replaced:
-// the change is refused, and the next flush reports it and fails.
+// the change is refused, and the next flush fails (reported at the first
+// refusal until the file changes).
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name);
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name);
 // After a file below the game folder was deleted: its record no longer exists

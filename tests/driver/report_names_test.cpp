@@ -9,6 +9,7 @@
 
 #include "platform/window.h"
 #include "shell/globals.h"
+#include "support/archive_writer.h"
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
 
@@ -34,7 +35,8 @@ std::string Save_File_Bytes(const std::string& title, const std::string& parts) 
 }
 
 // The minimal game titled Title with ten variables, one tile set, BGM row 0
-// naming "BGM/village.ogg" (not there), and a start map whose first event
+// naming "BGM/village.ogg" and transition rule image 0 naming
+// "Picture/rule.png" (neither there), and a start map whose first event
 // runs `commands` once by itself; a second event shows the character
 // graphic `chip` when it is not empty.
 void Write_Running_Game(Game_Folder_Test& test, const std::vector<Event_Command>& commands,
@@ -49,6 +51,12 @@ void Write_Running_Game(Game_Folder_Test& test, const std::vector<Event_Command>
   Add_Db_Type(music, "BGM", {{"file", 2, 0}}, {"village"}, {{}}, {{"BGM/village.ogg"}});
   system.types[1] = music.types[0];
   system.definitions[1] = music.definitions[0];
+  // Transition rule image 0 names "Picture/rule.png" (not there).
+  Database rules;
+  rules.Set_Type_Count(0);
+  Add_Db_Type(rules, "rules", {{"file", 2, 0}}, {"rule"}, {{}}, {{"Picture/rule.png"}});
+  system.types[11] = rules.types[0];
+  system.definitions[11] = rules.definitions[0];
   ASSERT_TRUE(Write_Database_Pair(test.folder, "BasicData/SysDataBase", system));
   Tile_Set_List tiles;
   tiles.sets.resize(1);
@@ -84,6 +92,21 @@ void Write_Running_Game(Game_Folder_Test& test, const std::vector<Event_Command>
   ASSERT_TRUE(Write_Map_File(data + "MapData/Start.mps", map));
 }
 
+// An archive of the given kind and version holding one file, at `name` in
+// the game folder.
+void Write_Archive(Game_Folder_Test& test, const std::string& name, uint16_t kind, uint16_t version = 8) {
+  Archive_Writer writer;
+  writer.options.kind = kind;
+  writer.options.version = version;
+  writer.Add_File("Game.dat", "game dat", Archive_Coding::Lz);
+  ASSERT_TRUE(writer.Write(test.folder + name));
+}
+
+// Command 122: string variable 1 := `name`, the file the save commands below name.
+Event_Command Name_The_File(const std::string& name) {
+  return Make_Event_Command(122, {3000001, 0, 0}, {name});
+}
+
 struct Named_Report_Case {
   const char* report;
   std::function<void(Game_Folder_Test&)> write; // the game folder
@@ -114,6 +137,46 @@ TEST_F(Game_Folder_Test, ReportsNameGameFilesInTheGameFolder) {
        },
        1,
        {" Data/BasicData/DataBase.dat "}},
+      {"archives of two kinds in the data folder",
+       [](Game_Folder_Test& t) {
+         t.Write_Minimal_Game();
+         Write_Archive(t, "Data/BasicData.marl", 0);
+         Write_Archive(t, "Data/MapData.marl", 300);
+       },
+       1,
+       {" Data/BasicData.marl", " Data/MapData.marl"}},
+      {"an archive of an unknown kind in the data folder",
+       [](Game_Folder_Test& t) {
+         t.Write_Minimal_Game();
+         Write_Archive(t, "Data/Odd.marl", 7);
+       },
+       1,
+       {"\r\n\r\n Data/Odd.marl"}},
+      {"an archive of an old version in the data folder",
+       [](Game_Folder_Test& t) {
+         t.Write_Minimal_Game();
+         Write_Archive(t, "Data/Old.marl", 0, 7);
+       },
+       1,
+       {"\r\n\r\n Data/Old.marl"}},
+      {"an archive of an old version in place of the data folder",
+       [](Game_Folder_Test& t) { Write_Archive(t, "Data.marl", 0, 7); },
+       1,
+       {"\r\n\r\n Data.marl"}},
+      {"a missing database file",
+       [](Game_Folder_Test& t) {
+         t.Write_Minimal_Game();
+         std::filesystem::remove(t.folder + "Data/BasicData/DataBase.project");
+       },
+       1,
+       {"Data/BasicData/DataBase.project\r\n"}},
+      {"damaged common events",
+       [](Game_Folder_Test& t) {
+         t.Write_Minimal_Game();
+         t.Write_File("Data/BasicData/CommonEvent.dat", "MM");
+       },
+       1,
+       {"Data/BasicData/CommonEvent.dat"}},
       {"a missing music file of the system database",
        [](Game_Folder_Test& t) {
          Write_Running_Game(t, {Make_Event_Command(140, {0, 0})});
@@ -127,6 +190,19 @@ TEST_F(Game_Folder_Test, ReportsNameGameFilesInTheGameFolder) {
        },
        0,
        {"Data/SE/none.wav"}},
+      {"a sound file named like an image",
+       [](Game_Folder_Test& t) {
+         Write_Running_Game(
+             t, {Make_Event_Command(140, {(2 << 24) | (2 << 4), 0, 0, 0, 0, 0, 0}, {"SE/face.png"})});
+       },
+       0,
+       {"Data/SE/face.png"}},
+      {"a missing transition rule image",
+       [](Game_Folder_Test& t) {
+         Write_Running_Game(t, {Make_Event_Command(160, {0, 30})});
+       },
+       0,
+       {"Data/Picture/rule.png "}},
       {"a picture that is no image",
        [](Game_Folder_Test& t) {
          t.Write_File("Data/Picture/bad.png", "not an image");
@@ -156,6 +232,22 @@ TEST_F(Game_Folder_Test, ReportsNameGameFilesInTheGameFolder) {
        },
        0,
        {"Save/SaveData02.sav.anotherGame"}},
+      {"a damaged save outside the save folder read for a value",
+       [](Game_Folder_Test& t) {
+         t.Write_File("UserData/System.sav", Save_File_Bytes(Title, "\xFF\xFF\xFF"));
+         Write_Running_Game(
+             t, {Name_The_File("UserData/System.sav"), Make_Event_Command(221, {2000006, 3000001, 2000005})});
+       },
+       0,
+       {"UserData/System.sav"}},
+      {"another game's save outside the save folder read for a value",
+       [](Game_Folder_Test& t) {
+         t.Write_File("UserData/System.sav", Save_File_Bytes("Other Game", ""));
+         Write_Running_Game(
+             t, {Name_The_File("UserData/System.sav"), Make_Event_Command(221, {2000006, 3000001, 2000005})});
+       },
+       0,
+       {"UserData/System.sav"}},
       {"a save that cannot be written",
        [](Game_Folder_Test& t) {
          std::filesystem::create_directories(t.folder + "Save/SaveData03.sav");

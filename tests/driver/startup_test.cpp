@@ -355,6 +355,53 @@ TEST_F(Game_Folder_Test, DownloadedFilesReplaceShippedOnesOfTheSameNameInAnyLett
   }
 }
 
+// A staged folder whose name the data folder holds as a file in another
+// letter case, or a staged file whose name it holds as a folder, cannot go
+// over it: the shipped entry stays as it was, no entry of the same name is
+// made beside it, the staged one waits in the staging folder for the next
+// start, and the game starts.
+TEST_F(Game_Folder_Test, ADownloadedEntryOverAShippedOneOfTheOtherKindWaitsAndTheGameStarts) {
+  struct Row {
+    const char* what;
+    const char* shipped; // in the data folder, holding "shipped"
+    const char* staged;  // in the staging folder, holding "staged"
+    const char* name;    // the name both share in any letter case
+  };
+  const Row rows[] = {
+      {"a folder over a file", "picture", "Picture/Title.png", "PICTURE"},
+      {"a file over a folder", "Sound/Theme.ogg", "sound", "SOUND"},
+  };
+  static int frames;
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    Reset_World();
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) std::filesystem::remove_all(entry);
+    Write_Minimal_Game();
+    const std::string shipped = std::string("Data/") + row.shipped;
+    const std::string staged = std::string("Data/_NetDownloadData/") + row.staged;
+    Write_File(shipped, "shipped");
+    Write_File(staged, "staged");
+    if (HasFatalFailure()) return;
+    frames = 0;
+    Frame_Loop_Test_Hook = [] {
+      if (++frames == 3) Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), 0);
+    Frame_Loop_Test_Hook = nullptr;
+    if (Library_Is_Initialised()) Library_End();
+    EXPECT_EQ(frames, 3) << "the game ran";
+    EXPECT_EQ(Read_File(shipped), "shipped");
+    EXPECT_EQ(Read_File(staged), "staged") << "the staged entry waits for the next start";
+    int sharing = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(folder + "Data")) {
+      std::string upper = entry.path().filename().string();
+      for (char& c : upper) c = char(std::toupper(static_cast<unsigned char>(c)));
+      sharing += upper == row.name;
+    }
+    EXPECT_EQ(sharing, 1) << "an entry was made beside the shipped one";
+  }
+}
+
 TEST_F(Game_Folder_Test, UnfinishedPreviousStartIsReportedAndForcesWindowMode) {
   Write_Minimal_Game();
   Write_File("Game.ini", "[DEFAULT]\r\nStart=1\r\nWindowModeFlag=0\r\n");

@@ -421,17 +421,21 @@ TEST_F(Save_Command_Test, AValueWriteNeverReplacesASaveTheSystemWouldNotRead) {
     const bool by_name = *c.spelling != 0;
     if (by_name) The_Variable_Store.Set_String(Name_Variable, 0, c.spelling);
     const int32_t slot = by_name ? Name_Variable : 3;
-    {
-      No_Free_Descriptors no_descriptors;
-      Run(Script().Add(222, 0, {55, slot, 2000005}).End());
+    // Written in three frames, as a parallel event writes it: each frame's
+    // flush says that it saved nothing; each report comes once.
+    for (int frame = 0; frame < 3; ++frame) {
+      {
+        No_Free_Descriptors no_descriptors;
+        Run(Script().Add(222, 0, {55 + frame, slot, 2000005}).End());
+      }
+      EXPECT_FALSE(Flush_Save_Slots()) << "the flush claimed frame " << frame << "'s change saved";
     }
     const std::string unreadable =
         Fill_Message(Message_Text(u"ファイル %s を読み込めません（%s）"),
                      {by_name ? std::string(c.spelling) : "Save/SaveData03.sav", std::strerror(EMFILE)});
     EXPECT_EQ(errors.Count(unreadable), 1) << (errors.reports.empty() ? "" : errors.reports[0].All());
-    EXPECT_FALSE(Flush_Save_Slots()) << "the flush claimed the change saved";
     EXPECT_EQ(errors.Count(refused), 1);
-    EXPECT_TRUE(Flush_Save_Slots());
+    EXPECT_TRUE(Flush_Save_Slots()) << "nothing was written since";
     EXPECT_TRUE(Read_Fixture_File(folder / "Save/SaveData03.sav") == before) << "the save was replaced";
     // The system reads it again: the save as it was.
     Run(Script().Add(221, 0, {2000006, slot, 2000005}).End());
@@ -507,11 +511,12 @@ TEST_F(Save_Command_Test, ASaveThatDidNotLoadIsReportedOnceUntilItChanges) {
       continue;
     }
     EXPECT_TRUE(Read_Fixture_File(file) == bad) << "the file changed";
-    // Values written into it are refused; the flush says so once.
+    // Values written into it are refused: each flush fails, and says so once.
     for (int frame = 0; frame < 3; ++frame) {
       Run(Script().Add(222, 0, {55, Name_Variable, 2000005}).End());
-      EXPECT_EQ(Flush_Save_Slots(), frame > 0) << frame;
+      EXPECT_FALSE(Flush_Save_Slots()) << frame;
     }
+    EXPECT_TRUE(Flush_Save_Slots()) << "nothing was written since";
     EXPECT_EQ(errors.Count(refused), 1);
     EXPECT_TRUE(Read_Fixture_File(file) == bad) << "the file was replaced";
     EXPECT_EQ(errors.Count(c.another_game ? foreign : damaged), 1);
@@ -521,4 +526,29 @@ TEST_F(Save_Command_Test, ASaveThatDidNotLoadIsReportedOnceUntilItChanges) {
     EXPECT_EQ(Var(6), 77);
     std::filesystem::remove(file);
   }
+}
+
+// A save menu looks at its slots (slot 1 has no save), copies slot 2 into
+// slot 1 with a file command and stamps the copy with a value: the copy is
+// read before the value goes in, so slot 1 holds the copied game and the
+// stamp, never a fresh game.
+TEST_F(Save_Command_Test, AValueWrittenIntoASaveCopiedInAfterTheSlotWasFoundEmptyKeepsTheCopiedGame) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 2}).End());
+  Run(Script().Add(221, 0, {2000006, 1, 9000024}).Add(221, 0, {2000008, 2, 9000024}).End());
+  EXPECT_EQ(Var(6), 0) << "slot 1 has no save";
+  EXPECT_EQ(Var(8), 1) << "slot 2 has one";
+  Run(Script()
+          .Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"})
+          .Add(222, 0, {4321, 1, 2000007})
+          .End());
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  // A new start loads slot 1: the copied game with its stamp.
+  The_Save_Manager = Save_Manager();
+  The_Variable_Store.Set_Number(2000005, 0);
+  Run(Script().Add(220, 0, {1, 1}).End());
+  EXPECT_TRUE(Game_Loaded_Flag);
+  EXPECT_EQ(Var(5), 77) << "the copied game";
+  EXPECT_EQ(Var(7), 4321) << "the value written into it";
 }

@@ -289,6 +289,23 @@ TEST_F(Download_Test, Temporary_File_Retries_End) {
             std::string::npos);
   EXPECT_TRUE(server.Seen().empty());
   EXPECT_FALSE(std::filesystem::exists(folder + "t.txt"));
+  // The report names the temporary file as it lies in the game folder.
+  EXPECT_NE(Error_Log().find("t.txt_tmp"), std::string::npos) << Error_Log();
+  EXPECT_EQ(Error_Log().find(folder), std::string::npos) << Error_Log();
+}
+
+// A download that cannot be put in place (a folder stands where the file
+// goes) is reported naming the file as it lies in the game folder.
+TEST_F(Download_Test, A_File_That_Cannot_Be_Placed_Is_Named_In_The_Game_Folder) {
+  Test_Server server({{"/t.txt", Reply("t")}});
+  std::filesystem::create_directories(folder + "dl/t.txt");
+  ASSERT_TRUE(Start_Download(server.Url("/t.txt"), "dl/", false, 0, nullptr, false, "", false));
+  Poll_Until_Idle();
+  EXPECT_EQ(Download_Published.status, -1);
+  EXPECT_TRUE(std::filesystem::is_directory(folder + "dl/t.txt"));
+  EXPECT_NE(Error_Log().find("dl/t.txt"), std::string::npos) << Error_Log();
+  EXPECT_EQ(Error_Log().find(folder), std::string::npos) << Error_Log();
+  EXPECT_TRUE(No_Temporary_Files());
 }
 
 TEST_F(Download_Test, Body_Past_The_Limit_Fails_As_Interrupted) {
