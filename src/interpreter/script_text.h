@@ -11,3 +11,12 @@ struct Event_Interpreter;
 // the script started. With values_only, only the value codes are replaced.
 std::string Expand_Script_Text(const Event_Interpreter& interpreter, const std::string& text,
                                bool values_only = false);
+
+// A file name as a command gives it: only its value codes are filled in, and
+// the escapes a value brings in are turned back into typed text, so a typed
+// backslash between folder and file stays a backslash. The self variables
+// read are those of `map`'s events (by default the map the script started
+// on).
+std::string Expand_Script_File_Name(const Event_Interpreter& interpreter, const std::string& text);
+std::string Expand_Script_File_Name(const Event_Interpreter& interpreter, const std::string& text,
+                                    int32_t map);

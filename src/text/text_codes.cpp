@@ -540,22 +540,21 @@ std::string Remove_All_At_Every_Byte(const std::string& text, const std::string&
 }
 
 // Remove-all for the short patterns whose search jumps over escapes. The
-// search goes from position 0 in steps: a jump over an escape (which read
-// its first two bytes) or a comparison of the pattern. After a removal at
-// position p every step that read only bytes before p is taken again as it
-// was, so the search resumes after the last such step; only the few steps
-// next to p (at most one per byte of the pattern) are taken anew.
+// search goes from position 0 in steps: a jump over an escape (which reads
+// its first two bytes) or a one-byte step, a comparison of the pattern or a
+// 0x01 with no length after it (which reads the byte after it). After a
+// removal at position p every step that read only bytes before p is taken
+// again as it was, so the search resumes after the last such step; only the
+// few one-byte steps next to p (fewer than the pattern's bytes) are taken
+// anew. A jump never reads the byte before its end, so the search never
+// backs over one.
 std::string Remove_All_Skipping_Escapes(const std::string& text, const std::string& pattern,
                                         bool (*go_on)()) {
   const size_t m = pattern.size();
   std::string out; // the current text up to a little past the search, the rest still in `text`
   out.reserve(text.size());
-  // For each byte of `out` before the search: its distance from the start of
-  // the step that took it (0 for a compared position; an escape is at most
-  // 128 bytes).
-  std::vector<uint8_t> back;
-  back.reserve(text.size());
-  size_t in = 0; // the bytes of `text` before it are in `out` or removed
+  std::vector<size_t> jump_ends; // where each jump before the search ends, in order
+  size_t in = 0;                 // the bytes of `text` before it are in `out` or removed
   auto size = [&] { return out.size() + (text.size() - in); };
   auto take = [&](size_t upto) {
     if (out.size() >= upto) return;
@@ -563,50 +562,53 @@ std::string Remove_All_Skipping_Escapes(const std::string& text, const std::stri
     out.append(text, in, n);
     in += n;
   };
+  auto plain = [&pattern](char c) { return c != '\x01' && c != pattern[0]; };
   size_t i = 0;
   for (uint32_t steps = 1; i + m <= size(); ++steps) {
     if (go_on && steps % Steps_Between_Questions == 0 && !go_on()) return out;
-    if (i == out.size()) {
-      // Bytes that begin neither an escape nor a match are compared steps
-      // that fail: taken all at once.
-      size_t j = in;
-      while (j < text.size() && text[j] != '\x01' && text[j] != pattern[0]) ++j;
-      if (j > in) {
-        out.append(text, in, j - in);
-        back.resize(back.size() + (j - in), 0);
-        i += j - in;
-        in = j;
-        continue;
-      }
+    // Bytes that begin neither an escape nor a match are compared steps
+    // that fail: taken all at once, those the search has already taken and
+    // then the rest's (after a removal the search stays a few bytes behind
+    // what it has taken).
+    size_t j = i;
+    while (j < out.size() && plain(out[j])) ++j;
+    if (j == out.size()) {
+      size_t k = in;
+      while (k < text.size() && plain(text[k])) ++k;
+      out.append(text, in, k - in);
+      in = k;
+      j = out.size();
+    }
+    if (j > i) {
+      i = j;
+      continue;
     }
     take(i + std::max<size_t>(m, 2));
     if (out[i] == '\x01') {
-      size_t step = 1;
       if (i + 1 < size() && int8_t(out[i + 1]) >= 2) {
         const size_t length = size_t(int8_t(out[i + 1]));
         if (i + length >= size()) break; // an escape past the end ends the search
-        step = length + 1;
+        i += length + 1;
+        take(i);
+        jump_ends.push_back(i);
+      } else {
+        ++i;
       }
-      take(i + step);
-      for (size_t k = 0; k < step; ++k) back.push_back(uint8_t(k));
-      i += step;
       continue;
     }
     if (out.compare(i, m, pattern) != 0) {
-      back.push_back(0);
       ++i;
       continue;
     }
     out.erase(i, m); // a few bytes past the search move
-    // Back over the steps that read a byte at or after the removal.
-    size_t end = i; // the steps tile [0, end)
-    while (end > 0) {
-      const size_t start = end - 1 - back[end - 1];
+    // Back over the one-byte steps that read a byte at or after the removal.
+    size_t end = i;
+    while (end > 0 && (jump_ends.empty() || jump_ends.back() != end)) {
+      const size_t start = end - 1;
       const size_t last_read = out[start] == '\x01' ? start + 1 : start + m - 1;
       if (last_read < i) break;
       end = start;
     }
-    back.resize(end);
     i = end;
   }
   take(size());

@@ -1,6 +1,7 @@
 // The commands that read and write the game folder's files: the string
 // operation's file, folder and query codes, screen captures, copies, folder
 // creation, deletes, the pause, the map setting, the restart and the abort.
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -240,11 +241,52 @@ TEST_F(File_Command_Test, CreatesFoldersAndDeletesOutsideTheDataFolder) {
   Run_Command(1000, {3}, {"gone.txt"});
   EXPECT_FALSE(Exists(game + "/gone.txt"));
   Write(game + "/Data/keep.txt", "x");
-  for (const char* name : {"Data/keep.txt", "DATA/keep.txt", "dAtA/keep.txt"}) {
+  for (const char* name : {"Data/keep.txt", "DATA/keep.txt", "dAtA/keep.txt", "Data\\keep.txt"}) {
     Run_Command(1000, {3}, {name});
     EXPECT_TRUE(Exists(game + "/Data/keep.txt")) << name;
   }
-  EXPECT_EQ(errors.Count("Data"), 3);
+  EXPECT_EQ(errors.Count("Data"), 4);
+}
+
+// The file commands take their names as typed with only the values filled
+// in: a backslash between folder and file stays a separator whatever letter
+// follows it (a display code such as \E or \N, or none), as games made on
+// Windows write their paths. Each name is copied (1000 and 10001), gets a
+// folder beside it and is deleted.
+TEST_F(File_Command_Test, FileNamesKeepTheirBackslashesAndFillInValues) {
+  struct Case {
+    const char* typed; // without ".txt"
+    const char* file;  // what the game folder holds
+  } cases[] = {
+      {"Save/Data", "Save/Data"},    {"Save\\Data", "Save/Data"},        {"Save\\Edit", "Save/Edit"},
+      {"Save\\Notes", "Save/Notes"}, {"Save\\Slot\\v[1]", "Save/Slot7"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::filesystem::remove_all(game + "/Save");
+    std::filesystem::create_directories(game + "/Save");
+    const std::string file = game + "/" + c.file, typed = c.typed;
+    Write(file + ".txt", "SAVED");
+    Script script = Script().Set(2000001, 7);
+    script.Add(1000, 0, {2}, {typed + ".txt", typed + "-copy.txt"});
+    script.Add(10001, 0, {18}, {typed + ".txt>>" + typed + "-edge.txt"});
+    script.Add(1000, 0, {1}, {typed + "-folder"});
+    script.Add(1000, 0, {3}, {typed + ".txt"});
+    Start_Main(script.End());
+    Run_Frames(2);
+    EXPECT_EQ(Read(file + "-copy.txt"), "SAVED");
+    EXPECT_EQ(Read(file + "-edge.txt"), "SAVED");
+    EXPECT_TRUE(std::filesystem::is_directory(file + "-folder"));
+    EXPECT_FALSE(Exists(file + ".txt")) << "deleted";
+    std::vector<std::string> left;
+    for (const auto& entry : std::filesystem::directory_iterator(game + "/Save"))
+      left.push_back(entry.path().filename().string());
+    std::sort(left.begin(), left.end());
+    const std::string stem = std::filesystem::path(c.file).filename().string();
+    EXPECT_EQ(left, (std::vector<std::string>{stem + "-copy.txt", stem + "-edge.txt", stem + "-folder"}));
+    for (const Error_Report& report : errors.reports) ADD_FAILURE() << report.All();
+    errors.reports.clear();
+  }
 }
 
 TEST_F(File_Command_Test, PausesTheFrameLoopAndAbortsTheMainScript) {

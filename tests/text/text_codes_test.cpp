@@ -369,6 +369,20 @@ TEST(Remove_All_In_Escaped_Text, AgreesWithSearchingFromTheStartAfterEachRemoval
     ASSERT_EQ(Remove_All_In_Escaped_Text(text, pattern), Remove_By_Searching_Again(text, pattern))
         << "round " << round;
   }
+  // Nested matches, the pattern's head n times and then its tail n times, so
+  // that every removal joins a new match, among drawn bytes before, between
+  // and after them; texts of a few hundred bytes.
+  for (int round = 0; round < 20000; ++round) {
+    const std::string pattern = draw(2 + random() % 4);
+    const size_t cut = 1 + random() % (pattern.size() - 1), n = random() % 30;
+    std::string text = draw(random() % 20);
+    for (size_t k = 0; k < n; ++k) text += pattern.substr(0, cut);
+    text += draw(random() % 3);
+    for (size_t k = 0; k < n; ++k) text += pattern.substr(cut);
+    text += draw(random() % 20);
+    ASSERT_EQ(Remove_All_In_Escaped_Text(text, pattern), Remove_By_Searching_Again(text, pattern))
+        << "nested round " << round;
+  }
 }
 
 TEST(Upgrade_Escape_Form, OldTwoByteEscapesBecomeCurrent) {

@@ -19,7 +19,6 @@
 #include "pictures/picture_watch.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
-#include "text/text_codes.h"
 
 namespace {
 
@@ -88,9 +87,7 @@ bool Event_Interpreter::Command_Effect() {
   auto number = [this](int n) { return Read_Number(Argument(n)); };
   // In the running script's context (its map, even after a transfer), only
   // the values filled in: a typed backslash stays a backslash.
-  auto file_name = [this] {
-    return Escape_Forms_To_Text(Expand_Script_Text(*this, String_Argument(0), true));
-  };
+  auto file_name = [this] { return Expand_Script_File_Name(*this, String_Argument(0)); };
   switch (target) {
   case Effect_Pictures: {
     const int32_t a = number(3), b = number(4), duration = number(2);

@@ -4,6 +4,7 @@
 // String_File_Operation's.
 // Each handler returns true when its command is done.
 #include <string>
+#include <utility>
 
 #include "catalog/message_catalog.h"
 #include "data/file_utils.h"
@@ -41,7 +42,8 @@ int Character_Bytes(const std::string& text, size_t at) {
 
 void Remove_Carriage_Returns(std::string& text) { std::erase(text, '\r'); }
 
-std::string With_Escaped_Backslashes(const std::string& text) {
+std::string With_Escaped_Backslashes(std::string text) {
+  if (text.find('\\') == std::string::npos) return text; // most texts: no second copy
   std::string out;
   out.reserve(text.size());
   for (char c : text) {
@@ -166,7 +168,7 @@ bool Event_Interpreter::Command_String_Operation() {
       if (code == 10 || code == 11) Remove_Carriage_Returns(source);
       const std::string search = std::move(source);
       source.clear();
-      current = With_Escaped_Backslashes(current);
+      current = With_Escaped_Backslashes(std::move(current));
       // A long search is one step of the frame's work: the command finishes
       // and stores its result whatever its length (the guard looks at the
       // frame's time after it), unless the program is asked to end; a text
@@ -189,7 +191,10 @@ bool Event_Interpreter::Command_String_Operation() {
           replaced += replacement;
           from = size_t(at) + search.size();
         }
-        if (from > 0) current = replaced + current.substr(from);
+        if (from > 0) {
+          replaced.append(current, from);
+          current = std::move(replaced);
+        }
       } else {
         const int32_t at = Find_In_Escaped_Text(current, search, 0);
         if (at < 0)

@@ -189,7 +189,9 @@ void Map_Setting(const std::string& text) {
 } // namespace
 
 bool Event_Interpreter::Command_File_Operation() {
-  const std::string name = Expand_Script_Text(*this, String_Argument(0));
+  // Names are filled in with values only: a typed backslash between folder
+  // and file stays a backslash.
+  const std::string name = Expand_Script_File_Name(*this, String_Argument(0));
   switch (Argument(1)) {
   case 0: Screen_Capture_Command(name, false); break;
   case 1: {
@@ -203,7 +205,7 @@ bool Event_Interpreter::Command_File_Operation() {
     break;
   }
   case 2: {
-    const std::string target = Expand_Script_Text(*this, String_Argument(1));
+    const std::string target = Expand_Script_File_Name(*this, String_Argument(1));
     if (!Copy_Confined(name, target))
       Show_Error_Box(true, Message_Text(u"ファイルのコピーに失敗しました。"), name + " => " + target,
                      Get_Error_Location_Text());
@@ -252,12 +254,12 @@ bool Event_Interpreter::Command_Extended() {
   case 14: Restart_Game(false, true); break;
   case 16: Create_Folder_Confined(String_Argument(0)); break;
   case 17: {
-    const std::string full = Confined(Expand_Script_Text(*this, String_Argument(0)));
+    const std::string full = Confined(Expand_Script_File_Name(*this, String_Argument(0)));
     if (!full.empty()) Save_Screen_Capture(full, false, 95);
     break;
   }
   case 18: {
-    const std::string text = Expand_Script_Text(*this, String_Argument(0));
+    const std::string text = Expand_Script_File_Name(*this, String_Argument(0));
     size_t mark = text.find(">>");
     if (mark == std::string::npos) {
       Show_Error_Box(true, "[Copy Error] Not found \">>\"", Get_Error_Location_Text(), "");
@@ -266,7 +268,7 @@ bool Event_Interpreter::Command_Extended() {
     Copy_Confined(text.substr(0, mark), text.substr(mark + 2));
     break;
   }
-  case 20: Map_Setting(Expand_Script_Text(*this, String_Argument(0))); break;
+  case 20: Map_Setting(Expand_Script_File_Name(*this, String_Argument(0))); break;
   default: break;
   }
   return true;

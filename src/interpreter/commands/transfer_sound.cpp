@@ -7,14 +7,13 @@
 #include "catalog/message_catalog.h"
 #include "data/database.h"
 #include "interpreter/event_interpreter.h"
+#include "interpreter/script_text.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
-#include "text/text_codes.h"
-#include "text/text_expand.h"
 
 namespace {
 
@@ -119,9 +118,7 @@ bool Event_Interpreter::Command_Sound() {
   if (source == 2) {
     // The name reads the self variables of the map the player stands on
     // now, which after a transfer is not the map the script started on.
-    std::string name =
-        Escape_Forms_To_Text(Expand_Text_Codes(Map_Event_Id, Common_Event_Id, The_Current_Map.map_id, true,
-                                               false, nullptr, nullptr, false, String_Argument(0)));
+    std::string name = Expand_Script_File_Name(*this, String_Argument(0), The_Current_Map.map_id);
     int32_t fade = Read_Number(Argument(2));
     int32_t volume = Read_Number(Argument(5));
     if (volume == 0) volume = 100;
