@@ -4,7 +4,10 @@
 // replacing each by two characters, and setting a string from a text with a
 // carriage return and a line feed in every 32 bytes (as a text file read
 // with Windows line ends is expanded). Each reports bytes per second of the
-// text; the anchor is one pass of std::erase over the same text.
+// text; the anchor is one pass of std::erase over the same text. Beside
+// them: the bytes of a save whose string variables hold 1, 16 and 256 MB
+// (each string 32,000 bytes, the longest a save keeps), and replacing every
+// line end of a text by nothing, as the string-width query does.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +15,9 @@
 #include <vector>
 
 #include "data/event_command.h"
+#include "data/file_utils.h"
+#include "data/game_state_record.h"
+#include "data/save_file.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
 #include "shell/globals.h"
@@ -94,8 +100,32 @@ void Anchor_Erase_Line_Feeds(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+void Save_Bytes_Of_Strings(benchmark::State& state) {
+  Reset_World();
+  Game_State_Record record;
+  record.variable_store.String_Variables.assign(size_t(state.range(0)) / 32000, std::string(32000, 's'));
+  const uint8_t seeds[3] = {1, 2, 3};
+  size_t size = 0;
+  for (auto _ : state) size = Build_Save_Bytes(record, seeds).size();
+  if (size < size_t(state.range(0))) state.SkipWithError("the save holds less than its strings");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+  Reset_World();
+}
+
+void Replace_All_Line_Ends(benchmark::State& state) {
+  const std::string text = Lines_Of(size_t(state.range(0)), "\r\n", 2);
+  for (auto _ : state) {
+    std::string left = Replace_All(text, "\r\n", "");
+    if (!left.empty()) state.SkipWithError("a line end was left");
+    benchmark::DoNotOptimize(left);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 } // namespace
 
+BENCHMARK(Save_Bytes_Of_Strings)->Arg(1024000)->Arg(16000000)->Arg(256000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Replace_All_Line_Ends)->Arg(100 << 10)->Arg(15 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Remove_All_Line_Feeds)
     ->Arg(100 << 10)
     ->Arg(500 << 10)
