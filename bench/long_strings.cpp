@@ -4,16 +4,30 @@
 // replacing each by two characters, and setting a string from a text with a
 // carriage return and a line feed in every 32 bytes (as a text file read
 // with Windows line ends is expanded). Each reports bytes per second of the
-// text; the anchor is one pass of std::erase over the same text.
+// text; the anchor is one pass of std::erase over the same text. Beside
+// them: writing a string of 15 MiB to a text file and reading it back (in a
+// UTF-8 game and in a game of a code page), the bytes of a save whose string
+// variables hold 1, 16 and 256 MB (each string 32,000 bytes, the longest a
+// save keeps), and replacing every line end of a text by nothing, as the
+// string-width query does.
 #include <benchmark/benchmark.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "data/event_command.h"
+#include "data/file_layer.h"
+#include "data/file_utils.h"
+#include "data/game_settings.h"
+#include "data/game_state_record.h"
+#include "data/save_file.h"
 #include "interpreter/event_interpreter.h"
 #include "pictures/screen_state.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "variables/variable_store.h"
@@ -94,8 +108,71 @@ void Anchor_Erase_Line_Feeds(benchmark::State& state) {
   state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
 }
 
+// Code 6 writes the target's text to a file, code 5 reads a file into it.
+void Text_File(benchmark::State& state, bool write) {
+  Reset_World();
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / ("bench_long_strings_" + std::to_string(getpid()))).string() +
+      "/";
+  std::filesystem::create_directories(folder);
+  File_Set_Game_Folder(folder);
+  The_Game_Paths.exe_folder = folder;
+  The_Game_Settings.text_encoding = int(state.range(0));
+  The_Runtime_State.scene_index = 1;
+  const std::string text = Lines_Of(15 << 20);
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Own_Commands = One_Command(write ? 6 << 8 : 5 << 8, {"out.txt"});
+  The_Variable_Store.Set_String(Target, 0, text);
+  if (!write) {
+    main.Own_Commands = One_Command(6 << 8, {"out.txt"});
+    main.Start(&main.Own_Commands, -1, -1);
+    main.Run();
+    main.Own_Commands = One_Command(5 << 8, {"out.txt"});
+  }
+  for (auto _ : state) {
+    The_Runtime_State.Command_Counter = 0;
+    main.Start(&main.Own_Commands, -1, -1);
+    main.Run();
+  }
+  if (!write && The_Variable_Store.Get_String(Target) != text)
+    state.SkipWithError("the text read is another");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+  Reset_World();
+  std::filesystem::remove_all(folder);
+}
+
+void Write_Text_File(benchmark::State& state) { Text_File(state, true); }
+void Read_Text_File(benchmark::State& state) { Text_File(state, false); }
+
+void Save_Bytes_Of_Strings(benchmark::State& state) {
+  Reset_World();
+  Game_State_Record record;
+  record.variable_store.String_Variables.assign(size_t(state.range(0)) / 32000, std::string(32000, 's'));
+  const uint8_t seeds[3] = {1, 2, 3};
+  size_t size = 0;
+  for (auto _ : state) size = Build_Save_Bytes(record, seeds).size();
+  if (size < size_t(state.range(0))) state.SkipWithError("the save holds less than its strings");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(size));
+  Reset_World();
+}
+
+void Replace_All_Line_Ends(benchmark::State& state) {
+  const std::string text = Lines_Of(size_t(state.range(0)), "\r\n", 2);
+  for (auto _ : state) {
+    std::string left = Replace_All(text, "\r\n", "");
+    if (!left.empty()) state.SkipWithError("a line end was left");
+    benchmark::DoNotOptimize(left);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.size()));
+}
+
 } // namespace
 
+// Argument 1: a UTF-8 game; 0: a game of a code page.
+BENCHMARK(Write_Text_File)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Read_Text_File)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(Save_Bytes_Of_Strings)->Arg(1024000)->Arg(16000000)->Arg(256000000)->Unit(benchmark::kMillisecond);
+BENCHMARK(Replace_All_Line_Ends)->Arg(100 << 10)->Arg(15 << 20)->Unit(benchmark::kMillisecond);
 BENCHMARK(Remove_All_Line_Feeds)
     ->Arg(100 << 10)
     ->Arg(500 << 10)

@@ -197,13 +197,16 @@ uint8_t* Byte_Cursor::Room(int32_t n) {
       overrun = 1;
       return nullptr;
     }
-    if (storage.size() < size_t(end)) {
-      size_t grown = storage.size() * 2;
+    // The storage grows by doubling its capacity, not its size: a write
+    // past half of the capacity moves the bytes only when it runs out, so
+    // writing a file costs one move of each byte, however long it is.
+    if (storage.capacity() < size_t(end)) {
+      size_t grown = storage.capacity() * 2;
       if (grown < size_t(end)) grown = size_t(end);
       if (grown > size_t(std::numeric_limits<int32_t>::max())) grown = size_t(end);
       storage.reserve(grown);
-      storage.resize(size_t(end));
     }
+    if (storage.size() < size_t(end)) storage.resize(size_t(end));
     buffer = storage.data();
     bound = int32_t(end);
   }

@@ -1,5 +1,7 @@
 #include "data/data_file_header.h"
 
+#include <algorithm>
+
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/cursor.h"
@@ -62,24 +64,30 @@ uint8_t Data_File_Sum(const uint8_t* buffer, int start, int end) {
   return uint8_t(sum);
 }
 
-void Descramble_Data_File(uint8_t* buffer, int start, int end, int seed_count, const uint8_t* seeds, int mode,
-                          uint8_t* check_slot, std::string file_name) {
+bool Descramble_Data_File(uint8_t* buffer, int start, int end, int seed_count, const uint8_t* seeds, int mode,
+                          uint8_t* check_slot, std::string file_name, bool (*go_on)()) {
   if (seed_count > 3) seed_count = 3;
   if (seed_count < 0 || (seed_count > 0 && !seeds)) seed_count = 0;
   if (seed_count >= 1) {
     bool all_zero = true;
     for (int k = 0; k < seed_count; ++k) all_zero = all_zero && seeds[k] == 0;
-    if (all_zero) return;
+    if (all_zero) return true;
   }
   if (start < 0) start = 0;
   if (mode < 0 && check_slot) *check_slot = Data_File_Sum(buffer, start, end);
+  constexpr int64_t Piece = int64_t(1) << 20; // bytes visited between two questions
   for (int k = 0; k < seed_count; ++k) {
     Crt_Srand(seeds[k]);
-    for (int64_t i = start; i < end; i += Scramble_Steps[k])
-      buffer[i] ^= uint8_t(Crt_Rand() >> Scramble_Shift);
+    const int64_t step = Scramble_Steps[k];
+    for (int64_t i = start; i < end;) {
+      if (go_on && !go_on()) return false;
+      for (const int64_t piece_end = std::min<int64_t>(end, i + step * Piece); i < piece_end; i += step)
+        buffer[i] ^= uint8_t(Crt_Rand() >> Scramble_Shift);
+    }
   }
   if (mode > 0 && check_slot && Data_File_Sum(buffer, start, end) != *check_slot)
     Report_Damaged_Data_File(file_name);
+  return true;
 }
 
 // The catalogue's damage message ends with a sentence saying the file was

@@ -66,8 +66,10 @@ bool Parse_Data_File_Header(const uint8_t* bytes, int32_t size, Data_File_Kind k
 // *check_slot and, when it differs, report the file as damaged and end the
 // program with exit code 1 (the file keeps its name). Seed count 0..3; when
 // every seed is 0 nothing happens at all. Reseeds the C run-time generator.
-void Descramble_Data_File(uint8_t* buffer, int start, int end, int seed_count, const uint8_t* seeds, int mode,
-                          uint8_t* check_slot, std::string file_name);
+// `go_on`, when given, is asked before each piece of a pass (a million bytes
+// visited): false, with the range half done, as soon as it says no.
+bool Descramble_Data_File(uint8_t* buffer, int start, int end, int seed_count, const uint8_t* seeds, int mode,
+                          uint8_t* check_slot, std::string file_name, bool (*go_on)() = nullptr);
 
 // 8-bit sum of buffer[start, end).
 uint8_t Data_File_Sum(const uint8_t* buffer, int start, int end);

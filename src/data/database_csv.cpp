@@ -1,5 +1,6 @@
 #include "data/database_csv.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -37,14 +38,20 @@ int32_t Field_Number(const std::string& text) {
   return int32_t(negative ? 0u - value : value);
 }
 
-} // namespace
+// The bytes an export writes between two questions whether it goes on.
+constexpr size_t Export_Piece = size_t(1) << 20;
 
-std::string Write_Csv_Text(const Database& db, int type, int first_row, int count) {
+// The CSV text in pieces: the header line, then each row, handed to `emit`
+// as it is made; false as soon as `emit` says no.
+template <typename Emit>
+bool Write_Csv_Lines(const Database& db, int type, int first_row, int count, Emit emit) {
   std::string out = "\xEF\xBB\xBF";
   const int items = db.Item_Count(type);
   for (int i = 0; i < items; ++i) Append_Quoted(out, db.Item_Name(type, i));
   out += "\r\n";
+  if (!emit(out)) return false;
   for (int data = first_row; data < first_row + count; ++data) {
+    out.clear();
     for (int i = 0; i < items; ++i) {
       const int kind = db.Item_Kind(type, i);
       if (kind == 1)
@@ -53,8 +60,20 @@ std::string Write_Csv_Text(const Database& db, int type, int first_row, int coun
         Append_Quoted(out, db.Read_String(type, data, i));
     }
     out += "\r\n";
+    if (!emit(out)) return false;
   }
-  return out;
+  return true;
+}
+
+} // namespace
+
+std::string Write_Csv_Text(const Database& db, int type, int first_row, int count) {
+  std::string text;
+  Write_Csv_Lines(db, type, first_row, count, [&text](const std::string& line) {
+    text += line;
+    return true;
+  });
+  return text;
 }
 
 int Parse_Csv(Database& db, const std::string& whole_text, int type, int first_row, int count, bool store,
@@ -168,8 +187,18 @@ int Parse_Csv(Database& db, const std::string& whole_text, int type, int first_r
 }
 
 bool Database::Export_Csv(const std::string& path, int type, int first_row, int count) const {
-  const std::string text = Write_Csv_Text(*this, type, first_row, count);
-  return File_Write_Whole(path, text);
+  // Written row by row, each in pieces of 1 MiB: rows of long strings take
+  // no more memory than one row, and a request to end the program stops the
+  // export between two pieces (the old file stays).
+  if (!Process_Work_Goes_On()) return false;
+  return File_Write_Streamed(path, [&](const File_Write_Sink& sink) {
+    return Write_Csv_Lines(*this, type, first_row, count, [&sink](const std::string& line) {
+      for (size_t done = 0; done < line.size(); done += Export_Piece)
+        if (!Process_Work_Goes_On() || !sink(line.data() + done, std::min(Export_Piece, line.size() - done)))
+          return false;
+      return true;
+    });
+  });
 }
 
 int Database::Import_Csv(const std::string& path, int type, int first_row, int count, bool store,

@@ -1065,9 +1065,10 @@ bool Write_Target(const std::string& path, Write_Place& place) {
 namespace {
 
 // Everything left to read from `in`, handed to `sink` in 64 KiB pieces.
-bool Copy_Descriptor(int in, const File_Write_Sink& sink) {
+bool Copy_Descriptor(int in, const File_Write_Sink& sink, bool (*go_on)() = nullptr) {
   std::vector<char> buffer(1 << 16);
-  for (;;) {
+  for (uint32_t pieces = 1;; ++pieces) {
+    if (go_on && pieces % 16 == 0 && !go_on()) return false; // asked every MiB
     ssize_t n = read(in, buffer.data(), buffer.size());
     if (n < 0 && errno == EINTR) continue;
     if (n < 0) return false;
@@ -1132,16 +1133,21 @@ bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes
 }
 
 bool File_Write_Whole(const std::string& path, const std::string& bytes, bool (*go_on)()) {
+  return File_Write_Whole(path, bytes.data(), bytes.size(), go_on);
+}
+
+bool File_Write_Whole(const std::string& path, const void* bytes, size_t size, bool (*go_on)()) {
   constexpr size_t Piece = size_t(1) << 20;
   if (!go_on()) return false;
+  const char* at = static_cast<const char*>(bytes);
   return File_Write_Streamed(path, [&](const File_Write_Sink& sink) {
-    for (size_t done = 0; done < bytes.size(); done += Piece)
-      if (!go_on() || !sink(bytes.data() + done, std::min(Piece, bytes.size() - done))) return false;
+    for (size_t done = 0; done < size; done += Piece)
+      if (!go_on() || !sink(at + done, std::min(Piece, size - done))) return false;
     return true;
   });
 }
 
-bool File_Copy(const std::string& from, const std::string& to, bool replace) {
+bool File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)()) {
   int error = 0;
   const int in = Open_Game_File(Full_Path(from), error);
   if (in < 0) return false;
@@ -1152,7 +1158,8 @@ bool File_Copy(const std::string& from, const std::string& to, bool replace) {
     ok = Write_Target(to, place) &&
          (replace || fstatat(place.folder_fd, place.name.c_str(), &existing, AT_SYMLINK_NOFOLLOW) != 0);
   }
-  ok = ok && File_Write_Streamed(to, [in](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink); });
+  ok = ok && File_Write_Streamed(
+                 to, [in, go_on](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink, go_on); });
   close(in);
   return ok;
 }

@@ -150,14 +150,16 @@ bool File_Write_Whole(const std::string& path, const std::vector<uint8_t>& bytes
 // The same in pieces of 1 MiB, asking `go_on` before each: when it says no
 // the file is abandoned (the old one stays) and the result is false.
 bool File_Write_Whole(const std::string& path, const std::string& bytes, bool (*go_on)());
+bool File_Write_Whole(const std::string& path, const void* bytes, size_t size, bool (*go_on)());
 // The same write with the content produced in pieces: `produce` hands each
 // piece to the sink and returns false to abandon the file (the old file then
 // stays).
 bool File_Write_Streamed(const std::string& path, const std::function<bool(const File_Write_Sink&)>& produce);
 // Copies a file through File_Write_Streamed. With `replace` false an existing
 // target is kept and the copy fails. The source is read without following a
-// link at its last name.
-bool File_Copy(const std::string& from, const std::string& to, bool replace);
+// link at its last name. `go_on`, when given, is asked between pieces of
+// 1 MiB: when it says no the copy is abandoned (the old target stays).
+bool File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)() = nullptr);
 // Makes a folder of the game folder, and with `parents` every missing folder
 // above it (without, only its last part may be missing); each existing part
 // is found in any letter case and no link is followed. True when the folder

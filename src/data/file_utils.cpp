@@ -8,18 +8,17 @@
 #include <limits>
 
 #include "catalog/message_catalog.h"
-#include "data/file_layer.h"
 #include "catalog/message_fill.h"
+#include "data/file_layer.h"
 #include "data/text_convert.h"
-#include "platform/system.h"
 #include "platform/clipboard.h"
 #include "platform/message_box.h"
+#include "platform/system.h"
 #include "shell/error_display.h"
 
 const char* const Error_Log_File_Name = "Game_ErrorLog.txt";
 
 namespace {
-
 
 std::string Start_Folder() {
   char buffer[4096];
@@ -139,11 +138,19 @@ const char* Int_To_Text(int value) {
 std::string Replace_All(std::string text, const std::string& search, const std::string& replacement) {
   if (search.empty()) return text;
   size_t p = text.find(search);
-  while (p != std::string::npos) {
-    text.replace(p, search.size(), replacement);
-    p = text.find(search, p + replacement.size());
+  if (p == std::string::npos) return text;
+  // Built in one pass: replacing in place would move the rest of the text at
+  // every match.
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (; p != std::string::npos; p = text.find(search, from)) {
+    out.append(text, from, p - from);
+    out += replacement;
+    from = p + search.size();
   }
-  return text;
+  out.append(text, from, std::string::npos);
+  return out;
 }
 
 std::u16string Get_Exe_Folder_Wide() { return Utf8_To_U16(start_folder); }

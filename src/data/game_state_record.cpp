@@ -36,6 +36,27 @@ Game_State_Record& Game_State_Record::operator=(const Game_State_Record& other) 
   return *this;
 }
 
+Game_State_Record::Game_State_Record(Game_State_Record&& other)
+    : current_map(std::move(other.current_map)), screen_state(std::move(other.screen_state)),
+      variable_store(std::move(other.variable_store)), player(std::move(other.player)),
+      pictures(std::move(other.pictures)), changeable_database(std::move(other.changeable_database)),
+      replay_record(std::move(other.replay_record)) {
+  Link();
+}
+
+Game_State_Record& Game_State_Record::operator=(Game_State_Record&& other) {
+  if (this == &other) return *this;
+  current_map = std::move(other.current_map);
+  screen_state = std::move(other.screen_state);
+  variable_store = std::move(other.variable_store);
+  player = std::move(other.player);
+  pictures = std::move(other.pictures);
+  changeable_database = std::move(other.changeable_database);
+  replay_record = std::move(other.replay_record);
+  Link();
+  return *this;
+}
+
 bool Game_State_Record::Write_Save() {
   current_map.Save_Write(screen_state.map_save_option != 0);
   screen_state.Write_Save();
@@ -84,15 +105,29 @@ bool Save_Game(int slot, std::string prefix_or_name) {
   const std::string name = Save_File_Name(slot, prefix_or_name);
   if (name.empty()) return false;
   const std::string path = Save_Full_Path(name);
-  Game_State_Record& entry = The_Save_Manager.Entry(Save_Key(path));
-  entry.variable_store = The_Variable_Store;
-  entry.screen_state = The_Screen_State;
-  entry.current_map = The_Current_Map;
-  entry.player = The_Game_Player;
-  entry.pictures = The_Picture_List;
-  entry.changeable_database = The_Changeable_Database;
-  entry.replay_record = The_Replay_Record;
-  entry.Link();
+  const std::string key = Save_Key(path);
+  Game_State_Record record;
+  record.variable_store = The_Variable_Store;
+  record.screen_state = The_Screen_State;
+  record.current_map = The_Current_Map;
+  record.player = The_Game_Player;
+  record.pictures = The_Picture_List;
+  record.changeable_database = The_Changeable_Database;
+  record.replay_record = The_Replay_Record;
+  record.Link();
   The_Screen_State.last_save_slot = slot;
-  return Write_Save_File(The_Save_Manager, true, path);
+  Save_Manager& manager = The_Save_Manager;
+  // Not written, the file is as it was, and so is its record in the cache.
+  if (!Write_Record_File(manager, record, true, path)) return false;
+  const auto cached = manager.entries.find(key);
+  const size_t replaced = cached == manager.entries.end() ? 0 : Save_Record_String_Bytes(cached->second);
+  manager.passing.erase(key);
+  if (Save_Record_Fits(replaced, Save_Record_String_Bytes(record))) {
+    manager.Entry(key) = std::move(record);
+  } else {
+    // The file holds the game; it is read again when it is needed.
+    manager.entries.erase(key);
+    manager.loaded.erase(key);
+  }
+  return true;
 }

@@ -28,6 +28,8 @@ struct Game_State_Record {
   Game_State_Record();
   Game_State_Record(const Game_State_Record& other);
   Game_State_Record& operator=(const Game_State_Record& other);
+  Game_State_Record(Game_State_Record&& other);
+  Game_State_Record& operator=(Game_State_Record&& other);
 
   // Points the variable store at this record's own screen state.
   void Link() { variable_store.screen_state = &screen_state; }
@@ -41,5 +43,7 @@ struct Game_State_Record {
   bool operator==(const Game_State_Record&) const = default;
 };
 
-// Copies the live game into a cache record and writes its file.
+// Copies the live game into a record and writes its file. The save cache
+// takes the record once the file holds it, while the strings' total has room
+// for it; a failed save leaves the cache as it was.
 bool Save_Game(int slot, std::string prefix_or_name);

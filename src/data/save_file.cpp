@@ -17,6 +17,7 @@
 #include "data/save_manager.h"
 #include "data/save_part_fields.h"
 #include "data/text_convert.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -220,7 +221,7 @@ bool Check_Save_Header(Save_Manager& manager) {
   return true;
 }
 
-std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t seeds_in[3]) {
+std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t seeds_in[3], bool (*go_on)()) {
   Save_Cursor_Scope scope;
   Byte_Cursor& out = Save_Cursor;
   auto write_all = [&]() {
@@ -237,16 +238,25 @@ std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t s
   // refuses the whole save: a wrapped field would make the file unreadable.
   if (out.Overrun()) return {};
   const int32_t total = out.position;
+  // A long save (one longer than a string may be) is one of the long writes
+  // a request to end the program stops; a shorter one takes a moment and is
+  // finished.
+  if (total <= Long_Save_Bytes) go_on = nullptr;
+  if (go_on && !go_on()) return {};
   out.size_only = 0;
   out.Begin_Write();
   out.storage.reserve(size_t(total) + 100);
   out.Write_Bytes(std::vector<uint8_t>(20, 0).data(), 20);
   write_all();
-  std::vector<uint8_t> bytes = out.Written();
+  if (go_on && !go_on()) return {};
+  // The cursor's own storage becomes the file's bytes (the scope puts the
+  // cursor before it back): a long save is not copied once more.
+  std::vector<uint8_t> bytes = std::move(out.storage);
   bytes.resize(size_t(total));
   uint8_t seeds[3] = {seeds_in[0], seeds_in[1], seeds_in[2]};
   uint8_t check = 0;
-  Descramble_Data_File(bytes.data(), 20, int(bytes.size()), 3, seeds, -3, &check, std::string());
+  if (!Descramble_Data_File(bytes.data(), 20, int(bytes.size()), 3, seeds, -3, &check, std::string(), go_on))
+    return {};
   if (!seeds[0] && !seeds[1] && !seeds[2]) check = 0;
   for (int i = 0; i < 20; ++i) bytes[size_t(i)] = uint8_t(Crt_Rand() >> 8);
   bytes[0] = seeds[0], bytes[3] = seeds[1], bytes[9] = seeds[2];
@@ -257,11 +267,17 @@ std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t s
 }
 
 bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
+  return Write_Record_File(manager, manager.Entry(Save_Key(path)), report, path);
+}
+
+bool Write_Record_File(Save_Manager& manager, Game_State_Record& entry, bool report,
+                       const std::string& path) {
   const std::string key = Save_Key(path);
-  Game_State_Record& entry = manager.Entry(key);
   uint8_t seeds[3] = {0, 0, 0};
   Save_Seed_Source(seeds);
-  const std::vector<uint8_t> bytes = Build_Save_Bytes(entry, seeds);
+  const std::vector<uint8_t> bytes = Build_Save_Bytes(entry, seeds, &Process_Work_Goes_On);
+  // A long save stopped by a request to end the program is no failure to report.
+  if (bytes.empty() && !Process_Work_Goes_On()) return false;
   if (bytes.empty()) {
     // The earlier file stays as it was.
     if (report)
@@ -285,8 +301,12 @@ bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
                      Get_Error_Location_Text());
     return false;
   }
-  // The one write path: a failed write keeps the old file as it was.
-  const bool written = File_Write_Whole(real, bytes);
+  // The one write path: a failed write keeps the old file as it was, and so
+  // does a long one stopped on the way.
+  const bool written = bytes.size() > size_t(Long_Save_Bytes)
+                           ? File_Write_Whole(real, bytes.data(), bytes.size(), &Process_Work_Goes_On)
+                           : File_Write_Whole(real, bytes);
+  if (!written && !Process_Work_Goes_On() && bytes.size() > size_t(Long_Save_Bytes)) return false;
   if (!written) {
     if (report)
       Show_Error_Box(
@@ -403,8 +423,18 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     manager.Reset();
     return true;
   }
+  // The cache keeps the record while the strings' total has room for it;
+  // else the record serves the one read or write that asked for it.
+  if (&manager == &The_Save_Manager) {
+    const auto cached = manager.entries.find(key);
+    const size_t replaced = cached == manager.entries.end() ? 0 : Save_Record_String_Bytes(cached->second);
+    if (Save_Record_Fits(replaced, Save_Record_String_Bytes(scratch)))
+      manager.passing.erase(key);
+    else
+      manager.passing.insert(key);
+  }
   Game_State_Record& entry = manager.Entry(key);
-  entry = scratch;
+  entry = std::move(scratch);
   entry.screen_state.load_result = 1;
   manager.loaded.insert(key);
   if (replay_load) {
@@ -412,6 +442,7 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     Replay_Playing = 1;
     Replay_Ended = 0;
     The_Replay_Record = entry.replay_record;
+    Let_Go_Of_Passing_Record(manager, key);
   }
   return true;
 }

@@ -37,18 +37,32 @@ bool Write_Save_Header();
 // cursor overrun for a block that runs out of the file.
 bool Check_Save_Header(Save_Manager& manager);
 
+// A save longer than this (16 MiB, the longest string) is a long write: a
+// request to end the program stops it between its pieces, and the old file
+// stays. A shorter save is always finished.
+constexpr int64_t Long_Save_Bytes = int64_t(16) << 20;
+
 // The whole file's bytes for a record, scrambled with the seeds (all 0:
 // plain, check byte 0); empty when a value of the record does not fit its
-// field (Save_Refused_Field names it).
-std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t seeds[3]);
+// field (Save_Refused_Field names it), or when `go_on`, asked between the
+// steps of a long save, says no.
+std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t seeds[3],
+                                      bool (*go_on)() = nullptr);
 
 // Writes the cache entry of the path's key to the file at the path. False,
 // with the old file untouched and the path still dirty, when it cannot be
 // written (reported when `report`).
 bool Write_Save_File(Save_Manager& manager, bool report, std::string path);
+// The same write of a record the cache may not hold: on success the path's
+// marks say its file is written (loaded, not missing, not dirty), and the
+// caller keeps the record in the cache or lets it go.
+bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool report,
+                       const std::string& path);
 
 // Reads a save slot: a cache read (no flag), a full load into the live game,
-// or a replay load. True when the slot's record is valid. A refused or
+// or a replay load. True when the slot's record is valid. The cache keeps a
+// record read while the strings' total has room for it; else it is marked
+// passing and let go after its one use. A refused or
 // damaged file is reported and leaves the live game as it was.
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
                     std::string prefix_or_name);

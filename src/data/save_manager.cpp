@@ -67,6 +67,13 @@ void Save_Manager::Reset() {
   missing.clear();
   set_aside.clear();
   current_file_name.clear();
+  passing.clear();
+}
+
+void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
+  if (manager.passing.erase(key) == 0) return;
+  manager.entries.erase(key);
+  manager.loaded.erase(key);
 }
 
 void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }
@@ -153,10 +160,27 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
 }
 
 void After_Write(const std::string& path) {
+  Save_Manager& manager = The_Save_Manager;
   const std::string key = Save_Key(path);
   Mark_Save_Dirty(path);
-  The_Save_Manager.missing.erase(key);
-  The_Save_Manager.loaded.insert(key);
+  manager.missing.erase(key);
+  manager.loaded.insert(key);
+  // A record the cache has no room for is written at once and let go; one
+  // that cannot be written stays dirty, and the flush tries it again quietly.
+  if (!manager.passing.count(key)) return;
+  if (Write_Save_File(manager, true, path))
+    Let_Go_Of_Passing_Record(manager, key);
+  else
+    manager.flush_failed.insert(path);
+}
+
+// The value of a read from a slot's record; a passing record goes after it.
+template <typename Read> auto Read_From_Entry(int slot, const std::string& prefix_or_name, Read read) {
+  const std::string key = Save_Key(Save_Full_Path(Save_File_Name(slot, prefix_or_name)));
+  Game_State_Record& entry = The_Save_Manager.Entry(key);
+  auto value = read(entry);
+  Let_Go_Of_Passing_Record(The_Save_Manager, key);
+  return value;
 }
 
 } // namespace
@@ -164,18 +188,18 @@ void After_Write(const std::string& path) {
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return 0;
   if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return 0;
-  Game_State_Record& entry =
-      The_Save_Manager.Entry(Save_Key(Save_Full_Path(Save_File_Name(slot, prefix_or_name))));
-  return entry.variable_store.Get_Number(id, 1, &entry.changeable_database);
+  return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
+    return entry.variable_store.Get_Number(id, 1, &entry.changeable_database);
+  });
 }
 
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
   if (id >= 1600000 && id <= 1699999) return std::string();
   if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return std::string();
-  Game_State_Record& entry =
-      The_Save_Manager.Entry(Save_Key(Save_Full_Path(Save_File_Name(slot, prefix_or_name))));
-  return entry.variable_store.Get_String(id, 0, &entry.changeable_database);
+  return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
+    return entry.variable_store.Get_String(id, 0, &entry.changeable_database);
+  });
 }
 
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name) {
@@ -208,4 +232,5 @@ void Forget_Save_File(std::string name) {
   The_Save_Manager.loaded.erase(key);
   The_Save_Manager.set_aside.erase(key);
   Clear_Save_Dirty(path);
+  Let_Go_Of_Passing_Record(The_Save_Manager, key);
 }

@@ -33,6 +33,9 @@ struct Save_Manager {
   // reported) again until the file changes; never replaced by a value write.
   std::map<std::string, Save_Set_Aside> set_aside;
   std::string current_file_name; // key of the file being read
+  // Keys whose record the strings' total had no room for: it serves the one
+  // read or write that asked for it, then goes (its file is read again).
+  std::set<std::string> passing;
 
   // The entry of a key, created as a fresh record when there is none.
   Game_State_Record& Entry(const std::string& key);
@@ -42,6 +45,9 @@ struct Save_Manager {
 
   bool operator==(const Save_Manager&) const = default;
 };
+
+// Drops the record of a passing key from the cache, with its loaded mark.
+void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key);
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);

@@ -12,9 +12,10 @@ inline size_t Held_String_Bytes(const std::string& text) {
 }
 
 // Puts `text` into a kept string, which then holds little more than the text
-// needs: a long text replaced by a short one gives its memory back.
+// needs: a long text replaced by a short one gives its memory back, and a
+// longer one takes what it needs, no more (the total counts `text.size()`).
 inline void Keep_String(std::string& kept, const std::string& text) {
-  if (kept.capacity() > 2 * text.size() + 64)
+  if (kept.capacity() > 2 * text.size() + 64 || kept.capacity() < text.size())
     std::string(text).swap(kept);
   else
     kept = text;

@@ -80,9 +80,8 @@ void Install_Layer_Readers() {
   };
   readers.upgrade_escape_form = &Upgrade_Escape_Form;
   readers.compile_common_events = [] { Compile_Common_Events(); };
-  readers.held_string_bytes = [](const Variable_Store& store) {
-    return System_String_Bytes(store) + (&store == &The_Variable_Store ? Character_String_Bytes() : 0);
-  };
+  readers.held_string_bytes = &System_String_Bytes;
+  readers.character_string_bytes = &Character_String_Bytes;
   Set_Variable_Readers(readers);
 
   Set_Picture_Map_Reader([] {

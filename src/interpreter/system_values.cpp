@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "catalog/message_catalog.h"
+#include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
@@ -82,20 +83,20 @@ void Set_Map_Scroll(bool horizontal, int32_t pixels) {
   (horizontal ? map.display_x : map.display_y) = int(quarters);
 }
 
-void Set_Follower_Graphic(int k, std::string text) {
-  // The escape form of a backslash and a doubled slash both become "/".
-  const std::string escaped_backslash = "\x01\x02\x01";
-  for (size_t at; (at = text.find(escaped_backslash)) != std::string::npos;) text.replace(at, 3, "/");
-  for (size_t at; (at = text.find("//")) != std::string::npos;) text.replace(at, 2, "/");
+void Set_Follower_Graphic(int k, const std::string& text) {
+  // The escape form of a backslash and a doubled slash both become "/": a
+  // run of slashes is one. One walk, however long the text.
+  const std::string_view escaped_backslash = "\x01\x02\x01";
+  std::string name;
+  name.reserve(text.size());
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (std::string_view(text).substr(i, 3) == escaped_backslash) c = '/', i += 2;
+    if (c != '/' || name.empty() || name.back() != '/') name += c;
+  }
   Game_Character* c =
       k == 0 ? static_cast<Game_Character*>(&The_Game_Player) : The_Game_Player.Follower(k - 1);
-  if (c) c->Set_Graphic_File(text);
-}
-
-std::string Replace_All(std::string text, const std::string& from, const std::string& to) {
-  for (size_t at = 0; (at = text.find(from, at)) != std::string::npos; at += to.size())
-    text.replace(at, from.size(), to);
-  return text;
+  if (c) c->Set_Script_Graphic_File(name);
 }
 
 // A save slot's store neither asks the player nor forgets the start-up text:
@@ -531,6 +532,10 @@ size_t System_String_Bytes(const Variable_Store& store) {
     for (const std::string& text : s->map_image_names) n += Held_String_Bytes(text);
     for (const std::string& text : s->font_names) n += Held_String_Bytes(text);
     n += Held_String_Bytes(s->window_title);
+    // The picture tiles' files and the remembered party graphics, which
+    // scripts name too.
+    for (const std::string& text : s->tile_files) n += Held_String_Bytes(text);
+    for (const std::string& text : s->saved_party_graphics) n += Held_String_Bytes(text);
   }
   if (Is_Live(store))
     for (const std::string* text : {&The_Config_Settings.Proxy, &The_Config_Settings.ProxyPort,

@@ -24,6 +24,7 @@ void Set_System_Variable(int n, int32_t value, const Variable_Store& store = The
 std::string Get_System_String(int n, const Variable_Store& store = The_Variable_Store);
 void Set_System_String(int n, const std::string& text, const Variable_Store& store = The_Variable_Store);
 // Bytes of the texts the system strings set keep: in the store's screen
-// state, and for the live store the proxy settings, string 51 and the game's
+// state (with the picture tiles' files and the remembered party graphics),
+// and for the live store the proxy settings, string 51 and the game's
 // clipboard text. The followers' graphics count as characters' strings.
 size_t System_String_Bytes(const Variable_Store& store);

@@ -116,13 +116,17 @@ void Set_Character_String(int32_t id, const std::string& text) {
   Game_Character* c =
       id < 9180000 ? Map_Event_Character((id - 9100000) / 10) : Party_Character((id - 9180000) / 10);
   if (id >= 9180000 && (id - 9180000) / 10 > The_Game_Player.Party_Follower_Count()) return;
-  if (c) c->Set_Graphic_File(text); // raises the sprite-rebuild flag
+  if (c) c->Set_Script_Graphic_File(text); // raises the sprite-rebuild flag
 }
 
-size_t Character_String_Bytes() {
+size_t Character_String_Bytes(const Game_Player& player, const Current_Map& map) {
   size_t n = 0;
-  for (int k = 0; k <= 5; ++k)
-    if (const Game_Character* c = Party_Character(k)) n += Held_String_Bytes(c->graphic_file);
-  for (const Game_Event& event : The_Current_Map.events) n += Held_String_Bytes(event.graphic_file);
+  auto add = [&n](const Game_Character& c) {
+    n += Held_String_Bytes(c.graphic_file);
+    for (const std::string& overlay : c.overlays) n += Held_String_Bytes(overlay);
+  };
+  add(player);
+  for (const Game_Character& follower : player.followers) add(follower);
+  for (const Game_Event& event : map.events) add(event);
   return n;
 }

@@ -18,5 +18,9 @@ void Set_Character_Number(int32_t id, int32_t value);
 // The graphic file; the error text for a character that does not exist.
 std::string Character_String(int32_t id);
 void Set_Character_String(int32_t id, const std::string& text);
-// Bytes of the graphic files of the party and the current map's events.
-size_t Character_String_Bytes();
+struct Game_Player;
+struct Current_Map;
+
+// Bytes of the graphic files (with the overlays) of a party, its followers
+// all counted, and a map's events.
+size_t Character_String_Bytes(const Game_Player& player, const Current_Map& map);

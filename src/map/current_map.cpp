@@ -206,6 +206,7 @@ void Reload_Game_Data() {
   Reload_Common_Events();
   The_Screen_State.panorama_number = -1;
   Load_Databases(true);
+  Recount_Held_Strings(); // the databases' strings are the files' again
   Build_Database_Name_Maps();
   // The reload step of the next game step (the reload key raises the reload
   // flag) reads the common events once more, compiles their commands and

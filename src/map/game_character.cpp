@@ -6,6 +6,7 @@
 #include "data/game_settings.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -43,7 +44,7 @@ int Game_Character::Rest_Precise_Y() const { return y * Tile_Size() * 2 + 4 * su
 
 void Game_Character::Set_Graphic_File(const std::string& file_name) {
   if (erased && !is_player && !is_follower) return;
-  graphic_file = file_name;
+  Keep_String(graphic_file, file_name);
   chip_kind = 0;
   if (Contains(file_name, "T.png") || Contains(file_name, "T.PNG")) chip_kind = 1;
   if (Contains(file_name, "TX.png") || Contains(file_name, "TX.PNG")) chip_kind = 2;
@@ -55,9 +56,22 @@ void Game_Character::Set_Overlay_Graphic(const std::string& file_name, int slot)
   if (erased && !is_player && !is_follower) return;
   slot = std::clamp(slot, 1, 5);
   if (int(overlays.size()) < slot) overlays.resize(size_t(slot));
-  overlays[size_t(slot - 1)] = file_name;
+  Keep_String(overlays[size_t(slot - 1)], file_name);
   overlays_changed = 1;
   while (!overlays.empty() && overlays.back().empty()) overlays.pop_back();
+}
+
+void Game_Character::Set_Script_Graphic_File(const std::string& file_name) {
+  if (erased && !is_player && !is_follower) return;
+  if (Held_Strings_Within_Limit(Held_String_Bytes(graphic_file), file_name.size()))
+    Set_Graphic_File(file_name);
+}
+
+void Game_Character::Set_Script_Overlay_Graphic(const std::string& file_name, int slot) {
+  if (erased && !is_player && !is_follower) return;
+  const size_t at = size_t(std::clamp(slot, 1, 5) - 1);
+  if (Held_Strings_Within_Limit(at < overlays.size() ? Held_String_Bytes(overlays[at]) : 0, file_name.size()))
+    Set_Overlay_Graphic(file_name, slot);
 }
 
 void Game_Character::Refresh_Settings() {
@@ -107,8 +121,10 @@ void Game_Character::Update_Effects() {
 void Game_Character::Update_Effect_Timers() {
   if (flash_left > 0) --flash_left;
   if (cycle_period > 0) {
-    if (cycle_mode == 0) cycle_phase = (cycle_phase + 1) % (2 * cycle_period);
-    else if (cycle_mode == 1) cycle_phase = (cycle_phase + 1) % cycle_period;
+    if (cycle_mode == 0)
+      cycle_phase = (cycle_phase + 1) % (2 * cycle_period);
+    else if (cycle_mode == 1)
+      cycle_phase = (cycle_phase + 1) % cycle_period;
   }
   if (shake_count > 0) {
     int b = std::max(shake_half, 1), t = shake_timer;
@@ -164,4 +180,3 @@ void Game_Character::Restore_Facing() {
   faced_player = 0;
   if (!direction_fix && remembered_direction != 0) direction = remembered_direction;
 }
-

@@ -23,9 +23,9 @@ constexpr int32_t Endless_Shake_Count = 100000;
 bool Main_Interpreter_Running();
 
 struct Game_Character {
-  std::string graphic_file; // set only through Set_Graphic_File
-  int id = -2;              // -2 the player, -3..-7 followers, 0 and above map events
-  int x = 0, y = 0;         // half tiles
+  std::string graphic_file;         // set only through Set_Graphic_File
+  int id = -2;                      // -2 the player, -3..-7 followers, 0 and above map events
+  int x = 0, y = 0;                 // half tiles
   int precise_x = 0, precise_y = 0; // quarter pixels, moving toward the rest position
   int graphic_number = -1;          // graphic by number; -1 by file name
   int16_t opacity = 255;
@@ -109,6 +109,12 @@ struct Game_Character {
   // Sets the graphic file and its chip kind; asks for a sprite reload.
   void Set_Graphic_File(const std::string& file_name);
   void Set_Overlay_Graphic(const std::string& file_name, int slot);
+  // The same for a name the running game gives (a script's string, a party
+  // or effect command, a move route): a string it keeps, held to the
+  // strings' total; a refused name leaves the graphic as it was. Names read
+  // from the game's data and its saves take the two above.
+  void Set_Script_Graphic_File(const std::string& file_name);
+  void Set_Script_Overlay_Graphic(const std::string& file_name, int slot);
   // Takes the step size, the two-row body and the rest pattern from Game.dat.
   void Refresh_Settings();
   void Start_Flash(int color, int frames);
@@ -135,8 +141,8 @@ struct Game_Character {
   void Restore_Facing();
 
   // Settings of Game.dat in the units the map works in.
-  static int Walk_Pattern_Count();  // 3 or 5
-  static int Move_Directions();     // 4 or 8
+  static int Walk_Pattern_Count();     // 3 or 5
+  static int Move_Directions();        // 4 or 8
   static int Anim_Interval(int level); // frame-interval units per walking pattern
   int Speed() const;                   // quarter pixels per frame interval
 
@@ -173,7 +179,9 @@ struct Game_Character {
 
   // The step the compound steps take: the plain step, or an event's touching step.
   using Step_Function = int (*)(Game_Character&, int direction, bool turn_first);
-  static int Plain_Step(Game_Character& c, int direction, bool turn_first) { return c.Move_In(direction, turn_first); }
+  static int Plain_Step(Game_Character& c, int direction, bool turn_first) {
+    return c.Move_In(direction, turn_first);
+  }
   void Move_Random(Step_Function step = Plain_Step);
   void Move_Toward_Player(Step_Function step = Plain_Step);
   void Move_Away_From_Player(Step_Function step = Plain_Step);
@@ -269,6 +277,7 @@ struct Game_Event : Game_Character {
   void Move_Type_Approach();
 
   bool operator==(const Game_Event&) const = default;
+
 private:
   void Become_Empty();
   // On a looping map, brings an event that has arrived outside back by whole map sizes.

@@ -257,7 +257,7 @@ void Game_Character::Run_Route(bool touching) {
     case 39: pass_through = 0; break;
     case 40: on_top = 1; break;
     case 41: on_top = 0; break;
-    case 44: Set_Graphic_File(The_System_Database.Read_String(8, value(0), 0)); break;
+    case 44: Set_Script_Graphic_File(The_System_Database.Read_String(8, value(0), 0)); break;
     case 45: opacity = int16_t(std::clamp(value(0), 0, 255)); break;
     case 46: The_Sound_Manager.Play(2, value(0), 0, 0, -1); break;
     case 47: wait_timer = value(0); break;

@@ -11,6 +11,8 @@
 #include <string>
 
 struct Variable_Store;
+struct Game_Player;
+struct Current_Map;
 
 struct Variable_Readers {
   // The map whose self variables an ID addresses when no map is named.
@@ -30,10 +32,13 @@ struct Variable_Readers {
   std::string (*upgrade_escape_form)(std::string text) = nullptr;
   // Rewrites every common event's commands into their compiled forms.
   void (*compile_common_events)() = nullptr;
-  // Bytes of the strings a store's system and character strings keep outside
-  // it (its screen state's texts; for the live store also the characters'
-  // graphic names and the settings the system strings set).
+  // Bytes of the strings a store's system strings keep outside it (its
+  // screen state's texts; for the live store also the settings the system
+  // strings set).
   size_t (*held_string_bytes)(const Variable_Store& store) = nullptr;
+  // Bytes of the graphic names (with their overlays) of a party and the
+  // events of a map: the live game's or a save's.
+  size_t (*character_string_bytes)(const Game_Player& player, const Current_Map& map) = nullptr;
 };
 
 void Set_Variable_Readers(const Variable_Readers& readers);

@@ -10,6 +10,7 @@
 #include "data/data_messages.h"
 #include "data/database.h"
 #include "data/game_settings.h"
+#include "data/game_state_record.h"
 #include "data/operand_storage.h"
 #include "data/save_manager.h"
 #include "shell/error_display.h"
@@ -103,7 +104,7 @@ void Variable_Store::Reset() {
   string_limit_reported = 0;
   held_bytes_known = 0; // counted again at the next check
   Map_Self_Variables.clear();
-  String_Variables.clear();
+  std::vector<std::string>().swap(String_Variables); // the slots' memory too
   size_t commons = size_t(std::max(Common_Events.Count(), 0));
   Common_Self_Numbers.assign(commons, std::vector<int32_t>(Common_Number_Slots, 0));
   Common_Self_Strings.assign(commons, std::vector<std::string>(Common_String_Slots));
@@ -280,8 +281,11 @@ size_t Database_String_Bytes(const Database& database) {
   return n;
 }
 
+// A store's strings: its string variables (with the slots up to the last
+// one written, which a variable far out makes), common-event slots and
+// system strings.
 size_t Store_String_Bytes(const Variable_Store& store) {
-  size_t n = 0;
+  size_t n = store.String_Variables.capacity() * sizeof(std::string);
   for (const std::string& text : store.String_Variables) n += Held_String_Bytes(text);
   for (const auto& slots : store.Common_Self_Strings)
     for (const std::string& text : slots) n += Held_String_Bytes(text);
@@ -289,14 +293,44 @@ size_t Store_String_Bytes(const Variable_Store& store) {
   return n;
 }
 
+size_t Character_Bytes(const Game_Player& player, const Current_Map& map) {
+  return Readers.character_string_bytes ? Readers.character_string_bytes(player, map) : 0;
+}
+
 // Every string scripts keep, counted: the running game's and those of the
 // saves read into memory.
 size_t Count_Held_String_Bytes() {
-  size_t n = Store_String_Bytes(The_Variable_Store) + Database_String_Bytes(The_User_Database) +
-             Database_String_Bytes(The_Changeable_Database) + Database_String_Bytes(The_System_Database);
-  for (const auto& [key, record] : The_Save_Manager.entries)
-    n += Store_String_Bytes(record.variable_store) + Database_String_Bytes(record.changeable_database);
+  size_t n = Store_String_Bytes(The_Variable_Store) + Character_Bytes(The_Game_Player, The_Current_Map) +
+             Database_String_Bytes(The_User_Database) + Database_String_Bytes(The_Changeable_Database) +
+             Database_String_Bytes(The_System_Database);
+  for (const auto& [key, record] : The_Save_Manager.entries) n += Save_Record_String_Bytes(record);
   return n;
+}
+
+// The one decision of the strings' total: true when strings of `added` bytes
+// may replace `replaced` bytes of them, and then counted in the tally;
+// `total` receives what they would take together when it says no. The tally
+// takes no replaced bytes off, so it only grows until the limit is near;
+// then the strings are counted.
+bool Held_Strings_Room(size_t replaced, size_t added, size_t& total) {
+  if (added <= replaced) return true;
+  Variable_Store& live = The_Variable_Store;
+  if (live.held_bytes_known &&
+      live.held_bytes_counted + live.held_bytes_grown + added <= Held_Strings_Limit) {
+    live.held_bytes_grown += added;
+    return true;
+  }
+  const size_t counted = Count_Held_String_Bytes();
+  live.held_bytes_counted = counted - std::min(counted, replaced);
+  live.held_bytes_grown = 0;
+  live.held_bytes_known = 1;
+  total = live.held_bytes_counted + added;
+  if (total <= Held_Strings_Limit) {
+    live.held_bytes_grown = added;
+    return true;
+  }
+  live.held_bytes_counted = counted;
+  return false;
 }
 
 } // namespace
@@ -309,30 +343,25 @@ bool String_Within_Limit(size_t bytes) {
 }
 
 bool Held_Strings_Within_Limit(size_t replaced, size_t added) {
-  if (added <= replaced) return true;
-  // The tally takes no replaced bytes off, so it only grows until the limit
-  // is near; then the strings are counted.
-  Variable_Store& live = The_Variable_Store;
-  if (live.held_bytes_known &&
-      live.held_bytes_counted + live.held_bytes_grown + added <= Held_Strings_Limit) {
-    live.held_bytes_grown += added;
-    return true;
-  }
-  const size_t counted = Count_Held_String_Bytes();
-  live.held_bytes_counted = counted - std::min(counted, replaced);
-  live.held_bytes_grown = 0;
-  live.held_bytes_known = 1;
-  const size_t total = live.held_bytes_counted + added;
-  if (total <= Held_Strings_Limit) {
-    live.held_bytes_grown = added;
-    return true;
-  }
-  live.held_bytes_counted = counted;
+  size_t total = 0;
+  if (Held_Strings_Room(replaced, added, total)) return true;
   Report_Refusal(u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d "
                  u"バイトを超える文字列は持てません",
                  total, Held_Strings_Limit);
   return false;
 }
+
+size_t Save_Record_String_Bytes(const Game_State_Record& record) {
+  return Store_String_Bytes(record.variable_store) + Character_Bytes(record.player, record.current_map) +
+         Database_String_Bytes(record.changeable_database);
+}
+
+bool Save_Record_Fits(size_t replaced, size_t bytes) {
+  size_t total = 0;
+  return Held_Strings_Room(replaced, bytes, total);
+}
+
+void Recount_Held_Strings() { The_Variable_Store.held_bytes_known = 0; }
 
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
   Self_Map_Id = -1;
@@ -373,14 +402,25 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
       In(id, 16000000, Database_Base_User - 1))
     return;
   if (In(id, 3000000, 3999999)) {
-    size_t i = size_t(id - 3000000);
-    if (!fits(i < String_Variables.size() ? Held_String_Bytes(String_Variables[i]) : 0)) return;
-    if (i >= String_Variables.size()) String_Variables.resize(i + 1);
-    Keep_String(String_Variables[i], text);
+    const size_t i = size_t(id - 3000000);
+    std::vector<std::string>& texts = String_Variables;
+    // A variable past the slots made so far makes the slots up to it (twice
+    // as many as before at least, so that a script writing one after the
+    // other does not move them all at each): their memory counts too.
+    const size_t capacity = i < texts.capacity() ? texts.capacity() : std::max(i + 1, 2 * texts.capacity());
+    const size_t slots = (capacity - texts.capacity()) * sizeof(std::string);
+    if (!Held_Strings_Within_Limit(i < texts.size() ? Held_String_Bytes(texts[i]) : 0, text.size() + slots))
+      return;
+    if (i >= texts.size()) {
+      texts.reserve(capacity);
+      texts.resize(i + 1);
+    }
+    Keep_String(texts[i], text);
     return;
   }
+  // A character's graphic name is held to the total where every name is set.
   if (In(id, 9100000, 9189999) && id % 10 == 9) {
-    if (Readers.set_character_string && fits(0)) Readers.set_character_string(id, text);
+    if (Readers.set_character_string) Readers.set_character_string(id, text);
     return;
   }
   if (In(id, 9900000, 9999999)) {

@@ -29,6 +29,7 @@
 
 struct Screen_State;
 struct Database;
+struct Game_State_Record;
 
 // The text a string read of an ID that holds no string gives.
 extern const char* const Variable_Error_Text; // "<<ERROR>>"
@@ -45,10 +46,12 @@ constexpr size_t Saved_String_Limit = 32000;
 // expanded text and file reads.
 constexpr size_t String_Value_Limit = size_t(16) << 20;
 // The most bytes that the strings scripts keep may take together (256 MiB):
-// string variables and common-event string slots, database cells, system
-// strings and characters' graphic names, of the running game and of the
-// saves read into memory. Far above what a game keeps, low enough that a
-// script filling variable after variable cannot take the machine's memory.
+// string variables (with the slots up to the last one written) and
+// common-event string slots, database cells, system strings and characters'
+// graphic names, of the running game and of the saves read into memory. Far
+// above what a game keeps, low enough that a script filling variable after
+// variable cannot take the machine's memory. Held_Strings_Within_Limit
+// decides it.
 constexpr size_t Held_Strings_Limit = size_t(256) << 20;
 // True when a string of `bytes` may be made; a longer one is refused, and the
 // first refusal since the variables were reset is reported.
@@ -58,6 +61,15 @@ bool String_Within_Limit(size_t bytes);
 // refused otherwise, with the report of the first refusal (one flag with
 // String_Within_Limit's).
 bool Held_Strings_Within_Limit(size_t replaced, size_t added);
+// Bytes of the strings a save's record keeps, as the total counts them.
+size_t Save_Record_String_Bytes(const Game_State_Record& record);
+// True when the save cache may keep a record of `bytes` in place of one of
+// `replaced`: the strings' total has room for it. Nothing is reported; a
+// record without room serves its one read or write and is let go.
+bool Save_Record_Fits(size_t replaced, size_t bytes);
+// The strings kept were replaced wholesale (the databases read again): they
+// are counted again at the next check.
+void Recount_Held_Strings();
 
 struct Variable_Store {
   Screen_State* screen_state = nullptr; // whose fields the system values serve

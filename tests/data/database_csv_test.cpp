@@ -4,6 +4,7 @@
 #include "data/database_csv.h"
 #include "data/text_convert.h"
 #include "database_fixture.h"
+#include "support/termination_request.h"
 
 namespace {
 
@@ -28,6 +29,24 @@ TEST_F(Database_Csv_Test, ExportBytes) {
   ASSERT_TRUE(db.Export_Csv("out.csv", 0, 0, 1));
   EXPECT_EQ(Read_Fixture_File((folder / "out.csv").string()), Write_Csv_Text(db, 0, 0, 1));
   EXPECT_FALSE(db.Export_Csv("no/such/folder/out.csv", 0, 0, 1));
+}
+
+// An export of rows of long strings (written row by row) holds the whole
+// text; when the player is asked to end, the export stops and the old file
+// stays.
+TEST_F(Database_Csv_Test, ExportsOfLongRowsHoldTheWholeTextAndStopWhenThePlayerEnds) {
+  Database db = Pq(3);
+  for (int row = 0; row < 3; ++row)
+    db.types[0].rows[size_t(row)].strings[0] = std::string(size_t(3) << 20, char('a' + row));
+  const std::string whole = Write_Csv_Text(db, 0, 0, 3);
+  ASSERT_TRUE(db.Export_Csv("out.csv", 0, 0, 3));
+  EXPECT_TRUE(Read_Fixture_File((folder / "out.csv").string()) == whole);
+  db.types[0].rows[0].strings[0] = "short";
+  {
+    Termination_Requested request;
+    EXPECT_FALSE(db.Export_Csv("out.csv", 0, 0, 3));
+  }
+  EXPECT_TRUE(Read_Fixture_File((folder / "out.csv").string()) == whole) << "the old file stays";
 }
 
 TEST_F(Database_Csv_Test, ImportTable) {

@@ -118,6 +118,10 @@ TEST(File_Utils, Int_To_Text_Ring_And_Replace_All) {
   EXPECT_EQ(Replace_All("aaa", "a", "aa"), "aaaaaa");
   EXPECT_EQ(Replace_All("x\r\ny\r\n", "\r\n", ""), "xy");
   EXPECT_EQ(Replace_All("abc", "", "z"), "abc");
+  // Left to right, a replacement never searched again.
+  EXPECT_EQ(Replace_All("aaa", "aa", "a"), "aa");
+  EXPECT_EQ(Replace_All("\\\\\\\\\\", "\\\\", "\\"), "\\\\\\");
+  EXPECT_EQ(Replace_All("abab", "ab", "ba"), "baba");
 }
 
 TEST(File_Utils, Exe_Folder_Ends_In_Slash) {

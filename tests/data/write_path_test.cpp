@@ -131,6 +131,24 @@ TEST_F(Write_Path, A_Write_In_Pieces_Stops_When_Told_And_Keeps_The_Old_File) {
   EXPECT_TRUE(Read(game + "a.txt") == text);
 }
 
+// A copy is asked whether it goes on at each MiB: stopped, the target stays
+// as it was and no temporary file is left; let go on, it copies the whole.
+TEST_F(Write_Path, A_Copy_In_Pieces_Stops_When_Told_And_Keeps_The_Old_Target) {
+  std::string text(3 << 20, 'x');
+  text += "tail";
+  ASSERT_TRUE(File_Write_Whole("from.txt", text));
+  ASSERT_TRUE(File_Write_Whole("to.txt", std::string("old")));
+  Pieces_Asked = 0, Pieces_Allowed = 1;
+  EXPECT_FALSE(File_Copy("from.txt", "to.txt", true, &Allowed_Pieces));
+  EXPECT_EQ(Pieces_Asked, 2);
+  EXPECT_EQ(Read(game + "to.txt"), "old");
+  EXPECT_EQ(File_Remove_Stale_Temporaries(game), 0);
+  Pieces_Asked = 0, Pieces_Allowed = 100;
+  EXPECT_TRUE(File_Copy("from.txt", "to.txt", true, &Allowed_Pieces));
+  EXPECT_EQ(Pieces_Asked, 3);
+  EXPECT_TRUE(Read(game + "to.txt") == text);
+}
+
 TEST_F(Write_Path, The_New_File_Is_Seen_At_Once_And_The_Archives_Stay_Open) {
   Archive_Writer w;
   w.options.key_string = "packed";

@@ -27,6 +27,7 @@
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/file_faults.h"
+#include "support/termination_request.h"
 #include "variables/variable_store.h"
 
 using sound_fixture::Temp_Folder;
@@ -118,6 +119,94 @@ TEST_F(Save_Command_Test, SavesOfLongStringsKeepOnlyWhatTheFileHolds) {
   The_Save_Manager = Save_Manager();
   Run(Script().Add(122, 0, {S1 + 20, 0, 0}, {""}).Add(221, 0, {S1 + 21, 2, S1 + 3}).End());
   EXPECT_EQ(The_Variable_Store.Get_String(S1 + 21), std::string(32000, 'x'));
+}
+
+// A save keeps its database strings whole. When the running game holds
+// 156 MiB of strings (nine database cells and a variable of 15.6 MiB), the
+// save's record does not fit the strings' total beside it: the file is
+// written, and the cache lets the record go. The running game keeps its
+// room (six more long strings), a value of the save is read from its file,
+// and the record it was read into goes again after the read.
+TEST_F(Save_Command_Test, ASaveTheStringsTotalHasNoRoomForIsWrittenAndNotKept) {
+  constexpr int32_t S1 = 3000001;
+  constexpr size_t Long = 1000u << 14;
+  auto cell = [](int32_t row) { return 1100000001 + row * 100; }; // the string of row `row`
+  Script build;
+  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+      .Loop_Count(14)
+      .Add(122, 1, {S1, 1 | (1 << 8), S1})
+      .Loop_End();
+  for (int32_t row = 0; row < 9; ++row) build.Add(122, 0, {cell(row), 1, S1});
+  build.Add(220, 0, {0, 1});
+  for (int32_t id = S1 + 1; id <= S1 + 6; ++id) build.Add(122, 0, {id, 1, S1});
+  Run(build.End());
+  ASSERT_EQ(The_Changeable_Database.Read_String(0, 8, 1).size(), Long);
+  EXPECT_TRUE(Exists("Save/SaveData01.sav"));
+  int kept = 0;
+  for (int32_t id = S1 + 1; id <= S1 + 6; ++id) kept += The_Variable_Store.Get_String(id).size() == Long;
+  EXPECT_EQ(kept, 6);
+  EXPECT_TRUE(errors.reports.empty());
+  // S2 := the string of row 8 in save 1; then S7 := "" and S7 := S1.
+  Run(Script()
+          .Add(221, 0, {S1 + 1, 1, cell(8)})
+          .Add(122, 0, {S1 + 6, 0, 0}, {""})
+          .Add(122, 0, {S1 + 6, 1, S1})
+          .End());
+  EXPECT_EQ(The_Variable_Store.Get_String(S1 + 1), std::string(Long, 'x'));
+  EXPECT_EQ(The_Variable_Store.Get_String(S1 + 6).size(), Long);
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+// A save that cannot be written (the player's graphic name is longer than
+// its field) leaves the file as it was, and what a script reads from the
+// slot is what the file holds, not the game that failed to be saved.
+TEST_F(Save_Command_Test, AFailedSaveLeavesTheSlotAsItsFileHoldsIt) {
+  Run(Script().Set(2000005, 1).Add(220, 0, {0, 1}).Add(221, 0, {2000006, 1, 2000005}).End());
+  ASSERT_EQ(Var(6), 1);
+  Run(Script()
+          .Set(2000005, 2)
+          .Add(122, 0, {9180009, 0, 0}, {std::string(40000, 'a')})
+          .Add(220, 0, {0, 1})
+          .Add(221, 0, {2000006, 1, 2000005})
+          .End());
+  EXPECT_EQ(Var(6), 1) << "the slot's file holds 1";
+  ASSERT_EQ(errors.reports.size(), 1u);
+  EXPECT_NE(errors.reports[0].line1.find("character graphic"), std::string::npos) << errors.reports[0].line1;
+  // Read from a fresh cache, the file says the same.
+  The_Save_Manager = Save_Manager();
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
+  EXPECT_EQ(Var(6), 1);
+}
+
+// A save longer than a string (here two database strings of 15.6 MiB) is a
+// long write: when the player is asked to end while it is made, it stops
+// with no report, the slot's file stays as it was and so does its record.
+// A short save is finished all the same.
+TEST_F(Save_Command_Test, ALongSaveStopsWhenThePlayerIsAskedToEnd) {
+  constexpr int32_t S1 = 3000001, Row_0 = 1100000001, Row_1 = 1100000101;
+  Run(Script().Set(2000005, 1).Add(220, 0, {0, 1}).End());
+  const std::string before = Read_Fixture_File(folder / "Save/SaveData01.sav");
+  Run(Script()
+          .Set(2000005, 2)
+          .Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+          .Loop_Count(14)
+          .Add(122, 1, {S1, 1 | (1 << 8), S1})
+          .Loop_End()
+          .Add(122, 0, {Row_0, 1, S1})
+          .Add(122, 0, {Row_1, 1, S1})
+          .End());
+  ASSERT_EQ(The_Changeable_Database.Read_String(0, 1, 1).size(), size_t(1000) << 14);
+  {
+    Termination_Requested request;
+    EXPECT_FALSE(Save_Game(1, "Save/SaveData"));
+    The_Changeable_Database.Write_String(0, 0, 1, "");
+    The_Changeable_Database.Write_String(0, 1, 1, "");
+    EXPECT_TRUE(Save_Game(2, "Save/SaveData")) << "a short save";
+  }
+  EXPECT_TRUE(errors.reports.empty());
+  EXPECT_TRUE(Read_Fixture_File(folder / "Save/SaveData01.sav") == before);
+  EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 1);
+  EXPECT_EQ(Read_Save_Number(2, 2000005, "Save/SaveData"), 2);
 }
 
 } // namespace

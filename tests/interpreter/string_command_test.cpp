@@ -5,6 +5,7 @@
 
 #include "catalog/message_catalog.h"
 #include "interpreter_harness.h"
+#include "pictures/screen_state.h"
 #include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -377,5 +378,49 @@ TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
   Run_122(S10 + 1, Flags(0, 0), 0, {"short"});
   Run_122(S10 + 19, Flags(1, 0), S1);
   EXPECT_EQ(Str(S10 + 19).size(), Long);
+  EXPECT_EQ(errors.reports.size(), 1u);
+}
+
+// Strings the game keeps outside its string variables count in the same
+// total, and so do the slots a variable far out makes: with sixteen strings
+// of 15.6 MiB kept (250 MiB), a picture-tile file of the same length and a
+// short text in the last string variable (whose million slots take 32 MB)
+// are refused, the first with the report; once four long strings are let
+// go, both are kept.
+TEST_F(String_Command_Test, TileFilesAndFarVariablesCountInTheTotal) {
+  constexpr int32_t S10 = 3000010, Last = 3999999;
+  constexpr size_t Long = 1000u << 14;
+  const std::string long_name(Long, 'g');
+  Put(S1, std::string(1000, 'x'));
+  Script fill;
+  fill.Loop_Count(14).Add(122, 1, {S1, Flags(1, 1), S1}).Loop_End();
+  for (int32_t id = S10; id < S10 + 15; ++id) fill.Add(122, 0, {id, Flags(1, 0), S1});
+  Start_Main(fill.End());
+  Run_Frames(1);
+  ASSERT_EQ(Str(S10 + 14).size(), Long);
+  ASSERT_TRUE(errors.reports.empty());
+  auto try_all = [&] {
+    Start_Main(Script()
+                   .Add(10001, 0, {20}, {long_name + "=>2,1,2/3,4"})
+                   .Add(122, 0, {Last, Flags(0, 0), 0}, {"x"})
+                   .End());
+    Run_Frames(1);
+  };
+  try_all();
+  EXPECT_TRUE(The_Screen_State.tile_files.size() <= 3 || The_Screen_State.tile_files[3].empty());
+  EXPECT_TRUE(Str(Last).empty());
+  EXPECT_LT(The_Variable_Store.String_Variables.size(), 1000000u);
+  EXPECT_EQ(errors.reports.size(), 1u);
+  Start_Main(Script()
+                 .Add(122, 0, {S10, Flags(0, 0), 0}, {""})
+                 .Add(122, 0, {S10 + 1, Flags(0, 0), 0}, {""})
+                 .Add(122, 0, {S10 + 2, Flags(0, 0), 0}, {""})
+                 .Add(122, 0, {S10 + 3, Flags(0, 0), 0}, {""})
+                 .End());
+  Run_Frames(1);
+  try_all();
+  ASSERT_GT(The_Screen_State.tile_files.size(), 3u);
+  EXPECT_EQ(The_Screen_State.tile_files[3].size(), Long);
+  EXPECT_EQ(Str(Last), "x");
   EXPECT_EQ(errors.reports.size(), 1u);
 }

@@ -203,6 +203,12 @@ TEST_F(System_Values_Test, StringsOfTitleFontsAndGraphics) {
   EXPECT_EQ(Get_System_String(10), "Chara/hero.png");
   Set_System_String(10, "Chara//a.png");
   EXPECT_EQ(Get_System_String(10), "Chara/a.png");
+  // A run of slashes is one, escaped backslashes among them.
+  Set_System_String(10, "//Chara\x01\x02\x01//\x01\x02\x01\x01\x02\x01"
+                        "a.png");
+  EXPECT_EQ(Get_System_String(10), "/Chara/a.png");
+  Set_System_String(60, "<SOFT><TITLE><SOFT><TITLE_PLUS>");
+  EXPECT_EQ(Get_System_String(60), "GamePlus");
   Set_System_String(26, "before");
   EXPECT_EQ(Get_System_String(26), "before");
   Set_System_String(1, "key names are read only");

@@ -69,6 +69,16 @@ std::vector<Event_Command> Lines_S2(int doublings) {
           C(498)};
 }
 
+// S10, S11, ... := 8,000 strings of 32,000 bytes (the longest a save keeps): 256 MB.
+std::vector<Event_Command> Saved_Strings() {
+  return {C(122, {S2, Flags(0, 0), 0}, {std::string(32000, 's')}),
+          C(121, {Index, 3000010, 0, 4}),
+          C(179, {8000}),
+          C(122, {Index, Flags(1, 0) | Indirect_Target, S2}, {}, 1),
+          C(121, {Index, 1, 0, 0x100}, {}, 1),
+          C(498)};
+}
+
 std::vector<Game> Games() {
   std::vector<Event_Command> long_s2 = Long_S2();
   std::vector<Event_Command> lines_file = Lines_S2(13); // 8 MiB, written with CR LF line ends
@@ -77,6 +87,8 @@ std::vector<Game> Games() {
   write_once.push_back(C(122, {S2, Flags(0, 6), 0}, {"out.txt"}));
   std::vector<Event_Command> into_save = long_s2;
   into_save.push_back(C(222, {S2, 1, S2, 0}));
+  std::vector<Event_Command> save_slots = Saved_Strings();
+  for (int32_t slot = 1; slot <= 3; ++slot) save_slots.push_back(C(220, {0, slot}));
   std::vector<Event_Command> first_copy = long_s2;
   first_copy.push_back(C(121, {Index, 3000010, 0, 4})); // A literal
   return {
@@ -101,6 +113,10 @@ std::vector<Game> Games() {
        Endless(Lines_S2(14), {C(122, {S3, Flags(1, 0), S2}), C(122, {S3, Flags(0, 8), 0}, {"\n"})})},
       {"save_value", "S2 of 16 MiB written into save 1, then read back into S3 for ever",
        Endless(into_save, {C(221, {S3, 1, S2, 0})})},
+      {"save_big", "256 MB of strings a save keeps, saved into save 1 for ever",
+       Endless(Saved_Strings(), {C(220, {0, 1})})},
+      {"save_slots", "256 MB of strings a save keeps, saved into saves 1, 2 and 3, then waiting",
+       Endless(save_slots, {C(180, {1})})},
   };
 }
 

@@ -55,10 +55,10 @@ void Character_Effect(Game_Character& c, int effect, int32_t duration, int32_t x
   }
   case 8: c.keep_animating = std::clamp(written_x, 0, 1); break;
   case 50:
-    if (Script_Graphic_Name_Allowed(name)) c.Set_Graphic_File(name);
+    if (Script_Graphic_Name_Allowed(name)) c.Set_Script_Graphic_File(name);
     break;
   case 51:
-    if (Script_Graphic_Name_Allowed(name)) c.Set_Overlay_Graphic(name, x);
+    if (Script_Graphic_Name_Allowed(name)) c.Set_Script_Overlay_Graphic(name, x);
     break;
   default: break;
   }

@@ -47,7 +47,7 @@ std::string Party_File_Name(Event_Interpreter& in, bool from_variable) {
 }
 
 void Set_Member_Graphic(int m, const std::string& name) {
-  if (Game_Character* c = Party_Member(m)) c->Set_Graphic_File(name);
+  if (Game_Character* c = Party_Member(m)) c->Set_Script_Graphic_File(name);
 }
 
 std::string Member_Graphic(int m) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "data/file_utils.h"
 #include "data/game_state_record.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
@@ -29,13 +30,8 @@ std::vector<Event_Interpreter>& Interpreters_Kept_Through_Load() {
 }
 
 // Escaped backslashes of the text escape form and doubled ones become one.
-std::string Normalise_Backslashes(std::string name) {
-  const std::string escaped("\x01\x02\x01", 3);
-  for (size_t at = name.find(escaped); at != std::string::npos; at = name.find(escaped, at + 1))
-    name.replace(at, escaped.size(), "\\");
-  for (size_t at = name.find("\\\\"); at != std::string::npos; at = name.find("\\\\", at + 1))
-    name.replace(at, 2, "\\");
-  return name;
+std::string Normalise_Backslashes(const std::string& name) {
+  return Replace_All(Replace_All(name, std::string("\x01\x02\x01", 3), "\\"), "\\\\", "\\");
 }
 
 struct Save_Target {

@@ -30,6 +30,7 @@
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -96,13 +97,14 @@ void Screen_Capture_Command(const std::string& name, bool png) {
 
 // A copy onto a target of the game folder: the target stays as it was until
 // the new file is complete, and stays whole when the source is missing.
-// False after a failed copy; a refused name is reported and counts as done.
+// False after a failed copy; a refused name is reported and counts as done,
+// and so does a long copy a request to end the program stopped.
 bool Copy_Confined(const std::string& from, const std::string& to) {
   const std::string source = Confined(from);
   if (source.empty()) return true;
   const std::string target = Confined(to);
   if (target.empty()) return true;
-  return File_Copy(source, target, true);
+  return File_Copy(source, target, true, &Process_Work_Goes_On) || !Process_Work_Goes_On();
 }
 
 void Create_Folder_Confined(const std::string& name) {
@@ -149,6 +151,10 @@ void Map_Setting(const std::string& text) {
   const int64_t slot = int64_t(n) + 1;
   if (slot <= 1 || slot > int64_t(Picture_Tile_Max_Slot)) return;
   const size_t s = size_t(slot);
+  // The file names are strings the game keeps: held to the strings' total.
+  if (!Held_Strings_Within_Limit(s < ss.tile_files.size() ? Held_String_Bytes(ss.tile_files[s]) : 0,
+                                 name.size()))
+    return; // the table stays as it was
   auto grow = [s](auto& vector) {
     if (s >= vector.size()) vector.resize(s + 1);
   };
@@ -157,7 +163,7 @@ void Map_Setting(const std::string& text) {
   grow(ss.tile_offsets_y);
   grow(ss.tile_frame_counts);
   grow(ss.tile_frame_intervals);
-  ss.tile_files[s] = name;
+  Keep_String(ss.tile_files[s], name);
   ss.tile_offsets_x[s] = a;
   ss.tile_offsets_y[s] = b;
   ss.tile_frame_counts[s] = c <= 0 ? 1 : c;
