@@ -8,6 +8,7 @@
 #include "map/character_attributes.h"
 #include "map/current_map.h"
 #include "pictures/mask_layer.h"
+#include "pictures/picture_list.h"
 #include "pictures/picture_map_view.h"
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
@@ -82,6 +83,7 @@ void Install_Layer_Readers() {
   readers.compile_common_events = [] { Compile_Common_Events(); };
   readers.held_string_bytes = &System_String_Bytes;
   readers.character_string_bytes = &Character_String_Bytes;
+  readers.picture_string_bytes = &Picture_String_Bytes;
   Set_Variable_Readers(readers);
 
   Set_Picture_Map_Reader([] {

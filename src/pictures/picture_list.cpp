@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "catalog/message_catalog.h"
+#include "data/string_bytes.h"
 #include "pictures/mask_layer.h"
 #include "pictures/picture_map_view.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "variables/variable_store.h"
 
 void Picture_List::Clear(bool release_images) {
   if (release_images) {
@@ -59,12 +62,45 @@ bool Range_Allowed(int32_t first, int32_t last, bool warn) {
   return span < Picture_Range_Limit;
 }
 
-template <typename Setup> void Show_Range(int32_t first, int32_t last, Setup setup) {
+size_t Text_Bytes(const Picture& p) {
+  return Held_String_Bytes(p.text_box.text) + Held_String_Bytes(p.text_box.source) +
+         Held_String_Bytes(p.text_box.source_copy);
+}
+
+size_t Held_Bytes(const Picture& p) {
+  size_t n = Text_Bytes(p) + Held_String_Bytes(p.previous_file_name) + Held_String_Bytes(p.file_name) +
+             Held_String_Bytes(p.image_name);
+  for (const std::vector<std::string>& texts : p.delay_texts)
+    for (const std::string& text : texts) n += Held_String_Bytes(text);
+  return n;
+}
+
+// True when the pictures first..last may keep `each` bytes of strings more
+// apiece, in place of what `replaced` (when given) counts in those already
+// there: the strings' total has room (else refused with its report).
+bool Range_Has_Room(int32_t first, int32_t last, size_t each, size_t (*replaced)(const Picture&)) {
+  size_t old = 0;
+  const Picture_List& list = The_Picture_List;
+  for (size_t at = size_t(list.Find_Position(first)); replaced && at < list.pictures.size(); at++) {
+    if (list.pictures[at].id > last) break;
+    old += replaced(list.pictures[at]);
+  }
+  return Held_Strings_Within_Limit(old, size_t(int64_t(last) - first + 1) * each);
+}
+
+// Shows first..last (ordered here) with `setup`; a range of string pictures
+// keeps `held_each` bytes of text apiece, `replaces_text` when the setup
+// takes the place of the pictures' texts (it does not when delayed). A long
+// range stops between pictures when the program is asked to end.
+template <typename Setup>
+void Show_Range(int32_t first, int32_t last, Setup setup, size_t held_each = 0, bool replaces_text = false) {
   if (first > last) std::swap(first, last);
   if (!Range_Allowed(first, last, true)) return;
+  if (held_each > 0 && !Range_Has_Room(first, last, held_each, replaces_text ? &Text_Bytes : nullptr)) return;
   Picture_List& list = The_Picture_List;
   size_t p = size_t(list.Find_Position(first));
   for (int64_t k = 0; k <= int64_t(last) - first; k++) {
+    if (k > 0 && !Process_Work_Goes_On()) break;
     const int32_t id = int32_t(first + k);
     const size_t at = p + size_t(k);
     if (at >= list.pictures.size() || list.pictures[at].id != id) {
@@ -89,6 +125,12 @@ template <typename Operation> void Each_In_Range(int32_t first, int32_t last, Op
 
 } // namespace
 
+size_t Picture_String_Bytes(const Picture_List& list) {
+  size_t n = 0;
+  for (const Picture& p : list.pictures) n += Held_Bytes(p);
+  return n;
+}
+
 void Show_Pictures(int32_t first, int32_t last, const std::string& name, int dx, int dy, int x, int y,
                    int pattern, int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle,
                    int anchor, int colour, int delay, int relative, int window_flag) {
@@ -110,10 +152,15 @@ void Show_Pictures_Free_Transform(int32_t first, int32_t last, const std::string
 void Show_Text_Pictures(int32_t first, int32_t last, const std::string& text, int x, int y, int pattern,
                         int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle, int anchor,
                         int colour, int delay, int relative) {
-  Show_Range(first, last, [&](Picture& p) {
-    p.Setup_Text(x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay,
-                 relative, text);
-  });
+  // Set up, a string picture keeps its text three times; delayed, once until
+  // it runs, but counted as it will be kept.
+  Show_Range(
+      first, last,
+      [&](Picture& p) {
+        p.Setup_Text(x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay,
+                     relative, text);
+      },
+      3 * text.size(), delay < 1);
 }
 
 void Move_Pictures(int32_t first, int32_t last, int x, int y, int pattern, int opacity, int blend, int frames,
@@ -163,6 +210,7 @@ void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool 
   const Picture* found = list.Find(source_id);
   if (!found || (first == last && last == source_id)) return;
   if (!Range_Allowed(first, last, false)) return;
+  if (!Range_Has_Room(first, last, Held_Bytes(*found), &Held_Bytes)) return;
   Picture copy = *found;
   // The copy starts from the source's own image: a filter copy belongs to
   // the source alone, and a private reload too.
@@ -178,6 +226,7 @@ void Copy_Picture_To_Range(int32_t first, int32_t last, int32_t source_id, bool 
   int64_t k = 0, n = int64_t(last) - first + 1;
   size_t at = size_t(std::max(list.Find_Position(first) - 1, 0));
   while (n > 0 && at <= list.pictures.size()) {
+    if (k > 0 && !Process_Work_Goes_On()) break;
     const int32_t id = int32_t(first + k);
     const bool replace = at < list.pictures.size() && list.pictures[at].id == id;
     if (replace || at >= list.pictures.size() || list.pictures[at].id > last ||

@@ -3,6 +3,7 @@
 // list-wide passes of the frame: update, drawing by layer, reload.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -36,14 +37,19 @@ struct Picture_List {
   bool operator==(const Picture_List&) const = default;
 };
 
+// Bytes of the strings the pictures keep, as the strings' total counts them:
+// texts (a string picture keeps its text three times: as set, as laid out
+// last and the copy drawn), image names and the texts of delayed operations.
+size_t Picture_String_Bytes(const Picture_List& list);
+
 // The name of picture n: the text of a string picture, the file name of any
 // other, "<<NotFound>>" when there is no picture n.
 std::string Get_Picture_Name(int32_t id);
 
 // Range entries (first and last are ordered by the caller).
-void Show_Pictures(int32_t first, int32_t last, const std::string& name, int divisions_x, int divisions_y, int x,
-                   int y, int pattern, int opacity, int flags, int frames, int zoom_x, int zoom_y, int angle,
-                   int anchor, int colour, int delay, int relative, int window_flag);
+void Show_Pictures(int32_t first, int32_t last, const std::string& name, int divisions_x, int divisions_y,
+                   int x, int y, int pattern, int opacity, int flags, int frames, int zoom_x, int zoom_y,
+                   int angle, int anchor, int colour, int delay, int relative, int window_flag);
 void Show_Pictures_Free_Transform(int32_t first, int32_t last, const std::string& name, int divisions_x,
                                   int divisions_y, const int corners[8], int pattern, int opacity, int flags,
                                   int frames, int zoom_x, int zoom_y, int angle, int anchor, int colour,
@@ -54,8 +60,8 @@ void Show_Text_Pictures(int32_t first, int32_t last, const std::string& text, in
 void Move_Pictures(int32_t first, int32_t last, int x, int y, int pattern, int opacity, int blend, int frames,
                    int zoom_x, int zoom_y, int angle, int colour, int delay, int relative);
 void Move_Pictures_Free_Transform(int32_t first, int32_t last, const int corners[8], int pattern, int opacity,
-                                  int blend, int frames, int zoom_x, int zoom_y, int angle, int colour, int delay,
-                                  int relative);
+                                  int blend, int frames, int zoom_x, int zoom_y, int angle, int colour,
+                                  int delay, int relative);
 void Erase_Pictures(int32_t first, int32_t last, int frames, int delay, int colour);
 void Reset_Picture_Delays(int32_t first, int32_t last);
 // Codes 15 (copy) and 16 (move) of one picture onto the range, 1001/1002 mask use.

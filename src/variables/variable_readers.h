@@ -13,6 +13,7 @@
 struct Variable_Store;
 struct Game_Player;
 struct Current_Map;
+struct Picture_List;
 
 struct Variable_Readers {
   // The map whose self variables an ID addresses when no map is named.
@@ -39,6 +40,9 @@ struct Variable_Readers {
   // Bytes of the graphic names (with their overlays) of a party and the
   // events of a map: the live game's or a save's.
   size_t (*character_string_bytes)(const Game_Player& player, const Current_Map& map) = nullptr;
+  // Bytes of the strings the pictures keep (texts, image names, the texts of
+  // delayed operations): the live game's or a save's.
+  size_t (*picture_string_bytes)(const Picture_List& pictures) = nullptr;
 };
 
 void Set_Variable_Readers(const Variable_Readers& readers);

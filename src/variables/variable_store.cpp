@@ -297,12 +297,16 @@ size_t Character_Bytes(const Game_Player& player, const Current_Map& map) {
   return Readers.character_string_bytes ? Readers.character_string_bytes(player, map) : 0;
 }
 
+size_t Picture_Bytes(const Picture_List& pictures) {
+  return Readers.picture_string_bytes ? Readers.picture_string_bytes(pictures) : 0;
+}
+
 // Every string scripts keep, counted: the running game's and those of the
 // saves read into memory.
 size_t Count_Held_String_Bytes() {
   size_t n = Store_String_Bytes(The_Variable_Store) + Character_Bytes(The_Game_Player, The_Current_Map) +
-             Database_String_Bytes(The_User_Database) + Database_String_Bytes(The_Changeable_Database) +
-             Database_String_Bytes(The_System_Database);
+             Picture_Bytes(The_Picture_List) + Database_String_Bytes(The_User_Database) +
+             Database_String_Bytes(The_Changeable_Database) + Database_String_Bytes(The_System_Database);
   for (const auto& [key, record] : The_Save_Manager.entries) n += Save_Record_String_Bytes(record);
   return n;
 }
@@ -353,7 +357,7 @@ bool Held_Strings_Within_Limit(size_t replaced, size_t added) {
 
 size_t Save_Record_String_Bytes(const Game_State_Record& record) {
   return Store_String_Bytes(record.variable_store) + Character_Bytes(record.player, record.current_map) +
-         Database_String_Bytes(record.changeable_database);
+         Picture_Bytes(record.pictures) + Database_String_Bytes(record.changeable_database);
 }
 
 bool Save_Record_Fits(size_t replaced, size_t bytes) {

@@ -47,8 +47,9 @@ constexpr size_t Saved_String_Limit = 32000;
 constexpr size_t String_Value_Limit = size_t(16) << 20;
 // The most bytes that the strings scripts keep may take together (256 MiB):
 // string variables (with the slots up to the last one written) and
-// common-event string slots, database cells, system strings and characters'
-// graphic names, of the running game and of the saves read into memory. Far
+// common-event string slots, database cells, system strings, characters'
+// graphic names and the pictures' texts and names, of the running game and
+// of the saves read into memory. Far
 // above what a game keeps, low enough that a script filling variable after
 // variable cannot take the machine's memory. Held_Strings_Within_Limit
 // decides it.

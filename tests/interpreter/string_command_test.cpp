@@ -5,6 +5,7 @@
 
 #include "catalog/message_catalog.h"
 #include "interpreter_harness.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/process.h"
 #include "shell/error_display.h"
@@ -23,6 +24,12 @@ constexpr int32_t S1 = 3000001; // the source variable
 int32_t Flags(int source_kind, int code, int32_t extra = 0) { return source_kind | (code << 8) | extra; }
 constexpr int32_t Second_Table = 0x40000;
 constexpr int32_t Indirect_Target = 0x10;
+
+// Command 150's arguments after its code that show string pictures
+// first..last (a range when they differ), at (0, 0), opaque.
+std::vector<int32_t> Text_Picture_Args(int32_t first, int32_t last) {
+  return {0x20 | (last != first ? 1 << 24 : 0), first, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0, last};
+}
 
 struct String_Command_Test : Interpreter_Test {
   void SetUp() override {
@@ -338,6 +345,69 @@ TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
   EXPECT_TRUE(Str(S0) == "old") << "stored " << Str(S0).size() << " bytes";
   EXPECT_EQ(Var(1), 0);
   EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
+}
+
+// Asked to end while a script shows a range of string pictures (here at the
+// warning that a range of 10,000 numbers brings), the player stops between
+// pictures: the first is shown, the rest are not.
+TEST_F(String_Command_Test, ARequestToEndStopsAShowOfManyPicturesBetweenPictures) {
+  struct Catching {
+    Catching() { Process_Catch_Termination(); }
+    ~Catching() {
+      Set_Error_Report_Listener(nullptr);
+      Process_Catch_Termination(); // the request is forgotten
+      std::signal(SIGTERM, SIG_DFL);
+      std::signal(SIGINT, SIG_DFL);
+    }
+  } catching;
+  Set_Error_Report_Listener(
+      [](const std::string&, const std::string&, const std::string&) { std::raise(SIGTERM); });
+  Start_Main(Script().Add(150, 0, Text_Picture_Args(1, 10001), {"abc"}).End());
+  Run_Frames(1);
+  ASSERT_NE(The_Picture_List.Find(1), nullptr);
+  EXPECT_EQ(The_Picture_List.Find(2), nullptr);
+  EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
+}
+
+// String pictures keep their texts in the same total, three copies each:
+// with sixteen strings of 15.6 MiB, one of 5 MB and one of 30 KB kept, the
+// short one shown on thirty pictures is refused with the report and none is
+// shown; on ten it is shown. Copied onto twenty more it is refused, onto two it is
+// copied; shown again in place of itself it is kept.
+TEST_F(String_Command_Test, PictureTextsCountInTheTotal) {
+  constexpr int32_t S2 = 3000002, S3 = 3000003, S10 = 3000010;
+  constexpr size_t Long = 1000u << 14, Text = 30000;
+  Put(S1, std::string(1000, 'x'));
+  Put(S2, std::string(Text, 't'));
+  Put(S3, std::string(5000000, 'm'));
+  Script fill;
+  fill.Loop_Count(14).Add(122, 1, {S1, Flags(1, 1), S1}).Loop_End();
+  for (int32_t id = S10; id < S10 + 15; ++id) fill.Add(122, 0, {id, Flags(1, 0), S1});
+  Start_Main(fill.End());
+  Run_Frames(1);
+  ASSERT_EQ(Str(S10 + 14).size(), Long);
+  ASSERT_TRUE(errors.reports.empty());
+  auto shown = [] {
+    int n = 0;
+    for (const Picture& p : The_Picture_List.pictures) n += p.is_text && p.text_box.source.size() == Text;
+    return n;
+  };
+  auto run = [&](Script script) {
+    Start_Main(script.End());
+    Run_Frames(1);
+  };
+  run(Script().Add(150, 0, Text_Picture_Args(1, 30), {"\\s[2]"}));
+  EXPECT_EQ(shown(), 0);
+  EXPECT_EQ(errors.reports.size(), 1u);
+  run(Script().Add(150, 0, Text_Picture_Args(1, 10), {"\\s[2]"}));
+  EXPECT_EQ(shown(), 10);
+  run(Script().Add(290, 0, {15 << 4, 0, 11, 30, 1, 0, 0}));
+  EXPECT_EQ(shown(), 10) << "copied onto twenty";
+  run(Script().Add(290, 0, {15 << 4, 0, 11, 12, 1, 0, 0}));
+  EXPECT_EQ(shown(), 12) << "copied onto two";
+  run(Script().Add(150, 0, Text_Picture_Args(1, 12), {"\\s[2]"}));
+  EXPECT_EQ(shown(), 12) << "shown again in place of itself";
+  EXPECT_EQ(errors.reports.size(), 1u);
 }
 
 // A script that doubles a string to 15.6 MiB and copies it into variable

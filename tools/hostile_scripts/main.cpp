@@ -89,6 +89,13 @@ std::vector<Game> Games() {
   into_save.push_back(C(222, {S2, 1, S2, 0}));
   std::vector<Event_Command> save_slots = Saved_Strings();
   for (int32_t slot = 1; slot <= 3; ++slot) save_slots.push_back(C(220, {0, slot}));
+  std::vector<Event_Command> text_pictures = {// S2 of 1 MiB as the text of pictures 1 to 9,999
+                                              C(122, {S2, Flags(0, 0), 0}, {std::string(1024, 'x')}),
+                                              C(179, {10}), C(122, {S2, Flags(1, 1), S2}, {}, 1), C(498)};
+  text_pictures.push_back(
+      C(150, {0x20 | (1 << 24), 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0, 9999}, {"\\s[2]"}));
+  std::vector<Event_Command> long_picture = long_s2; // S2 of 16 MiB as the text of picture 1
+  long_picture.push_back(C(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\s[2]"}));
   std::vector<Event_Command> first_copy = long_s2;
   first_copy.push_back(C(121, {Index, 3000010, 0, 4})); // A literal
   return {
@@ -113,6 +120,10 @@ std::vector<Game> Games() {
        Endless(Lines_S2(14), {C(122, {S3, Flags(1, 0), S2}), C(122, {S3, Flags(0, 8), 0}, {"\n"})})},
       {"save_value", "S2 of 16 MiB written into save 1, then read back into S3 for ever",
        Endless(into_save, {C(221, {S3, 1, S2, 0})})},
+      {"pictures", "S2 of 1 MiB shown as the text of pictures 1 to 9,999, then waiting",
+       Endless(text_pictures, {C(180, {1})})},
+      {"picture", "S2 of 16 MiB shown as the text of picture 1, then waiting",
+       Endless(long_picture, {C(180, {1})})},
       {"save_big", "256 MB of strings a save keeps, saved into save 1 for ever",
        Endless(Saved_Strings(), {C(220, {0, 1})})},
       {"save_slots", "256 MB of strings a save keeps, saved into saves 1, 2 and 3, then waiting",
