@@ -1,16 +1,14 @@
 // The string operation command: every operation on a table of sources,
 // with cuts outside the text, multibyte and escape characters, text of
 // another code page, number targets, indirection and the waiting text entry.
-#include <csignal>
-
 #include "catalog/message_catalog.h"
 #include "interpreter_harness.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
-#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "support/termination_request.h"
 #include "text/text_codes.h"
 #include "text/text_expand.h"
 #include "variables/variable_store.h"
@@ -324,18 +322,7 @@ TEST_F(String_Command_Test, RemovalAndReplacementOverLongTextsGiveTheSearchesRes
 // returns of its 20,000 lines are taken) stops the expansion: nothing is
 // stored, and the interpreter ends with the program.
 TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
-  struct Catching {
-    Catching() { Process_Catch_Termination(); }
-    ~Catching() {
-      Set_Error_Report_Listener(nullptr);
-      Process_Catch_Termination(); // the request is forgotten
-      std::signal(SIGTERM, SIG_DFL);
-      std::signal(SIGINT, SIG_DFL);
-    }
-  } catching;
-  // The desktop asks the player to end while the report is shown.
-  Set_Error_Report_Listener(
-      [](const std::string&, const std::string&, const std::string&) { std::raise(SIGTERM); });
+  Termination_Requested_At_Report request;
   std::string lines;
   for (int i = 0; i < 20000; ++i) lines += "line\r\n";
   Put(S1, lines + "\\c[10000]");
@@ -351,17 +338,7 @@ TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
 // warning that a range of 10,000 numbers brings), the player stops between
 // pictures: the first is shown, the rest are not.
 TEST_F(String_Command_Test, ARequestToEndStopsAShowOfManyPicturesBetweenPictures) {
-  struct Catching {
-    Catching() { Process_Catch_Termination(); }
-    ~Catching() {
-      Set_Error_Report_Listener(nullptr);
-      Process_Catch_Termination(); // the request is forgotten
-      std::signal(SIGTERM, SIG_DFL);
-      std::signal(SIGINT, SIG_DFL);
-    }
-  } catching;
-  Set_Error_Report_Listener(
-      [](const std::string&, const std::string&, const std::string&) { std::raise(SIGTERM); });
+  Termination_Requested_At_Report request;
   Start_Main(Script().Add(150, 0, Text_Picture_Args(1, 10001), {"abc"}).End());
   Run_Frames(1);
   ASSERT_NE(The_Picture_List.Find(1), nullptr);
