@@ -39,6 +39,16 @@ struct String_Command_Test : Interpreter_Test {
     Run_Frames(1);
   }
   static std::string Str(int32_t id) { return The_Variable_Store.Get_String(id); }
+  // A script doubles S1 to 15.6 MiB and copies it into S10..S24: sixteen
+  // long strings, 250 MiB of the strings' total.
+  void Keep_Sixteen_Long_Strings() {
+    Put(S1, std::string(1000, 'x'));
+    Script fill;
+    fill.Loop_Count(14).Add(122, 1, {S1, Flags(1, 1), S1}).Loop_End();
+    for (int32_t id = 3000010; id < 3000010 + 15; ++id) fill.Add(122, 0, {id, Flags(1, 0), S1});
+    Start_Main(fill.End());
+    Run_Frames(1);
+  }
   static void Put(int32_t id, const std::string& text) { The_Variable_Store.Set_String(id, 0, text); }
 };
 
@@ -354,14 +364,9 @@ TEST_F(String_Command_Test, ARequestToEndStopsAShowOfManyPicturesBetweenPictures
 TEST_F(String_Command_Test, PictureTextsCountInTheTotal) {
   constexpr int32_t S2 = 3000002, S3 = 3000003, S10 = 3000010;
   constexpr size_t Long = 1000u << 14, Text = 30000;
-  Put(S1, std::string(1000, 'x'));
   Put(S2, std::string(Text, 't'));
   Put(S3, std::string(5000000, 'm'));
-  Script fill;
-  fill.Loop_Count(14).Add(122, 1, {S1, Flags(1, 1), S1}).Loop_End();
-  for (int32_t id = S10; id < S10 + 15; ++id) fill.Add(122, 0, {id, Flags(1, 0), S1});
-  Start_Main(fill.End());
-  Run_Frames(1);
+  Keep_Sixteen_Long_Strings();
   ASSERT_EQ(Str(S10 + 14).size(), Long);
   ASSERT_TRUE(errors.reports.empty());
   auto shown = [] {
@@ -438,12 +443,7 @@ TEST_F(String_Command_Test, TileFilesAndFarVariablesCountInTheTotal) {
   constexpr int32_t S10 = 3000010, Last = 3999999;
   constexpr size_t Long = 1000u << 14;
   const std::string long_name(Long, 'g');
-  Put(S1, std::string(1000, 'x'));
-  Script fill;
-  fill.Loop_Count(14).Add(122, 1, {S1, Flags(1, 1), S1}).Loop_End();
-  for (int32_t id = S10; id < S10 + 15; ++id) fill.Add(122, 0, {id, Flags(1, 0), S1});
-  Start_Main(fill.End());
-  Run_Frames(1);
+  Keep_Sixteen_Long_Strings();
   ASSERT_EQ(Str(S10 + 14).size(), Long);
   ASSERT_TRUE(errors.reports.empty());
   auto try_all = [&] {
