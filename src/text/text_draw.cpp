@@ -17,7 +17,6 @@
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
-#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "text/choice_window.h"
 #include "text/font_tables.h"
@@ -80,8 +79,8 @@ struct Layout {
   const int version = The_Game_Settings.Word(Word_Data_Version);
   const int thickness = Text_Font_Thickness();
   int percent = 100;
-  int line_unit = 2;
-  int alignment = 0; // 0 left, 1 centre, 2 right
+  int first_unit = 2; // the layout unit of a window at scale 1
+  int alignment = 0;  // 0 left, 1 centre, 2 right
   bool instant = false;
   int image_percent = 100;
   int line_start_x = 0;
@@ -99,8 +98,7 @@ struct Layout {
       : box(b), draw(d), scale_x(sx), scale_y(sy), angle(a) {}
 
   int Font_Handle(int size) {
-    return fonts.Create_Font_Handle(box.font_slot, size * box.unit / 2, thickness, box.edge_width,
-                                    anti_alias);
+    return fonts.Create_Font_Handle(box.font_slot, Units(size), thickness, box.edge_width, anti_alias);
   }
 
   int Align_Offset() const {
@@ -147,18 +145,19 @@ struct Layout {
     Draw_String(0, s, gx, gy, box.Color_At(box.colour), box.Color_At(box.edge_colour), font, report);
   }
 
-  // Game pixels (a pen code's distance, a size difference) in layout units:
-  // at a window scale of 2 or 3 they move the pen as far as glyphs and
-  // images of that many pixels do. At the pixelated font mode's halved unit
-  // a window scale of 1 gives half as many units, drawn at doubled scales.
-  int Layout_Units(int n) const { return (box.unit * n) / 2; }
-
   // Game pixels in screen pixels: the window scale.
   static int Window_Scale() { return std::max(The_Screen_Metrics.scale, 1); }
 
-  int Spacing_Cut(int n) const {
-    return (box.unit * std::min(n, 2) * char_spacing) / 4 + (box.unit * spacing_adjust) / 2;
-  }
+  // `n` game pixels (a font size, a pen code's distance, a line's height
+  // above a glyph, a spacing) in layout units; with a divisor of 4, half of
+  // them. A window at scale N shows what the window at scale 1 shows, N
+  // times larger, in the layout of every game version: the units of scale
+  // 1, rounded as scale 1 rounds them (the pixelated font mode's halved unit
+  // drops half units), times the window scale.
+  int First_Units(int n, int divisor = 2) const { return (first_unit * n) / divisor; }
+  int Units(int n, int divisor = 2) const { return Window_Scale() * First_Units(n, divisor); }
+
+  int Spacing_Cut(int n) const { return Units(std::min(n, 2) * char_spacing, 4) + Units(spacing_adjust); }
 
   void Glyph(const std::string& s, int n) {
     last_glyph_h = h;
@@ -168,7 +167,7 @@ struct Layout {
     bool place = true;
     if (draw) {
       const double gx = box.x + Align_Offset() + box.pen_x * scale_x;
-      const double gy = box.y + ((h - box.font_size) * line_unit / 2 + box.pen_y) * scale_y;
+      const double gy = box.y + (Units(h - box.font_size) + box.pen_y) * scale_y;
       const double margin =
           -(box.font_size * std::max(scale_x, scale_y) + 2.0 * The_Screen_Metrics.chip_size) *
           The_Screen_Metrics.scale;
@@ -214,7 +213,7 @@ struct Layout {
     box.pen_x = line_start_x;
     if (version > 202 || characters > 0) {
       if (!box.choice_layout && h == 0 && version > 202) h = box.font_size;
-      box.pen_y += (box.unit * h) / 2;
+      box.pen_y += Units(h);
     }
     if (Line_Was_Recorded()) {
       int chip = int(int8_t(The_Game_Settings.Byte(Byte_Chip_Size)));
@@ -222,9 +221,9 @@ struct Layout {
       if (spacing_override == -1000000) {
         const int spacing = int(
             int8_t(The_Game_Settings.Byte(box.choice_layout ? Byte_Text_Spacing_2 : Byte_Text_Spacing_1)));
-        box.pen_y += ((spacing * f / 32) * box.unit) / 2;
+        box.pen_y += Units(spacing * f / 32);
       } else {
-        box.pen_y += (((box.unit * spacing_override) / 2) * f) / 32;
+        box.pen_y += Window_Scale() * ((First_Units(spacing_override) * f) / 32);
       }
     }
     box.line += 1;
@@ -288,7 +287,7 @@ struct Layout {
     // The pen moves past the drawn width: the pixelated font mode's halved
     // unit takes the width twice.
     const int advance_width = percent == 200 ? 2 * width : width;
-    box.pen_x += (box.unit * advance_width) / 2 - (box.unit * spacing_adjust) / 2;
+    box.pen_x += Units(advance_width) - Units(spacing_adjust);
     ++characters;
     if (!draw) box.Record_Line(h);
   }
@@ -405,8 +404,8 @@ struct Layout {
     if (version >= 230) box.skipped += 3;
     const int h0 = h, s0 = box.font_size, saved_colour = box.colour, saved_size = box.font_size;
     // The base stands on the line as a glyph of its size would: lowered by
-    // the line's height above that size, in the line unit.
-    const int drop = (h0 - s0) * line_unit / 2;
+    // the line's height above that size.
+    const int drop = Units(h0 - s0);
     const int x0 = box.pen_x;
     const std::string& t = box.text;
     int base_bytes = 0;
@@ -450,7 +449,7 @@ struct Layout {
     const int r = ruby_font > 0 ? std::max(Font_Get_String_Width(ruby_text, ruby_font), 0) : 0;
     box.colour = Ruby_Colour;
     if (draw && ruby_font > 0 && !ruby.empty()) {
-      const double ly = box.pen_y + drop - box.ruby_size * box.unit / 2;
+      const double ly = box.pen_y + drop - Units(box.ruby_size);
       const double gy = box.y + ly * scale_y;
       if (r > w) {
         const int lx = (x0 + x1) / 2 - r / 2;
@@ -530,18 +529,18 @@ struct Layout {
     case Escape_Image_Sharp: Image(true); break;
     case Escape_Move_X:
     case Escape_Move_Y:
-      (code == Escape_Move_X ? box.pen_x : box.pen_y) += Layout_Units(value - 5000);
+      (code == Escape_Move_X ? box.pen_x : box.pen_y) += Units(value - 5000);
       if (version <= 202) ++characters;
       if (!draw) box.Record_Line(h);
       break;
     case Escape_Anti_Alias_On: anti_alias = 1; break;
     case Escape_Anti_Alias_Off: anti_alias = 0; break;
     case Escape_Pen_X:
-      box.pen_x = Layout_Units(value - 5000);
+      box.pen_x = Units(value - 5000);
       if (!draw) box.Record_Line(h);
       break;
     case Escape_Pen_Y:
-      box.pen_y = Layout_Units(value - 5000);
+      box.pen_y = Units(value - 5000);
       h = version >= 220 ? 0 : last_glyph_h;
       if (!draw) box.Record_Line(h);
       break;
@@ -549,7 +548,7 @@ struct Layout {
     case Escape_Edge_Width: box.edge_width = std::min(value, 9); break;
     case Escape_Shadow_Colour: box.shadow_colour = value - 1; break;
     case Escape_Image_Size: image_percent = value; break;
-    case Escape_Line_Start: line_start_x = Layout_Units(value - 5000); break;
+    case Escape_Line_Start: line_start_x = Units(value - 5000); break;
     case Escape_Size_Add:
       box.font_size = Clamp_Font_Size(box.font_size + value - 5000);
       h = std::max(h, box.font_size);
@@ -580,12 +579,8 @@ struct Layout {
     b.parse_pos = b.colour = b.font_slot = b.edge_width = b.pen_x = b.pen_y = b.line = b.skipped = 0;
     b.font_size = Clamp_Font_Size(The_Screen_State.text_size);
     b.edge_colour = b.shadow_colour = -1;
-    b.unit = std::max(The_Screen_Metrics.scale, 1) * 2;
-    line_unit = The_Runtime_State.old_text_pair[0] == 1 ? 2 : b.unit;
-    if (percent == 200) {
-      b.unit = std::max(b.unit / 2, 1);
-      line_unit = std::max(line_unit / 2, 1);
-    }
+    first_unit = percent == 200 ? 1 : 2;
+    b.unit = Window_Scale() * first_unit;
     fonts.Create_Font_Handle(0, b.font_size, thickness, 0, Default_Anti_Alias);
     shadow_offset = The_Screen_State.text_value;
     anti_alias = Default_Anti_Alias;

@@ -11,7 +11,9 @@
 #include "platform/back_buffer.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "shell/runtime_state.h"
 #include "support/database_writer.h"
+#include "support/game_version.h"
 #include "text/font_tables.h"
 #include "text/text_box.h"
 #include "text/text_draw.h"
@@ -65,6 +67,12 @@ struct Text_Layout_Test : Text_Test {
     Text_Draw_Trace = nullptr;
     Graph_Delete_All();
     Text_Test::TearDown();
+  }
+  // Game.dat's data version, and the runtime state the reset block makes
+  // fresh after reading Game.dat, whose old-layout flag follows the version.
+  static void Use_Version(int version) {
+    ASSERT_TRUE(Read_Game_Dat_Version(version));
+    The_Runtime_State = Runtime_State();
   }
   void Use_Mono_Face() {
     for (std::string& face : The_Font_Tables.slot_font_names) face = mono;

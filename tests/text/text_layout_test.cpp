@@ -1,6 +1,7 @@
 // Layout and drawing of text boxes with a monospaced face, so that every
 // glyph has the same advance and the positions can be written down.
 #include <algorithm>
+#include <functional>
 
 #include "data/database.h"
 #include "data/file_layer.h"
@@ -124,110 +125,6 @@ TEST_F(Text_Layout_Test, PenMovesAndSpacing) {
   box = Box(E(Escape_Line_Start, 5000 + 7) + "a\nb");
   calls = Draw(box);
   EXPECT_EQ(Call_X(calls, "b"), 107);
-}
-
-// How much further the glyph after an outlined space stands from it than
-// the glyph after a plain space: the calls draw a, the outlined space, b, the
-// plain space and c.
-float Outlined_Space_Extra(const std::vector<Text_Draw_Call>& c) {
-  if (c.size() != 5) return -1.0f;
-  return (c[2].x - c[1].x) - (c[4].x - c[3].x);
-}
-
-// Pen codes, the ruby's drop onto its line, the shadow's offset and the
-// outline's widening of a space are game pixels, as glyph sizes are: at a
-// window scale of 2 or 3 each lands where glyphs of that many pixels would.
-TEST_F(Text_Layout_Test, PenCodesRubyAndShadowScaleWithTheWindow) {
-  using Calls = std::vector<Text_Draw_Call>;
-  struct Case {
-    const char* name;
-    std::string text;
-    int percent;  // of the font tables
-    int shadow;   // the shadow's offset
-    int distance; // at window scale 1; `scale` times that at the others
-    float (*measure)(const Calls&);
-  };
-  const int half = size / 2; // the ruby size
-  const std::string outlined_then_plain_space = "a" + E(Escape_Edge_On) + " " + E(Escape_Edge_Off) + "b c";
-  const Case cases[] = {
-      {"\\mx", E(Escape_Move_X, 5000 + 20) + "b", 100, 0, 20,
-       [](const Calls& c) { return Call_X(c, "b") - 100; }},
-      {"\\my", "a" + E(Escape_Move_Y, 5000 + 20) + "b", 100, 0, 20,
-       [](const Calls& c) { return Call_Y(c, "b") - Call_Y(c, "a"); }},
-      {"\\mx backwards after \\ax", E(Escape_Pen_X, 5000 + 50) + E(Escape_Move_X, 5000 - 15) + "c", 100, 0,
-       35, [](const Calls& c) { return Call_X(c, "c") - 100; }},
-      {"\\ax after a glyph and \\mx",
-       "a" + E(Escape_Move_X, 5000 + 20) + "b" + E(Escape_Pen_X, 5000 + 100) + "c", 100, 0, 100,
-       [](const Calls& c) { return Call_X(c, "c") - 100; }},
-      {"\\ay", "c" + E(Escape_Pen_Y, 5000 + 100) + "d", 100, 0, 100,
-       [](const Calls& c) { return Call_Y(c, "d") - 50; }},
-      {"\\bx", E(Escape_Line_Start, 5000 + 40) + "a\nb", 100, 0, 40,
-       [](const Calls& c) { return Call_X(c, "b") - 100; }},
-      {"\\ax in the pixelated font mode", E(Escape_Pen_X, 5000 + 100) + "c", 200, 0, 100,
-       [](const Calls& c) { return Call_X(c, "c") - 100; }},
-      // A ruby after a larger size: its base stands on the line as the glyph
-      // after it does, and the ruby on top of the base.
-      {"a ruby's base after a larger size",
-       "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + E(Escape_Ruby) + "AB,x]c", 100, 0, size,
-       [](const Calls& c) { return Call_Y(c, "A") - Call_Y(c, "b"); }},
-      {"the glyph after that ruby",
-       "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + E(Escape_Ruby) + "AB,x]c", 100, 0, size,
-       [](const Calls& c) { return Call_Y(c, "c") - Call_Y(c, "b"); }},
-      {"the ruby over that base",
-       "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + E(Escape_Ruby) + "AB,x]c", 100, 0, half,
-       [](const Calls& c) { return Call_Y(c, "A") - Call_Y(c, "x"); }},
-      {"the shadow's offset", "a", 100, 2, 2,
-       [](const Calls& c) {
-         // The shadow is drawn first.
-         return c.size() == 2 && c[0].kind == 1 ? c[0].x - c[1].x : -1.0f;
-       }},
-      {"the shadow's offset in the pixelated font mode", "a", 200, 1, 1,
-       [](const Calls& c) { return c.size() == 2 && c[0].kind == 1 ? c[0].y - c[1].y : -1.0f; }},
-      // An outlined space is wider than a plain one by 2 layout units.
-      {"an outlined space", outlined_then_plain_space, 100, 0, 2, Outlined_Space_Extra},
-      {"an outlined space in the pixelated font mode", outlined_then_plain_space, 200, 0, 4,
-       Outlined_Space_Extra},
-  };
-  for (int scale : {1, 2, 3}) {
-    The_Screen_Metrics.scale = scale;
-    The_Screen_Metrics.width = 320 * scale;
-    The_Screen_Metrics.height = 240 * scale;
-    for (const Case& c : cases) {
-      The_Font_Tables.font_percent = c.percent;
-      Use_Mono_Face();
-      The_Screen_State.text_box_value = half; // the ruby size, taken at every new text
-      The_Screen_State.text_value = c.shadow;
-      Text_Box box = Box(c.text);
-      const Calls calls = Draw(box);
-      EXPECT_EQ(c.measure(calls), float(c.distance * scale)) << c.name << ", window scale " << scale;
-    }
-  }
-  The_Font_Tables.font_percent = 100;
-}
-
-// A text's measured height is in game pixels at every window scale, as
-// string pictures take it: an empty line after a line break counts as one of
-// the size in force at a window scale of 2 or 3 too.
-TEST_F(Text_Layout_Test, MeasuredHeightsAreTheSameAtEveryWindowScale) {
-  const std::string texts[] = {"a\n", "\n", "a\nb", E(Escape_Size, 2 * size) + "a\n" + E(Escape_Size, size)};
-  for (int percent : {100, 200})
-    for (const std::string& text : texts) {
-      std::vector<int32_t> heights;
-      for (int scale : {1, 2, 3}) {
-        The_Font_Tables.font_percent = percent;
-        The_Screen_Metrics.scale = scale;
-        The_Screen_Metrics.width = 320 * scale;
-        The_Screen_Metrics.height = 240 * scale;
-        Use_Mono_Face();
-        Text_Box box = Box(text);
-        int32_t w = 0, h = 0;
-        box.Measure(&w, &h);
-        heights.push_back(h);
-      }
-      EXPECT_EQ(heights[1], heights[0]) << testing::PrintToString(text) << ", font percent " << percent;
-      EXPECT_EQ(heights[2], heights[0]) << testing::PrintToString(text) << ", font percent " << percent;
-    }
-  The_Font_Tables.font_percent = 100;
 }
 
 TEST_F(Text_Layout_Test, PixelatedModeHalvesFontsAndDoublesTheScale) {
@@ -463,39 +360,279 @@ TEST_F(Image_Layout_Test, IconsComeFromTheIconTable) {
   EXPECT_EQ(Call_X(calls, "c"), 112 + 2 * advance);
 }
 
-// Icons and images are sized in game pixels like glyphs: at a window scale
-// of 2 or 3 they are drawn at that scale, standing on the line, and the pen
-// moves past them by the drawn width. The pixelated font mode's doubled
-// scales draw them twice as large at every window scale.
-TEST_F(Image_Layout_Test, IconsAndImagesScaleWithTheWindow) {
-  Demo_Canvas icon(12, 12, 0xFF00FF00);
-  ASSERT_TRUE(icon.Save_Png(folder + "Data/BasicData/icon3.png"));
-  Load_Icon_Images();
-  for (int percent : {100, 200})
-    for (int scale : {1, 2, 3}) {
-      SCOPED_TRACE("font percent " + std::to_string(percent) + ", window scale " + std::to_string(scale));
-      The_Font_Tables.font_percent = percent;
-      The_Screen_Metrics.scale = scale;
-      The_Screen_Metrics.width = 320 * scale;
-      The_Screen_Metrics.height = 240 * scale;
-      Use_Mono_Face();
-      Text_Box box = Box("a" + E(Escape_Icon, 3) + "b" + E(Escape_Image_Size, 50) + E(Escape_Image) +
-                         "Picture/grid.png]c");
-      const std::vector<Text_Draw_Call> calls = Draw(box);
-      const int line = box.font_size; // the line's height value: no picture is taller
-      const int k = scale * percent / 100;
-      const Text_Draw_Call i = Call(calls, "icon3"), img = Call(calls, "Picture/grid.png");
-      EXPECT_EQ(i.width, 12 * k);
-      EXPECT_EQ(i.height, 12 * k);
-      EXPECT_EQ(i.y, 50 + (line - 12) * k) << "the icon's bottom on the line's height";
-      EXPECT_EQ(Call_X(calls, "b"), i.x + 12 * k) << "no gap after the icon";
-      EXPECT_EQ(Call_Y(calls, "b"), 50);
-      EXPECT_EQ(img.width, 8 * k);
-      EXPECT_EQ(img.height, 8 * k);
-      EXPECT_EQ(img.y, 50 + (line - 8) * k);
-      EXPECT_EQ(Call_X(calls, "c"), img.x + 8 * k) << "no gap after the image";
+// A window at scale N shows what the 1x window shows, N times larger.
+// Texts with every display code, icons, images, ruby and shadows are drawn
+// at window scales 1, 2 and 3 in both font modes and in the layouts of
+// version 202 and of later versions: every glyph, shadow, icon and image
+// stands N times as far from the box as at scale 1, its font is N times the
+// size and its picture N times as large, and the text measures the same in
+// game pixels. Allowed for: the face's own rounding of the advances of the
+// glyphs drawn (none at the text size chosen, one pixel at some others),
+// and the part of the 1x window's layout unit to which it rounds a centred
+// place.
+struct Text_Scale_Test : Image_Layout_Test {
+  using Calls = std::vector<Text_Draw_Call>;
+  // What a text shows at one window scale.
+  struct Shown {
+    Calls calls;
+    std::vector<int> font_sizes, advances; // of each glyph and shadow call
+    int32_t width = 0, height = 0;         // measured
+  };
+
+  void SetUp() override {
+    Image_Layout_Test::SetUp();
+    ASSERT_TRUE(Demo_Canvas(12, 12, 0xFF00FF00).Save_Png(folder + "Data/BasicData/icon3.png"));
+    ASSERT_TRUE(Demo_Canvas(40, 40, 0xFF0000FF).Save_Png(folder + "Data/BasicData/icon4.png"));
+    Load_Icon_Images();
+    // A size whose advances at every multiple of half of it are as many
+    // times the advance at half of it, up to the doubled size at scale 3.
+    size = 0;
+    for (int s = 16; s <= 20 && !size; s += 2) {
+      bool exact = true;
+      int first = 0;
+      for (int k = 1; k <= 12 && exact; ++k) {
+        const int font = Font_Create(mono, k * s / 2, 5, 34, 7, 0, 0, -1);
+        const int w = Font_Get_String_Width("A", font);
+        Font_Delete(font);
+        if (k == 1) first = w;
+        exact = w == k * first;
+      }
+      if (exact) size = s;
     }
-  The_Font_Tables.font_percent = 100;
+    ASSERT_GT(size, 0) << "no size of " << mono << " whose advances scale without rounding";
+    The_Screen_State.text_size = size;
+  }
+
+  // Game.dat's version and text rendering (2: the pixelated font mode), read
+  // as a game reads them, and the fonts set up from them.
+  void Use_Game(int version, int rendering) {
+    The_Game_Settings.byte_settings[14] = uint8_t(rendering);
+    Use_Version(version);
+    The_Font_Tables.Setup_Fonts();
+    Use_Mono_Face();
+  }
+
+  Shown Show(const std::string& text, int scale, int shadow) {
+    The_Screen_Metrics.scale = scale;
+    The_Screen_Metrics.width = 320 * scale;
+    The_Screen_Metrics.height = 240 * scale;
+    Clear_Glyph_Caches();
+    The_Screen_State.text_box_value = size / 2; // the ruby size, taken at every new text
+    The_Screen_State.text_value = shadow;
+    Text_Box box = Box(text);
+    Shown shown;
+    box.Measure(&shown.width, &shown.height);
+    shown.calls = Draw(box);
+    for (const Text_Draw_Call& c : shown.calls) {
+      shown.font_sizes.push_back(c.kind == 2 ? 0 : Font_Get_Size(c.font));
+      shown.advances.push_back(c.kind == 2 ? 0 : Font_Get_String_Width(c.text, c.font));
+    }
+    return shown;
+  }
+};
+
+// How much further the glyph after an outlined space stands from it than
+// the glyph after a plain space: the calls draw a, the outlined space, b, the
+// plain space and c.
+float Outlined_Space_Extra(const std::vector<Text_Draw_Call>& c) {
+  if (c.size() != 5) return -1.0f;
+  return (c[2].x - c[1].x) - (c[4].x - c[3].x);
+}
+
+// Pen codes, the ruby's drop onto its line, the shadow's offset, the
+// outline's widening of a space, the line's height above a smaller glyph and
+// icons and images are game pixels, as glyph sizes are: each distance below
+// is the one at window scale 1 in each font mode, and `scale` times that at
+// the others.
+TEST_F(Text_Scale_Test, AWindowAtScaleNShowsWhatScaleOneShowsNTimesLarger) {
+  using Measure = std::function<float(const Calls&)>;
+  struct Case {
+    std::string name;
+    std::string text;
+    int shadow = 0;               // the shadow's offset
+    std::vector<int> distances{}; // at window scale 1 in the font modes of 100 and 200 percent
+    Measure measure{};
+  };
+  const int half = size / 2; // the ruby size
+  const std::string outlined_then_plain_space = "a" + E(Escape_Edge_On) + " " + E(Escape_Edge_Off) + "b c";
+  const std::string ruby_after_larger =
+      "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + E(Escape_Ruby) + "AB,x]c";
+  const std::string icon_and_image =
+      "a" + E(Escape_Icon, 3) + "b" + E(Escape_Image_Size, 50) + E(Escape_Image) + "Picture/grid.png]c";
+  const std::string smaller_after_larger = "a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + "c";
+  auto x_of = [](const char* text) { return [text](const Calls& c) { return Call_X(c, text) - 100; }; };
+  auto y_of = [](const char* text) { return [text](const Calls& c) { return Call_Y(c, text) - 50; }; };
+  auto apart_y = [](const char* from, const char* to) {
+    return [from, to](const Calls& c) { return Call_Y(c, to) - Call_Y(c, from); };
+  };
+  auto image = [](const char* name, float Text_Draw_Call::*field, float origin) {
+    return [name, field, origin](const Calls& c) { return Call(c, name).*field - origin; };
+  };
+  const Case cases[] = {
+      // Pen codes.
+      {"\\mx", E(Escape_Move_X, 5000 + 20) + "b", 0, {20, 20}, x_of("b")},
+      {"\\my", "a" + E(Escape_Move_Y, 5000 + 20) + "b", 0, {20, 20}, apart_y("a", "b")},
+      // The pixelated font mode's halved unit takes -15 as -7 units of 2 pixels.
+      {"\\mx backwards after \\ax",
+       E(Escape_Pen_X, 5000 + 50) + E(Escape_Move_X, 5000 - 15) + "c",
+       0,
+       {35, 36},
+       x_of("c")},
+      {"\\ax after a glyph and \\mx",
+       "a" + E(Escape_Move_X, 5000 + 20) + "b" + E(Escape_Pen_X, 5000 + 100) + "c",
+       0,
+       {100, 100},
+       x_of("c")},
+      {"\\ay", "c" + E(Escape_Pen_Y, 5000 + 100) + "d", 0, {100, 100}, y_of("d")},
+      {"\\bx", E(Escape_Line_Start, 5000 + 40) + "a\nb", 0, {40, 40}, x_of("b")},
+      {"\\ax", E(Escape_Pen_X, 5000 + 100) + "c", 0, {100, 100}, x_of("c")},
+      {"odd pen codes", E(Escape_Move_X, 5000 + 5) + "a" + E(Escape_Move_Y, 5000 - 3) + "b" +
+                            E(Escape_Line_Start, 5000 + 7) + "\nc" + E(Escape_Pen_Y, 5000 + 11) + "d" +
+                            E(Escape_Pen_X, 5000 + 33) + "e"},
+      // A ruby after a larger size: its base stands on the line as the glyph
+      // after it does, and the ruby on top of the base.
+      {"a ruby's base after a larger size", ruby_after_larger, 0, {size, size}, apart_y("b", "A")},
+      {"the glyph after that ruby", ruby_after_larger, 0, {size, size}, apart_y("b", "c")},
+      {"the ruby over that base", ruby_after_larger, 0, {half, half}, apart_y("x", "A")},
+      // A smaller glyph after a larger one stands on the line.
+      {"a smaller glyph after a larger one", smaller_after_larger, 0, {size, size}, apart_y("a", "c")},
+      {"the shadow's offset",
+       "a",
+       2,
+       {2, 2},
+       [](const Calls& c) {
+         // The shadow is drawn first.
+         return c.size() == 2 && c[0].kind == 1 ? c[0].x - c[1].x : -1.0f;
+       }},
+      {"the shadow's offset down",
+       "a",
+       1,
+       {1, 1},
+       [](const Calls& c) { return c.size() == 2 && c[0].kind == 1 ? c[0].y - c[1].y : -1.0f; }},
+      // An outlined space is wider than a plain one by 2 layout units.
+      {"an outlined space", outlined_then_plain_space, 0, {2, 4}, Outlined_Space_Extra},
+      // Icons and images stand on the line and the pen moves past their
+      // drawn width; the pixelated font mode's doubled scales draw them twice
+      // as large.
+      {"the icon's width", icon_and_image, 0, {12, 24}, image("icon3", &Text_Draw_Call::width, 0)},
+      {"the icon's height", icon_and_image, 0, {12, 24}, image("icon3", &Text_Draw_Call::height, 0)},
+      {"the icon's bottom on the line's height",
+       icon_and_image,
+       0,
+       {size - 12, 2 * (size - 12)},
+       image("icon3", &Text_Draw_Call::y, 50)},
+      {"no gap after the icon",
+       icon_and_image,
+       0,
+       {12, 24},
+       [](const Calls& c) { return Call_X(c, "b") - Call(c, "icon3").x; }},
+      {"the glyph after the icon", icon_and_image, 0, {0, 0}, y_of("b")},
+      {"the image's width", icon_and_image, 0, {8, 16}, image("Picture/grid.png", &Text_Draw_Call::width, 0)},
+      {"the image's height",
+       icon_and_image,
+       0,
+       {8, 16},
+       image("Picture/grid.png", &Text_Draw_Call::height, 0)},
+      {"the image's bottom on the line's height",
+       icon_and_image,
+       0,
+       {size - 8, 2 * (size - 8)},
+       image("Picture/grid.png", &Text_Draw_Call::y, 50)},
+      {"no gap after the image",
+       icon_and_image,
+       0,
+       {8, 16},
+       [](const Calls& c) { return Call_X(c, "c") - Call(c, "Picture/grid.png").x; }},
+      // A glyph beside a taller icon stands on the line, the icon's height.
+      {"a glyph beside a tall icon", "a" + E(Escape_Icon, 4) + "b", 0, {40 - size, 40 - size}, y_of("b")},
+      {"a tall icon beside glyphs",
+       "a" + E(Escape_Icon, 4) + "b",
+       0,
+       {0, 0},
+       image("icon4", &Text_Draw_Call::y, 50)},
+      // Lines, whose measured heights a string picture takes.
+      {"a line break at the end", "a\n"},
+      {"a line break alone", "\n"},
+      {"two lines", "a\nb"},
+      {"an empty line", "a\n\nb"},
+      {"a line of a larger size", E(Escape_Size, 2 * size) + "a\n" + E(Escape_Size, size)},
+      {"a line of a pen move", "a\n" + E(Escape_Move_X, 5000 + 5) + "\nb"},
+      {"a line's height", "a" + E(Escape_Line_Height, 40) + "b\nc"},
+      {"an odd line's height", "a" + E(Escape_Line_Height, 25) + "b\nc"},
+      {"line spacing",
+       "a" + E(Escape_Line_Spacing, 1000 + 10) + "\nb" + E(Escape_Line_Spacing, 1000 + 7) + "\nc"},
+      {"\\ay after a larger size",
+       E(Escape_Size, 2 * size) + "a" + E(Escape_Size, size) + "b" + E(Escape_Pen_Y, 5000 + 5) + "\nc"},
+      // Sizes, spacing and alignment.
+      {"\\f+", "a" + E(Escape_Size_Add, 5000 + 4) + "b" + E(Escape_Size_Add, 5000 - 6) + "c"},
+      {"\\-", "ab" + E(Escape_Spacing, 3) + "cd" + E(Escape_Spacing, -2) + "ef" + E(Escape_Spacing, 0) + "g"},
+      {"alignment", "abc\n" + E(Escape_Right) + "a\n" + E(Escape_Centre) + "ab\n" + E(Escape_Left) + "d"},
+      {"a centred odd line", "abcd\n" + E(Escape_Centre) + "abc"},
+      // Colours, outlines, shadows, fonts and anti-aliasing.
+      {"colours and outlines",
+       "a" + E(Escape_Colour, 2) + "b" + E(Escape_Edge_On) + "c" + E(Escape_Edge_Off) + "d" +
+           E(Escape_Edge_Width, 3) + "e" + E(Escape_Edge_Colour, 2 + 1) + "f" + E(Escape_Font, 1) + "g" +
+           E(Escape_Anti_Alias_On) + "h" + E(Escape_Anti_Alias_Off) + "i" + E(Escape_Backslash) + "j"},
+      {"shadows", "a" + E(Escape_Shadow_On) + "b" + E(Escape_Shadow_Colour, 1 + 1) + "c\nd" +
+                      E(Escape_Shadow_Off) + "e"},
+      {"shadows of the screen state", "ab\nc" + E(Escape_Shadow_Off) + "d" + E(Escape_Shadow_On) + "e", 3},
+      // Speed, instant text, waits and pauses.
+      {"speed and instant text", "a" + E(Escape_Instant_On) + "b" + E(Escape_Instant_Off) + "c" +
+                                     E(Escape_Speed, 30) + "d" + E(Escape_No_Key) + "e"},
+      {"a wait", "ab" + E(Escape_Wait) + "c"},
+      {"a pause", "ab" + E(Escape_Pause) + "c"},
+      // Icons and images of every kind.
+      {"icons", E(Escape_Image_Size, 50) + E(Escape_Icon, 3) + "a" + E(Escape_Icon_Sharp, 4) + "b" +
+                    E(Escape_Image_Size, 150) + E(Escape_Icon, 3) + "c\nd" + E(Escape_Icon, 4)},
+      {"images", E(Escape_Image) + "Picture/grid.png]a" + E(Escape_Image_Sharp) +
+                     "<CUT/X0-8/Y0-8>Picture/grid.png]b" + E(Escape_Image) +
+                     "<DIV/X0002/Y0002/0003>Picture/grid.png]c" + E(Escape_Image_Size, 300) +
+                     E(Escape_Image) + "Picture/grid.png]"},
+      {"an image after spacing", "a" + E(Escape_Spacing, 3) + E(Escape_Image) + "Picture/grid.png]b"},
+      // Ruby.
+      {"a ruby narrower than its base", "a" + E(Escape_Ruby) + "AB,xy]c"},
+      {"a ruby wider than its base", "a" + E(Escape_Ruby) + "AB,vwxyz]c"},
+      {"a ruby beside a tall icon", E(Escape_Icon, 4) + E(Escape_Ruby) + "AB,x]c"},
+      {"a ruby with shadows", "a" + E(Escape_Ruby) + "AB,x]c", 2},
+  };
+  const int Versions[] = {202, 300}; // the old layout and the later one
+  for (int version : Versions)
+    for (int percent : {100, 200})
+      for (const Case& c : cases) {
+        const std::string what =
+            c.name + ", version " + std::to_string(version) + ", font percent " + std::to_string(percent);
+        Use_Game(version, percent == 200 ? 2 : 0);
+        ASSERT_EQ(The_Font_Tables.font_percent, percent);
+        const Shown first = Show(c.text, 1, c.shadow);
+        if (c.measure) EXPECT_EQ(c.measure(first.calls), float(c.distances[percent == 200 ? 1 : 0])) << what;
+        for (int scale : {2, 3}) {
+          const std::string where = what + ", window scale " + std::to_string(scale);
+          const Shown shown = Show(c.text, scale, c.shadow);
+          if (c.measure)
+            EXPECT_EQ(c.measure(shown.calls), float(c.distances[percent == 200 ? 1 : 0] * scale)) << where;
+          ASSERT_EQ(shown.calls.size(), first.calls.size()) << where;
+          // The face's rounding of every advance of the text.
+          int rounding = 0;
+          for (size_t i = 0; i < first.calls.size(); ++i)
+            rounding += std::abs(shown.advances[i] - scale * first.advances[i]);
+          // In screen pixels: the pixelated font mode's layout units are
+          // drawn twice as large.
+          const float near = float((scale - 1 + rounding) * percent / 100);
+          for (size_t i = 0; i < first.calls.size(); ++i) {
+            const Text_Draw_Call &one = first.calls[i], &n = shown.calls[i];
+            const std::string element = where + ", element " + std::to_string(i) + " " + one.text;
+            ASSERT_EQ(n.kind, one.kind) << element;
+            EXPECT_EQ(n.text, one.text) << element;
+            EXPECT_NEAR(n.x - 100, (one.x - 100) * float(scale), near) << element;
+            EXPECT_NEAR(n.y - 50, (one.y - 50) * float(scale), near) << element;
+            EXPECT_EQ(n.width, one.width * float(scale)) << element;
+            EXPECT_EQ(n.height, one.height * float(scale)) << element;
+            EXPECT_EQ(shown.font_sizes[i], first.font_sizes[i] * scale) << element;
+          }
+          EXPECT_EQ(shown.height, first.height) << where;
+          EXPECT_NEAR(shown.width, first.width, rounding) << where;
+        }
+      }
   EXPECT_EQ(Take_Reports(), "");
 }
 

@@ -1,26 +1,18 @@
 // The text rules of older game data, each run at the versions on both sides
 // of its line: the layout of version 202 and below (empty lines, \mx as a
-// character, the line unit), \ay below 220, ruby reveal and turned text below
+// character), \ay below 220, ruby reveal and turned text below
 // 230, the message's start delay from 315, and the choice window's geometry
 // before 230 by chip class.
 #include <cmath>
 
 #include "data/event_command.h"
 #include "interpreter/system_values.h"
-#include "support/game_version.h"
 #include "text/text_codes.h"
 #include "window_fixture.h"
 
 namespace {
 
 std::string E(int code, int value = 0) { return Make_Escape(code, value); }
-
-// Game.dat's data version, and the runtime state the reset block makes
-// fresh after reading Game.dat, whose old-layout flag follows the version.
-void Use_Version(int version) {
-  ASSERT_TRUE(Read_Game_Dat_Version(version));
-  The_Runtime_State = Runtime_State();
-}
 
 using Text_Version_Test = Text_Layout_Test;
 
@@ -45,21 +37,6 @@ TEST_F(Text_Version_Test, EmptyLinesAndPenMovesOfVersion202) {
     box.Measure(nullptr, nullptr);
     ASSERT_EQ(box.line_tops.size(), 3u) << c.version;
     EXPECT_EQ(box.line_tops[2], c.sizes * size + c.spacings * 6) << c.version << " " << c.text.size();
-  }
-}
-
-// Version 202 and below place a smaller glyph after a larger one on the line
-// by a line unit of 2, whatever the window scale; later versions by the
-// layout unit (4 at window scale 2).
-TEST_F(Text_Version_Test, TheLineUnitOfVersion202AtWindowScaleTwo) {
-  The_Screen_Metrics.scale = 2;
-  The_Screen_Metrics.width = 640;
-  The_Screen_Metrics.height = 480;
-  for (int version : {202, 203}) {
-    Use_Version(version);
-    Text_Box box = Box("a" + E(Escape_Size, 2 * size) + "b" + E(Escape_Size, size) + "c");
-    std::vector<Text_Draw_Call> calls = Draw(box);
-    EXPECT_EQ(Call_Y(calls, "c") - Call_Y(calls, "a"), version <= 202 ? size : 2 * size) << version;
   }
 }
 
