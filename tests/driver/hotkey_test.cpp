@@ -15,6 +15,8 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "support/common_event_writer.h"
+#include "support/event_writer.h"
 #include "support/game_fixture.h"
 #include "support/screen_golden.h"
 #include "text/font_tables.h"
@@ -209,15 +211,91 @@ TEST_F(Hot_Keys, ReloadKeyOnlyInTestPlay) {
   The_Run_Settings.test_play = 0;
 }
 
-TEST_F(Hot_Keys, ClipboardKeyTakesTheHighlightedChoice) {
-  Start_Screen(32, 32);
-  The_Config_Settings.ClipBoard_Use = 1;
-  The_Config_Settings.SelectedText_to_ClipBoard_F2 = 1;
-  The_Runtime_State.choice_text_slots[3] = "Third choice";
-  The_Runtime_State.choice_value = 3;
-  The_Input_State.f2_new = 1;
-  Handle_System_Keys(0);
-  std::string copied = Clipboard_Get_Text();
-  if (copied.empty()) GTEST_SKIP() << "no clipboard on this video driver";
-  EXPECT_EQ(copied, "Third choice");
+namespace {
+
+// What the clipboard key met in a game: the keys and the mouse of each frame
+// come from the row being played.
+struct Clipboard_Play {
+  static inline int frames = 0, downs = 0;
+  static inline bool mouse_on_picture = false;
+  static inline std::string copied;
+  static void Frame() {
+    const int frame = ++frames;
+    Window_Test_Set_Active(true); // the keys are read while the window is active
+    // Down taps from frame 40 on, F2 at frame 60: the list has opened by then.
+    Input_Script_Set_Key(Key_Down, frame >= 40 && frame < 40 + 2 * downs && (frame - 40) % 2 == 0);
+    Input_Script_Set_Key(Key_F2, frame == 60);
+    Input_Script_Set_Mouse(mouse_on_picture ? 105 : 630, mouse_on_picture ? 108 : 10, 0);
+    if (frame == 62) {
+      copied = Clipboard_Get_Text();
+      Window_Test_Request_Close();
+    }
+  }
+};
+
+} // namespace
+
+// F2 copies what the player has in view: the highlighted choice of an open
+// list, else the text of the last text picture under the mouse that was
+// drawn visible, both as plain text; with neither, or with the key or the
+// clipboard switched off in Game.ini, the clipboard keeps its text.
+TEST_F(Hot_Keys, ClipboardKeyTakesTheHighlightedChoiceElseTheTextPictureUnderTheMouse) {
+  struct Case {
+    const char* name;
+    std::string ini;         // Game.ini's clipboard lines
+    bool choices;            // the script shows its choices after its pictures
+    int32_t picture_opacity; // of text picture 2 at (100, 100); -1 none
+    bool mouse_on_picture;
+    int downs; // Down taps in the list
+    std::string copied;
+  };
+  const std::string both_on = "ClipBoard_Use=1\r\nSelectedText_to_ClipBoard_F2=1\r\n";
+  const Case cases[] = {
+      {"the first choice", both_on, true, -1, false, 0, "Tea"},
+      {"the second choice, plain", both_on, true, -1, false, 1, "Blade Ken \\ 2"},
+      {"the third choice, a backslash in its ruby", both_on, true, -1, false, 2, "A\\B Water"},
+      {"a choice over a text picture under the mouse", both_on, true, 255, true, 2, "A\\B Water"},
+      {"the text picture under the mouse, plain", both_on, false, 255, true, 0, "Lantern \\ lit"},
+      {"a text picture away from the mouse", both_on, false, 255, false, 0, "kept"},
+      {"a text picture drawn invisible", both_on, false, 0, true, 0, "kept"},
+      {"the key switched off", "ClipBoard_Use=1\r\nSelectedText_to_ClipBoard_F2=0\r\n", true, -1, false, 0,
+       "kept"},
+      {"the clipboard switched off", "ClipBoard_Use=0\r\nSelectedText_to_ClipBoard_F2=1\r\n", true, -1, false,
+       0, "kept"},
+  };
+  Input_Script_Enable(true);
+  for (const Case& c : cases) {
+    Write_Minimal_Game();
+    Write_File("Game.ini", "[DEFAULT]\r\nStart=0\r\nWindowModeFlag=1\r\n" + c.ini);
+    // Common event 0 starts by itself while variable 0 is 0.
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x21;
+    std::vector<Event_Command>& commands = list[0].commands;
+    commands.clear();
+    if (c.picture_opacity >= 0)
+      commands.push_back(Make_Event_Command(
+          150, {0x20, 2, 0, 0, 0, 0, c.picture_opacity, 100, 100, 100, 0, 0, 0x646464, 0, 2},
+          {"Lantern \\\\ lit"}));
+    if (c.choices)
+      commands.push_back(
+          Make_Event_Command(102, {3}, {"Tea", "Blade \\r[Ken,ken] \\\\ 2", "\\r[A\\\\B,x] Water"}));
+    else
+      commands.push_back(Make_Event_Command(180, {100000}));
+    commands.push_back(Make_Event_Command(121, {2000000, 1, 0, 0}));
+    commands.push_back(Make_Event_Command(Event_Command_End_Code));
+    ASSERT_TRUE(Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", list));
+    Clipboard_Set_Text("kept");
+    Input_Script_Clear_Keys();
+    Clipboard_Play::frames = 0;
+    Clipboard_Play::downs = c.downs;
+    Clipboard_Play::mouse_on_picture = c.mouse_on_picture;
+    Clipboard_Play::copied.clear();
+    Frame_Loop_Test_Hook = Clipboard_Play::Frame;
+    EXPECT_EQ(Run_Game(), 0) << c.name;
+    if (Library_Is_Initialised()) Library_End();
+    EXPECT_EQ(Clipboard_Play::frames, 62) << c.name;
+    EXPECT_EQ(Clipboard_Play::copied, c.copied) << c.name;
+  }
+  Frame_Loop_Test_Hook = nullptr;
 }

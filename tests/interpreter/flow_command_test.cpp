@@ -237,8 +237,11 @@ TEST_F(Flow_Command_Test, LoopsBreakAndContinue) {
 
 TEST_F(Flow_Command_Test, MalformedFlowRunsWithoutReadingOutsideTheList) {
   // Flow commands in arbitrary order and indents (255 is a negative indent
-  // of the file), with stray caches; every script ends within a frame or is
-  // held by the runaway guard, and nothing reads outside its list.
+  // of the file), with stray caches; every script ends within two frames or
+  // is held by the runaway guard (reported, and waiting), and nothing reads
+  // outside its list.
+  const std::string runaway =
+      Message_Text(u"1フレームあたりの処理が500万回を越えました！ 無限ループに入った疑いがあります");
   const int32_t codes[] = {170, 171, 176, 179, 498, 401, 402, 420, 421, 499, 111, 112, 121};
   uint32_t seed = 12345;
   auto next = [&seed] { return seed = seed * 1103515245u + 12345u, (seed >> 16) & 0x7FFF; };
@@ -254,10 +257,13 @@ TEST_F(Flow_Command_Test, MalformedFlowRunsWithoutReadingOutsideTheList) {
       if (next() % 6 == 0) s.commands.back().jump_cache = {int32_t(next() % 3), int32_t(next() % 20) - 5};
     }
     if (next() % 2) s.End();
+    const int reports = errors.Count(runaway);
     Start_Main(s);
     Run_Frames(2);
+    if (!Main().Is_Running()) continue; // ended
+    EXPECT_GT(errors.Count(runaway), reports) << "round " << round << ": runs on, not held by the guard";
+    EXPECT_GT(Main().Wait_Counter, 0) << "round " << round << ": the guard's pause";
   }
-  SUCCEED();
 }
 
 TEST_F(Flow_Command_Test, StopTitleAndEndGame) {

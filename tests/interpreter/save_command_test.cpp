@@ -19,6 +19,7 @@
 #include "data/save_file.h"
 #include "data/save_manager.h"
 #include "driver/full_load.h"
+#include "map/current_map.h"
 #include "pictures/screen_state.h"
 #include "platform/input.h"
 #include "shell/game_paths.h"
@@ -27,7 +28,9 @@
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/file_faults.h"
+#include "support/map_writer.h"
 #include "support/termination_request.h"
+#include "support/tile_set_writer.h"
 #include "variables/variable_store.h"
 
 using sound_fixture::Temp_Folder;
@@ -371,21 +374,88 @@ TEST_F(Save_Command_Test, NamesOutsideTheGameFolderAreRefusedByAllThree) {
   EXPECT_FALSE(Game_Loaded_Flag);
 }
 
+namespace {
+
+// The game's map 0 for the load test: the system database's type 0 names its
+// file, one tile set, and event 1 whose one page runs `page` in parallel (no
+// event when `page` is empty).
+void Write_Parallel_Map(const std::string& folder, const Script& page) {
+  Database system;
+  Add_Db_Type(system, "Maps", {{"File", 2, 0}}, {"Parallel"}, {}, {{"MapData/Parallel.mps"}});
+  ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase", system));
+  Load_Databases(false);
+  Tile_Set_List tile_sets;
+  tile_sets.sets.resize(1);
+  ASSERT_TRUE(Write_Tile_Set_Data(folder + "/Data/BasicData/TileSetData.dat", tile_sets));
+  Map_Data map;
+  map.info.width = 20, map.info.height = 15;
+  map.Init_Layers();
+  if (!page.commands.empty()) {
+    Map_Event_Data event;
+    event.head.id = 1;
+    event.head.x = event.head.y = 2;
+    event.head.page_count = 1;
+    Event_Page only;
+    only.conditions.trigger = 2;
+    only.commands = page.commands;
+    event.pages = {only};
+    map.events = {event};
+  }
+  map.info.event_count = int32_t(map.events.size());
+  std::filesystem::create_directories(folder + "/Data/MapData");
+  ASSERT_TRUE(Write_Map_File(folder + "/Data/MapData/Parallel.mps", map));
+}
+
+} // namespace
+
 TEST_F(Save_Command_Test, LoadRestoresTheGameAndIsRefusedInParallelEvents) {
   The_Variable_Store.Set_Number(2000005, 7);
   Run(Script().Add(220, 0, {0, 1}).End());
   The_Variable_Store.Set_Number(2000005, 9);
-  // A parallel event may not load.
-  Event_Interpreter parallel;
-  parallel.Is_Parallel = 1;
-  parallel.Own_Commands = Script().Add(220, 0, {1, 1}).End().commands;
-  parallel.Start(&parallel.Own_Commands, -1, -1);
-  parallel.Run();
-  EXPECT_EQ(errors.Count(Message_Text(
-                u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！")),
-            1);
-  EXPECT_EQ(Var(5), 9);
-  EXPECT_FALSE(Game_Loaded_Flag);
+  // A script that runs in parallel may not load: a parallel common event, a
+  // parallel map event, and a common event that a parallel map event calls
+  // each report, load nothing and go on with their next command.
+  const std::string refused =
+      Message_Text(u"【エラー】クラッシュの危険があるため、並列実行イベント内でのロードはできません！");
+  const Script load = Script().Add(220, 0, {1, 1}).Set(2000006, 1).End();
+  struct Parallel_Case {
+    const char* name;
+    uint8_t common_start; // of common event 0, which loads
+    Script page;          // of map event 1, parallel
+  };
+  const Parallel_Case cases[] = {
+      {"a parallel common event", 0x03, Script()},
+      {"a parallel map event", 0x00, load},
+      {"a common event a parallel map event calls", 0x00, Script().Add(210, 0, {500000, 0}).End()},
+  };
+  // The map files are found in the data folder as the start-up names it.
+  struct Data_Folder_Path {
+    std::string kept = The_Game_Paths.data_folder_path;
+    ~Data_Folder_Path() { The_Game_Paths.data_folder_path = kept; }
+  } data_folder_path;
+  The_Game_Paths.data_folder_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder;
+  for (const Parallel_Case& c : cases) {
+    ASSERT_NO_FATAL_FAILURE(Write_Parallel_Map(folder.path, c.page));
+    Common_Events = Common_Event_List();
+    Common_Events.Resize(1);
+    Common_Events[0].start = c.common_start;
+    Common_Events[0].commands = load.commands;
+    The_Current_Map.Reset();
+    Load_Tile_Sets(The_Current_Map.tile_sets);
+    The_Current_Map.Setup(0);
+    ASSERT_EQ(The_Current_Map.map_id, 0) << c.name;
+    The_Variable_Store.Set_Number(2000006, 0);
+    const int before = errors.Count(refused);
+    // One game step's scripts: the map's events, the main script, the runners.
+    Run_Frames(1);
+    for (Common_Event_Runner& runner : The_Current_Map.runners) runner.Run();
+    EXPECT_EQ(errors.Count(refused), before + 1) << c.name;
+    EXPECT_EQ(Var(5), 9) << c.name;
+    EXPECT_FALSE(Game_Loaded_Flag) << c.name;
+    EXPECT_EQ(Var(6), 1) << c.name << " goes on";
+  }
+  The_Current_Map.Reset();
+  Common_Events = Common_Event_List();
   // Loaded from a common event the main script called: every interpreter
   // stops, and the caller's chain is still there to return through.
   Common_Events.Resize(1);
