@@ -20,6 +20,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
+#include "support/file_faults.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -166,6 +167,39 @@ TEST_F(Game_Folder_Test, StartUpFilesThatAreThereButCannotBeReadSaySo) {
     EXPECT_TRUE(Box_Shown_With(name)) << name;
     if (Library_Is_Initialised()) Library_End();
     std::filesystem::remove_all(path);
+  }
+}
+
+TEST_F(Game_Folder_Test, AFolderThePlayerCannotReadIsReportedAsUnreadable) {
+  // The data folder, or a folder below it, is closed to the player (chmod
+  // 000, as for a player run by another user): the box names the first file
+  // the start needs from it and says that it cannot be read and why, not
+  // that it was not found.
+  struct Case {
+    const char* closed; // the folder
+    const char* file;   // named in the box
+  };
+  const Case cases[] = {{"Data", "Data/BasicData/Game.dat"},
+                        {"Data/BasicData", "Data/BasicData/Game.dat"},
+                        {"Data/MapData", "Data/MapData/Start.mps"}};
+  for (const Case& c : cases) {
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Write_Minimal_Game();
+    const std::string closed = folder + c.closed;
+    int code = 0;
+    {
+      const File_Permissions_Hold as_any_user;
+      ASSERT_EQ(chmod(closed.c_str(), 0), 0) << c.closed;
+      code = Run_Game();
+      chmod(closed.c_str(), 0755);
+    }
+    EXPECT_EQ(code, 1) << c.closed;
+    EXPECT_TRUE(Box_Shown_With(std::string("The file ") + c.file + " cannot be read (Permission denied)"))
+        << c.closed << ": " << (Message_Box_Recorded().empty() ? "" : Message_Box_Recorded()[0].text);
+    EXPECT_FALSE(Box_Shown_With("Cannot locate")) << c.closed;
+    EXPECT_FALSE(Box_Shown_With("does not exist")) << c.closed;
+    if (Library_Is_Initialised()) Library_End();
   }
 }
 
