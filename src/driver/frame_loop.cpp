@@ -6,6 +6,7 @@
 #include "driver/game_step.h"
 #include "driver/main_scene.h"
 #include "driver/system_keys.h"
+#include "map/current_map.h"
 #include "map/map_screen.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
@@ -75,7 +76,13 @@ void Map_Screen::Run_Frame_Loop() {
   Runtime_State& rs = The_Runtime_State;
   f.draw_accumulator = 0;
   f.frame_start_ms = Time_Get_Now_Ms();
-  Update();
+  // With no map loaded yet (the start, a return to the title) the first game
+  // step loads the start map and builds the screen for it, after releasing
+  // the graphics: built now as well, the screen would load the player's image
+  // twice, and report it twice when it is missing.
+  const bool map_change_builds_the_screen =
+      The_Current_Map.map_id == -1 && rs.target_map != The_Current_Map.map_id;
+  if (!map_change_builds_the_screen) Update();
   f.frame_length_ms = Frame_Length_Ms(The_Screen_Metrics.frame_interval);
   f.normal_frame_length_ms = f.frame_length_ms;
   f.three_frame_budget_ms = Three_Frame_Budget_Ms(The_Screen_Metrics.frame_interval);
