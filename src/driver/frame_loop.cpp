@@ -36,14 +36,15 @@ int Ms_Since(int now, int then) {
 }
 
 // Sleeps until `deadline_us`, in slices with the window's events pumped
-// between them when the wait is long; the last piece ends at the deadline
-// exactly (`exact`) or after its length from where it starts. False when the
-// events said that the program must end: the wait ends there.
+// between them when the wait is long (unless waits take no time); the last
+// piece ends at the deadline exactly (`exact`) or after its length from where
+// it starts. False when the events said that the program must end: the wait
+// ends there.
 bool Wait_Answering(int64_t deadline_us, bool exact) {
   for (;;) {
     const int64_t left = deadline_us - Time_Get_Now_Us();
     if (left <= 0) return true;
-    if (left <= Frame_Wait_Slice_Us) {
+    if (left <= Frame_Wait_Slice_Us || Time_Waits_Take_No_Time()) {
       if (exact)
         Time_Wait_Until_Us(deadline_us);
       else

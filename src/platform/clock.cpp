@@ -125,3 +125,5 @@ void Virtual_Clock_Advance_Us(int64_t us) {
 }
 
 void Virtual_Clock_Set_Wait_Hook(void (*hook)()) { virtual_wait_hook = hook; }
+
+bool Time_Waits_Take_No_Time() { return virtual_on && !virtual_wait_hook; }
