@@ -19,6 +19,12 @@ int System_Get_Platform_Id();
 // Opens a file with the desktop's default program; false when headless or
 // when it cannot be started. The path is passed as one argument, never
 // through a shell.
+// Writes a report to standard error as a terminal shows it: each line ends
+// in "\n" (the "\r\n" of the Windows texts the reports are made of, and a
+// lone "\r", become "\n"), and the report ends in one "\n", however many
+// line ends its text ended with.
+void Console_Write_Report(const std::string& text);
+
 // True when windows and boxes can be seen: a video driver other than SDL's
 // dummy or offscreen one, and a desktop session to show them on.
 bool System_Has_Display();
