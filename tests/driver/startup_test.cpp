@@ -189,6 +189,30 @@ TEST_F(Game_Folder_Test, ReportsOnStandardErrorEndTheirLinesAsATerminalDoes) {
   }
 }
 
+TEST_F(Game_Folder_Test, TheStartRemovesTheTemporaryFilesOfWritesThatAKilledPlayerLeft) {
+  // A player killed during its start (or its saves) leaves the temporary
+  // file of the write it was making beside the target: Game.ini's in the
+  // game folder, a save's in Save/. The next start removes them, and only
+  // them: the user's own files of a like name stay.
+  Write_Minimal_Game();
+  const std::string mark = File_Temporary_Mark;
+  const std::vector<std::string> left = {"Game.ini" + mark + "0123456789abcdef",
+                                         "Save/SaveData01.sav" + mark + "fedcba9876543210"};
+  const std::vector<std::string> kept = {"notes.txt" + mark + "mine", "Save/SaveData02.sav",
+                                         "Data" + mark + "0123456789abcdef.txt"};
+  for (const std::string& name : left) Write_File(name, "[DEFAULT]\r\nStart=1\r\n");
+  for (const std::string& name : kept) Write_File(name, "the user's");
+  static int frames;
+  frames = 0;
+  Frame_Loop_Test_Hook = [] {
+    if (++frames == 2) Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(Read_File(name), "the user's") << name;
+  EXPECT_NE(Read_File("Game.ini").find("Start=0"), std::string::npos);
+}
+
 TEST_F(Game_Folder_Test, StartUpFilesThatAreThereButCannotBeReadSaySo) {
   // A folder stands where the file should be: the box gives the system's
   // reason, not "not found".
