@@ -168,8 +168,9 @@ int Load_Common_Events(const std::string& file_name) {
 int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   Operand_Storage_Changed(); // the command lists are read again
   Byte_Cursor& in = Data_File_Cursor;
-  if (!in.Load_File(path)) {
-    std::string text = Unreadable_File_Text(path);
+  int error = 0;
+  if (!in.Load_File(path, error)) {
+    std::string text = Unreadable_File_Text(path, error);
     Message_Box(text.empty() ? std::string(Message_Text(u"コモンイベントデータの読み込みに失敗しました"))
                              : text,
                 Message_Text(u"読み込みエラー"), Message_Box_Ok);

@@ -1,5 +1,6 @@
 #include "data/cursor.h"
 
+#include <cerrno>
 #include <cstring>
 #include <limits>
 
@@ -42,13 +43,20 @@ bool Byte_Cursor::Attach(std::vector<uint8_t>&& bytes) {
 }
 
 bool Byte_Cursor::Load_File(const std::string& path) {
+  int error = 0;
+  return Load_File(path, error);
+}
+
+bool Byte_Cursor::Load_File(const std::string& path, int& error) {
   std::vector<uint8_t> bytes;
-  if (!File_Read_All(path, bytes)) {
+  if (!File_Read_All(path, bytes, error)) {
     Release();
     position = 0;
     return false;
   }
-  return Attach(std::move(bytes));
+  if (Attach(std::move(bytes))) return true;
+  error = EFBIG;
+  return false;
 }
 
 void Byte_Cursor::Begin_Write() {

@@ -54,6 +54,10 @@ struct Byte_Cursor {
   // Reads a whole file through the file layer into `storage` and attaches
   // it; false when it cannot be opened or read (or is larger than 2 GiB).
   bool Load_File(const std::string& path);
+  // The same; `error` receives why it failed as the file layer's read says
+  // (ENOENT when nothing is there, EFBIG for a file above 2 GiB), 0 after a
+  // read.
+  bool Load_File(const std::string& path, int& error);
   // Starts writing into `storage` from position 0 (cleared; `overrun` 0).
   void Begin_Write();
   // Drops the buffer (owned or attached); the position and flags stay.

@@ -3,7 +3,9 @@
 #include <limits.h>
 #include <stdlib.h>
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "catalog/message_catalog.h"
 #include "data/file_layer.h"
@@ -21,13 +23,16 @@ std::string Unreadable_Text(const std::string& path, const std::string& reason) 
 
 } // namespace
 
-std::string Unreadable_File_Text(const std::string& path) {
-  const std::string reason = File_Unreadable_Reason(path);
-  return reason.empty() ? "" : Unreadable_Text(path, reason);
+std::string Unreadable_File_Text(const std::string& path, int error) {
+  return error == 0 || error == ENOENT ? "" : Unreadable_Text(path, std::strerror(error));
 }
 
-std::string Unreadable_File_Text(const std::string& path, int error) {
-  return Unreadable_Text(path, std::strerror(error));
+int File_Read_Error(const std::string& path) {
+  if (path.empty()) return ENOENT; // a name no path was made for (one that leaves the game folder)
+  std::vector<uint8_t> bytes;
+  int error = ENOENT;
+  File_Read_All(path, bytes, error);
+  return error;
 }
 
 std::string Game_File_Name(const std::string& path) {

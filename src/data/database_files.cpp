@@ -85,7 +85,8 @@ std::string Database_File_Path(const std::string& name, const char* extension) {
 bool Database::Load_Files(const std::string& name) {
   const std::string dat_path = Database_File_Path(name, ".dat");
   Byte_Cursor in;
-  if (!in.Load_File(dat_path)) Report_Missing_Database_File(dat_path);
+  int error = 0;
+  if (!in.Load_File(dat_path, error)) Report_Missing_Database_File(dat_path, error);
   Data_File_Header header;
   if (!Begin_Data_File_Body(in, Data_File_Kind_Dat, 'M', header)) Report_Damaged_Data_File(dat_path);
   switch (Read_Dat_Body(*this, in, header)) {
@@ -103,7 +104,7 @@ bool Database::Load_Files(const std::string& name) {
   in.Release();
 
   const std::string project_path = Database_File_Path(name, ".project");
-  if (!in.Load_File(project_path)) Report_Missing_Database_File(project_path);
+  if (!in.Load_File(project_path, error)) Report_Missing_Database_File(project_path, error);
   in.utf8 = header.utf8 ? 1 : 0;
   Data_File_Cursor.utf8 = in.utf8;
   project_utf8 = header.utf8;
@@ -176,8 +177,8 @@ bool Reload_Changeable_Database() {
   return The_Changeable_Database.Load_Files(Changeable_Database_Name);
 }
 
-void Report_Missing_Database_File(const std::string& path) {
-  std::string unreadable = Unreadable_File_Text(path);
+void Report_Missing_Database_File(const std::string& path, int error) {
+  std::string unreadable = Unreadable_File_Text(path, error);
   Message_Box(
       !unreadable.empty()
           ? unreadable

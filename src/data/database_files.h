@@ -39,6 +39,6 @@ void Scramble_Project_Bytes(uint8_t* bytes, size_t size, int8_t key_byte);
 // and the extension (".dat" or ".project").
 std::string Database_File_Path(const std::string& name, const char* extension);
 
-// A database file that cannot be read: the box naming it, then the end of
-// the program with exit code 1.
-[[noreturn]] void Report_Missing_Database_File(const std::string& path);
+// A database file that cannot be read (`error` as the file layer's read gave
+// it): the box naming it and why, then the end of the program with exit code 1.
+[[noreturn]] void Report_Missing_Database_File(const std::string& path, int error);

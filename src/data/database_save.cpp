@@ -57,7 +57,8 @@ bool Database::Read_Save() {
   // Load_Databases found it stored (its own protection and key).
   const std::string path = Database_File_Path(Changeable_Database_Name, ".project");
   Byte_Cursor project;
-  if (!project.Load_File(path)) Report_Missing_Database_File(path);
+  int error = 0;
+  if (!project.Load_File(path, error)) Report_Missing_Database_File(path, error);
   if (Changeable_Db_Project_Protected)
     Scramble_Project_Bytes(project.buffer, size_t(project.bound), Changeable_Db_Project_Key);
   project.utf8 = Changeable_Db_Project_Utf8 ? 1 : 0;

@@ -71,9 +71,10 @@ const std::string& Game_Settings::Text(int n) const {
 
 int Game_Settings::Load(const std::string& path, bool report) {
   Byte_Cursor in;
-  if (!in.Load_File(path)) {
+  int error = 0;
+  if (!in.Load_File(path, error)) {
     if (report) {
-      std::string text = Unreadable_File_Text(path);
+      std::string text = Unreadable_File_Text(path, error);
       if (text.empty())
         text = Format_Text(
             Message_Text(u"基本情報データ %s "

@@ -100,7 +100,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   if (!opens || !Read_Image_File(path, bytes)) {
     cache.failed_names[name] = {};
     if (reported) return false;
-    const std::string unreadable = Unreadable_File_Text(path);
+    const std::string unreadable = Unreadable_File_Text(path, File_Read_Error(path));
     Show_Error_Box(
         true,
         unreadable.empty() ? Message_Text(u"■LoadGraphic error:以下のファイルが見つかりません") : unreadable,
@@ -152,7 +152,7 @@ bool ReLoadGraphic(int mode) {
     if (name.empty()) continue;
     const std::string path = Graphic_Path(name);
     if (!Image_Opens(path)) {
-      std::string text = Unreadable_File_Text(path);
+      std::string text = Unreadable_File_Text(path, File_Read_Error(path));
       if (text.empty())
         text = Fill_Message(Message_Text(u"■ReLoadGraphic error:ファイル %s が見つかりません\n%s"),
                             {Game_File_Name(path), name});
@@ -193,7 +193,7 @@ int Load_Split_Graphic(int columns, int rows, std::vector<int>* handles, bool qu
   const std::string path = Graphic_Path(name);
   if (!Image_Opens(path)) {
     if (!quiet) {
-      std::string text = Unreadable_File_Text(path);
+      std::string text = Unreadable_File_Text(path, File_Read_Error(path));
       if (text.empty())
         text = Fill_Message(Message_Text(u"■ファイル %s (分割 %d,%d)が見つかりません\n"),
                             {Game_File_Name(path), columns, rows});

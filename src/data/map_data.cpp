@@ -1,5 +1,7 @@
 #include "data/map_data.h"
 
+#include <cerrno>
+
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/cursor.h"
@@ -186,8 +188,9 @@ void Report_Map_Failure(const std::string& text, const char16_t* caption, int bu
 bool Map_Data::Load_From(const std::string& path, const std::string& name) {
   // A name that leaves the game folder is treated as a file that is not there.
   bool safe = !name.empty() && Is_Safe_Path(name);
-  if (!safe || !Data_File_Cursor.Load_File(path)) {
-    std::string text = safe ? Unreadable_File_Text(path) : std::string();
+  int error = ENOENT;
+  if (!safe || !Data_File_Cursor.Load_File(path, error)) {
+    std::string text = Unreadable_File_Text(path, error);
     if (name.empty())
       text = Message_Text(u"マップファイル名が設定されていないマップに移動しようとしました。");
     else if (text.empty())

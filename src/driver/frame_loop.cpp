@@ -6,6 +6,7 @@
 #include "driver/game_step.h"
 #include "driver/main_scene.h"
 #include "driver/system_keys.h"
+#include "map/current_map.h"
 #include "map/map_screen.h"
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
@@ -25,6 +26,39 @@ int Three_Frame_Budget_Ms(int frame_interval) { return int(frame_interval * 16.6
 
 namespace {
 
+// Milliseconds from `then` to `now` on the millisecond counter, which wraps
+// after 24.8 days: a frame longer than an hour (a script's wait of days)
+// counts as an hour, so that the sums of durations and lateness stay small.
+int Ms_Since(int now, int then) {
+  constexpr int Hour_Ms = 3600000;
+  const int elapsed = int(uint32_t(now) - uint32_t(then));
+  return elapsed < 0 ? Hour_Ms : std::min(elapsed, Hour_Ms);
+}
+
+// Sleeps until `deadline_us`, in slices with the window's events pumped
+// between them when the wait is long (unless waits take no time); the last
+// piece ends at the deadline exactly (`exact`) or after its length from where
+// it starts. False when the events said that the program must end: the wait
+// ends there.
+bool Wait_Answering(int64_t deadline_us, bool exact) {
+  for (;;) {
+    const int64_t left = deadline_us - Time_Get_Now_Us();
+    if (left <= 0) return true;
+    if (left <= Frame_Wait_Slice_Us || Time_Waits_Take_No_Time()) {
+      if (exact)
+        Time_Wait_Until_Us(deadline_us);
+      else
+        Time_Wait_Us(left);
+      return true;
+    }
+    Time_Wait_Us(Frame_Wait_Slice_Us);
+    if (Message_Process() != 0) return false;
+  }
+}
+
+// Waits `ms` milliseconds (none when 0 or less); false as Wait_Answering.
+bool Wait_Ms_Answering(int64_t ms) { return ms <= 0 || Wait_Answering(Time_Get_Now_Us() + ms * 1000, false); }
+
 void Shift_Durations(Frame_Loop_State& f, int first) {
   f.last_durations_ms[2] = f.last_durations_ms[1];
   f.last_durations_ms[1] = f.last_durations_ms[0];
@@ -43,7 +77,13 @@ void Map_Screen::Run_Frame_Loop() {
   Runtime_State& rs = The_Runtime_State;
   f.draw_accumulator = 0;
   f.frame_start_ms = Time_Get_Now_Ms();
-  Update();
+  // With no map loaded yet (the start, a return to the title) the first game
+  // step loads the start map and builds the screen for it, after releasing
+  // the graphics: built now as well, the screen would load the player's image
+  // twice, and report it twice when it is missing.
+  const bool map_change_builds_the_screen =
+      The_Current_Map.map_id == -1 && rs.target_map != The_Current_Map.map_id;
+  if (!map_change_builds_the_screen) Update();
   f.frame_length_ms = Frame_Length_Ms(The_Screen_Metrics.frame_interval);
   f.normal_frame_length_ms = f.frame_length_ms;
   f.three_frame_budget_ms = Three_Frame_Budget_Ms(The_Screen_Metrics.frame_interval);
@@ -63,23 +103,25 @@ void Map_Screen::Run_Frame_Loop() {
                             f.frame_length_ms == f.normal_frame_length_ms;
     if (microsecond_path) {
       int now = Time_Get_Now_Ms();
-      Shift_Durations(f, now - f.frame_start_ms);
+      Shift_Durations(f, Ms_Since(now, f.frame_start_ms));
       lateness = 0;
       // The coarse wait and the hold to 16,651 µs end at the later of the
       // two: one sleep.
-      const int64_t coarse_us = int64_t(std::max(0, rs.extra_wait_ms + 16 - f.last_durations_ms[0])) * 1000;
-      Time_Wait_Until_Us(std::max(Time_Get_Now_Us() + coarse_us, f.stamp_us + Microsecond_Frame_Us));
-      Message_Process();
+      const int64_t coarse_us =
+          std::max<int64_t>(0, int64_t(rs.extra_wait_ms) + 16 - f.last_durations_ms[0]) * 1000;
       rs.extra_wait_ms = 0;
+      if (!Wait_Answering(std::max(Time_Get_Now_Us() + coarse_us, f.stamp_us + Microsecond_Frame_Us), true))
+        return;
+      Message_Process();
       if (f.draw_accumulator >= 1.0f) f.draw_flag = 1;
     } else {
       int now = Time_Get_Now_Ms();
-      int late = now - f.frame_length_ms - f.frame_start_ms;
+      int late = Ms_Since(now, f.frame_start_ms) - f.frame_length_ms;
       if (f.drew_last_frame)
         lateness += std::max(0, late);
       else
         lateness = late;
-      Shift_Durations(f, now - f.frame_start_ms);
+      Shift_Durations(f, Ms_Since(now, f.frame_start_ms));
       if (lateness > 0) {
         late_count++;
         f.draw_flag = 0;
@@ -90,10 +132,10 @@ void Map_Screen::Run_Frame_Loop() {
         }
         if (rs.extra_wait_ms >= 1) {
           if (rs.extra_wait_ms >= lateness) {
-            rs.extra_wait_ms -= lateness;
+            const int64_t wait = rs.extra_wait_ms - lateness;
             lateness = 0;
-            Time_Wait_Ms(rs.extra_wait_ms);
             rs.extra_wait_ms = 0;
+            if (!Wait_Ms_Answering(wait)) return;
           } else {
             lateness -= rs.extra_wait_ms;
             rs.extra_wait_ms = 0;
@@ -109,14 +151,15 @@ void Map_Screen::Run_Frame_Loop() {
         int sum = f.last_durations_ms[0] + f.last_durations_ms[1] + f.last_durations_ms[2];
         int longest = (f.three_frame_budget_ms + 2) / 3;
         int w = std::max(0, std::min(f.three_frame_budget_ms - sum, longest - f.last_durations_ms[0]));
-        Time_Wait_Ms(w);
+        if (!Wait_Ms_Answering(w)) return;
         f.last_durations_ms[0] += w;
         rs.extra_wait_ms -= w;
         late_count = 0;
         if (f.draw_accumulator >= 1.0f) f.draw_flag = 1;
         if (rs.extra_wait_ms >= 1) {
-          Time_Wait_Ms(rs.extra_wait_ms);
+          const int64_t wait = rs.extra_wait_ms;
           rs.extra_wait_ms = 0;
+          if (!Wait_Ms_Answering(wait)) return;
         }
       }
       // The pacing wait counts toward an event's extra wait of this pass

@@ -20,3 +20,13 @@ std::string Expand_Script_File_Name(const Event_Interpreter& interpreter, const 
   return Escape_Forms_To_Text(Expand_Text_Codes(interpreter.Map_Event_Id, interpreter.Common_Event_Id, map,
                                                 true, false, nullptr, nullptr, false, text));
 }
+
+bool Expand_Script_File_Name(const Event_Interpreter& interpreter, const std::string& text,
+                             std::string& name) {
+  bool refused = false;
+  name = Escape_Forms_To_Text(Expand_Text_Codes(interpreter.Map_Event_Id, interpreter.Common_Event_Id,
+                                                interpreter.Start_Map_Id, true, false, nullptr, nullptr,
+                                                false, text, refused));
+  if (refused) name.clear();
+  return !refused;
+}

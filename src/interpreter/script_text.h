@@ -20,3 +20,8 @@ std::string Expand_Script_Text(const Event_Interpreter& interpreter, const std::
 std::string Expand_Script_File_Name(const Event_Interpreter& interpreter, const std::string& text);
 std::string Expand_Script_File_Name(const Event_Interpreter& interpreter, const std::string& text,
                                     int32_t map);
+// The same into `name`; false when a value would have made the name longer
+// than a string may be (reported as every too-long string is): the command
+// then names no file.
+bool Expand_Script_File_Name(const Event_Interpreter& interpreter, const std::string& text,
+                             std::string& name);

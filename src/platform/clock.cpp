@@ -15,6 +15,12 @@ const Steady::time_point clock_start = Steady::now();
 bool virtual_on = false;
 bool virtual_follows_real = false; // then virtual_now_us is what the waits added to the real clock
 int64_t virtual_now_us = 0;
+void (*virtual_wait_hook)() = nullptr;
+
+void Virtual_Wait(int64_t us) {
+  virtual_now_us += us;
+  if (virtual_wait_hook) virtual_wait_hook();
+}
 
 // The waits for the player: their sum and how many are open now.
 int64_t player_wait_us = 0;
@@ -69,7 +75,7 @@ Player_Wait_Scope::~Player_Wait_Scope() {
 void Time_Wait_Us(int64_t us) {
   if (us <= 0) return;
   if (virtual_on) {
-    virtual_now_us += us;
+    Virtual_Wait(us);
     return;
   }
   std::this_thread::sleep_for(std::chrono::microseconds(us));
@@ -80,7 +86,7 @@ void Time_Wait_Ms(int ms) { Time_Wait_Us(int64_t(ms) * 1000); }
 void Time_Wait_Until_Us(int64_t deadline_us) {
   if (virtual_on) {
     const int64_t now = Time_Get_Now_Us();
-    if (deadline_us > now) virtual_now_us += deadline_us - now;
+    if (deadline_us > now) Virtual_Wait(deadline_us - now);
     return;
   }
   if (Fine_Timers()) {
@@ -109,6 +115,7 @@ void Virtual_Clock_Enable(bool on, int64_t start_us, bool follow_real_time) {
   virtual_on = on;
   virtual_follows_real = on && follow_real_time;
   virtual_now_us = virtual_follows_real ? start_us - Real_Now_Us() : start_us;
+  virtual_wait_hook = nullptr;
 }
 
 bool Virtual_Clock_Enabled() { return virtual_on; }
@@ -116,3 +123,7 @@ bool Virtual_Clock_Enabled() { return virtual_on; }
 void Virtual_Clock_Advance_Us(int64_t us) {
   if (virtual_on && us > 0) virtual_now_us += us;
 }
+
+void Virtual_Clock_Set_Wait_Hook(void (*hook)()) { virtual_wait_hook = hook; }
+
+bool Time_Waits_Take_No_Time() { return virtual_on && !virtual_wait_hook; }

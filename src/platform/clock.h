@@ -22,6 +22,13 @@ void Time_Wait_Until_Us(int64_t deadline_us);
 void Virtual_Clock_Enable(bool on, int64_t start_us = 0, bool follow_real_time = false);
 bool Virtual_Clock_Enabled();
 void Virtual_Clock_Advance_Us(int64_t us);
+// Tests: called after every wait that moved the virtual clock, with the clock
+// at its new time (a test acts in the middle of a long wait). nullptr: none;
+// Virtual_Clock_Enable drops it.
+void Virtual_Clock_Set_Wait_Hook(void (*hook)());
+// True when a wait takes no real time and nothing happens in the middle of it
+// (the virtual clock without a wait hook): a long wait needs no slices then.
+bool Time_Waits_Take_No_Time();
 
 // Time the player was waited for (a message box, a report waiting for its
 // key, a question), in microseconds since start on this clock. A guard of the

@@ -74,7 +74,7 @@ int Message_Box(const std::string& text, const std::string& caption, int buttons
     Time_Wait_Us(recorded_answer_after_us);
     return recorded_answer;
   }
-  std::fprintf(stderr, "[%s] %s\n", caption.c_str(), text.c_str());
+  Console_Write_Report("[" + caption + "] " + text);
   const int first = Message_Box_Answer_Of(buttons, 0);
   if (!System_Has_Display() && !force_drawn) return first;
   const Player_Wait_Scope waiting;

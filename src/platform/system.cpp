@@ -74,6 +74,21 @@ std::string System_Get_Language_Name() {
 
 int System_Get_Platform_Id() { return 2; }
 
+void Console_Write_Report(const std::string& text) {
+  std::string out;
+  out.reserve(text.size() + 1);
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] != '\r') {
+      out += text[i];
+    } else if (i + 1 >= text.size() || text[i + 1] != '\n') {
+      out += '\n';
+    }
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  out += '\n';
+  std::fputs(out.c_str(), stderr);
+}
+
 bool System_Has_Display() {
   auto headless = [](const char* driver) {
     return driver && (std::strcmp(driver, "dummy") == 0 || std::strcmp(driver, "offscreen") == 0);

@@ -16,13 +16,19 @@ std::string System_Get_Language_Name();
 std::string System_Language_Name_Of(const std::string& locale);
 // Platform identifier of the OS version record (2, the NT family).
 int System_Get_Platform_Id();
-// Opens a file with the desktop's default program; false when headless or
-// when it cannot be started. The path is passed as one argument, never
-// through a shell.
+// Writes a report to standard error as a terminal shows it: each line ends
+// in "\n" (the "\r\n" of the Windows texts the reports are made of, and a
+// lone "\r", become "\n"), and the report ends in one "\n", however many
+// line ends its text ended with.
+void Console_Write_Report(const std::string& text);
+
 // True when windows and boxes can be seen: a video driver other than SDL's
 // dummy or offscreen one, and a desktop session to show them on.
 bool System_Has_Display();
 
+// Opens a file with the desktop's default program; false when headless or
+// when it cannot be started. The path is passed as one argument, never
+// through a shell.
 bool System_Open_With_Default_Program(const std::string& path);
 // Opens an http:// or https:// address in the desktop's browser (xdg-open
 // with the address as its one argument); false for any other address, when

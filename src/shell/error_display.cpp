@@ -206,7 +206,12 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
     line2 = Shorten(line2, false);
     line3 = Shorten(line3, false);
     Log_Report(line1, line2, line3);
-    fprintf(stderr, "%s\n%s\n%s\n", line1.c_str(), line2.c_str(), line3.c_str());
+    std::string console;
+    for (const std::string* line : {&line1, &line2, &line3}) {
+      const size_t end = line->find_last_not_of("\r\n");
+      if (end != std::string::npos) console += line->substr(0, end + 1) + "\n";
+    }
+    Console_Write_Report(console);
     return;
   }
   if (Band_Screen.mask_off) Band_Screen.mask_off();

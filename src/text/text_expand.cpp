@@ -314,6 +314,15 @@ struct Expansion {
 std::string Expand_Text_Codes(int map_event, int common_event, int map, bool values_only, bool wrap,
                               const std::string* prefix, const std::string* suffix, bool at_line,
                               std::string text) {
+  bool refused = false;
+  return Expand_Text_Codes(map_event, common_event, map, values_only, wrap, prefix, suffix, at_line,
+                           std::move(text), refused);
+}
+
+std::string Expand_Text_Codes(int map_event, int common_event, int map, bool values_only, bool wrap,
+                              const std::string* prefix, const std::string* suffix, bool at_line,
+                              std::string text, bool& refused) {
+  refused = false;
   if (at_line && !text.empty() && text[0] == '@') {
     const size_t feed = text.find('\n');
     if (feed == std::string::npos) {
@@ -363,5 +372,6 @@ std::string Expand_Text_Codes(int map_event, int common_event, int map, bool val
     expansion.End_Pass();
     if (expansion.refused || expansion.stopped) break;
   }
+  refused = expansion.refused;
   return text;
 }

@@ -14,3 +14,9 @@
 std::string Expand_Text_Codes(int map_event, int common_event, int map, bool values_only, bool wrap,
                               const std::string* prefix, const std::string* suffix, bool at_line,
                               std::string text);
+// The same; `refused` says whether a value would have made the text longer
+// than a string may be (reported as every too-long string is): the rest of
+// its codes then stay as typed.
+std::string Expand_Text_Codes(int map_event, int common_event, int map, bool values_only, bool wrap,
+                              const std::string* prefix, const std::string* suffix, bool at_line,
+                              std::string text, bool& refused);

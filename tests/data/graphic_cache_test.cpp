@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -13,6 +14,7 @@
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "support/data_file_writer.h"
+#include "support/file_faults.h"
 
 namespace {
 
@@ -146,6 +148,38 @@ TEST_F(GraphicCacheTest, FailuresAreReportedAndChangeNothing) {
   EXPECT_FALSE(LoadGraphic(1, 1, 0, "folder.png"));
   EXPECT_NE(Error_Log().find("Is a directory"), std::string::npos) << Error_Log();
   EXPECT_TRUE(The_Graphic_Cache.name_map.empty());
+}
+
+TEST_F(GraphicCacheTest, ImagesInAFolderThePlayerCannotReadAreReportedAsUnreadable) {
+  // The images are there, in a folder closed to the player (chmod 000, as
+  // for a player run by another user): each way of loading one says that it
+  // cannot be read and why, not that it was not found.
+  Image("Closed/cached.bmp", 4, 4);
+  Image("Closed/sheet.bmp", 4, 4);
+  Image("Closed/icons.bmp", 4, 4);
+  ASSERT_TRUE(LoadGraphic(1, 1, 0, "Closed/cached.bmp")); // rebuilt below
+  const File_Permissions_Hold as_any_user;
+  ASSERT_EQ(chmod((folder / "Data" / "Closed").c_str(), 0), 0);
+  struct Case {
+    const char* way;
+    bool (*load)();
+    const char* file;
+  };
+  const Case cases[] = {
+      {"LoadGraphic", [] { return LoadGraphic(1, 1, 0, "Closed/sheet.bmp"); }, "Closed/sheet.bmp"},
+      {"Load_Split_Graphic", [] { return Load_Split_Graphic(2, 2, nullptr, false, "Closed/icons.bmp") >= 0; },
+       "Closed/icons.bmp"},
+      {"ReLoadGraphic", [] { return ReLoadGraphic(0); }, "Closed/cached.bmp"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(folder / "Game_ErrorLog.txt");
+    EXPECT_FALSE(c.load()) << c.way;
+    const std::string log = Error_Log();
+    EXPECT_NE(log.find(std::string("The file Data/") + c.file + " cannot be read (Permission denied)"),
+              std::string::npos)
+        << c.way << ": " << log;
+  }
+  chmod((folder / "Data" / "Closed").c_str(), 0755);
 }
 
 TEST_F(GraphicCacheTest, AFailedNameIsReportedOnceUntilTheCacheIsReleased) {

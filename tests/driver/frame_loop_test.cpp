@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdint>
 #include <vector>
 
 #include "driver/frame_loop.h"
@@ -11,12 +13,14 @@
 #include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "shell/globals.h"
 #include "shell/replay_record.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/event_writer.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -253,26 +257,29 @@ TEST_F(Frame_Loop_Run, ReplayFastForwardRunsFasterThanSixtyFrames) {
 }
 
 TEST_F(Frame_Loop_Run, AnEventsExtraWaitIsWaitedOnceAtEveryFrameRate) {
-  // A script waits, then asks for 100 ms more (1000 kind 5). The pass after
-  // it comes that much later, once: the millisecond path counts its own
-  // pacing wait toward it (a 100 ms gap), the microsecond path adds it to
-  // the coarse wait (116 ms). Early passes and passes after a long run (when
-  // a credit carried from pass to pass would have swallowed the wait) alike.
+  // A script waits, then asks for more (1000 kind 5): 100 ms, or 3 s, which
+  // the loop sleeps in slices. The pass after it comes that much later, once:
+  // the millisecond path counts its own pacing wait toward it (a 100 ms gap),
+  // the microsecond path adds it to the coarse wait (116 ms). Early passes and
+  // passes after a long run (when a credit carried from pass to pass would
+  // have swallowed the wait) alike.
   struct Case {
     int interval;
     int wait_sixtieths; // before the command
+    int extra_ms;
     int gap_ms;
-  } cases[] = {{1, 20, 100}, {1, 1000, 116}, {2, 20, 100}, {2, 2000, 100}};
+  } cases[] = {{1, 20, 100, 100},   {1, 1000, 100, 116}, {2, 20, 100, 100},
+               {2, 2000, 100, 100}, {1, 20, 3000, 3000}, {1, 1000, 3000, 3016}};
   for (auto& c : cases) {
     Reset_World();
     Reset_Frame_Meter();
     The_Screen_Metrics.frame_interval = c.interval;
-    script = {Make_Event_Command(180, {c.wait_sixtieths}), Make_Event_Command(1000, {5, 100}, {""}),
+    script = {Make_Event_Command(180, {c.wait_sixtieths}), Make_Event_Command(1000, {5, c.extra_ms}, {""}),
               Make_Event_Command(180, {6000}), Make_Event_Command(Event_Command_End_Code)};
     const int passes_before = c.wait_sixtieths / c.interval;
     Run(passes_before + 40);
-    const std::string name =
-        "interval " + std::to_string(c.interval) + " after " + std::to_string(passes_before);
+    const std::string name = "interval " + std::to_string(c.interval) + " after " +
+                             std::to_string(passes_before) + " wait " + std::to_string(c.extra_ms);
     ASSERT_EQ(passes.size(), size_t(passes_before + 40)) << name;
     const int length = Frame_Length_Ms(c.interval);
     int long_gaps = 0;
@@ -287,6 +294,67 @@ TEST_F(Frame_Loop_Run, AnEventsExtraWaitIsWaitedOnceAtEveryFrameRate) {
     EXPECT_EQ(The_Runtime_State.extra_wait_ms, 0) << name;
     if (c.interval == 1 && c.gap_ms == 116) EXPECT_GE(The_Screen_State.measured_fps, 54) << name;
     if (c.interval == 2) EXPECT_LT(The_Screen_State.measured_fps, 54) << name;
+  }
+  script.clear();
+}
+
+TEST_F(Frame_Loop_Run, AHugeExtraWaitKeepsTheWindowAnsweringAndEndsOnARequest) {
+  // A script asks for more than 24 days of extra wait (two 1000 kind 5 of
+  // 2,000,000,000 ms each, summed and held to 2,147,483,647). Three seconds
+  // into the wait the window's close button is pressed, or the desktop asks
+  // the player to end (SIGTERM): the loop sees it within a slice of the wait
+  // and returns, on both pacing paths, and no game step runs after it.
+  struct Case {
+    int interval;
+    int wait_sixtieths; // before the commands: 1000 puts a 60-fps game on the microsecond path
+    bool close_button;  // else a request to end
+  } cases[] = {{1, 1000, true}, {1, 1000, false}, {1, 20, true},
+               {1, 20, false},  {2, 20, true},    {2, 20, false}};
+  static int64_t request_at_us;
+  static bool close_button, requested;
+  for (auto& c : cases) {
+    const std::string name = "interval " + std::to_string(c.interval) + " after " +
+                             std::to_string(c.wait_sixtieths) +
+                             (c.close_button ? ", close button" : ", SIGTERM");
+    Reset_World();
+    Reset_Frame_Meter();
+    ASSERT_EQ(Library_Init(), 0) << name;
+    Window_Test_Set_Active(true);
+    Process_Catch_Termination();
+    The_Screen_Metrics.frame_interval = c.interval;
+    The_Variable_Store.Variable_Sets[0].assign(10, 0); // the game's normal variables
+    constexpr int32_t Wait_Variable = 2000000;
+    script = {Make_Event_Command(121, {Wait_Variable, 2000000000, 0, 4 | 8}), // literal operands
+              Make_Event_Command(180, {c.wait_sixtieths}),
+              Make_Event_Command(1000, {5, Wait_Variable}, {""}),
+              Make_Event_Command(1000, {5, Wait_Variable}, {""}),
+              Make_Event_Command(180, {6000}),
+              Make_Event_Command(Event_Command_End_Code)};
+    // The wait begins within a frame of the script's own wait.
+    request_at_us = Time_Get_Now_Us() + int64_t(c.wait_sixtieths + 2) * 16667 + 3000000;
+    close_button = c.close_button;
+    requested = false;
+    Virtual_Clock_Set_Wait_Hook([] {
+      if (requested || Time_Get_Now_Us() < request_at_us) return;
+      requested = true;
+      if (close_button)
+        Window_Test_Request_Close();
+      else
+        std::raise(SIGTERM);
+    });
+    Run(1000000);
+    Virtual_Clock_Set_Wait_Hook(nullptr);
+    EXPECT_TRUE(requested) << name;
+    EXPECT_GE(Time_Get_Now_Us(), request_at_us) << name;
+    EXPECT_LE(Time_Get_Now_Us() - request_at_us, Frame_Wait_Slice_Us) << name << ": the wait went on";
+    ASSERT_FALSE(passes.empty()) << name;
+    EXPECT_LT(int64_t(passes.back().start_ms) * 1000, request_at_us - 2000000)
+        << name << ": a step after the wait";
+    EXPECT_NEAR(int(passes.size()), c.wait_sixtieths / c.interval, 3) << name;
+    Library_End();
+    Process_Catch_Termination(); // the request is forgotten
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
   }
   script.clear();
 }

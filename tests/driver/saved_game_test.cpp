@@ -76,8 +76,8 @@ struct Saved_Game_Test : Game_Folder_Test {
   const std::string map_file = "Data/MapData/Start.mps";
   const std::string save_file = "Save/SaveData01.sav";
 
-  void Write_Game(const Map_Data& map) {
-    Write_Minimal_Game();
+  void Write_Game(const Map_Data& map, const Game_Dat_Fixture& game = Default_Game_Dat()) {
+    Write_Minimal_Game(game);
     if (HasFatalFailure()) return;
     ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase",
                                     Maps_System_Database({"MapData/Start.mps"}, 0, 2, 3)));
@@ -189,4 +189,42 @@ TEST_F(Saved_Game_Test, ALoadIntoAMapWithFewerEventsThanTheSaveWarnsAndReadsThem
   // Half tiles: the two moved events where the save had them.
   EXPECT_EQ(positions, (std::vector<std::pair<int, int>>{{2, 2}, {4, 10}, {14, 12}, {18, 16}}));
   EXPECT_EQ(The_Current_Map.map_id, 0);
+}
+
+// The player's graphic and a character of the start map name images that are
+// not there. Each is reported once at the start (one report is one band and
+// one entry in the error log), and once again after a load, which releases
+// the graphics.
+TEST_F(Saved_Game_Test, AMissingImageIsReportedOnceAtTheStartAndOnceAfterALoad) {
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.texts[Text_Player_Graphic] = "CharaChip/hero.png";
+  Map_Event_Data villager = Event_At(2, 3, 3);
+  villager.pages[0].graphic.file = "CharaChip/villager.png";
+  Write_Game(Map_Of({Start_Event({Make_Event_Command(180, {5}), Make_Event_Command(220, {0, 1}),
+                                  Make_Event_Command(180, {10}), Make_Event_Command(220, {1, 1})}),
+                     villager}),
+             game);
+  if (HasFatalFailure()) return;
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  auto reports_of = [&](const std::string& name) {
+    int n = 0;
+    for (const std::string& report : Reports) n += count(report, name);
+    return n;
+  };
+  // The start event saves after 5 frames and loads 10 frames later, once (the
+  // save holds its mark that it has begun).
+  std::vector<int> at_start;
+  Play([&](int pass) {
+    if (pass == 3) at_start = {reports_of("hero.png"), reports_of("villager.png")};
+    return pass < 60;
+  });
+  EXPECT_TRUE(std::filesystem::exists(folder + save_file));
+  EXPECT_EQ(The_Screen_State.last_save_slot, 1) << "the save was loaded";
+  EXPECT_EQ(at_start, (std::vector<int>{1, 1})) << "hero.png, villager.png at the start";
+  EXPECT_EQ((std::vector<int>{reports_of("hero.png"), reports_of("villager.png")}), (std::vector<int>{2, 2}))
+      << "hero.png, villager.png after the load";
 }

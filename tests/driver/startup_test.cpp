@@ -20,6 +20,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
+#include "support/file_faults.h"
 #include "support/game_fixture.h"
 
 namespace {
@@ -151,6 +152,67 @@ TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
   }
 }
 
+TEST_F(Game_Folder_Test, ReportsOnStandardErrorEndTheirLinesAsATerminalDoes) {
+  // Without a display a start that cannot go on is reported on standard
+  // error: each line ends in "\n", never "\r\n", and the report ends in one
+  // "\n". The error log keeps its "\r\n".
+  struct Case {
+    const char* name;
+    uint8_t game_dat_format; // 0: no game data at all
+    const char* shown;
+  };
+  const Case cases[] = {{"no game data", 0, " Data/"}, {"Game.dat format byte 0xC1", 0xC1, "Game.dat"}};
+  for (const Case& c : cases) {
+    Reset_World();
+    std::filesystem::remove_all(folder + "Data");
+    if (c.game_dat_format != 0) {
+      Game_Dat_Fixture game = Default_Game_Dat();
+      game.format_byte = c.game_dat_format;
+      Write_Minimal_Game(game);
+    }
+    Message_Box_Record(false); // headless: the box goes to standard error only
+    testing::internal::CaptureStderr();
+    const int code = Run_Game();
+    const std::string console = testing::internal::GetCapturedStderr();
+    Message_Box_Record(true);
+    EXPECT_EQ(code, 1) << c.name;
+    EXPECT_NE(console.find(c.shown), std::string::npos) << c.name << ": " << console;
+    EXPECT_EQ(console.find('\r'), std::string::npos) << c.name << ": " << console;
+    ASSERT_FALSE(console.empty()) << c.name;
+    EXPECT_EQ(console.back(), '\n') << c.name;
+    EXPECT_EQ(console.find("\n\n\n"), std::string::npos) << c.name << ": " << console;
+    const std::string log = Read_File("Game_ErrorLog.txt");
+    if (!log.empty()) {
+      EXPECT_NE(log.find("\r\n"), std::string::npos) << c.name;
+    }
+    if (Library_Is_Initialised()) Library_End();
+  }
+}
+
+TEST_F(Game_Folder_Test, TheStartRemovesTheTemporaryFilesOfWritesThatAKilledPlayerLeft) {
+  // A player killed during its start (or its saves) leaves the temporary
+  // file of the write it was making beside the target: Game.ini's in the
+  // game folder, a save's in Save/. The next start removes them, and only
+  // them: the user's own files of a like name stay.
+  Write_Minimal_Game();
+  const std::string mark = File_Temporary_Mark;
+  const std::vector<std::string> left = {"Game.ini" + mark + "0123456789abcdef",
+                                         "Save/SaveData01.sav" + mark + "fedcba9876543210"};
+  const std::vector<std::string> kept = {"notes.txt" + mark + "mine", "Save/SaveData02.sav",
+                                         "Data" + mark + "0123456789abcdef.txt"};
+  for (const std::string& name : left) Write_File(name, "[DEFAULT]\r\nStart=1\r\n");
+  for (const std::string& name : kept) Write_File(name, "the user's");
+  static int frames;
+  frames = 0;
+  Frame_Loop_Test_Hook = [] {
+    if (++frames == 2) Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game(), 0);
+  for (const std::string& name : left) EXPECT_FALSE(std::filesystem::exists(folder + name)) << name;
+  for (const std::string& name : kept) EXPECT_EQ(Read_File(name), "the user's") << name;
+  EXPECT_NE(Read_File("Game.ini").find("Start=0"), std::string::npos);
+}
+
 TEST_F(Game_Folder_Test, StartUpFilesThatAreThereButCannotBeReadSaySo) {
   // A folder stands where the file should be: the box gives the system's
   // reason, not "not found".
@@ -166,6 +228,39 @@ TEST_F(Game_Folder_Test, StartUpFilesThatAreThereButCannotBeReadSaySo) {
     EXPECT_TRUE(Box_Shown_With(name)) << name;
     if (Library_Is_Initialised()) Library_End();
     std::filesystem::remove_all(path);
+  }
+}
+
+TEST_F(Game_Folder_Test, AFolderThePlayerCannotReadIsReportedAsUnreadable) {
+  // The data folder, or a folder below it, is closed to the player (chmod
+  // 000, as for a player run by another user): the box names the first file
+  // the start needs from it and says that it cannot be read and why, not
+  // that it was not found.
+  struct Case {
+    const char* closed; // the folder
+    const char* file;   // named in the box
+  };
+  const Case cases[] = {{"Data", "Data/BasicData/Game.dat"},
+                        {"Data/BasicData", "Data/BasicData/Game.dat"},
+                        {"Data/MapData", "Data/MapData/Start.mps"}};
+  for (const Case& c : cases) {
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Write_Minimal_Game();
+    const std::string closed = folder + c.closed;
+    int code = 0;
+    {
+      const File_Permissions_Hold as_any_user;
+      ASSERT_EQ(chmod(closed.c_str(), 0), 0) << c.closed;
+      code = Run_Game();
+      chmod(closed.c_str(), 0755);
+    }
+    EXPECT_EQ(code, 1) << c.closed;
+    EXPECT_TRUE(Box_Shown_With(std::string("The file ") + c.file + " cannot be read (Permission denied)"))
+        << c.closed << ": " << (Message_Box_Recorded().empty() ? "" : Message_Box_Recorded()[0].text);
+    EXPECT_FALSE(Box_Shown_With("Cannot locate")) << c.closed;
+    EXPECT_FALSE(Box_Shown_With("does not exist")) << c.closed;
+    if (Library_Is_Initialised()) Library_End();
   }
 }
 

@@ -372,3 +372,32 @@ TEST_F(Effect_Test, UnknownTargetKindDoesNothing) {
 }
 
 } // namespace
+
+// A name whose values would make it longer than a string may be (twenty
+// copies of a 1 MiB string variable) is refused as the too-long string it is,
+// for the character's graphic, its overlay and the mask image: the first
+// refusal is reported as every too-long string is, none as a name outside
+// the game folder, and nothing changes.
+TEST_F(Effect_Test, ANameOverTheStringLimitIsRefusedAsTooLong) {
+  The_Variable_Store.String_Variables.assign(5, std::string());
+  std::string codes;
+  for (int i = 0; i < 20; ++i) codes += "\\s[1]";
+  Script script = Script().Add(122, 0, {3000001, 0, 0}, {std::string(size_t(1) << 20, 'a')});
+  script.commands.push_back(Effect(1, 50, 0, 2, 0, 0, 0, 0, "CharaChip/hero.png").commands[0]);
+  for (const Script& refused :
+       {Effect(1, 50, 0, 2, 0, 0, 0, 0, codes), Effect(1, 51, 0, 2, 0, 2, 0, 0, codes),
+        Effect(3, 5, 0, 0, 0, 10, 10, 0, codes)})
+    script.commands.push_back(refused.commands[0]);
+  Run(script.End());
+  EXPECT_EQ(Event(2).graphic_file, "CharaChip/hero.png");
+  EXPECT_TRUE(Event(2).overlays.empty());
+  EXPECT_TRUE(The_Mask_Layer.replay_names.empty());
+  std::string too_long =
+      Message_Text(u"文字列が長すぎます（%d バイト）。%d バイトを超える文字列は扱えません");
+  too_long = too_long.substr(0, too_long.find("%d"));
+  EXPECT_EQ(errors.Count(too_long), 1);
+  EXPECT_EQ(errors.Count(Message_Text(
+                u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")),
+            0);
+  EXPECT_EQ(errors.reports.size(), 1u);
+}

@@ -86,8 +86,12 @@ bool Event_Interpreter::Command_Effect() {
   const int target = word & 0xF, effect = (word >> 4) & 0xFF;
   auto number = [this](int n) { return Read_Number(Argument(n)); };
   // In the running script's context (its map, even after a transfer), only
-  // the values filled in: a typed backslash stays a backslash.
-  auto file_name = [this] { return Expand_Script_File_Name(*this, String_Argument(0)); };
+  // the values filled in: a typed backslash stays a backslash. A name whose
+  // values would pass the string limit is refused as the too-long string it
+  // is, and the effect does nothing.
+  auto file_name = [this](std::string& name) {
+    return Expand_Script_File_Name(*this, String_Argument(0), name);
+  };
   switch (target) {
   case Effect_Pictures: {
     const int32_t a = number(3), b = number(4), duration = number(2);
@@ -100,7 +104,9 @@ bool Event_Interpreter::Command_Effect() {
     Game_Character* c = Target_Character(Argument(3));
     if (!c) break;
     const int32_t duration = number(2), x = number(5), y = number(6), z = number(7);
-    Character_Effect(*c, effect, duration, x, y, z, Argument(5), effect >= 50 ? file_name() : std::string());
+    std::string name;
+    if (effect >= 50 && !file_name(name)) break;
+    Character_Effect(*c, effect, duration, x, y, z, Argument(5), name);
     break;
   }
   case Effect_Map: {
@@ -136,8 +142,9 @@ bool Event_Interpreter::Command_Effect() {
     case 5:
     case 6: {
       const int32_t x = number(5), y = number(6);
-      const std::string name = file_name();
-      if (Script_Graphic_Name_Allowed(name)) Draw_Mask_Image(name, x, y, effect - 5, Argument(7));
+      std::string name;
+      if (file_name(name) && Script_Graphic_Name_Allowed(name))
+        Draw_Mask_Image(name, x, y, effect - 5, Argument(7));
       break;
     }
     case 7:
