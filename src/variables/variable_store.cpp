@@ -96,10 +96,15 @@ int Current_Map_Id_For(int32_t self_map) {
 
 } // namespace
 
+Live_Store_Mark& Live_Store_Mark::operator=(const Live_Store_Mark&) {
+  if (this == &The_Variable_Store.live_mark) Operand_Storage_Changed();
+  return *this;
+}
+
 Variable_Store::Variable_Store() { Reset(); }
 
 void Variable_Store::Reset() {
-  Operand_Storage_Changed();
+  if (this == &The_Variable_Store) Operand_Storage_Changed();
   Self_Map_Id = -1;
   string_limit_reported = 0;
   held_bytes_known = 0; // counted again at the next check
