@@ -135,6 +135,11 @@ struct Event_Interpreter {
   // Stores of a script, with the value-watch trace.
   void Trace_Number_Store(int32_t id, int32_t value);
   void Trace_String_Store(int32_t id, const std::string& text);
+  // The kept text a read of a string ID gives, and the one a store into it
+  // replaces (Variable_Store::Kept_String), operand forms rewritten: null
+  // where the ID keeps none, and for a store the value watch traces.
+  const std::string* Kept_String_To_Read(int32_t id);
+  std::string* Kept_String_To_Store(int32_t id);
 
   // The character an ID operand names (read as a number first), or null.
   Game_Character* Target_Character(int32_t id);
