@@ -28,13 +28,15 @@ constexpr int32_t Interpreter_Command_Limit = 5000000;
 // time the scripts run counts: a wait for the player (a report waiting for
 // its key, a message box, a question) does not. The guard stops scripts
 // between commands: a command that has begun finishes and stores its result,
-// however long it takes, unless the program is asked to end.
+// however long it takes, unless the program is asked to end; a range of
+// variables stops between its IDs, those written so far keeping their values.
 constexpr int64_t Interpreter_Frame_Time_Limit_Us = 10000000;
 
 // Counts `steps` of work inside one command (each further ID of a range)
-// toward the frame's command limit. False when the command must stop here:
-// the limit is reached (the runaway guard then takes over) or the program is
-// asked to end.
+// toward the frame's command limit, the guard looking at the frame's time as
+// the count passes its intervals. False when the command must stop here: the
+// limit is reached or the frame's time has run out (the runaway guard then
+// takes over), or the program is asked to end.
 bool Interpreter_Count_Steps(int64_t steps);
 // Branch-state value: a branch of this block has been taken.
 constexpr int32_t Branch_Taken = -100;
