@@ -9,7 +9,8 @@
 // UTF-8 game and in a game of a code page), the bytes of a save whose string
 // variables hold 1, 16 and 256 MB (each string 32,000 bytes, the longest a
 // save keeps), and replacing every line end of a text by nothing, as the
-// string-width query does.
+// string-width query does; and doubling a string by twenty appends of it to
+// itself, beside twenty plain appends of a std::string.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -96,6 +97,46 @@ void Set_From_Windows_Lines(benchmark::State& state) {
   const std::string text = Lines_Of(size_t(state.range(0)), "\r\n", 32);
   const size_t returns = size_t(std::count(text.begin(), text.end(), '\r'));
   Run_Command(state, 1, {}, "", text.size() - returns, text);
+}
+
+// Twenty appends of a string variable to itself ("S += S") in one list,
+// from 16 bytes to 16 MiB, the longest string a script may make: bytes per
+// second of the text made. The anchor makes the same text by twenty plain
+// appends of a std::string to itself.
+void Double_By_Appends(benchmark::State& state) {
+  Reset_World();
+  The_Runtime_State.scene_index = 1;
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Own_Commands.clear();
+  for (int i = 0; i < 20; ++i) {
+    Event_Command c;
+    c.args = {122, Target, 1 | (1 << 8), Target};
+    main.Own_Commands.push_back(c);
+  }
+  main.Own_Commands.push_back(One_Command(0, {}).back());
+  const std::string start(16, 'a');
+  for (auto _ : state) {
+    state.PauseTiming();
+    The_Variable_Store.Set_String(Target, 0, start);
+    The_Runtime_State.Command_Counter = 0;
+    state.ResumeTiming();
+    main.Start(&main.Own_Commands, -1, -1);
+    main.Run();
+  }
+  if (The_Variable_Store.Get_String(Target).size() != start.size() << 20)
+    state.SkipWithError("the appends made another text");
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(start.size() << 20));
+  Reset_World();
+}
+
+void Anchor_Double_By_Appends(benchmark::State& state) {
+  const std::string start(16, 'a');
+  for (auto _ : state) {
+    std::string text = start;
+    for (int i = 0; i < 20; ++i) text += text;
+    benchmark::DoNotOptimize(text);
+  }
+  state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(start.size() << 20));
 }
 
 void Anchor_Erase_Line_Feeds(benchmark::State& state) {
@@ -188,6 +229,8 @@ BENCHMARK(Set_From_Windows_Lines)
     ->Arg(500 << 10)
     ->Arg(15 << 20)
     ->Unit(benchmark::kMillisecond);
+BENCHMARK(Double_By_Appends)->Unit(benchmark::kMillisecond);
+BENCHMARK(Anchor_Double_By_Appends)->Unit(benchmark::kMillisecond);
 BENCHMARK(Anchor_Erase_Line_Feeds)
     ->Arg(100 << 10)
     ->Arg(500 << 10)

@@ -28,13 +28,15 @@ constexpr int32_t Interpreter_Command_Limit = 5000000;
 // time the scripts run counts: a wait for the player (a report waiting for
 // its key, a message box, a question) does not. The guard stops scripts
 // between commands: a command that has begun finishes and stores its result,
-// however long it takes, unless the program is asked to end.
+// however long it takes, unless the program is asked to end; a range of
+// variables stops between its IDs, those written so far keeping their values.
 constexpr int64_t Interpreter_Frame_Time_Limit_Us = 10000000;
 
 // Counts `steps` of work inside one command (each further ID of a range)
-// toward the frame's command limit. False when the command must stop here:
-// the limit is reached (the runaway guard then takes over) or the program is
-// asked to end.
+// toward the frame's command limit, the guard looking at the frame's time as
+// the count passes its intervals. False when the command must stop here: the
+// limit is reached or the frame's time has run out (the runaway guard then
+// takes over), or the program is asked to end.
 bool Interpreter_Count_Steps(int64_t steps);
 // Branch-state value: a branch of this block has been taken.
 constexpr int32_t Branch_Taken = -100;
@@ -135,6 +137,11 @@ struct Event_Interpreter {
   // Stores of a script, with the value-watch trace.
   void Trace_Number_Store(int32_t id, int32_t value);
   void Trace_String_Store(int32_t id, const std::string& text);
+  // The kept text a read of a string ID gives, and the one a store into it
+  // replaces (Variable_Store::Kept_String), operand forms rewritten: null
+  // where the ID keeps none, and for a store the value watch traces.
+  const std::string* Kept_String_To_Read(int32_t id);
+  std::string* Kept_String_To_Store(int32_t id);
 
   // The character an ID operand names (read as a number first), or null.
   Game_Character* Target_Character(int32_t id);

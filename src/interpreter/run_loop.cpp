@@ -125,12 +125,15 @@ bool Guard_Stops_Scripts() {
 
 bool Interpreter_Count_Steps(int64_t steps) {
   Runtime_State& rs = The_Runtime_State;
-  // The frame's time is not looked at here: the guard does after the command.
   if (Process_Termination_Requested()) return !Guard_Stops_Scripts();
   if (steps <= 0) return rs.Command_Counter < Interpreter_Command_Limit;
-  const int64_t after = std::min<int64_t>(int64_t(rs.Command_Counter) + steps, Interpreter_Command_Limit);
+  const int32_t before = rs.Command_Counter;
+  const int64_t after = std::min<int64_t>(int64_t(before) + steps, Interpreter_Command_Limit);
   rs.Command_Counter = int32_t(after);
-  return after < Interpreter_Command_Limit;
+  if (after >= Interpreter_Command_Limit) return false;
+  // The guard looks at the frame's time between the steps as it does
+  // between commands, so that one long range cannot hold the frame.
+  return before / Guard_Look_Interval == after / Guard_Look_Interval || !Guard_Stops_Scripts();
 }
 
 void Event_Interpreter::Run() {

@@ -76,6 +76,16 @@ std::string Event_Interpreter::Read_String(int32_t id) {
   return The_Variable_Store.Get_String(id);
 }
 
+const std::string* Event_Interpreter::Kept_String_To_Read(int32_t id) {
+  if (Is_Common_Slot_Form(id)) id = Common_Slot_Id(Common_Event_Id, id);
+  return The_Variable_Store.Kept_String(id);
+}
+
+std::string* Event_Interpreter::Kept_String_To_Store(int32_t id) {
+  if (Is_Common_Slot_Form(id)) id = Common_Slot_Id(Common_Event_Id, id);
+  return Watching(id) ? nullptr : The_Variable_Store.Kept_String(id);
+}
+
 void Event_Interpreter::Trace_Number_Store(int32_t id, int32_t value) {
   if (Is_Common_Slot_Form(id)) {
     id = Common_Slot_Id(Common_Event_Id, id);

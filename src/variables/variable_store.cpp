@@ -96,10 +96,15 @@ int Current_Map_Id_For(int32_t self_map) {
 
 } // namespace
 
+Live_Store_Mark& Live_Store_Mark::operator=(const Live_Store_Mark&) {
+  if (this == &The_Variable_Store.live_mark) Operand_Storage_Changed();
+  return *this;
+}
+
 Variable_Store::Variable_Store() { Reset(); }
 
 void Variable_Store::Reset() {
-  Operand_Storage_Changed();
+  if (this == &The_Variable_Store) Operand_Storage_Changed();
   Self_Map_Id = -1;
   string_limit_reported = 0;
   held_bytes_known = 0; // counted again at the next check
@@ -446,6 +451,54 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
     return;
   }
   no_string_here();
+}
+
+std::string* Variable_Store::Kept_String(int32_t id) {
+  if (In(id, 3000000, 3999999)) {
+    const size_t i = size_t(id - 3000000);
+    return i < String_Variables.size() ? &String_Variables[i] : nullptr;
+  }
+  if (In(id, 15000000, 15999999)) {
+    const int common = (id % 1000000) / 100, slot = id % 100;
+    if (!Is_String_Slot(slot) || size_t(common) >= Common_Self_Strings.size()) return nullptr;
+    return &Common_Self_Strings[size_t(common)][size_t(slot - 5)];
+  }
+  return nullptr;
+}
+
+bool Variable_Store::Append_String(std::string& kept, const std::string& text, bool (*go_on)()) {
+  Self_Map_Id = -1;
+  if (go_on && !go_on()) return false; // asked to end already: nothing is stored or reported
+  const size_t added = text.size(), size = kept.size() + added;
+  if (!String_Within_Limit(size)) return false;
+  // A text that outgrows its memory moves into twice its length (at most the
+  // longest string), so that short texts appended one after the other to a
+  // long one do not move it each time.
+  const bool grows = size > kept.capacity();
+  const size_t held = grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit))
+                            : std::max(Held_String_Bytes(kept), size);
+  if (!Held_Strings_Within_Limit(Held_String_Bytes(kept), held)) return false;
+  static constexpr size_t Piece = size_t(1) << 20;
+  auto copy = [go_on](std::string& into, const char* from, size_t bytes) {
+    for (size_t at = 0; at < bytes; at += Piece) {
+      if (go_on && !go_on()) return false;
+      into.append(from + at, std::min(Piece, bytes - at));
+    }
+    return true;
+  };
+  if (!grows) {
+    // In place: the bytes appended lie before the old end, which a copy of
+    // the text itself never reaches.
+    const size_t old = kept.size();
+    if (copy(kept, text.data(), added)) return true;
+    kept.resize(old);
+    return false;
+  }
+  std::string grown;
+  grown.reserve(held);
+  if (!copy(grown, kept.data(), kept.size()) || !copy(grown, text.data(), added)) return false;
+  kept.swap(grown);
+  return true;
 }
 
 bool Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item, int32_t& id) {

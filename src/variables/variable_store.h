@@ -72,6 +72,16 @@ bool Save_Record_Fits(size_t replaced, size_t bytes);
 // are counted again at the next check.
 void Recount_Held_Strings();
 
+// The live store's vectors are what compiled commands hold addresses into:
+// an assignment over the live store raises the operand storage generation,
+// one over any other store (a save's record) touches nothing outside it.
+struct Live_Store_Mark {
+  Live_Store_Mark() = default;
+  Live_Store_Mark(const Live_Store_Mark&) = default;
+  Live_Store_Mark& operator=(const Live_Store_Mark&);
+  bool operator==(const Live_Store_Mark&) const = default;
+};
+
 struct Variable_Store {
   Screen_State* screen_state = nullptr; // whose fields the system values serve
   int32_t Self_Map_Id = -1;             // map of the next self-variable access; -1 the current map
@@ -86,9 +96,12 @@ struct Variable_Store {
   // upper bound as long as `held_bytes_known`.
   size_t held_bytes_counted = 0, held_bytes_grown = 0;
   uint8_t held_bytes_known = 0;
+  Live_Store_Mark live_mark; // last: assigned after the vectors
 
   // Sized from the common events and the system database's types 14..23.
   Variable_Store();
+  // Empties and sizes the store again; on the live store the compiled
+  // commands' addresses go with the old vectors.
   void Reset();
 
   // `database`, when not null, replaces the changeable database.
@@ -98,6 +111,15 @@ struct Variable_Store {
   void Set_String(int32_t id, int option, const std::string& text, Database* database = nullptr);
   // True when the ID addresses a number, false when it addresses a string.
   bool Classify_Id(int32_t id) const;
+  // The kept text of a string variable or a common event's string slot made
+  // so far, or null (any other ID): an append adds to it in place.
+  std::string* Kept_String(int32_t id);
+  // Appends `text` (which may be `kept` itself) to a kept text, within the
+  // string limit and the strings' total (a refusal is reported as a store's
+  // is), copying it in pieces and asking `go_on` before it starts and before
+  // each piece: false, with the kept text as it was, when refused or when
+  // `go_on` said no.
+  bool Append_String(std::string& kept, const std::string& text, bool (*go_on)());
   // Address of the number storage of an ID, or null.
   int32_t* Pointer_To(int32_t id, int common_event_id = -1);
   // The variable store's part of a save file at the save cursor, with the

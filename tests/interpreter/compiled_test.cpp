@@ -230,12 +230,18 @@ TEST_F(Compiled_Test, OperandsNeverDangleWhenTheStorageMoves) {
   Lists({s});
   Compile_Common_Events();
   ASSERT_EQ(At(0, 0).Code(), Compiled_Variable);
-  // The variables are sized again: the old storage is freed.
-  The_Variable_Store.Reset();
-  The_Variable_Store.Variable_Sets[0].assign(50, 0);
-  The_Variable_Store.Variable_Sets[0][0] = 7;
-  Run_Common(0);
-  EXPECT_EQ(Var(1), 12);
+  // The variables are sized again, or a fresh store is put in their place
+  // (as a new game does): the old storage is freed.
+  for (bool fresh_store : {false, true}) {
+    if (fresh_store)
+      The_Variable_Store = Variable_Store();
+    else
+      The_Variable_Store.Reset();
+    The_Variable_Store.Variable_Sets[0].assign(50, 0);
+    The_Variable_Store.Variable_Sets[0][0] = 7;
+    Run_Common(0);
+    EXPECT_EQ(Var(1), 12) << "fresh store " << fresh_store;
+  }
   // A copy of the list made before a new compilation runs plain.
   std::vector<Event_Command> copy = Common_Events[0].commands;
   The_Variable_Store.Reset();

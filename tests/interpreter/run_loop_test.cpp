@@ -1,3 +1,6 @@
+#include <algorithm>
+#include <optional>
+
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
 #include "interpreter/command_table.h"
@@ -17,6 +20,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "support/termination_request.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -393,6 +397,55 @@ TEST_F(Run_Loop_Test, ACommandBegunBeforeTheFramesTimeRanOutFinishesAndStores) {
   }
   EXPECT_EQ(Var(1), 1) << "after the guard's pause";
   EXPECT_EQ(errors.reports.size(), 1u);
+}
+
+// A range of a million variables stops between its writes when the frame's
+// time runs out while it runs (begun 50 ms before the end of the frame's ten
+// seconds, on a clock that moves with the real one) and when the player is
+// asked to end (here at the report of the 101st normal variable, which has
+// no storage): the variables written so far are the first of the range, the
+// others are untouched, and the next command waits.
+TEST_F(Run_Loop_Test, AHugeRangeStopsBetweenItsWritesWhenTheFramesTimeRunsOutOrThePlayerIsAskedToEnd) {
+  constexpr int32_t First = 2000000, Marker = 3000000;
+  struct Case {
+    const char* name;
+    bool out_of_time; // else asked to end
+  } cases[] = {{"the frame's time runs out", true}, {"the player is asked to end", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::optional<Termination_Requested_At_Report> request;
+    std::optional<Slow_Browser> browser;
+    Script script;
+    if (c.out_of_time) {
+      Virtual_Clock_Enable(true, 1000000, true);
+      browser.emplace(Interpreter_Frame_Time_Limit_Us - 50000);
+      for (auto& set : The_Variable_Store.Variable_Sets) set.assign(100000, 0);
+      Open_Browser(script, 0);
+    } else {
+      request.emplace();
+    }
+    The_Variable_Store.String_Variables.assign(1, std::string());
+    Start_Main(
+        script.Add(121, 0, {First, 1, 0, 0x10000, INT32_MAX}).Add(122, 0, {Marker, 0, 0}, {"after"}).End());
+    Run_Frames(1);
+    // The values in ID order: ones as far as the range came, zeros after.
+    std::vector<int32_t> values;
+    for (const auto& set : The_Variable_Store.Variable_Sets)
+      values.insert(values.end(), set.begin(), set.end());
+    const size_t written = size_t(std::find(values.begin(), values.end(), 0) - values.begin());
+    EXPECT_TRUE(std::all_of(values.begin() + long(written), values.end(), [](int32_t v) { return v == 0; }));
+    EXPECT_EQ(The_Variable_Store.Get_String(Marker), "") << "the next command waits";
+    if (c.out_of_time) {
+      EXPECT_LT(written, values.size()) << "stopped inside the range";
+      ASSERT_EQ(errors.reports.size(), 1u);
+      EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << errors.reports[0].line1;
+    } else {
+      EXPECT_EQ(written, 100u) << "the normal variables, up to the one without storage";
+      EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
+    }
+  }
 }
 
 // Runs of plain variable commands between the costly ones move the count by

@@ -711,3 +711,61 @@ TEST_F(Save_Command_Test, AValueWrittenIntoASaveCopiedInAfterTheSlotWasFoundEmpt
   EXPECT_EQ(Var(5), 77) << "the copied game";
   EXPECT_EQ(Var(7), 4321) << "the value written into it";
 }
+
+// A save command in a compiled common event leaves the rest of it compiled,
+// whether the event was called (it runs the common event's own list) or
+// reserved (it runs a copy): a fresh record the save cache makes, a record a
+// save copies the game into and a slot read from its file touch nothing of
+// the running game. The compiled multiplication wraps (the plain one would
+// clamp at -2,000,000,000) and the compiled remainder by 0 gives 1 (the plain
+// one 0).
+TEST_F(Save_Command_Test, ASaveCommandLeavesTheRestOfACompiledCommonEventCompiled) {
+  constexpr int32_t V = 2000000;
+  constexpr int32_t Common_Slot = 15000001; // slot 1 of common event 0: a fresh record has it
+  struct Case {
+    const char* name;
+    std::vector<int32_t> command; // code and arguments
+    bool slot_6_saved;            // before the game started again
+  } cases[] = {
+      {"222 into a slot with no save", {222, V + 3, 5, Common_Slot}, false},
+      {"222 into a saved slot", {222, V + 3, 6, V + 3}, true},
+      {"221 from a saved slot", {221, V + 20, 6, V + 3}, true},
+      {"220 save", {220, 0, 7}, false},
+  };
+  for (const Case& c : cases) {
+    for (bool called : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (called ? ", called" : ", reserved"));
+      TearDown();
+      SetUp();
+      std::filesystem::remove_all(folder / "Save");
+      if (c.slot_6_saved) {
+        Run(Script().Set(V + 3, 66).Add(220, 0, {0, 6}).End());
+        The_Save_Manager = Save_Manager(); // the game started again
+      }
+      Common_Events.Resize(1);
+      Common_Events[0].commands =
+          Script()
+              .Set(V + 3, 33)
+              .Set(V + 13, 10)
+              .Set(V, -1000000000)
+              .Set(V + 2, 7)
+              .Add(250, 0, {0, 0, 0, 0, V + 2}) // cell := V2
+              .Add(c.command[0], 0, std::vector<int32_t>(c.command.begin() + 1, c.command.end()))
+              .Add(121, 0, {V + 13, V, 0, 3 << 8})   // V13 *= V0 + 0
+              .Add(250, 0, {0, 0, 0, 5 << 4, V + 1}) // cell := cell mod V1 (0)
+              .End()
+              .commands;
+      The_Variable_Store.Optimise_Common_Events();
+      ASSERT_EQ(Common_Events[0].commands[6].Code(), 210030);
+      ASSERT_EQ(Common_Events[0].commands[7].Code(), 250100);
+      Run(called ? Script().Add(210, 0, {500000, 0}).End() : Script().Add(211, 0, {500000}).End());
+      Run_Frames(2);
+      EXPECT_FALSE(Main().Is_Running());
+      EXPECT_EQ(Var(13), -1410065408);
+      EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), 1);
+      if (c.command[0] == 221) EXPECT_EQ(Var(20), 66);
+      if (c.command[0] == 222) EXPECT_EQ(Read_Save_Number(c.command[2], c.command[3], "Save/SaveData"), 33);
+      EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+    }
+  }
+}

@@ -122,6 +122,45 @@ TEST_F(String_Command_Test, OperationsOnTheirSources) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// An append adds the source's text, expanded, to the target wherever the
+// target keeps it: a string variable (named directly, through a variable, or
+// not made yet), the running common event's string slot, or the source
+// itself. Variable 0 is 7, variable 2 holds S1's ID and variable 3 S0's.
+TEST_F(String_Command_Test, AppendsAddTheExpandedSourceToEveryKindOfTarget) {
+  constexpr int32_t Slot_Form = 1600005, Slot_Of_Common_0 = 15000005, Not_Made = 3000009;
+  struct Case {
+    const char* name;
+    int32_t target, flags, source;
+    std::string string0;
+    int common_event;   // running the script, -1 none
+    int32_t kept_at;    // where the target keeps its text
+    const char* before; // its text before, null for a variable not made yet
+    const char* after;
+  } cases[] = {
+      {"the command's text", S0, Flags(0, 1), 0, "n=\\v[0]", -1, S0, "x", "xn=7"},
+      {"a variable holding a code", S0, Flags(1, 1), S1, "", -1, S0, "x", "x7"},
+      {"a variable named by a variable", S0, Flags(2, 1), V0 + 2, "", -1, S0, "x", "x7"},
+      {"a target named by a variable", V0 + 3, Flags(1, 1, Indirect_Target), S1, "", -1, S0, "x", "x7"},
+      {"itself", S0, Flags(1, 1), S0, "", -1, S0, "x\\v[0]", "x\\v[0]x7"},
+      {"the common event's slot", Slot_Form, Flags(1, 1), S1, "", 0, Slot_Of_Common_0, "x", "x7"},
+      {"a variable not made yet", Not_Made, Flags(1, 1), S1, "", -1, Not_Made, nullptr, "7"},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    The_Variable_Store.Set_Number(V0, 7);
+    The_Variable_Store.Set_Number(V0 + 2, S1);
+    The_Variable_Store.Set_Number(V0 + 3, S0);
+    Put(S1, "\\v[0]");
+    if (c.before) Put(c.kept_at, c.before);
+    Start_Main(Script().Add(122, 0, {c.target, c.flags, c.source}, {c.string0}).End(), -1, c.common_event);
+    Run_Frames(1);
+    EXPECT_EQ(Str(c.kept_at), c.after) << c.name;
+    if (c.source == S1) EXPECT_EQ(Str(S1), "\\v[0]") << c.name << ": the source stays";
+    EXPECT_TRUE(errors.reports.empty()) << c.name;
+  }
+}
+
 TEST_F(String_Command_Test, TheCommandsTextIsExpandedBeforeTheOperation) {
   // S2 holds a typed value code, S3 a line break, S4 a carriage return; they
   // come in through the string code.
@@ -342,6 +381,34 @@ TEST_F(String_Command_Test, ARequestToEndStopsALongExpansionAndStoresNothing) {
   EXPECT_TRUE(Str(S0) == "old") << "stored " << Str(S0).size() << " bytes";
   EXPECT_EQ(Var(1), 0);
   EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
+}
+
+// A request to end the program that comes while a long append runs (here
+// when the colour code at the end of the appended text is reported) stops
+// the append before it copies on: the target keeps its text, and the
+// interpreter ends with the program. So for a text appended to itself.
+TEST_F(String_Command_Test, ARequestToEndStopsALongAppendAndKeepsTheTarget) {
+  const std::string target(3 << 20, 'a'), appended = std::string(3 << 20, 'b') + "\\c[10000]";
+  struct Case {
+    const char* name;
+    int32_t source;
+    std::string target_before;
+  } cases[] = {
+      {"another variable", S1, target},
+      {"itself", S0, target + appended},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    Termination_Requested_At_Report request;
+    Put(S0, c.target_before);
+    Put(S1, appended);
+    Start_Main(Script().Add(122, 0, {S0, Flags(1, 1), c.source}).Set(V0 + 1, 1).End());
+    Run_Frames(1);
+    EXPECT_TRUE(Str(S0) == c.target_before) << c.name << ": " << Str(S0).size() << " bytes";
+    EXPECT_EQ(Var(1), 0) << c.name;
+    EXPECT_LT(The_Runtime_State.scene_index, 0) << c.name << ": the program ends";
+  }
 }
 
 // Asked to end while a script shows a range of string pictures (here at the

@@ -63,6 +63,39 @@ void Report_Character_Code(const std::string& text) {
       text, Get_Error_Location_Text());
 }
 
+// An append to a string variable or a common event's string slot that is
+// made: the source's text (expanded when it holds codes, as every source
+// is) is added where the target keeps its text, one copy of what it adds,
+// in pieces a request to end stops between (the target then keeps its
+// text). False when the target keeps no text to add to.
+bool Append_In_Place(Event_Interpreter& e, int32_t target, int source_kind) {
+  Variable_Store& store = The_Variable_Store;
+  if (store.Classify_Id(target) || !e.Kept_String_To_Store(target)) return false;
+  std::string own;
+  const std::string* source = &own;
+  if (source_kind == 0) {
+    own = Expand_Script_Text(e, e.String_Argument(0));
+  } else {
+    const int32_t id =
+        source_kind == 2 && store.Classify_Id(e.Argument(3)) ? e.Read_Number(e.Argument(3)) : e.Argument(3);
+    source = e.Kept_String_To_Read(id);
+    if (!source) {
+      own = e.Read_String(id);
+      source = &own;
+    }
+  }
+  if (Has_Text_Codes(*source)) {
+    own = Expand_Script_Text(e, *source);
+    source = &own;
+  }
+  // Found again: the source's expansion may have moved the slots (it never
+  // removes one). Asked to end while the source was expanded or while it is
+  // copied, the append stops before its next piece and stores nothing.
+  if (std::string* kept = e.Kept_String_To_Store(target))
+    store.Append_String(*kept, *source, &Process_Work_Goes_On);
+  return true;
+}
+
 } // namespace
 
 bool Event_Interpreter::Command_String_Operation() {
@@ -75,6 +108,8 @@ bool Event_Interpreter::Command_String_Operation() {
 
   // A text entry cannot open while another one is open: the command waits.
   if (source_kind == 3 && The_Runtime_State.key_input_flag != 0) return false;
+  if (code == 1 && !second_table && source_kind <= 2 && Append_In_Place(*this, target, source_kind))
+    return true;
 
   std::string current;
   const bool reads_current =
