@@ -368,8 +368,8 @@ TEST_F(Image_Layout_Test, IconsComeFromTheIconTable) {
 // size and its picture N times as large, and the text measures the same in
 // game pixels. Allowed for: the face's own rounding of the advances of the
 // glyphs drawn (none at the text size chosen, one pixel at some others),
-// and the part of the 1x window's layout unit to which it rounds a centred
-// place.
+// and, for ruby text and aligned lines, the part of the 1x window's layout
+// unit to which it rounds a centred place.
 struct Text_Scale_Test : Image_Layout_Test {
   using Calls = std::vector<Text_Draw_Call>;
   // What a text shows at one window scale.
@@ -403,10 +403,13 @@ struct Text_Scale_Test : Image_Layout_Test {
     The_Screen_State.text_size = size;
   }
 
-  // Game.dat's version and text rendering (2: the pixelated font mode), read
-  // as a game reads them, and the fonts set up from them.
-  void Use_Game(int version, int rendering) {
+  // Game.dat's version, text rendering (2: the pixelated font mode),
+  // character spacing and message line spacing, read as a game reads them,
+  // and the fonts set up from them.
+  void Use_Game(int version, int rendering, int character_spacing = 0, int line_spacing = 6) {
     The_Game_Settings.byte_settings[14] = uint8_t(rendering);
+    The_Game_Settings.byte_settings[Byte_Text_Drawing] = uint8_t(int8_t(character_spacing));
+    The_Game_Settings.byte_settings[Byte_Text_Spacing_1] = uint8_t(int8_t(line_spacing));
     Use_Version(version);
     The_Font_Tables.Setup_Fonts();
     Use_Mono_Face();
@@ -452,6 +455,9 @@ TEST_F(Text_Scale_Test, AWindowAtScaleNShowsWhatScaleOneShowsNTimesLarger) {
     int shadow = 0;               // the shadow's offset
     std::vector<int> distances{}; // at window scale 1 in the font modes of 100 and 200 percent
     Measure measure{};
+    bool centred = false;      // ruby text or aligned lines
+    int character_spacing = 0; // Game.dat's
+    int line_spacing = 6;      // Game.dat's, between the lines of a message
   };
   const int half = size / 2; // the ruby size
   const std::string outlined_then_plain_space = "a" + E(Escape_Edge_On) + " " + E(Escape_Edge_Off) + "b c";
@@ -491,9 +497,9 @@ TEST_F(Text_Scale_Test, AWindowAtScaleNShowsWhatScaleOneShowsNTimesLarger) {
                             E(Escape_Pen_X, 5000 + 33) + "e"},
       // A ruby after a larger size: its base stands on the line as the glyph
       // after it does, and the ruby on top of the base.
-      {"a ruby's base after a larger size", ruby_after_larger, 0, {size, size}, apart_y("b", "A")},
-      {"the glyph after that ruby", ruby_after_larger, 0, {size, size}, apart_y("b", "c")},
-      {"the ruby over that base", ruby_after_larger, 0, {half, half}, apart_y("x", "A")},
+      {"a ruby's base after a larger size", ruby_after_larger, 0, {size, size}, apart_y("b", "A"), true},
+      {"the glyph after that ruby", ruby_after_larger, 0, {size, size}, apart_y("b", "c"), true},
+      {"the ruby over that base", ruby_after_larger, 0, {half, half}, apart_y("x", "A"), true},
       // A smaller glyph after a larger one stands on the line.
       {"a smaller glyph after a larger one", smaller_after_larger, 0, {size, size}, apart_y("a", "c")},
       {"the shadow's offset",
@@ -566,8 +572,23 @@ TEST_F(Text_Scale_Test, AWindowAtScaleNShowsWhatScaleOneShowsNTimesLarger) {
       // Sizes, spacing and alignment.
       {"\\f+", "a" + E(Escape_Size_Add, 5000 + 4) + "b" + E(Escape_Size_Add, 5000 - 6) + "c"},
       {"\\-", "ab" + E(Escape_Spacing, 3) + "cd" + E(Escape_Spacing, -2) + "ef" + E(Escape_Spacing, 0) + "g"},
-      {"alignment", "abc\n" + E(Escape_Right) + "a\n" + E(Escape_Centre) + "ab\n" + E(Escape_Left) + "d"},
-      {"a centred odd line", "abcd\n" + E(Escape_Centre) + "abc"},
+      {.name = "alignment",
+       .text = "abc\n" + E(Escape_Right) + "a\n" + E(Escape_Centre) + "ab\n" + E(Escape_Left) + "d",
+       .centred = true},
+      {.name = "a centred odd line", .text = "abcd\n" + E(Escape_Centre) + "abc", .centred = true},
+      // The game's character spacing, cut twice from a wider character, and
+      // its line spacing.
+      {.name = "the game's character spacing",
+       .text = "a\u00e9b\nc" + E(Escape_Spacing, 1) + "d\u00e9e",
+       .distances = {2, 2},
+       .measure =
+           [](const Calls& c) {
+             // The wider character's cut against the narrower one's.
+             return (Call_X(c, "\u00e9") - Call_X(c, "a")) - (Call_X(c, "b") - Call_X(c, "\u00e9"));
+           },
+       .character_spacing = 3},
+      {.name = "a negative character spacing", .text = "ab\u00e9c", .character_spacing = -1},
+      {.name = "the game's line spacing", .text = "a\nb\n\nc", .line_spacing = 7},
       // Colours, outlines, shadows, fonts and anti-aliasing.
       {"colours and outlines",
        "a" + E(Escape_Colour, 2) + "b" + E(Escape_Edge_On) + "c" + E(Escape_Edge_Off) + "d" +
@@ -590,10 +611,12 @@ TEST_F(Text_Scale_Test, AWindowAtScaleNShowsWhatScaleOneShowsNTimesLarger) {
                      E(Escape_Image) + "Picture/grid.png]"},
       {"an image after spacing", "a" + E(Escape_Spacing, 3) + E(Escape_Image) + "Picture/grid.png]b"},
       // Ruby.
-      {"a ruby narrower than its base", "a" + E(Escape_Ruby) + "AB,xy]c"},
-      {"a ruby wider than its base", "a" + E(Escape_Ruby) + "AB,vwxyz]c"},
-      {"a ruby beside a tall icon", E(Escape_Icon, 4) + E(Escape_Ruby) + "AB,x]c"},
-      {"a ruby with shadows", "a" + E(Escape_Ruby) + "AB,x]c", 2},
+      {.name = "a ruby narrower than its base", .text = "a" + E(Escape_Ruby) + "AB,xy]c", .centred = true},
+      {.name = "a ruby wider than its base", .text = "a" + E(Escape_Ruby) + "AB,vwxyz]c", .centred = true},
+      {.name = "a ruby beside a tall icon",
+       .text = E(Escape_Icon, 4) + E(Escape_Ruby) + "AB,x]c",
+       .centred = true},
+      {.name = "a ruby with shadows", .text = "a" + E(Escape_Ruby) + "AB,x]c", .shadow = 2, .centred = true},
   };
   const int Versions[] = {202, 300}; // the old layout and the later one
   for (int version : Versions)
@@ -601,7 +624,7 @@ TEST_F(Text_Scale_Test, AWindowAtScaleNShowsWhatScaleOneShowsNTimesLarger) {
       for (const Case& c : cases) {
         const std::string what =
             c.name + ", version " + std::to_string(version) + ", font percent " + std::to_string(percent);
-        Use_Game(version, percent == 200 ? 2 : 0);
+        Use_Game(version, percent == 200 ? 2 : 0, c.character_spacing, c.line_spacing);
         ASSERT_EQ(The_Font_Tables.font_percent, percent);
         const Shown first = Show(c.text, 1, c.shadow);
         if (c.measure) EXPECT_EQ(c.measure(first.calls), float(c.distances[percent == 200 ? 1 : 0])) << what;
@@ -617,7 +640,7 @@ TEST_F(Text_Scale_Test, AWindowAtScaleNShowsWhatScaleOneShowsNTimesLarger) {
             rounding += std::abs(shown.advances[i] - scale * first.advances[i]);
           // In screen pixels: the pixelated font mode's layout units are
           // drawn twice as large.
-          const float near = float((scale - 1 + rounding) * percent / 100);
+          const float near = float(((c.centred ? scale - 1 : 0) + rounding) * percent / 100);
           for (size_t i = 0; i < first.calls.size(); ++i) {
             const Text_Draw_Call &one = first.calls[i], &n = shown.calls[i];
             const std::string element = where + ", element " + std::to_string(i) + " " + one.text;
