@@ -563,8 +563,8 @@ TEST_F(Game_Folder_Test, APipeNamedLikeAFontDoesNotHoldUpTheStart) {
   EXPECT_EQ(freed.load(), 0) << "the start waited on a pipe";
 }
 
-// Older games start with their own text line unit (the old-text pair, up to
-// version 202) and their volume curve (up to 210), as their Game.dat says.
+// Older games start with the old-text pair (up to version 202) and their
+// volume curve (up to 210), as their Game.dat says.
 TEST_F(Game_Folder_Test, OlderGamesStartWithTheirTextLayoutAndVolumeCurve) {
   struct Case {
     int version;

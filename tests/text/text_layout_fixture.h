@@ -69,7 +69,7 @@ struct Text_Layout_Test : Text_Test {
     Text_Test::TearDown();
   }
   // Game.dat's data version, and the runtime state the reset block makes
-  // fresh after reading Game.dat, whose old-layout flag follows the version.
+  // fresh after reading Game.dat.
   static void Use_Version(int version) {
     ASSERT_TRUE(Read_Game_Dat_Version(version));
     The_Runtime_State = Runtime_State();
