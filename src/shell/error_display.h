@@ -32,8 +32,9 @@ using Error_Report_Listener = void (*)(const std::string& line1, const std::stri
 void Set_Error_Report_Listener(Error_Report_Listener listener);
 
 // A report after which the caller ends the program (a damaged data file at
-// start-up): as Show_Error_Box, and while no scene runs it is also shown in a
-// message box, so that the player learns why the game did not start.
+// start-up): as Show_Error_Box, but while no scene runs it goes to the log
+// and is shown in a message box, so that the player learns why the game did
+// not start; the box writes it to standard error, once.
 void Show_Fatal_Error_Box(bool flush, std::string line1, std::string line2 = "", std::string line3 = "");
 
 // "Process mark:[Map Ev 3 Line 12 ]" with the chain of calling events.

@@ -189,6 +189,47 @@ TEST_F(Game_Folder_Test, ReportsOnStandardErrorEndTheirLinesAsATerminalDoes) {
   }
 }
 
+TEST_F(Game_Folder_Test, AStartThatCannotGoOnIsReportedOnStandardErrorOnce) {
+  // Without a display the report of a start that cannot go on is its box,
+  // written to standard error: once, however the report reached the box.
+  struct Case {
+    const char* name;
+    uint8_t game_dat_format, common_format;
+    bool start_map;    // else Data/MapData/Start.mps is removed
+    const char* shown; // once in the report
+  };
+  const Case cases[] = {
+      {"Game.dat format byte 0xC1", 0xC1, 0x90, true, "Game.dat"},
+      {"CommonEvent.dat format byte 0x91", 0xC2, 0x91, true, "CommonEvent.dat"},
+      {"a missing start map", 0xC2, 0x90, false, "Start.mps"},
+  };
+  auto count = [](const std::string& text, const std::string& part) {
+    int n = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+    return n;
+  };
+  for (const Case& c : cases) {
+    Reset_World();
+    std::filesystem::remove_all(folder + "Data");
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.format_byte = c.game_dat_format;
+    Write_Minimal_Game(game);
+    if (!c.start_map) std::filesystem::remove(folder + "Data/MapData/Start.mps");
+    Common_Event_Write_Options options;
+    options.format = c.common_format;
+    ASSERT_TRUE(
+        Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    Message_Box_Record(false); // headless: the box goes to standard error only
+    testing::internal::CaptureStderr();
+    const int code = Run_Game();
+    const std::string console = testing::internal::GetCapturedStderr();
+    Message_Box_Record(true);
+    EXPECT_EQ(code, 1) << c.name;
+    EXPECT_EQ(count(console, c.shown), 1) << c.name << ": " << console;
+    if (Library_Is_Initialised()) Library_End();
+  }
+}
+
 TEST_F(Game_Folder_Test, TheStartRemovesTheTemporaryFilesOfWritesThatAKilledPlayerLeft) {
   // A player killed during its start (or its saves) leaves the temporary
   // file of the write it was making beside the target: Game.ini's in the

@@ -486,3 +486,62 @@ TEST_F(File_Command_Test, AFileLongerThanAStringMayBeIsNotRead) {
   EXPECT_EQ(The_Variable_Store.Get_String(3000003).size(), String_Value_Limit);
   EXPECT_EQ(errors.reports.size(), 1u) << "the first refusal is reported";
 }
+
+// A name whose values would make it longer than a string may be (twenty
+// copies of a 1 MiB string variable) is refused as the too-long string it
+// is, and the file command does nothing with what was filled in before the
+// refusal: no capture, folder, copy, delete or picture-tile entry, and no
+// second report (that the half-made name is outside the game folder, that
+// a ">>" or "=>" is missing, ...). The first refusal of the game is
+// reported, the later ones are not.
+TEST_F(File_Command_Test, ANameOverTheStringLimitDoesNothing) {
+  The_Variable_Store.String_Variables.assign(5, std::string());
+  std::string codes;
+  for (int i = 0; i < 20; ++i) codes += "\\s[1]";
+  Write(game + "/source.txt", "SOURCE");
+  struct Case {
+    const char* what;
+    int32_t code;
+    std::vector<int32_t> args;
+    std::vector<std::string> strings;
+  };
+  const Case cases[] = {
+      {"JPEG capture", 1000, {0}, {"shot" + codes + ".jpg"}},
+      {"folder", 1000, {1}, {"Made/" + codes}},
+      {"copy from", 1000, {2}, {codes + ".txt", "copy.txt"}},
+      {"copy onto", 1000, {2}, {"source.txt", "Made/" + codes}},
+      {"delete", 1000, {3}, {"Save/" + codes}},
+      {"PNG capture", 1000, {4}, {"shot" + codes + ".png"}},
+      {"extended JPEG capture", 10001, {17}, {"shot" + codes + ".jpg"}},
+      {"extended copy", 10001, {18}, {codes + ">>copy.txt"}},
+      {"map setting", 10001, {20}, {codes}},
+  };
+  auto listing = [&] {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(game))
+      names.push_back(entry.path().string());
+    std::sort(names.begin(), names.end());
+    return names;
+  };
+  const std::vector<std::string> before = listing();
+  std::string too_long =
+      Message_Text(u"文字列が長すぎます（%d バイト）。%d バイトを超える文字列は扱えません");
+  too_long = too_long.substr(0, too_long.find("%d"));
+  int refusals = 0;
+  for (const Case& c : cases) {
+    Script script = Script().Add(122, 0, {3000001, 0, 0}, {std::string(size_t(1) << 20, 'a')});
+    script.Add(c.code, 0, c.args, c.strings);
+    Start_Main(script.End());
+    Run_Frames(1);
+    EXPECT_EQ(listing(), before) << c.what;
+    EXPECT_TRUE(The_Screen_State.tile_files.empty()) << c.what;
+    for (const Error_Report& report : errors.reports) {
+      if (report.line1.find(too_long) != std::string::npos)
+        ++refusals;
+      else
+        ADD_FAILURE() << c.what << ": " << report.All().substr(0, 100);
+    }
+    errors.reports.clear();
+  }
+  EXPECT_EQ(refusals, 1);
+}

@@ -168,4 +168,39 @@ TEST_F(Sound_Command_Test, KindsBeyondEffectsDoNothing) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// A name whose values would make it longer than a string may be (twenty
+// copies of a 1 MiB string variable) is refused as the too-long string it
+// is: the music and the background sound play on (an empty name would be
+// the stop row), no effect starts, nothing takes a spare row, and nothing
+// but the refusal is reported.
+TEST_F(Sound_Command_Test, ANameOverTheStringLimitPlaysAndStopsNothing) {
+  Screen_State& ss = The_Screen_State;
+  The_Variable_Store.String_Variables.assign(5, std::string());
+  std::string codes;
+  for (int i = 0; i < 20; ++i) codes += "\\s[1]";
+  Run(Script()
+          .Add(140, 0, {Word(Play, Bgm, 0, 2), 0, 0, 0, 0, 0, 0}, {"bgm.wav"})
+          .Add(140, 0, {Word(Play, Bgs, 0, 2), 0, 0, 0, 0, 0, 0}, {"bgs.wav"})
+          .End());
+  const int bgm = ss.bgm_number, bgs = ss.bgs_number;
+  const int bgm_handle = Manager().bgm_handle, bgs_handle = Manager().bgs_handle;
+  const int spare_turns[3] = {The_Runtime_State.spare_sound_turn[0], The_Runtime_State.spare_sound_turn[1],
+                              The_Runtime_State.spare_sound_turn[2]};
+  ASSERT_NE(bgm_handle, 0);
+  ASSERT_NE(bgs_handle, 0);
+  Script script = Script().Add(122, 0, {3000001, 0, 0}, {std::string(size_t(1) << 20, 'a')});
+  for (int kind : {Bgm, Bgs, Se}) script.Add(140, 0, {Word(Play, kind, 0, 2), 0, 0, 0, 0, 0, 0}, {codes});
+  Run(script.End());
+  EXPECT_EQ(ss.bgm_number, bgm);
+  EXPECT_EQ(ss.bgs_number, bgs);
+  EXPECT_EQ(Manager().bgm_handle, bgm_handle);
+  EXPECT_EQ(Manager().bgs_handle, bgs_handle);
+  EXPECT_TRUE(Manager().se_requests.empty());
+  for (int kind : {Bgm, Bgs, Se})
+    EXPECT_EQ(The_Runtime_State.spare_sound_turn[kind], spare_turns[kind]) << "kind " << kind;
+  ASSERT_EQ(errors.reports.size(), 1u) << errors.reports.back().All();
+  EXPECT_NE(errors.reports[0].line1.find(std::to_string(String_Value_Limit)), std::string::npos)
+      << errors.reports[0].All();
+}
+
 } // namespace

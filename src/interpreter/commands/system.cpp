@@ -196,9 +196,12 @@ void Map_Setting(const std::string& text) {
 
 bool Event_Interpreter::Command_File_Operation() {
   // Names are filled in with values only: a typed backslash between folder
-  // and file stays a backslash.
-  const std::string name = Expand_Script_File_Name(*this, String_Argument(0));
-  switch (Argument(1)) {
+  // and file stays a backslash. A name refused as too long names no file:
+  // the kinds that take one then do nothing.
+  const int32_t kind = Argument(1);
+  std::string name;
+  if (kind >= 0 && kind <= 4 && !Expand_Script_File_Name(*this, String_Argument(0), name)) return true;
+  switch (kind) {
   case 0: Screen_Capture_Command(name, false); break;
   case 1: {
     const std::string full = Confined(name);
@@ -211,7 +214,8 @@ bool Event_Interpreter::Command_File_Operation() {
     break;
   }
   case 2: {
-    const std::string target = Expand_Script_File_Name(*this, String_Argument(1));
+    std::string target;
+    if (!Expand_Script_File_Name(*this, String_Argument(1), target)) break;
     if (!Copy_Confined(name, target))
       Show_Error_Box(true, Message_Text(u"ファイルのコピーに失敗しました。"), name + " => " + target,
                      Get_Error_Location_Text());
@@ -260,12 +264,15 @@ bool Event_Interpreter::Command_Extended() {
   case 14: Restart_Game(false, true); break;
   case 16: Create_Folder_Confined(String_Argument(0)); break;
   case 17: {
-    const std::string full = Confined(Expand_Script_File_Name(*this, String_Argument(0)));
+    std::string name;
+    if (!Expand_Script_File_Name(*this, String_Argument(0), name)) break;
+    const std::string full = Confined(name);
     if (!full.empty()) Save_Screen_Capture(full, false, 95);
     break;
   }
   case 18: {
-    const std::string text = Expand_Script_File_Name(*this, String_Argument(0));
+    std::string text;
+    if (!Expand_Script_File_Name(*this, String_Argument(0), text)) break;
     size_t mark = text.find(">>");
     if (mark == std::string::npos) {
       Show_Error_Box(true, "[Copy Error] Not found \">>\"", Get_Error_Location_Text(), "");
@@ -274,7 +281,11 @@ bool Event_Interpreter::Command_Extended() {
     Copy_Confined(text.substr(0, mark), text.substr(mark + 2));
     break;
   }
-  case 20: Map_Setting(Expand_Script_File_Name(*this, String_Argument(0))); break;
+  case 20: {
+    std::string text;
+    if (Expand_Script_File_Name(*this, String_Argument(0), text)) Map_Setting(text);
+    break;
+  }
   default: break;
   }
   return true;

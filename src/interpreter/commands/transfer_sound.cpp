@@ -117,8 +117,10 @@ bool Event_Interpreter::Command_Sound() {
   }
   if (source == 2) {
     // The name reads the self variables of the map the player stands on
-    // now, which after a transfer is not the map the script started on.
-    std::string name = Expand_Script_File_Name(*this, String_Argument(0), The_Current_Map.map_id);
+    // now, which after a transfer is not the map the script started on. A
+    // name refused as too long plays nothing and stops nothing.
+    std::string name;
+    if (!Expand_Script_File_Name(*this, String_Argument(0), name, The_Current_Map.map_id)) return true;
     int32_t fade = Read_Number(Argument(2));
     int32_t volume = Read_Number(Argument(5));
     if (volume == 0) volume = 100;
