@@ -88,7 +88,10 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
           to, to_name, to_key, [in](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink); });
       close(in);
       if (!copied) return false;
-      if (unlinkat(from, name.c_str(), 0) == 0) Note_Written(from_key);
+      if (unlinkat(from, name.c_str(), 0) == 0) {
+        Note_Written(from_key);
+        Note_File_Changed(from_key, name, true);
+      }
     }
   }
   return true;
@@ -104,6 +107,7 @@ File_Change_Result File_Remove(const std::string& path, const std::string& kept_
   if (fstatat(place.folder_fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return File_Change_Missing;
   if (S_ISDIR(st.st_mode) || unlinkat(place.folder_fd, place.name.c_str(), 0) != 0) return File_Change_Failed;
   Note_Written(place.Folder_Key());
+  Note_File_Changed(place.Folder_Key(), place.name, true);
   return File_Change_Done;
 }
 
@@ -130,6 +134,8 @@ std::string File_Rename_Aside(const std::string& path, const std::string& suffix
     }
     if (renamed == 0) {
       Note_Written(place.Folder_Key());
+      Note_File_Changed(place.Folder_Key(), place.name, true);
+      Note_File_Changed(place.Folder_Key(), target, false);
       return (place.folder.path == "/" ? "" : place.folder.path) + "/" + target;
     }
     if (errno != EEXIST) return "";

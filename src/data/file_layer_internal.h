@@ -142,6 +142,9 @@ std::string Entry_Name_In(int folder, const std::string& folder_key, const std::
 bool Write_Target(const std::string& path, Write_Place& place);
 // Everything left to read from `in`, handed to `sink` in 64 KiB pieces.
 bool Copy_Descriptor(int in, const File_Write_Sink& sink, bool (*go_on)() = nullptr);
+// Tells the change listener that the entry `name` of a folder (its on-disk
+// form, "" for the root) was written, or is gone.
+void Note_File_Changed(const std::string& folder_key, const std::string& name, bool gone);
 // The write path inside a folder held open: `name` in that folder replaced
 // by a complete new file. `folder_key` is the folder's on-disk form for the
 // listing cache.

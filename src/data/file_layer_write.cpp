@@ -51,6 +51,14 @@ bool Write_Fully(int fd, const void* bytes, size_t size) {
 
 namespace file_layer {
 
+namespace {
+File_Change_Listener change_listener;
+} // namespace
+
+void Note_File_Changed(const std::string& folder_key, const std::string& name, bool gone) {
+  if (change_listener.changed) change_listener.changed(folder_key + "/" + name, gone);
+}
+
 Write_Place::~Write_Place() {
   if (folder_fd >= 0) close(folder_fd);
 }
@@ -116,6 +124,7 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
   }
   fsync(folder); // some file systems cannot flush a folder; the file itself is on disk
   Note_Written(folder_key);
+  Note_File_Changed(folder_key, name, false);
   return true;
 }
 
@@ -156,7 +165,19 @@ bool File_Write_Whole(const std::string& path, const void* bytes, size_t size, b
   });
 }
 
+void Set_File_Change_Listener(const File_Change_Listener& listener) { change_listener = listener; }
+
+std::string File_Write_Location(const std::string& path) {
+  Confined place;
+  return !path.empty() && Confine(Full_Path(path), false, place) ? place.path : std::string();
+}
+
 bool File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)()) {
+  // Whoever holds the source's newest bytes writes them before it is opened.
+  if (change_listener.copying_from) {
+    const std::string source = File_Find_On_Disk(from);
+    if (!source.empty()) change_listener.copying_from(source);
+  }
   int error = 0;
   const int in = Open_Game_File(Full_Path(from), error);
   if (in < 0) return false;
@@ -183,6 +204,7 @@ bool File_Append(const std::string& path, const std::string& bytes) {
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Write_Fully(fd, bytes.data(), bytes.size());
   ok = close(fd) == 0 && ok;
   Note_Written(place.Folder_Key());
+  Note_File_Changed(place.Folder_Key(), place.name, false);
   return ok;
 }
 

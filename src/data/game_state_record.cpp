@@ -94,6 +94,7 @@ bool Game_State_Record::Read_Save_Into_Record() {
 
 bool Save_Game(int slot, std::string prefix_or_name) {
   if (Replay_Playing) return true;
+  Take_Changed_Files();
   if (slot == 0 &&
       (prefix_or_name.find(':') != std::string::npos || prefix_or_name.find("..") != std::string::npos)) {
     if (The_Run_Settings.test_play)

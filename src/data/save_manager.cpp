@@ -1,7 +1,10 @@
 #include "data/save_manager.h"
 
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog/message_catalog.h"
@@ -41,6 +44,57 @@ bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
   return manager.loaded.count(key) && manager.entries.count(key);
 }
 
+// Files the file layer changed since the cache last looked: the upper-case
+// on-disk path, and whether no file is left there. Filled from any thread.
+std::mutex changed_mutex;
+std::unordered_map<std::string, bool> changed_files;
+std::atomic<bool> any_changed{false};
+// The cache's own writes in progress on this thread.
+thread_local int own_writes = 0;
+
+std::string Upper_Case(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+// A save the cache knows no more: the next read or write reads its file.
+void Forget_Key(Save_Manager& manager, const std::string& key) {
+  manager.entries.erase(key);
+  manager.loaded.erase(key);
+  manager.missing.erase(key);
+  manager.set_aside.erase(key);
+  manager.passing.erase(key);
+  Clear_Save_Dirty(key);
+}
+
+// A save that is gone: its record reads as missing.
+void Forget_Gone_Key(Save_Manager& manager, const std::string& key) {
+  auto it = manager.entries.find(key);
+  if (it != manager.entries.end()) it->second.screen_state.load_result = 0;
+  manager.missing.insert(key);
+  manager.loaded.erase(key);
+  manager.set_aside.erase(key);
+  Clear_Save_Dirty(key);
+  Let_Go_Of_Passing_Record(manager, key);
+}
+
+// Writes one dirty path as the flush does; true when it was written.
+bool Flush_Path(const std::string& path) {
+  Save_Manager& manager = The_Save_Manager;
+  if (!Has_Loaded_Entry(manager, path)) {
+    Drop_Unloaded_Change(manager, path);
+    return false;
+  }
+  const bool report = manager.flush_failed.count(path) == 0;
+  const bool written = Write_Save_File(manager, report, path);
+  if (written)
+    manager.flush_failed.erase(path);
+  else
+    manager.flush_failed.insert(path);
+  return written;
+}
+
 } // namespace
 
 Game_State_Record& Save_Manager::Entry(const std::string& key) {
@@ -51,6 +105,8 @@ Game_State_Record& Save_Manager::Entry(const std::string& key) {
 }
 
 void Save_Manager::Reset() {
+  // A save a file command replaced is not written back over it.
+  if (this == &The_Save_Manager) Take_Changed_Files();
   // A dirty mark never outlives its entry: each changed entry is written
   // before it goes. One that cannot be written is reported and its change
   // is lost; a later flush never writes a fresh record over its file.
@@ -92,22 +148,12 @@ bool Flush_Save_Slots() {
   // new to do.
   if (Flushing) return true;
   Flushing = true;
+  // A save a file command replaced since its values were written is not
+  // written back over the new file.
+  Take_Changed_Files();
   const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
   bool all = true;
-  for (const std::string& path : paths) {
-    if (!Has_Loaded_Entry(The_Save_Manager, path)) {
-      Drop_Unloaded_Change(The_Save_Manager, path);
-      all = false;
-      continue;
-    }
-    const bool report = The_Save_Manager.flush_failed.count(path) == 0;
-    const bool written = Write_Save_File(The_Save_Manager, report, path);
-    if (written)
-      The_Save_Manager.flush_failed.erase(path);
-    else
-      The_Save_Manager.flush_failed.insert(path);
-    all = written && all;
-  }
+  for (const std::string& path : paths) all = Flush_Path(path) && all;
   Flushing = false;
   return all;
 }
@@ -149,7 +195,12 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
   if (File_Find_On_Disk(path).empty()) {
     const std::filesystem::path target(path);
     if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
-    if (!File_Write_Whole(path, std::string()))
+    bool made = false;
+    {
+      Own_Save_Write own;
+      made = File_Write_Whole(path, std::string());
+    }
+    if (!made)
       Show_Error_Box(
           false,
           Message_Text(
@@ -221,16 +272,57 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 }
 
 void Forget_Save_File(std::string name) {
+  Take_Changed_Files();
   // The name as the saves spell theirs ("\" as "/", separators single).
   name = Save_File_Name(0, name);
   if (name.empty()) return;
-  const std::string path = Save_Full_Path(name);
-  const std::string key = Save_Key(path);
-  auto it = The_Save_Manager.entries.find(key);
-  if (it != The_Save_Manager.entries.end()) it->second.screen_state.load_result = 0;
-  The_Save_Manager.missing.insert(key);
-  The_Save_Manager.loaded.erase(key);
-  The_Save_Manager.set_aside.erase(key);
-  Clear_Save_Dirty(path);
-  Let_Go_Of_Passing_Record(The_Save_Manager, key);
+  Forget_Gone_Key(The_Save_Manager, Save_Key(Save_Full_Path(name)));
+}
+
+Own_Save_Write::Own_Save_Write() { ++own_writes; }
+Own_Save_Write::~Own_Save_Write() { --own_writes; }
+
+void Note_Changed_File(const std::string& path, bool gone) {
+  if (own_writes > 0 || path.empty()) return;
+  std::lock_guard<std::mutex> lock(changed_mutex);
+  changed_files[Upper_Case(path)] = gone;
+  any_changed = true;
+}
+
+void Take_Changed_Files() {
+  if (!any_changed.load()) return;
+  std::unordered_map<std::string, bool> changes;
+  {
+    std::lock_guard<std::mutex> lock(changed_mutex);
+    changes.swap(changed_files);
+    any_changed = false;
+  }
+  Save_Manager& manager = The_Save_Manager;
+  std::set<std::string> keys = manager.loaded;
+  keys.insert(manager.missing.begin(), manager.missing.end());
+  keys.insert(manager.passing.begin(), manager.passing.end());
+  for (const auto& [key, record] : manager.entries) keys.insert(key);
+  for (const auto& [key, aside] : manager.set_aside) keys.insert(key);
+  for (const std::set<std::string>* paths : {&manager.dirty, &manager.flush_failed})
+    for (const std::string& path : *paths) keys.insert(Save_Key(path));
+  for (const std::string& key : keys) {
+    // Where a write of the save lands, and the file it reads through a link.
+    for (const std::string& place : {File_Write_Location(key), File_Find_On_Disk(key)}) {
+      const auto change = place.empty() ? changes.end() : changes.find(Upper_Case(place));
+      if (change == changes.end()) continue;
+      if (change->second)
+        Forget_Gone_Key(manager, key);
+      else
+        Forget_Key(manager, key);
+      break;
+    }
+  }
+}
+
+void Write_Save_Before_Copy(const std::string& path) {
+  Take_Changed_Files();
+  const std::string source = Upper_Case(path);
+  const std::vector<std::string> dirty(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
+  for (const std::string& dirty_path : dirty)
+    if (Upper_Case(File_Find_On_Disk(dirty_path)) == source) Flush_Path(dirty_path);
 }

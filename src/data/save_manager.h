@@ -75,3 +75,29 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 // After a file below the game folder was deleted: its record no longer exists
 // as a file.
 void Forget_Save_File(std::string name);
+
+// ---------------------------------------------------------------- files changed under the cache
+// The file layer tells the cache of every file it writes, copies, appends,
+// moves, removes or renames (file commands, downloads and their unzipped
+// files, the staging merge). A save the cache knows that such a change lands
+// on is forgotten, its record and every mark, before the cache is next used:
+// its next read or write reads the file that is there now, and a save that
+// is gone reads as missing (as after Forget_Save_File).
+
+// Takes note of a changed file (its on-disk path; gone: no file is left
+// there). From any thread: nothing of the cache is touched.
+void Note_Changed_File(const std::string& path, bool gone);
+// Before a copy reads the file at an on-disk path: a save whose record holds
+// values not yet written there is written first, so the copy holds them.
+void Write_Save_Before_Copy(const std::string& path);
+// The changes noted since the cache last looked, applied to it. Every use of
+// the cache begins with it.
+void Take_Changed_Files();
+// While alive, the files this thread writes are the cache's own: it knows
+// what it wrote and is not told.
+struct Own_Save_Write {
+  Own_Save_Write();
+  ~Own_Save_Write();
+  Own_Save_Write(const Own_Save_Write&) = delete;
+  Own_Save_Write& operator=(const Own_Save_Write&) = delete;
+};

@@ -5,8 +5,10 @@
 #include "interpreter_harness.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "../platform/sound_fixtures.h"
 #include "catalog/message_catalog.h"
@@ -21,12 +23,15 @@
 #include "driver/full_load.h"
 #include "pictures/screen_state.h"
 #include "platform/input.h"
+#include "shell/download.h"
+#include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/file_faults.h"
+#include "support/http_test_server.h"
 #include "support/termination_request.h"
 #include "variables/variable_store.h"
 
@@ -640,4 +645,113 @@ TEST_F(Save_Command_Test, AValueWrittenIntoASaveCopiedInAfterTheSlotWasFoundEmpt
   EXPECT_TRUE(Game_Loaded_Flag);
   EXPECT_EQ(Var(5), 77) << "the copied game";
   EXPECT_EQ(Var(7), 4321) << "the value written into it";
+}
+
+// A save menu reads its slots (slot 1 holds variable 5 = 11, slot 2 holds
+// 22), then file commands change slot 1 under the cache: a copy of slot 2 by
+// either command, a delete read back before the copy, a move of slot 2 into
+// slot 1. The cache reads the file that is there now, and a value written
+// into slot 1 afterwards goes into the game that was copied in.
+TEST_F(Save_Command_Test, AFileCommandThatLandsOnACachedSaveMakesTheCacheReadItsFileAgain) {
+  struct Case {
+    const char* name;
+    Script commands;
+    int32_t read_between; // variable 9 read from slot 1 within the commands (-1 not read)
+    bool slot_2_kept;
+  };
+  const Case cases[] = {
+      {"copy (1000 kind 2)", Script().Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"}), -1,
+       true},
+      {"copy (10001 sub-code 18)", Script().Add(10001, 0, {18}, {"Save/SaveData02.sav>>Save/SaveData01.sav"}),
+       -1, true},
+      {"delete, read, copy",
+       Script()
+           .Add(1000, 0, {3}, {"Save/SaveData01.sav"})
+           .Add(221, 0, {2000009, 1, 2000005})
+           .Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"}),
+       0, true},
+      {"move 2 to 1",
+       Script()
+           .Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"})
+           .Add(1000, 0, {3}, {"Save/SaveData02.sav"}),
+       -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::filesystem::remove_all(folder / "Save");
+    Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).Set(2000005, 22).Add(220, 0, {0, 2}).End());
+    // A new session: the menu reads both slots.
+    The_Save_Manager = Save_Manager();
+    Run(Script().Add(221, 0, {2000006, 1, 2000005}).Add(221, 0, {2000008, 2, 2000005}).End());
+    ASSERT_EQ(Var(6), 11);
+    ASSERT_EQ(Var(8), 22);
+    Script commands = Script().Set(2000009, -1);
+    commands.commands.insert(commands.commands.end(), c.commands.commands.begin(), c.commands.commands.end());
+    Run(commands.Add(221, 0, {2000006, 1, 2000005}).End());
+    if (c.read_between >= 0) EXPECT_EQ(Var(9), c.read_between) << "the deleted slot reads as empty";
+    EXPECT_EQ(Var(6), 22) << "the slot's value after the file command";
+    // The menu stamps slot 1; the step's flush writes it.
+    Run(Script().Add(222, 0, {4321, 1, 2000007}).End());
+    EXPECT_TRUE(Flush_Save_Slots());
+    EXPECT_EQ(Exists("Save/SaveData02.sav"), c.slot_2_kept);
+    // A new session loads slot 1: the game copied in, with its stamp.
+    The_Save_Manager = Save_Manager();
+    The_Variable_Store.Set_Number(2000005, 0);
+    Run(Script().Add(220, 0, {1, 1}).End());
+    EXPECT_TRUE(Game_Loaded_Flag);
+    EXPECT_EQ(Var(5), 22) << "the game in slot 1";
+    EXPECT_EQ(Var(7), 4321) << "the stamp";
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  }
+}
+
+// A copy of a save whose values written in this frame are not yet in its
+// file holds them: the save is written before the copy reads it.
+TEST_F(Save_Command_Test, ACopyOfASaveHoldsTheValuesWrittenIntoItBeforeTheCopy) {
+  Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).End());
+  The_Save_Manager = Save_Manager();
+  Run(Script()
+          .Add(222, 0, {55, 1, 2000005})
+          .Add(1000, 0, {2}, {"Save/SaveData01.sav", "Save/SaveData03.sav"})
+          .Add(222, 0, {66, 1, 2000005})
+          .Add(10001, 0, {18}, {"save/savedata01.sav>>Save/SaveData04.sav"})
+          .End());
+  // Read before any flush, from a new session.
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(3, 2000005, "Save/SaveData"), 55);
+  EXPECT_EQ(Read_Save_Number(4, 2000005, "Save/SaveData"), 66);
+  EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 66);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+// A save downloaded over a slot the cache holds (the download's worker
+// writes it) is what the slot reads once the download is done.
+TEST_F(Save_Command_Test, ASaveDownloadedOverACachedSlotIsReadFromItsFile) {
+  Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).Set(2000005, 22).Add(220, 0, {0, 2}).End());
+  const std::string slot_2 = Read_Fixture_File(folder / "Save/SaveData02.sav");
+  The_Save_Manager = Save_Manager();
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
+  ASSERT_EQ(Var(6), 11);
+  const std::string old_proxy = The_Config_Settings.Proxy;
+  The_Config_Settings.Proxy = "NO";
+  Test_Server server({{"/SaveData01.sav", Reply(slot_2, "application/octet-stream")}});
+  Run(Script().Add(260, 0, {0, 0}, {server.Url("/SaveData01.sav"), "Save/"}).End());
+  for (int i = 0; i < 500 && The_Download_State.busy; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Poll_Download();
+  }
+  The_Config_Settings.Proxy = old_proxy;
+  ASSERT_FALSE(The_Download_State.busy);
+  ASSERT_TRUE(Read_Fixture_File(folder / "Save/SaveData01.sav") == slot_2);
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
+  EXPECT_EQ(Var(6), 22);
+  // A value written into it goes into the downloaded game.
+  Run(Script().Add(222, 0, {4321, 1, 2000007}).End());
+  EXPECT_TRUE(Flush_Save_Slots());
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 22);
+  EXPECT_EQ(Read_Save_Number(1, 2000007, "Save/SaveData"), 4321);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
