@@ -88,10 +88,12 @@ bool Flush_Path(const std::string& path) {
   }
   const bool report = manager.flush_failed.count(path) == 0;
   const bool written = Write_Save_File(manager, report, path);
-  if (written)
+  if (written) {
     manager.flush_failed.erase(path);
-  else
+    Let_Go_Of_Passing_Record(manager, Save_Key(path));
+  } else {
     manager.flush_failed.insert(path);
+  }
   return written;
 }
 
@@ -127,6 +129,9 @@ void Save_Manager::Reset() {
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
+  // A value not yet written stays with its record until it is.
+  for (const std::string& path : manager.dirty)
+    if (Save_Key(path) == key) return;
   if (manager.passing.erase(key) == 0) return;
   manager.entries.erase(key);
   manager.loaded.erase(key);

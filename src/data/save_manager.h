@@ -46,7 +46,8 @@ struct Save_Manager {
   bool operator==(const Save_Manager&) const = default;
 };
 
-// Drops the record of a passing key from the cache, with its loaded mark.
+// Drops the record of a passing key from the cache, with its loaded mark;
+// one that holds a value not yet written stays until it is written.
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key);
 
 void Mark_Save_Dirty(const std::string& path);

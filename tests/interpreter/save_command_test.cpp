@@ -162,6 +162,39 @@ TEST_F(Save_Command_Test, ASaveTheStringsTotalHasNoRoomForIsWrittenAndNotKept) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// The same save, read in a new session while the running game holds its
+// 156 MiB: a value written into it goes to its file at once, and the disk
+// refuses it. The record holding the value stays until the value is written:
+// reads give it, and the flush writes it once the disk has room.
+TEST_F(Save_Command_Test, AValueTheDiskRefusedStaysWithASaveTheTotalHasNoRoomFor) {
+  constexpr int32_t S1 = 3000001;
+  auto cell = [](int32_t row) { return 1100000001 + row * 100; };
+  Script build;
+  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+      .Loop_Count(14)
+      .Add(122, 1, {S1, 1 | (1 << 8), S1})
+      .Loop_End();
+  for (int32_t row = 0; row < 9; ++row) build.Add(122, 0, {cell(row), 1, S1});
+  build.Set(2000005, 11).Add(220, 0, {0, 1});
+  Run(build.End());
+  const auto size = std::filesystem::file_size(folder / "Save/SaveData01.sav");
+  The_Save_Manager = Save_Manager();
+  {
+    File_Size_Limit full_disk(size_t(size / 2));
+    Run(Script().Add(222, 0, {55, 1, 2000005}).End());
+  }
+  const std::string refused =
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+  EXPECT_EQ(errors.Count(refused), 1);
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).Add(221, 0, {2000008, 1, 2000005}).End());
+  EXPECT_EQ(Var(6), 55);
+  EXPECT_EQ(Var(8), 55) << "the value went with the record after the first read";
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_EQ(errors.Count(refused), 1);
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 55);
+}
+
 // A save that cannot be written (the player's graphic name is longer than
 // its field) leaves the file as it was, and what a script reads from the
 // slot is what the file holds, not the game that failed to be saved.
