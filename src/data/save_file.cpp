@@ -342,6 +342,7 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   if (name.empty()) return false;
   const std::string path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
+  const Save_Record_In_Use in_use(key);
   const bool cache_read = !full_load && !replay_load;
   if (cache_read) {
     if (manager.loaded.count(key)) return true;

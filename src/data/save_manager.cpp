@@ -1,5 +1,6 @@
 #include "data/save_manager.h"
 
+#include <algorithm>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -79,6 +80,20 @@ void Forget_Gone_Key(Save_Manager& manager, const std::string& key) {
   Let_Go_Of_Passing_Record(manager, key);
 }
 
+// The keys whose records are in use, innermost last.
+std::vector<std::string> records_in_use;
+bool letting_go = false;
+
+// True when a change noted and not yet taken lands on a key's save.
+bool Change_Waits_For(const std::string& key) {
+  if (!any_changed.load()) return false;
+  const std::string places[] = {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+  std::lock_guard<std::mutex> lock(changed_mutex);
+  for (const std::string& place : places)
+    if (!place.empty() && changed_files.count(place)) return true;
+  return false;
+}
+
 // Writes one dirty path as the flush does; true when it was written.
 bool Flush_Path(const std::string& path) {
   Save_Manager& manager = The_Save_Manager;
@@ -103,6 +118,7 @@ Game_State_Record& Save_Manager::Entry(const std::string& key) {
   auto it = entries.find(key);
   if (it == entries.end()) it = entries.emplace(key, Game_State_Record()).first;
   it->second.Link();
+  last_used[key] = ++uses;
   return it->second;
 }
 
@@ -126,6 +142,8 @@ void Save_Manager::Reset() {
   set_aside.clear();
   current_file_name.clear();
   passing.clear();
+  last_used.clear();
+  uses = 0;
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
@@ -164,6 +182,12 @@ bool Flush_Save_Slots() {
 }
 
 namespace {
+
+// The cache key of a slot's file ("" for a name that names none).
+std::string Slot_Key(int slot, const std::string& prefix_or_name) {
+  const std::string name = Save_File_Name(slot, prefix_or_name);
+  return name.empty() ? std::string() : Save_Key(Save_Full_Path(name));
+}
 
 bool Self_Variable(int32_t id) {
   return (id >= 1100000 && id <= 1199999) || (id >= 1600000 && id <= 1699999);
@@ -243,6 +267,7 @@ template <typename Read> auto Read_From_Entry(int slot, const std::string& prefi
 
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return 0;
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return 0;
   return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_Number(id, 1, &entry.changeable_database);
@@ -252,6 +277,7 @@ int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
   if (id >= 1600000 && id <= 1699999) return std::string();
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return std::string();
   return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_String(id, 0, &entry.changeable_database);
@@ -260,6 +286,7 @@ std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
 
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return;
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   std::string path;
   Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
   if (!entry) return;
@@ -269,6 +296,7 @@ void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_o
 
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name) {
   if (slot < 0 || (id >= 1600000 && id <= 1699999)) return;
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   std::string path;
   Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
   if (!entry) return;
@@ -282,6 +310,50 @@ void Forget_Save_File(std::string name) {
   name = Save_File_Name(0, name);
   if (name.empty()) return;
   Forget_Gone_Key(The_Save_Manager, Save_Key(Save_Full_Path(name)));
+}
+
+Save_Record_In_Use::Save_Record_In_Use(const std::string& key) { records_in_use.push_back(key); }
+Save_Record_In_Use::~Save_Record_In_Use() { records_in_use.pop_back(); }
+
+size_t Let_Go_Of_Save_Records(size_t bytes) {
+  if (letting_go || bytes == 0) return 0;
+  Save_Manager& manager = The_Save_Manager;
+  struct Held {
+    uint64_t used;
+    std::string key, dirty_path; // the path to write first, "" none
+    size_t bytes;
+  };
+  std::vector<Held> records;
+  size_t there = 0;
+  for (const auto& [key, record] : manager.entries) {
+    if (std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) continue;
+    std::string dirty_path;
+    if (manager.loaded.count(key))
+      for (const std::string& path : manager.dirty)
+        if (Save_Key(path) == key) dirty_path = path;
+    // A change that landed on the file wins over the values written before.
+    if (!dirty_path.empty() && Change_Waits_For(key)) continue;
+    const auto used = manager.last_used.find(key);
+    records.push_back({used == manager.last_used.end() ? 0 : used->second, key, dirty_path,
+                       Save_Record_String_Bytes(record)});
+    there += records.back().bytes;
+  }
+  if (there < bytes) return 0;
+  std::sort(records.begin(), records.end(), [](const Held& a, const Held& b) { return a.used < b.used; });
+  letting_go = true;
+  size_t freed = 0;
+  for (const Held& held : records) {
+    if (freed >= bytes) break;
+    if (!manager.entries.count(held.key)) continue; // a report's flush let it go
+    if (!held.dirty_path.empty() && !Flush_Path(held.dirty_path)) continue;
+    manager.entries.erase(held.key);
+    manager.loaded.erase(held.key);
+    manager.passing.erase(held.key);
+    manager.last_used.erase(held.key);
+    freed += held.bytes;
+  }
+  letting_go = false;
+  return freed;
 }
 
 Own_Save_Write::Own_Save_Write() { ++own_writes; }

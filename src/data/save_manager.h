@@ -36,8 +36,13 @@ struct Save_Manager {
   // Keys whose record the strings' total had no room for: it serves the one
   // read or write that asked for it, then goes (its file is read again).
   std::set<std::string> passing;
+  // When each key's record was last used, in uses counted since the cache was
+  // emptied: the records used least lately give way first.
+  std::map<std::string, uint64_t> last_used;
+  uint64_t uses = 0;
 
-  // The entry of a key, created as a fresh record when there is none.
+  // The entry of a key, created as a fresh record when there is none; it
+  // counts as used now.
   Game_State_Record& Entry(const std::string& key);
   // Drops every entry and mark. A dirty entry is written first; one that
   // cannot be written is reported and loses its mark with its entry.
@@ -76,6 +81,24 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 // After a file below the game folder was deleted: its record no longer exists
 // as a file.
 void Forget_Save_File(std::string name);
+
+// ---------------------------------------------------------------- room for the running game
+// The records the cache keeps give way to the running game in the strings'
+// total (Held_Strings_Within_Limit asks before it refuses a store).
+
+// Lets go of cached records, those used least lately first, until `bytes` of
+// the strings' total are free: a record holding values not yet in its file is
+// written first (one whose write fails, or whose file a change landed on
+// since, stays). Records in use (Save_Record_In_Use) stay. The bytes let go;
+// 0, with nothing let go, when all of them together would not free `bytes`.
+size_t Let_Go_Of_Save_Records(size_t bytes);
+// While alive, the record of a key is in use: it is not let go for room.
+struct Save_Record_In_Use {
+  explicit Save_Record_In_Use(const std::string& key);
+  ~Save_Record_In_Use();
+  Save_Record_In_Use(const Save_Record_In_Use&) = delete;
+  Save_Record_In_Use& operator=(const Save_Record_In_Use&) = delete;
+};
 
 // ---------------------------------------------------------------- files changed under the cache
 // The file layer tells the cache of every file it writes, copies, appends,

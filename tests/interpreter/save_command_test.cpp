@@ -195,6 +195,60 @@ TEST_F(Save_Command_Test, AValueTheDiskRefusedStaysWithASaveTheTotalHasNoRoomFor
   EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 55);
 }
 
+// Three saves each keep a database string of 15.6 MiB; a new session reads
+// them, slot 1 first (a value written into it), while the running game holds
+// 13 strings of 15.6 MiB. The running game then stores four strings of 3.9
+// MiB: the cache lets go of the record used least lately to make room,
+// writing its value into its file first, and keeps the others.
+TEST_F(Save_Command_Test, SavesHeldInMemoryMakeRoomForTheRunningGamesStrings) {
+  constexpr int32_t S1 = 3000001, Row_0 = 1100000001;
+  constexpr size_t Long = 1000u << 14, Store = 1000u << 12;
+  auto key = [](int slot) { return Save_Key(Save_Full_Path(Save_File_Name(slot, "Save/SaveData"))); };
+  The_Variable_Store.String_Variables.assign(24, std::string());
+  Script build;
+  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+      .Loop_Count(14)
+      .Add(122, 1, {S1, 1 | (1 << 8), S1})
+      .Loop_End()
+      .Add(122, 0, {Row_0, 1, S1})
+      .Set(2000005, 11);
+  for (int slot = 1; slot <= 3; ++slot) build.Add(220, 0, {0, slot});
+  build.Add(122, 0, {Row_0, 0, 0}, {""});
+  for (int32_t id = S1 + 1; id <= S1 + 12; ++id) build.Add(122, 0, {id, 1, S1});
+  Run(build.End());
+  ASSERT_EQ(The_Variable_Store.Get_String(S1 + 12).size(), Long);
+  The_Save_Manager = Save_Manager();
+  Script stores;
+  stores.Add(222, 0, {55, 1, 2000005})
+      .Add(221, 0, {2000006, 2, 2000005})
+      .Add(221, 0, {2000008, 3, 2000005})
+      .Add(122, 0, {S1 + 13, 0, 0}, {std::string(1000, 'y')})
+      .Loop_Count(12)
+      .Add(122, 1, {S1 + 13, 1 | (1 << 8), S1 + 13})
+      .Loop_End();
+  for (int32_t id = S1 + 14; id <= S1 + 16; ++id) stores.Add(122, 0, {id, 1, S1 + 13});
+  Run(stores.End());
+  EXPECT_EQ(Var(6), 11);
+  EXPECT_EQ(Var(8), 11);
+  for (int32_t id = S1 + 13; id <= S1 + 16; ++id)
+    EXPECT_EQ(The_Variable_Store.Get_String(id).size(), Store) << id;
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  const Save_Manager& cache = The_Save_Manager;
+  EXPECT_FALSE(cache.loaded.count(key(1))) << "the record used least lately was kept";
+  EXPECT_TRUE(cache.loaded.count(key(2)) && cache.loaded.count(key(3)));
+  {
+    Save_Manager reader; // the file as it is, before the step's flush
+    ASSERT_TRUE(Load_Save_Slot(reader, 1, false, false, "Save/SaveData"));
+    EXPECT_EQ(reader.Entry(key(1)).variable_store.Get_Number(2000005), 55) << "its value was not written";
+  }
+  // Read again, slot 1 comes from its file and takes the room of slot 2.
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
+  EXPECT_EQ(Var(6), 55);
+  EXPECT_TRUE(cache.loaded.count(key(1)) && cache.loaded.count(key(3)));
+  EXPECT_FALSE(cache.loaded.count(key(2)));
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
 // A save that cannot be written (the player's graphic name is longer than
 // its field) leaves the file as it was, and what a script reads from the
 // slot is what the file holds, not the game that failed to be saved.
