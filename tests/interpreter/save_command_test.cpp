@@ -3,6 +3,7 @@
 // from and written into save files, and names that would leave the game
 // folder.
 #include "interpreter_harness.h"
+#include "save_game_fixture.h"
 
 #include <cerrno>
 #include <chrono>
@@ -35,55 +36,11 @@
 #include "support/termination_request.h"
 #include "variables/variable_store.h"
 
-using sound_fixture::Temp_Folder;
-
 namespace {
-
-void Fixed_Seeds(uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; }
 
 constexpr int32_t Name_Variable = 3000001; // string variable 1 holds file names
 
-struct Save_Command_Test : Interpreter_Test {
-  Temp_Folder folder;
-  void (*old_seeds)(uint8_t[3]) = Save_Seed_Source;
-  std::string old_exe, old_data;
-
-  void SetUp() override {
-    Interpreter_Test::SetUp();
-    old_exe = The_Game_Paths.exe_folder, old_data = The_Game_Paths.data_folder;
-    std::filesystem::create_directories(folder / "Data/BasicData");
-    Database db;
-    Add_Db_Type(db, "A", {{"n", 1, 3}, {"s", 2, 0}}, {"r0"}, {{1}}, {{"x"}});
-    for (const char* name : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
-      ASSERT_TRUE(Write_Database_Pair(folder.path, name, db));
-    The_Game_Paths.exe_folder = folder.path + "/";
-    The_Game_Paths.data_folder = "Data/";
-    File_Set_Game_Folder(The_Game_Paths.exe_folder);
-    Load_Databases(false);
-    The_Variable_Store = Variable_Store();
-    The_Variable_Store.screen_state = &The_Screen_State;
-    The_Variable_Store.Variable_Sets[0].assign(100, 0);
-    The_Variable_Store.String_Variables.assign(10, std::string());
-    The_Game_Settings.text_settings.resize(std::max<size_t>(The_Game_Settings.text_settings.size(), 1));
-    The_Game_Settings.text_settings[0] = "Save Command Test";
-    Save_Seed_Source = Fixed_Seeds;
-    Install_Full_Load();
-    The_Save_Manager = Save_Manager();
-  }
-  void TearDown() override {
-    Save_Seed_Source = old_seeds;
-    Full_Load_Into_Live_Game = nullptr;
-    The_Save_Manager = Save_Manager();
-    File_Layer_Term();
-    The_Game_Paths.exe_folder = old_exe, The_Game_Paths.data_folder = old_data;
-    Interpreter_Test::TearDown();
-  }
-  bool Exists(const std::string& name) { return std::filesystem::exists(folder / name); }
-  void Run(const Script& script) {
-    Start_Main(script);
-    Run_Frames(1);
-  }
-};
+struct Save_Command_Test : Save_Game_Test {};
 
 // A save keeps at most 32,000 bytes of a string, in its file and in the
 // record the save cache holds. A game of long strings that saves into slot
