@@ -340,7 +340,11 @@ size_t Let_Go_Of_Save_Records(size_t bytes) {
   }
   if (there < bytes) return 0;
   std::sort(records.begin(), records.end(), [](const Held& a, const Held& b) { return a.used < b.used; });
-  letting_go = true;
+  // A report's flush, or a store it makes, lets go of nothing more.
+  struct Letting_Go {
+    Letting_Go() { letting_go = true; }
+    ~Letting_Go() { letting_go = false; }
+  } scope;
   size_t freed = 0;
   for (const Held& held : records) {
     if (freed >= bytes) break;
@@ -352,7 +356,6 @@ size_t Let_Go_Of_Save_Records(size_t bytes) {
     manager.last_used.erase(held.key);
     freed += held.bytes;
   }
-  letting_go = false;
   return freed;
 }
 
@@ -387,6 +390,15 @@ void Take_Changed_Files() {
     for (const std::string& place : {File_Write_Location(key), File_Find_On_Disk(key)}) {
       const auto change = place.empty() ? changes.end() : changes.find(Upper_Case(place));
       if (change == changes.end()) continue;
+      if (letting_go &&
+          std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
+        // A report while records are let go for a store into this one: its
+        // record is forgotten at the next look, once the store is done.
+        std::lock_guard<std::mutex> lock(changed_mutex);
+        changed_files.insert(*change);
+        any_changed = true;
+        break;
+      }
       if (change->second)
         Forget_Gone_Key(manager, key);
       else
