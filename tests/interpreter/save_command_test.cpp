@@ -119,21 +119,26 @@ TEST_F(Save_Command_Test, ASaveTheStringsTotalHasNoRoomForIsWrittenAndNotKept) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
-// The same save, read in a new session while the running game holds its
-// 156 MiB: a value written into it goes to its file at once, and the disk
+// A save keeps a database string of 15.6 MiB; a new session reads it while
+// the running game holds 16 strings of 15.6 MiB, which leave no room to keep
+// its record. A value written into it goes to its file at once, and the disk
 // refuses it. The record holding the value stays until the value is written:
 // reads give it, and the flush writes it once the disk has room.
 TEST_F(Save_Command_Test, AValueTheDiskRefusedStaysWithASaveTheTotalHasNoRoomFor) {
-  constexpr int32_t S1 = 3000001;
-  auto cell = [](int32_t row) { return 1100000001 + row * 100; };
+  constexpr int32_t S1 = 3000001, Row_0 = 1100000001;
+  The_Variable_Store.String_Variables.assign(24, std::string());
   Script build;
   build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
       .Loop_Count(14)
       .Add(122, 1, {S1, 1 | (1 << 8), S1})
-      .Loop_End();
-  for (int32_t row = 0; row < 9; ++row) build.Add(122, 0, {cell(row), 1, S1});
-  build.Set(2000005, 11).Add(220, 0, {0, 1});
+      .Loop_End()
+      .Add(122, 0, {Row_0, 1, S1})
+      .Set(2000005, 11)
+      .Add(220, 0, {0, 1})
+      .Add(122, 0, {Row_0, 0, 0}, {""});
+  for (int32_t id = S1 + 1; id <= S1 + 15; ++id) build.Add(122, 0, {id, 1, S1});
   Run(build.End());
+  ASSERT_EQ(The_Variable_Store.Get_String(S1 + 15).size(), size_t(1000) << 14);
   const auto size = std::filesystem::file_size(folder / "Save/SaveData01.sav");
   The_Save_Manager = Save_Manager();
   {
@@ -143,6 +148,7 @@ TEST_F(Save_Command_Test, AValueTheDiskRefusedStaysWithASaveTheTotalHasNoRoomFor
   const std::string refused =
       Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
   EXPECT_EQ(errors.Count(refused), 1);
+  EXPECT_FALSE(The_Save_Manager.passing.empty()) << "the record was kept";
   Run(Script().Add(221, 0, {2000006, 1, 2000005}).Add(221, 0, {2000008, 1, 2000005}).End());
   EXPECT_EQ(Var(6), 55);
   EXPECT_EQ(Var(8), 55) << "the value went with the record after the first read";
