@@ -217,7 +217,8 @@ bool File_Move_Tree(const std::string& source, const std::string& destination, b
 struct File_Change_Listener {
   // After a write, copy, append, move, removal or rename landed on a file:
   // its on-disk path as File_Write_Location names it, and whether no file is
-  // left there (removed, renamed away, moved out). Called on the thread that
+  // left there (removed, renamed away, moved out; a removal that finds
+  // nothing there tells it too). Called on the thread that
   // wrote (the download worker too), outside the layer's locks: it only
   // takes note.
   void (*changed)(const std::string& path, bool gone) = nullptr;

@@ -104,7 +104,10 @@ File_Change_Result File_Remove(const std::string& path, const std::string& kept_
   if (!Write_Target(path, place)) return File_Change_Failed;
   if (Belongs_To(place.folder.path, place.name, kept_folder)) return File_Change_Kept;
   struct stat st;
-  if (fstatat(place.folder_fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return File_Change_Missing;
+  if (fstatat(place.folder_fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    Note_File_Changed(place.Folder_Key(), place.name, true); // found gone
+    return File_Change_Missing;
+  }
   if (S_ISDIR(st.st_mode) || unlinkat(place.folder_fd, place.name.c_str(), 0) != 0) return File_Change_Failed;
   Note_Written(place.Folder_Key());
   Note_File_Changed(place.Folder_Key(), place.name, true);

@@ -362,6 +362,21 @@ TEST_F(Save_Command_Test, ADeletedSaveStaysDeletedWhateverItsSpelling) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// A save removed while the game runs (by hand, by another program) and then
+// deleted by a script: the slot reads as empty, and a value written into it
+// before is not written back.
+TEST_F(Save_Command_Test, ADeleteOfASaveThatIsNoLongerThereEmptiesTheSlot) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 3}).Add(222, 0, {55, 3, 2000005}).Add(221, 0, {2000006, 3, 2000005}).End());
+  ASSERT_EQ(Var(6), 55);
+  std::filesystem::remove(folder / "Save/SaveData03.sav");
+  Run(Script().Add(1000, 0, {3}, {"Save/SaveData03.sav"}).Add(221, 0, {2000006, 3, 2000005}).End());
+  EXPECT_EQ(Var(6), 0);
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_FALSE(Exists("Save/SaveData03.sav")) << "the flush wrote it back";
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
 // A value written into a save whose file is damaged before the change could
 // be written (the disk was full): the load that finds the damage sets the
 // file aside, and no later flush writes an empty game into the slot.
