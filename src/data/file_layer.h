@@ -211,6 +211,29 @@ bool File_List_Folder(const std::string& path, std::vector<std::string>& names);
 // emptied source folder is removed. True when everything else was moved.
 bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source);
 
+// ---------------------------------------------------------------- listening
+
+// Who is told of the files the layer changes (the save cache).
+struct File_Change_Listener {
+  // After a write, copy, append, move, removal or rename landed on a file:
+  // its on-disk path as File_Write_Location names it, and whether no file is
+  // left there (removed, renamed away, moved out; a removal that finds
+  // nothing there tells it too). Called on the thread that
+  // wrote (the download worker too), outside the layer's locks: it only
+  // takes note.
+  void (*changed)(const std::string& path, bool gone) = nullptr;
+  // Before File_Copy reads its source: the source's on-disk path with its
+  // links resolved, as File_Find_On_Disk names it; on the thread that copies.
+  void (*copying_from)(const std::string& path) = nullptr;
+};
+// Installed once, before any thread writes; File_Layer_Term keeps it.
+void Set_File_Change_Listener(const File_Change_Listener& listener);
+// The on-disk path that a write, removal or rename of `path` (absolute or
+// relative to the working folder) lands on: its folders as the write path
+// reaches them (links resolved), its name as found in any letter case (a
+// link there is the entry itself), else as given; "" outside the game folder.
+std::string File_Write_Location(const std::string& path);
+
 // Tests: called with the on-disk path of every name the layer has just
 // checked, before it acts on it (a test swaps a folder there); reset by
 // File_Layer_Term.

@@ -94,6 +94,7 @@ bool Game_State_Record::Read_Save_Into_Record() {
 
 bool Save_Game(int slot, std::string prefix_or_name) {
   if (Replay_Playing) return true;
+  Take_Changed_Files();
   if (slot == 0 &&
       (prefix_or_name.find(':') != std::string::npos || prefix_or_name.find("..") != std::string::npos)) {
     if (The_Run_Settings.test_play)
@@ -106,6 +107,7 @@ bool Save_Game(int slot, std::string prefix_or_name) {
   if (name.empty()) return false;
   const std::string path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
+  const Save_Record_In_Use in_use(key);
   Game_State_Record record;
   record.variable_store = The_Variable_Store;
   record.screen_state = The_Screen_State;

@@ -65,8 +65,15 @@ constexpr const char* Save_Folder_Name = "Save/";
 // was not renamed. Renamed, no save is left under the key's name.
 std::string Rename_Aside(Save_Manager& manager, const std::string& key, const std::string& path,
                          const std::string& suffix) {
-  std::string renamed = File_Rename_Aside(path, suffix, Save_Folder_Name, The_Game_Paths.data_folder);
-  if (!renamed.empty()) manager.missing.insert(key);
+  std::string renamed;
+  {
+    Own_Save_Write own;
+    renamed = File_Rename_Aside(path, suffix, Save_Folder_Name, The_Game_Paths.data_folder);
+  }
+  if (!renamed.empty()) {
+    manager.missing.insert(key);
+    Note_Changed_File(renamed, false); // a save may have that name
+  }
   return renamed;
 }
 
@@ -303,9 +310,13 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& entry, bool rep
   }
   // The one write path: a failed write keeps the old file as it was, and so
   // does a long one stopped on the way.
-  const bool written = bytes.size() > size_t(Long_Save_Bytes)
-                           ? File_Write_Whole(real, bytes.data(), bytes.size(), &Process_Work_Goes_On)
-                           : File_Write_Whole(real, bytes);
+  bool written = false;
+  {
+    Own_Save_Write own;
+    written = bytes.size() > size_t(Long_Save_Bytes)
+                  ? File_Write_Whole(real, bytes.data(), bytes.size(), &Process_Work_Goes_On)
+                  : File_Write_Whole(real, bytes);
+  }
   if (!written && !Process_Work_Goes_On() && bytes.size() > size_t(Long_Save_Bytes)) return false;
   if (!written) {
     if (report)
@@ -326,10 +337,12 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& entry, bool rep
 
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
                     std::string prefix_or_name) {
+  Take_Changed_Files();
   const std::string name = Save_File_Name(slot, prefix_or_name);
   if (name.empty()) return false;
   const std::string path = Save_Full_Path(name);
   const std::string key = Save_Key(path);
+  const Save_Record_In_Use in_use(key);
   const bool cache_read = !full_load && !replay_load;
   if (cache_read) {
     if (manager.loaded.count(key)) return true;

@@ -1,7 +1,11 @@
 #include "data/save_manager.h"
 
+#include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
+#include <mutex>
+#include <unordered_map>
 #include <vector>
 
 #include "catalog/message_catalog.h"
@@ -41,16 +45,86 @@ bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
   return manager.loaded.count(key) && manager.entries.count(key);
 }
 
+// Files the file layer changed since the cache last looked: the upper-case
+// on-disk path, and whether no file is left there. Filled from any thread.
+std::mutex changed_mutex;
+std::unordered_map<std::string, bool> changed_files;
+std::atomic<bool> any_changed{false};
+// The cache's own writes in progress on this thread.
+thread_local int own_writes = 0;
+
+std::string Upper_Case(std::string text) {
+  for (char& c : text)
+    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
+  return text;
+}
+
+// A save the cache knows no more: the next read or write reads its file.
+void Forget_Key(Save_Manager& manager, const std::string& key) {
+  manager.entries.erase(key);
+  manager.loaded.erase(key);
+  manager.missing.erase(key);
+  manager.set_aside.erase(key);
+  manager.passing.erase(key);
+  Clear_Save_Dirty(key);
+}
+
+// A save that is gone: its record reads as missing.
+void Forget_Gone_Key(Save_Manager& manager, const std::string& key) {
+  auto it = manager.entries.find(key);
+  if (it != manager.entries.end()) it->second.screen_state.load_result = 0;
+  manager.missing.insert(key);
+  manager.loaded.erase(key);
+  manager.set_aside.erase(key);
+  Clear_Save_Dirty(key);
+  Let_Go_Of_Passing_Record(manager, key);
+}
+
+// The keys whose records are in use, innermost last.
+std::vector<std::string> records_in_use;
+bool letting_go = false;
+
+// True when a change noted and not yet taken lands on a key's save.
+bool Change_Waits_For(const std::string& key) {
+  if (!any_changed.load()) return false;
+  const std::string places[] = {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+  std::lock_guard<std::mutex> lock(changed_mutex);
+  for (const std::string& place : places)
+    if (!place.empty() && changed_files.count(place)) return true;
+  return false;
+}
+
+// Writes one dirty path as the flush does; true when it was written.
+bool Flush_Path(const std::string& path) {
+  Save_Manager& manager = The_Save_Manager;
+  if (!Has_Loaded_Entry(manager, path)) {
+    Drop_Unloaded_Change(manager, path);
+    return false;
+  }
+  const bool report = manager.flush_failed.count(path) == 0;
+  const bool written = Write_Save_File(manager, report, path);
+  if (written) {
+    manager.flush_failed.erase(path);
+    Let_Go_Of_Passing_Record(manager, Save_Key(path));
+  } else {
+    manager.flush_failed.insert(path);
+  }
+  return written;
+}
+
 } // namespace
 
 Game_State_Record& Save_Manager::Entry(const std::string& key) {
   auto it = entries.find(key);
   if (it == entries.end()) it = entries.emplace(key, Game_State_Record()).first;
   it->second.Link();
+  last_used[key] = ++uses;
   return it->second;
 }
 
 void Save_Manager::Reset() {
+  // A save a file command replaced is not written back over it.
+  if (this == &The_Save_Manager) Take_Changed_Files();
   // A dirty mark never outlives its entry: each changed entry is written
   // before it goes. One that cannot be written is reported and its change
   // is lost; a later flush never writes a fresh record over its file.
@@ -68,9 +142,14 @@ void Save_Manager::Reset() {
   set_aside.clear();
   current_file_name.clear();
   passing.clear();
+  last_used.clear();
+  uses = 0;
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
+  // A value not yet written stays with its record until it is.
+  for (const std::string& path : manager.dirty)
+    if (Save_Key(path) == key) return;
   if (manager.passing.erase(key) == 0) return;
   manager.entries.erase(key);
   manager.loaded.erase(key);
@@ -92,27 +171,23 @@ bool Flush_Save_Slots() {
   // new to do.
   if (Flushing) return true;
   Flushing = true;
+  // A save a file command replaced since its values were written is not
+  // written back over the new file.
+  Take_Changed_Files();
   const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
   bool all = true;
-  for (const std::string& path : paths) {
-    if (!Has_Loaded_Entry(The_Save_Manager, path)) {
-      Drop_Unloaded_Change(The_Save_Manager, path);
-      all = false;
-      continue;
-    }
-    const bool report = The_Save_Manager.flush_failed.count(path) == 0;
-    const bool written = Write_Save_File(The_Save_Manager, report, path);
-    if (written)
-      The_Save_Manager.flush_failed.erase(path);
-    else
-      The_Save_Manager.flush_failed.insert(path);
-    all = written && all;
-  }
+  for (const std::string& path : paths) all = Flush_Path(path) && all;
   Flushing = false;
   return all;
 }
 
 namespace {
+
+// The cache key of a slot's file ("" for a name that names none).
+std::string Slot_Key(int slot, const std::string& prefix_or_name) {
+  const std::string name = Save_File_Name(slot, prefix_or_name);
+  return name.empty() ? std::string() : Save_Key(Save_Full_Path(name));
+}
 
 bool Self_Variable(int32_t id) {
   return (id >= 1100000 && id <= 1199999) || (id >= 1600000 && id <= 1699999);
@@ -149,7 +224,12 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
   if (File_Find_On_Disk(path).empty()) {
     const std::filesystem::path target(path);
     if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
-    if (!File_Write_Whole(path, std::string()))
+    bool made = false;
+    {
+      Own_Save_Write own;
+      made = File_Write_Whole(path, std::string());
+    }
+    if (!made)
       Show_Error_Box(
           false,
           Message_Text(
@@ -187,6 +267,7 @@ template <typename Read> auto Read_From_Entry(int slot, const std::string& prefi
 
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return 0;
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return 0;
   return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_Number(id, 1, &entry.changeable_database);
@@ -196,6 +277,7 @@ int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
   if (id >= 1600000 && id <= 1699999) return std::string();
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return std::string();
   return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_String(id, 0, &entry.changeable_database);
@@ -204,6 +286,7 @@ std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
 
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return;
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   std::string path;
   Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
   if (!entry) return;
@@ -213,6 +296,7 @@ void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_o
 
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name) {
   if (slot < 0 || (id >= 1600000 && id <= 1699999)) return;
+  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
   std::string path;
   Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
   if (!entry) return;
@@ -221,16 +305,113 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 }
 
 void Forget_Save_File(std::string name) {
+  Take_Changed_Files();
   // The name as the saves spell theirs ("\" as "/", separators single).
   name = Save_File_Name(0, name);
   if (name.empty()) return;
-  const std::string path = Save_Full_Path(name);
-  const std::string key = Save_Key(path);
-  auto it = The_Save_Manager.entries.find(key);
-  if (it != The_Save_Manager.entries.end()) it->second.screen_state.load_result = 0;
-  The_Save_Manager.missing.insert(key);
-  The_Save_Manager.loaded.erase(key);
-  The_Save_Manager.set_aside.erase(key);
-  Clear_Save_Dirty(path);
-  Let_Go_Of_Passing_Record(The_Save_Manager, key);
+  Forget_Gone_Key(The_Save_Manager, Save_Key(Save_Full_Path(name)));
+}
+
+Save_Record_In_Use::Save_Record_In_Use(const std::string& key) { records_in_use.push_back(key); }
+Save_Record_In_Use::~Save_Record_In_Use() { records_in_use.pop_back(); }
+
+size_t Let_Go_Of_Save_Records(size_t bytes) {
+  if (letting_go || bytes == 0) return 0;
+  Save_Manager& manager = The_Save_Manager;
+  struct Held {
+    uint64_t used;
+    std::string key, dirty_path; // the path to write first, "" none
+    size_t bytes;
+  };
+  std::vector<Held> records;
+  size_t there = 0;
+  for (const auto& [key, record] : manager.entries) {
+    if (std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) continue;
+    std::string dirty_path;
+    if (manager.loaded.count(key))
+      for (const std::string& path : manager.dirty)
+        if (Save_Key(path) == key) dirty_path = path;
+    // A change that landed on the file wins over the values written before.
+    if (!dirty_path.empty() && Change_Waits_For(key)) continue;
+    const auto used = manager.last_used.find(key);
+    records.push_back({used == manager.last_used.end() ? 0 : used->second, key, dirty_path,
+                       Save_Record_String_Bytes(record)});
+    there += records.back().bytes;
+  }
+  if (there < bytes) return 0;
+  std::sort(records.begin(), records.end(), [](const Held& a, const Held& b) { return a.used < b.used; });
+  // A report's flush, or a store it makes, lets go of nothing more.
+  struct Letting_Go {
+    Letting_Go() { letting_go = true; }
+    ~Letting_Go() { letting_go = false; }
+  } scope;
+  size_t freed = 0;
+  for (const Held& held : records) {
+    if (freed >= bytes) break;
+    if (!manager.entries.count(held.key)) continue; // a report's flush let it go
+    if (!held.dirty_path.empty() && !Flush_Path(held.dirty_path)) continue;
+    manager.entries.erase(held.key);
+    manager.loaded.erase(held.key);
+    manager.passing.erase(held.key);
+    manager.last_used.erase(held.key);
+    freed += held.bytes;
+  }
+  return freed;
+}
+
+Own_Save_Write::Own_Save_Write() { ++own_writes; }
+Own_Save_Write::~Own_Save_Write() { --own_writes; }
+
+void Note_Changed_File(const std::string& path, bool gone) {
+  if (own_writes > 0 || path.empty()) return;
+  std::lock_guard<std::mutex> lock(changed_mutex);
+  changed_files[Upper_Case(path)] = gone;
+  any_changed = true;
+}
+
+void Take_Changed_Files() {
+  if (!any_changed.load()) return;
+  std::unordered_map<std::string, bool> changes;
+  {
+    std::lock_guard<std::mutex> lock(changed_mutex);
+    changes.swap(changed_files);
+    any_changed = false;
+  }
+  Save_Manager& manager = The_Save_Manager;
+  std::set<std::string> keys = manager.loaded;
+  keys.insert(manager.missing.begin(), manager.missing.end());
+  keys.insert(manager.passing.begin(), manager.passing.end());
+  for (const auto& [key, record] : manager.entries) keys.insert(key);
+  for (const auto& [key, aside] : manager.set_aside) keys.insert(key);
+  for (const std::set<std::string>* paths : {&manager.dirty, &manager.flush_failed})
+    for (const std::string& path : *paths) keys.insert(Save_Key(path));
+  for (const std::string& key : keys) {
+    // Where a write of the save lands, and the file it reads through a link.
+    for (const std::string& place : {File_Write_Location(key), File_Find_On_Disk(key)}) {
+      const auto change = place.empty() ? changes.end() : changes.find(Upper_Case(place));
+      if (change == changes.end()) continue;
+      if (letting_go &&
+          std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
+        // A report while records are let go for a store into this one: its
+        // record is forgotten at the next look, once the store is done.
+        std::lock_guard<std::mutex> lock(changed_mutex);
+        changed_files.insert(*change);
+        any_changed = true;
+        break;
+      }
+      if (change->second)
+        Forget_Gone_Key(manager, key);
+      else
+        Forget_Key(manager, key);
+      break;
+    }
+  }
+}
+
+void Write_Save_Before_Copy(const std::string& path) {
+  Take_Changed_Files();
+  const std::string source = Upper_Case(path);
+  const std::vector<std::string> dirty(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
+  for (const std::string& dirty_path : dirty)
+    if (Upper_Case(File_Find_On_Disk(dirty_path)) == source) Flush_Path(dirty_path);
 }

@@ -36,8 +36,13 @@ struct Save_Manager {
   // Keys whose record the strings' total had no room for: it serves the one
   // read or write that asked for it, then goes (its file is read again).
   std::set<std::string> passing;
+  // When each key's record was last used, in uses counted since the cache was
+  // emptied: the records used least lately give way first.
+  std::map<std::string, uint64_t> last_used;
+  uint64_t uses = 0;
 
-  // The entry of a key, created as a fresh record when there is none.
+  // The entry of a key, created as a fresh record when there is none; it
+  // counts as used now.
   Game_State_Record& Entry(const std::string& key);
   // Drops every entry and mark. A dirty entry is written first; one that
   // cannot be written is reported and loses its mark with its entry.
@@ -46,7 +51,8 @@ struct Save_Manager {
   bool operator==(const Save_Manager&) const = default;
 };
 
-// Drops the record of a passing key from the cache, with its loaded mark.
+// Drops the record of a passing key from the cache, with its loaded mark;
+// one that holds a value not yet written stays until it is written.
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key);
 
 void Mark_Save_Dirty(const std::string& path);
@@ -75,3 +81,47 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 // After a file below the game folder was deleted: its record no longer exists
 // as a file.
 void Forget_Save_File(std::string name);
+
+// ---------------------------------------------------------------- room for the running game
+// The records the cache keeps give way to the running game in the strings'
+// total (Held_Strings_Within_Limit asks before it refuses a store).
+
+// Lets go of cached records, those used least lately first, until `bytes` of
+// the strings' total are free: a record holding values not yet in its file is
+// written first (one whose write fails, or whose file a change landed on
+// since, stays). Records in use (Save_Record_In_Use) stay. The bytes let go;
+// 0, with nothing let go, when all of them together would not free `bytes`.
+size_t Let_Go_Of_Save_Records(size_t bytes);
+// While alive, the record of a key is in use: it is not let go for room.
+struct Save_Record_In_Use {
+  explicit Save_Record_In_Use(const std::string& key);
+  ~Save_Record_In_Use();
+  Save_Record_In_Use(const Save_Record_In_Use&) = delete;
+  Save_Record_In_Use& operator=(const Save_Record_In_Use&) = delete;
+};
+
+// ---------------------------------------------------------------- files changed under the cache
+// The file layer tells the cache of every file it writes, copies, appends,
+// moves, removes or renames (file commands, downloads and their unzipped
+// files, the staging merge). A save the cache knows that such a change lands
+// on is forgotten, its record and every mark, before the cache is next used:
+// its next read or write reads the file that is there now, and a save that
+// is gone reads as missing (as after Forget_Save_File).
+
+// Takes note of a changed file (its on-disk path; gone: no file is left
+// there). From any thread: nothing of the cache is touched.
+void Note_Changed_File(const std::string& path, bool gone);
+// Before a copy reads the file at an on-disk path: a save whose record holds
+// values not yet written there is written first, so the copy holds them.
+void Write_Save_Before_Copy(const std::string& path);
+// The changes noted since the cache last looked, applied to it. Every use of
+// the cache begins with it.
+void Take_Changed_Files();
+// While alive, the files this thread writes are the cache's own: it knows
+// what it wrote and is not told.
+struct Own_Save_Write {
+  Own_Save_Write();
+  ~Own_Save_Write();
+  Own_Save_Write(const Own_Save_Write&) = delete;
+  Own_Save_Write& operator=(const Own_Save_Write&) = delete;
+};

@@ -2,6 +2,7 @@
 
 #include "data/file_layer.h"
 #include "data/page_conditions.h"
+#include "data/save_manager.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/system_values.h"
@@ -25,6 +26,10 @@
 
 void Install_Layer_Readers() {
   Graph_Set_File_Reader(&File_Read_All);
+  File_Change_Listener file_changes;
+  file_changes.changed = &Note_Changed_File;
+  file_changes.copying_from = &Write_Save_Before_Copy;
+  Set_File_Change_Listener(file_changes);
 
   Set_Running_Location_Reader(&Dispatched_Interpreter_Location);
   Error_Band_Screen band;

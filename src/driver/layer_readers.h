@@ -1,5 +1,6 @@
 // The readers through which the lower subsystems reach the ones above them:
-// the platform reads image files through the file layer; the shell reaches
+// the platform reads image files through the file layer; the file layer
+// tells the save cache of the files it changes; the shell reaches
 // the interpreters (the error location, the window links), the screen state
 // (the error band, the key configuration and input settings) and the text
 // expansion and the variables (the download's text); the variables reach the

@@ -329,7 +329,11 @@ bool Held_Strings_Room(size_t replaced, size_t added, size_t& total) {
     live.held_bytes_grown += added;
     return true;
   }
-  const size_t counted = Count_Held_String_Bytes();
+  size_t counted = Count_Held_String_Bytes();
+  // The saves held in memory make room before a store is refused.
+  const size_t wanted = counted - std::min(counted, replaced) + added;
+  if (wanted > Held_Strings_Limit && Let_Go_Of_Save_Records(wanted - Held_Strings_Limit) > 0)
+    counted = Count_Held_String_Bytes();
   live.held_bytes_counted = counted - std::min(counted, replaced);
   live.held_bytes_grown = 0;
   live.held_bytes_known = 1;

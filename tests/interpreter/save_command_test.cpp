@@ -3,10 +3,13 @@
 // from and written into save files, and names that would leave the game
 // folder.
 #include "interpreter_harness.h"
+#include "save_game_fixture.h"
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <thread>
 
 #include "../platform/sound_fixtures.h"
 #include "catalog/message_catalog.h"
@@ -22,66 +25,25 @@
 #include "map/current_map.h"
 #include "pictures/screen_state.h"
 #include "platform/input.h"
+#include "shell/download.h"
+#include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/file_faults.h"
+#include "support/http_test_server.h"
 #include "support/map_writer.h"
 #include "support/termination_request.h"
 #include "support/tile_set_writer.h"
 #include "variables/variable_store.h"
 
-using sound_fixture::Temp_Folder;
-
 namespace {
-
-void Fixed_Seeds(uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; }
 
 constexpr int32_t Name_Variable = 3000001; // string variable 1 holds file names
 
-struct Save_Command_Test : Interpreter_Test {
-  Temp_Folder folder;
-  void (*old_seeds)(uint8_t[3]) = Save_Seed_Source;
-  std::string old_exe, old_data;
-
-  void SetUp() override {
-    Interpreter_Test::SetUp();
-    old_exe = The_Game_Paths.exe_folder, old_data = The_Game_Paths.data_folder;
-    std::filesystem::create_directories(folder / "Data/BasicData");
-    Database db;
-    Add_Db_Type(db, "A", {{"n", 1, 3}, {"s", 2, 0}}, {"r0"}, {{1}}, {{"x"}});
-    for (const char* name : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
-      ASSERT_TRUE(Write_Database_Pair(folder.path, name, db));
-    The_Game_Paths.exe_folder = folder.path + "/";
-    The_Game_Paths.data_folder = "Data/";
-    File_Set_Game_Folder(The_Game_Paths.exe_folder);
-    Load_Databases(false);
-    The_Variable_Store = Variable_Store();
-    The_Variable_Store.screen_state = &The_Screen_State;
-    The_Variable_Store.Variable_Sets[0].assign(100, 0);
-    The_Variable_Store.String_Variables.assign(10, std::string());
-    The_Game_Settings.text_settings.resize(std::max<size_t>(The_Game_Settings.text_settings.size(), 1));
-    The_Game_Settings.text_settings[0] = "Save Command Test";
-    Save_Seed_Source = Fixed_Seeds;
-    Install_Full_Load();
-    The_Save_Manager = Save_Manager();
-  }
-  void TearDown() override {
-    Save_Seed_Source = old_seeds;
-    Full_Load_Into_Live_Game = nullptr;
-    The_Save_Manager = Save_Manager();
-    File_Layer_Term();
-    The_Game_Paths.exe_folder = old_exe, The_Game_Paths.data_folder = old_data;
-    Interpreter_Test::TearDown();
-  }
-  bool Exists(const std::string& name) { return std::filesystem::exists(folder / name); }
-  void Run(const Script& script) {
-    Start_Main(script);
-    Run_Frames(1);
-  }
-};
+struct Save_Command_Test : Save_Game_Test {};
 
 // A save keeps at most 32,000 bytes of a string, in its file and in the
 // record the save cache holds. A game of long strings that saves into slot
@@ -158,6 +120,99 @@ TEST_F(Save_Command_Test, ASaveTheStringsTotalHasNoRoomForIsWrittenAndNotKept) {
   EXPECT_EQ(The_Variable_Store.Get_String(S1 + 1), std::string(Long, 'x'));
   EXPECT_EQ(The_Variable_Store.Get_String(S1 + 6).size(), Long);
   EXPECT_TRUE(errors.reports.empty());
+}
+
+// A save keeps a database string of 15.6 MiB; a new session reads it while
+// the running game holds 16 strings of 15.6 MiB, which leave no room to keep
+// its record. A value written into it goes to its file at once, and the disk
+// refuses it. The record holding the value stays until the value is written:
+// reads give it, and the flush writes it once the disk has room.
+TEST_F(Save_Command_Test, AValueTheDiskRefusedStaysWithASaveTheTotalHasNoRoomFor) {
+  constexpr int32_t S1 = 3000001, Row_0 = 1100000001;
+  The_Variable_Store.String_Variables.assign(24, std::string());
+  Script build;
+  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+      .Loop_Count(14)
+      .Add(122, 1, {S1, 1 | (1 << 8), S1})
+      .Loop_End()
+      .Add(122, 0, {Row_0, 1, S1})
+      .Set(2000005, 11)
+      .Add(220, 0, {0, 1})
+      .Add(122, 0, {Row_0, 0, 0}, {""});
+  for (int32_t id = S1 + 1; id <= S1 + 15; ++id) build.Add(122, 0, {id, 1, S1});
+  Run(build.End());
+  ASSERT_EQ(The_Variable_Store.Get_String(S1 + 15).size(), size_t(1000) << 14);
+  const auto size = std::filesystem::file_size(folder / "Save/SaveData01.sav");
+  The_Save_Manager = Save_Manager();
+  {
+    File_Size_Limit full_disk(size_t(size / 2));
+    Run(Script().Add(222, 0, {55, 1, 2000005}).End());
+  }
+  const std::string refused =
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+  EXPECT_EQ(errors.Count(refused), 1);
+  EXPECT_FALSE(The_Save_Manager.passing.empty()) << "the record was kept";
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).Add(221, 0, {2000008, 1, 2000005}).End());
+  EXPECT_EQ(Var(6), 55);
+  EXPECT_EQ(Var(8), 55) << "the value went with the record after the first read";
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_EQ(errors.Count(refused), 1);
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 55);
+}
+
+// Three saves each keep a database string of 15.6 MiB; a new session reads
+// them, slot 1 first (a value written into it), while the running game holds
+// 13 strings of 15.6 MiB. The running game then stores four strings of 3.9
+// MiB: the cache lets go of the record used least lately to make room,
+// writing its value into its file first, and keeps the others.
+TEST_F(Save_Command_Test, SavesHeldInMemoryMakeRoomForTheRunningGamesStrings) {
+  constexpr int32_t S1 = 3000001, Row_0 = 1100000001;
+  constexpr size_t Long = 1000u << 14, Store = 1000u << 12;
+  auto key = [](int slot) { return Save_Key(Save_Full_Path(Save_File_Name(slot, "Save/SaveData"))); };
+  The_Variable_Store.String_Variables.assign(24, std::string());
+  Script build;
+  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+      .Loop_Count(14)
+      .Add(122, 1, {S1, 1 | (1 << 8), S1})
+      .Loop_End()
+      .Add(122, 0, {Row_0, 1, S1})
+      .Set(2000005, 11);
+  for (int slot = 1; slot <= 3; ++slot) build.Add(220, 0, {0, slot});
+  build.Add(122, 0, {Row_0, 0, 0}, {""});
+  for (int32_t id = S1 + 1; id <= S1 + 12; ++id) build.Add(122, 0, {id, 1, S1});
+  Run(build.End());
+  ASSERT_EQ(The_Variable_Store.Get_String(S1 + 12).size(), Long);
+  The_Save_Manager = Save_Manager();
+  Script stores;
+  stores.Add(222, 0, {55, 1, 2000005})
+      .Add(221, 0, {2000006, 2, 2000005})
+      .Add(221, 0, {2000008, 3, 2000005})
+      .Add(122, 0, {S1 + 13, 0, 0}, {std::string(1000, 'y')})
+      .Loop_Count(12)
+      .Add(122, 1, {S1 + 13, 1 | (1 << 8), S1 + 13})
+      .Loop_End();
+  for (int32_t id = S1 + 14; id <= S1 + 16; ++id) stores.Add(122, 0, {id, 1, S1 + 13});
+  Run(stores.End());
+  EXPECT_EQ(Var(6), 11);
+  EXPECT_EQ(Var(8), 11);
+  for (int32_t id = S1 + 13; id <= S1 + 16; ++id)
+    EXPECT_EQ(The_Variable_Store.Get_String(id).size(), Store) << id;
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  const Save_Manager& cache = The_Save_Manager;
+  EXPECT_FALSE(cache.loaded.count(key(1))) << "the record used least lately was kept";
+  EXPECT_TRUE(cache.loaded.count(key(2)) && cache.loaded.count(key(3)));
+  {
+    Save_Manager reader; // the file as it is, before the step's flush
+    ASSERT_TRUE(Load_Save_Slot(reader, 1, false, false, "Save/SaveData"));
+    EXPECT_EQ(reader.Entry(key(1)).variable_store.Get_Number(2000005), 55) << "its value was not written";
+  }
+  // Read again, slot 1 comes from its file and takes the room of slot 2.
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
+  EXPECT_EQ(Var(6), 55);
+  EXPECT_TRUE(cache.loaded.count(key(1)) && cache.loaded.count(key(3)));
+  EXPECT_FALSE(cache.loaded.count(key(2)));
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
 // A save that cannot be written (the player's graphic name is longer than
@@ -307,6 +362,21 @@ TEST_F(Save_Command_Test, ADeletedSaveStaysDeletedWhateverItsSpelling) {
     EXPECT_FALSE(Exists("Save/SaveData03.sav")) << "the flush wrote it back";
     EXPECT_EQ(Var(6), 0) << "the cache answered for the deleted save";
   }
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+// A save removed while the game runs (by hand, by another program) and then
+// deleted by a script: the slot reads as empty, and a value written into it
+// before is not written back.
+TEST_F(Save_Command_Test, ADeleteOfASaveThatIsNoLongerThereEmptiesTheSlot) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 3}).Add(222, 0, {55, 3, 2000005}).Add(221, 0, {2000006, 3, 2000005}).End());
+  ASSERT_EQ(Var(6), 55);
+  std::filesystem::remove(folder / "Save/SaveData03.sav");
+  Run(Script().Add(1000, 0, {3}, {"Save/SaveData03.sav"}).Add(221, 0, {2000006, 3, 2000005}).End());
+  EXPECT_EQ(Var(6), 0);
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_FALSE(Exists("Save/SaveData03.sav")) << "the flush wrote it back";
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
@@ -768,4 +838,113 @@ TEST_F(Save_Command_Test, ASaveCommandLeavesTheRestOfACompiledCommonEventCompile
       EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
     }
   }
+}
+
+// A save menu reads its slots (slot 1 holds variable 5 = 11, slot 2 holds
+// 22), then file commands change slot 1 under the cache: a copy of slot 2 by
+// either command, a delete read back before the copy, a move of slot 2 into
+// slot 1. The cache reads the file that is there now, and a value written
+// into slot 1 afterwards goes into the game that was copied in.
+TEST_F(Save_Command_Test, AFileCommandThatLandsOnACachedSaveMakesTheCacheReadItsFileAgain) {
+  struct Case {
+    const char* name;
+    Script commands;
+    int32_t read_between; // variable 9 read from slot 1 within the commands (-1 not read)
+    bool slot_2_kept;
+  };
+  const Case cases[] = {
+      {"copy (1000 kind 2)", Script().Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"}), -1,
+       true},
+      {"copy (10001 sub-code 18)", Script().Add(10001, 0, {18}, {"Save/SaveData02.sav>>Save/SaveData01.sav"}),
+       -1, true},
+      {"delete, read, copy",
+       Script()
+           .Add(1000, 0, {3}, {"Save/SaveData01.sav"})
+           .Add(221, 0, {2000009, 1, 2000005})
+           .Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"}),
+       0, true},
+      {"move 2 to 1",
+       Script()
+           .Add(1000, 0, {2}, {"Save/SaveData02.sav", "Save/SaveData01.sav"})
+           .Add(1000, 0, {3}, {"Save/SaveData02.sav"}),
+       -1, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::filesystem::remove_all(folder / "Save");
+    Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).Set(2000005, 22).Add(220, 0, {0, 2}).End());
+    // A new session: the menu reads both slots.
+    The_Save_Manager = Save_Manager();
+    Run(Script().Add(221, 0, {2000006, 1, 2000005}).Add(221, 0, {2000008, 2, 2000005}).End());
+    ASSERT_EQ(Var(6), 11);
+    ASSERT_EQ(Var(8), 22);
+    Script commands = Script().Set(2000009, -1);
+    commands.commands.insert(commands.commands.end(), c.commands.commands.begin(), c.commands.commands.end());
+    Run(commands.Add(221, 0, {2000006, 1, 2000005}).End());
+    if (c.read_between >= 0) EXPECT_EQ(Var(9), c.read_between) << "the deleted slot reads as empty";
+    EXPECT_EQ(Var(6), 22) << "the slot's value after the file command";
+    // The menu stamps slot 1; the step's flush writes it.
+    Run(Script().Add(222, 0, {4321, 1, 2000007}).End());
+    EXPECT_TRUE(Flush_Save_Slots());
+    EXPECT_EQ(Exists("Save/SaveData02.sav"), c.slot_2_kept);
+    // A new session loads slot 1: the game copied in, with its stamp.
+    The_Save_Manager = Save_Manager();
+    The_Variable_Store.Set_Number(2000005, 0);
+    Run(Script().Add(220, 0, {1, 1}).End());
+    EXPECT_TRUE(Game_Loaded_Flag);
+    EXPECT_EQ(Var(5), 22) << "the game in slot 1";
+    EXPECT_EQ(Var(7), 4321) << "the stamp";
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  }
+}
+
+// A copy of a save whose values written in this frame are not yet in its
+// file holds them: the save is written before the copy reads it.
+TEST_F(Save_Command_Test, ACopyOfASaveHoldsTheValuesWrittenIntoItBeforeTheCopy) {
+  Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).End());
+  The_Save_Manager = Save_Manager();
+  Run(Script()
+          .Add(222, 0, {55, 1, 2000005})
+          .Add(1000, 0, {2}, {"Save/SaveData01.sav", "Save/SaveData03.sav"})
+          .Add(222, 0, {66, 1, 2000005})
+          .Add(10001, 0, {18}, {"save/savedata01.sav>>Save/SaveData04.sav"})
+          .End());
+  // Read before any flush, from a new session.
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(3, 2000005, "Save/SaveData"), 55);
+  EXPECT_EQ(Read_Save_Number(4, 2000005, "Save/SaveData"), 66);
+  EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 66);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+// A save downloaded over a slot the cache holds (the download's worker
+// writes it) is what the slot reads once the download is done.
+TEST_F(Save_Command_Test, ASaveDownloadedOverACachedSlotIsReadFromItsFile) {
+  Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).Set(2000005, 22).Add(220, 0, {0, 2}).End());
+  const std::string slot_2 = Read_Fixture_File(folder / "Save/SaveData02.sav");
+  The_Save_Manager = Save_Manager();
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
+  ASSERT_EQ(Var(6), 11);
+  const std::string old_proxy = The_Config_Settings.Proxy;
+  The_Config_Settings.Proxy = "NO";
+  Test_Server server({{"/SaveData01.sav", Reply(slot_2, "application/octet-stream")}});
+  Run(Script().Add(260, 0, {0, 0}, {server.Url("/SaveData01.sav"), "Save/"}).End());
+  for (int i = 0; i < 500 && The_Download_State.busy; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    Poll_Download();
+  }
+  The_Config_Settings.Proxy = old_proxy;
+  ASSERT_FALSE(The_Download_State.busy);
+  ASSERT_TRUE(Read_Fixture_File(folder / "Save/SaveData01.sav") == slot_2);
+  Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
+  EXPECT_EQ(Var(6), 22);
+  // A value written into it goes into the downloaded game.
+  Run(Script().Add(222, 0, {4321, 1, 2000007}).End());
+  EXPECT_TRUE(Flush_Save_Slots());
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 22);
+  EXPECT_EQ(Read_Save_Number(1, 2000007, "Save/SaveData"), 4321);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }

@@ -142,7 +142,18 @@ bool Write_Fixture_File(const std::string& path, const std::vector<uint8_t>& byt
 }
 
 std::string Read_Fixture_File(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(path, std::ios::binary | std::ios::ate);
   if (!in) return std::string();
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  // In one read: saves of a hundred MiB are read back too.
+  const std::streamoff size = in.tellg();
+  if (size <= 0) { // no size to go by: read to the end
+    in.clear();
+    in.seekg(0);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::string bytes(size_t(size), '\0');
+  in.seekg(0);
+  in.read(bytes.data(), size);
+  bytes.resize(size_t(in.gcount()));
+  return bytes;
 }

@@ -229,13 +229,10 @@ bool Event_Interpreter::Command_File_Operation() {
     // link of another name that leads into it protects it as well.
     const bool typed_data = Starts_With_No_Case(slashed, Slashed(The_Game_Paths.data_folder));
     if (typed_data || slashed.find("../") != std::string::npos || slashed.find("./") != std::string::npos ||
-        File_Remove(full, The_Game_Paths.data_folder) == File_Change_Kept) {
+        File_Remove(full, The_Game_Paths.data_folder) == File_Change_Kept)
       Show_Error_Box(true,
                      Message_Text(u"Dataフォルダ内の操作、または上位フォルダ(../)や(./)の指定はできません。"),
                      name, Get_Error_Location_Text());
-      break;
-    }
-    Forget_Save_File(name);
     break;
   }
   case 4: Screen_Capture_Command(name, true); break;

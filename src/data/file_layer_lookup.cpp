@@ -1,0 +1,208 @@
+// The file layer's look-ups: paths in their absolute form, and the cached
+// listing of each folder through which loose files are found in any letter
+// case.
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <ctime>
+#include <mutex>
+#include <unordered_map>
+
+#include "data/file_layer_internal.h"
+
+namespace file_layer {
+
+// ---------------------------------------------------------------- paths
+
+char Ascii_Upper(char c) { return (c >= 'a' && c <= 'z') ? char(c - 'a' + 'A') : c; }
+
+std::string Ascii_Upper(std::string text) {
+  for (char& c : text) c = Ascii_Upper(c);
+  return text;
+}
+
+bool Is_Separator(char c) { return c == '/' || c == '\\'; }
+
+std::string Current_Folder() {
+  char buffer[4096];
+  if (!getcwd(buffer, sizeof buffer)) return "/";
+  return buffer;
+}
+
+std::string Full_Path(const std::string& path) {
+  std::string start = (!path.empty() && Is_Separator(path[0])) ? std::string() : Current_Folder();
+  std::vector<std::string> parts;
+  auto add = [&](const std::string& text) {
+    size_t i = 0;
+    while (i <= text.size()) {
+      size_t j = i;
+      while (j < text.size() && !Is_Separator(text[j])) ++j;
+      std::string part = text.substr(i, j - i);
+      if (part.empty() || part == ".") {
+      } else if (part == "..") {
+        if (!parts.empty()) parts.pop_back();
+      } else {
+        parts.push_back(part);
+      }
+      i = j + 1;
+    }
+  };
+  add(start);
+  add(path);
+  std::string result;
+  for (auto& p : parts) result += "/" + p;
+  return result.empty() ? "/" : result;
+}
+
+bool Starts_With_Folder(const std::string& path, const std::string& folder) {
+  if (folder == "/") return !path.empty() && path[0] == '/';
+  return path == folder || (path.size() > folder.size() && path.compare(0, folder.size(), folder) == 0 &&
+                            path[folder.size()] == '/');
+}
+
+std::vector<std::string> Split_Components(const std::string& full) {
+  std::vector<std::string> parts;
+  size_t i = 1;
+  while (i < full.size()) {
+    size_t j = full.find('/', i);
+    if (j == std::string::npos) j = full.size();
+    if (j > i) parts.push_back(full.substr(i, j - i));
+    i = j + 1;
+  }
+  return parts;
+}
+
+// ---------------------------------------------------------------- listing cache
+
+std::string game_root_physical;
+std::mutex listing_mutex;
+
+namespace {
+
+std::unordered_map<std::string, Folder_Listing> listing_cache;
+
+// Folders (on-disk form, "" for the root) that the write path changed; their
+// listings are read again at the next look-up. Filled from any thread.
+std::mutex written_mutex;
+std::vector<std::string> written_folders;
+std::atomic<bool> any_written{false};
+
+void Forget_Written_Folders() {
+  if (!any_written.load()) return;
+  std::lock_guard<std::mutex> lock(written_mutex);
+  for (const std::string& folder : written_folders) listing_cache.erase(folder);
+  written_folders.clear();
+  any_written = false;
+}
+
+} // namespace
+
+void Note_Written(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(written_mutex);
+  written_folders.push_back(folder);
+  any_written = true;
+}
+
+const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* error) {
+  Forget_Written_Folders();
+  const std::string where = folder.empty() ? "/" : folder;
+  // A folder of the game is listed only where it is: a folder that has
+  // become a link since it was found is no folder, and the listing is read
+  // from a folder reached without following one.
+  const bool in_game = !game_root_physical.empty() && game_root_physical != "/" &&
+                       Starts_With_Folder(where, game_root_physical);
+  struct stat st;
+  const bool there = (in_game ? lstat(where.c_str(), &st) : stat(where.c_str(), &st)) == 0;
+  if (!there || !S_ISDIR(st.st_mode)) {
+    if (error) *error = there ? ENOTDIR : errno;
+    listing_cache.erase(folder);
+    return nullptr;
+  }
+  auto it = listing_cache.find(folder);
+  if (!force && it != listing_cache.end() && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
+      it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
+    return &it->second;
+  int fd = -1;
+  if (in_game) {
+    fd = open(game_root_physical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    size_t at = game_root_physical.size() + 1;
+    while (fd >= 0 && at < where.size() + 1) {
+      size_t end = where.find('/', at);
+      if (end == std::string::npos) end = where.size();
+      const int next =
+          openat(fd, where.substr(at, end - at).c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      close(fd);
+      fd = next;
+      at = end + 1;
+    }
+  } else {
+    fd = open(where.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  }
+  DIR* dir = fd >= 0 ? fdopendir(fd) : nullptr;
+  if (!dir) {
+    const int why = errno;
+    if (fd >= 0) close(fd);
+    if (error) *error = why;
+    return nullptr;
+  }
+  Folder_Listing listing;
+  listing.changed = st.st_mtim;
+  while (dirent* e = readdir(dir)) {
+    std::string name = e->d_name;
+    if (name == "." || name == "..") continue;
+    listing.names.emplace_back(Ascii_Upper(name), name);
+  }
+  closedir(dir);
+  std::sort(listing.names.begin(), listing.names.end(), [](auto& a, auto& b) { return a.second < b.second; });
+  for (auto& [upper, name] : listing.names) listing.by_upper.emplace(upper, name);
+  return &(listing_cache[folder] = std::move(listing));
+}
+
+void Clear_Listing_Cache() { listing_cache.clear(); }
+
+std::string Find_In_Folder(const std::string& folder, const std::string& upper, int* error) {
+  std::lock_guard<std::mutex> lock(listing_mutex);
+  const Folder_Listing* listing = Listing_Of(folder, false, error);
+  if (!listing) return "";
+  auto it = listing->by_upper.find(upper);
+  if (it != listing->by_upper.end()) return it->second;
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  if (now.tv_sec - listing->changed.tv_sec > 2) return "";
+  listing = Listing_Of(folder, true, error);
+  if (!listing) return "";
+  it = listing->by_upper.find(upper);
+  return it == listing->by_upper.end() ? "" : it->second;
+}
+
+namespace {
+
+bool Exists_Exactly(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+} // namespace
+
+std::string Resolve_Disk(const std::string& full) {
+  if (Exists_Exactly(full)) return full;
+  std::string result;
+  for (const std::string& part : Split_Components(full)) {
+    std::string exact = result + "/" + part;
+    if (Exists_Exactly(exact)) {
+      result = exact;
+      continue;
+    }
+    std::string name = Find_In_Folder(result, Ascii_Upper(part));
+    if (name.empty()) return "";
+    result += "/" + name;
+  }
+  return result.empty() ? "/" : result;
+}
+
+} // namespace file_layer

@@ -1,0 +1,391 @@
+// The save cache's states against what a game does to a save, one cell of a
+// table each. Every state a slot can be in is reached through scripts and
+// the game step (saves, reads and value writes, a damaged or foreign file, a
+// read or a write the system refused), then one operation runs in a step of
+// its own. A cell says what the next read of the slot gives, what its file
+// holds once the steps have flushed it, and which reports came; the other
+// save, which the copies and loads read, never changes.
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "data/database_files.h"
+#include "data/game_settings.h"
+#include "data/save_file.h"
+#include "data/save_manager.h"
+#include "driver/game_step.h"
+#include "interpreter_harness.h"
+#include "map/current_map.h"
+#include "map/map_screen.h"
+#include "save_game_fixture.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/runtime_state.h"
+#include "shell/zip_unpack.h"
+#include "support/data_file_writer.h"
+#include "support/database_writer.h"
+#include "support/file_faults.h"
+#include "support/small_game.h"
+#include "variables/variable_store.h"
+
+namespace {
+
+// The slot's state when the operation runs.
+enum Slot_State {
+  No_File,       // a read found no file
+  Never_Read,    // a file the cache has not read (a new session)
+  Loaded,        // read, nothing changed since
+  Changed,       // a value written into it earlier in the operation's step
+  Passing,       // read while the running game's strings leave no room to keep it
+  Damaged,       // read, found damaged and kept under its name
+  Another_Game,  // read, another game's and kept under its name
+  Unreadable,    // a read the system refused (no descriptor was left); readable again
+  Write_Pending, // a value written whose file the full disk refused
+  State_Count
+};
+const char* const State_Names[State_Count] = {"NoFile",      "NeverRead",  "Loaded",
+                                              "Changed",     "Passing",    "Damaged",
+                                              "AnotherGame", "Unreadable", "WritePending"};
+
+// What the operation's step does to the slot.
+enum Slot_Operation {
+  Read,               // 221
+  Write,              // 222
+  Save,               // 220 save of the running game
+  Load,               // 220 load of the slot
+  Copy_Onto,          // 1000 kind 2 of the other save onto it
+  Copy_Onto_Extended, // 10001 sub-code 18, the same
+  Copy_From,          // 1000 kind 2 of it onto a third file
+  Remove,             // 1000 kind 3
+  Written_Over,       // 122 writes a text file over it
+  Staged_Over,        // the staging merge of a start moves the other save over it
+  Flush,              // nothing but the step's flush
+  Load_Other,         // 220 load of the other save: the cache empties
+  Operation_Count
+};
+const char* const Operation_Names[Operation_Count] = {
+    "Read",     "Write",  "Save",        "Load",       "CopyOnto", "CopyOntoExtended",
+    "CopyFrom", "Remove", "WrittenOver", "StagedOver", "Flush",    "LoadOther"};
+
+// Variable 5 in each game: the slot's save, the other save, a value write,
+// the save of the running game, the running game, a value written earlier in
+// the step, the value whose write failed.
+constexpr int32_t Slot_Value = 11, Other_Value = 22, Written = 33, Saved = 44, Running = 55, Earlier = 66,
+                  Pending = 77;
+// What the slot's file holds besides a game with a value of variable 5.
+constexpr int32_t Gone = -1;      // no file under its name
+constexpr int32_t As_Before = -2; // the bytes it had before the operation
+constexpr int32_t Text = -3;      // the text of the file write
+
+struct Outcome {
+  int32_t next_read; // variable 5 as the next 221 of the slot gives it
+  int32_t file;      // a value of variable 5, or Gone, As_Before, Text
+  int reports;       // in the operation's steps and the next read
+};
+// The next read and the file give the game of `value`.
+constexpr Outcome Holds(int32_t value) { return {value, value, 0}; }
+// The next read finds no save; the file is `file`.
+constexpr Outcome No_Save(int32_t file, int reports = 0) { return {0, file, reports}; }
+
+// clang-format off
+const Outcome Table[State_Count][Operation_Count] = {
+  //               Read                 Write                Save          Load                 CopyOnto            CopyOntoExtended    CopyFrom             Remove         WrittenOver    StagedOver          Flush                LoadOther
+  /* NoFile */    {No_Save(Gone),       Holds(Written),      Holds(Saved), No_Save(Gone),       Holds(Other_Value), Holds(Other_Value), No_Save(Gone, 1),    No_Save(Gone), No_Save(Text), Holds(Other_Value), No_Save(Gone),       No_Save(Gone)},
+  /* NeverRead */ {Holds(Slot_Value),   Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* Loaded */    {Holds(Slot_Value),   Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* Changed */   {Holds(Earlier),      Holds(Written),      Holds(Saved), Holds(Earlier),      Holds(Other_Value), Holds(Other_Value), Holds(Earlier),      No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Earlier),      Holds(Earlier)},
+  /* Passing */   {Holds(Slot_Value),   Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* Damaged */   {No_Save(As_Before),  No_Save(As_Before, 1), Holds(Saved), No_Save(As_Before, 1), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before), No_Save(Gone), No_Save(Text), Holds(Other_Value), No_Save(As_Before), No_Save(As_Before, 1)},
+  /* AnotherGame */ {No_Save(As_Before), No_Save(As_Before, 1), Holds(Saved), No_Save(As_Before, 1), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before), No_Save(Gone), No_Save(Text), Holds(Other_Value), No_Save(As_Before), No_Save(As_Before, 1)},
+  /* Unreadable */ {Holds(Slot_Value),  Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* WritePending */ {Holds(Pending),   Holds(Written),      Holds(Saved), Holds(Pending),      Holds(Other_Value), Holds(Other_Value), Holds(Pending),      No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Pending),      Holds(Pending)},
+};
+// clang-format on
+
+// String variables: the names of the slot, the other save and the copy, the
+// text of the file write; 1 to 16 hold the running game's long strings.
+constexpr int32_t Slot_Name = 3000020, Other_Name = 3000021, Copy_Name = 3000022, Text_Variable = 3000023;
+constexpr int32_t Value = 2000005, Next_Read = 2000006;
+constexpr int32_t Long_Variable = 3000001, Long_Cell = 1100000001; // the cell: row 0's string
+const std::string Written_Text = "overwritten";
+
+struct Save_Cache_Table : Save_Game_Test {
+  Map_Screen screen;
+  std::string slot, other, copy, kept; // relative to the game folder
+  Slot_State state = No_File;
+  Slot_Operation operation = Read;
+  std::string old_folder, old_data_path;
+
+  void SetUp() override {
+    Save_Game_Test::SetUp();
+    // The common events are read from the working folder, the maps from the
+    // data folder's path.
+    old_folder = std::filesystem::current_path().string();
+    std::filesystem::current_path(folder.path);
+    old_data_path = The_Game_Paths.data_folder_path;
+    The_Game_Paths.data_folder_path = folder.path + "/Data/";
+    // A game whose maps read one empty map and whose saves hold a changeable
+    // database of one type; ten normal variables in a fresh game.
+    ASSERT_TRUE(Write_Small_Game(folder.path + "/", {}, Default_Game_Dat(), Plain_System_Database()));
+    Database changeable;
+    Add_Db_Type(changeable, "A", {{"n", 1, 3}, {"s", 2, 0}}, {"r0"}, {{1}}, {{"x"}});
+    ASSERT_TRUE(Write_Database_Pair(folder.path, "BasicData/CDataBase", changeable));
+    Load_Databases(false);
+    The_Variable_Store = Variable_Store();
+    The_Variable_Store.screen_state = &The_Screen_State;
+    The_Variable_Store.Variable_Sets[0].assign(100, 0);
+    The_Variable_Store.String_Variables.assign(24, std::string());
+    The_Current_Map.map_id = 0;
+    The_Runtime_State.target_map = 0;
+    screen.frame_loop.draw_flag = 0;
+  }
+  // The cell the next steps run; its names go into the string variables at
+  // the next Names().
+  void Use(Slot_State cell_state, Slot_Operation cell_operation) {
+    state = cell_state, operation = cell_operation;
+    // The staging merge moves files into the data folder only; damaged and
+    // foreign saves keep their names outside the save folder.
+    const std::string saves = operation == Staged_Over ? "Data/" : "UserData/";
+    slot = saves + "Slot.sav", other = saves + "Other.sav", copy = saves + "Copy.sav",
+    kept = saves + "Kept.sav";
+  }
+
+  void TearDown() override {
+    The_Game_Paths.data_folder_path = old_data_path;
+    std::filesystem::current_path(old_folder);
+    Save_Game_Test::TearDown();
+  }
+
+  // One game step that runs the script in the main interpreter.
+  void Step(Script script) {
+    Start_Main(script.End());
+    Game_Step(screen);
+  }
+  Script Names() const {
+    return Script()
+        .Add(122, 0, {Slot_Name, 0, 0}, {slot})
+        .Add(122, 0, {Other_Name, 0, 0}, {other})
+        .Add(122, 0, {Copy_Name, 0, 0}, {copy})
+        .Add(122, 0, {Text_Variable, 0, 0}, {Written_Text});
+  }
+  std::string Slot_Key() const { return Save_Key(Save_Full_Path(slot)); }
+  std::string File(const std::string& name) const { return Read_Fixture_File(folder / name); }
+
+  // The other save, then the slot in its state.
+  void Reach_State() {
+    Step(Names().Set(Value, Other_Value).Add(220, 0, {0, Other_Name}));
+    const Script read_slot = Script().Add(221, 0, {Next_Read, Slot_Name, Value});
+    if (state == No_File) {
+      Step(read_slot);
+      return;
+    }
+    Script save = Script().Set(Value, Slot_Value).Add(220, 0, {0, Slot_Name});
+    const std::string title = The_Game_Settings.text_settings[0];
+    if (state == Another_Game) The_Game_Settings.text_settings[0] = "Another Game";
+    Step(save);
+    The_Game_Settings.text_settings[0] = title;
+    if (state == Damaged) ASSERT_TRUE(Write_Fixture_File(folder / slot, File(slot) + std::string(300, 'x')));
+    The_Save_Manager = Save_Manager(); // a new session
+    switch (state) {
+    case Never_Read: break;
+    case Unreadable: {
+      No_Free_Descriptors no_descriptors;
+      Step(read_slot);
+      break;
+    }
+    case Write_Pending:
+      Step(read_slot);
+      {
+        File_Size_Limit full_disk(16);
+        Step(Script().Add(222, 0, {Pending, Slot_Name, Value}));
+      }
+      break;
+    default: Step(read_slot); break;
+    }
+  }
+
+  // The running game's long strings of the passing row: string variable 1
+  // of 15.6 MiB, with a copy in a database string.
+  static Script Long_String() {
+    return Script()
+        .Add(122, 0, {Long_Variable, 0, 0}, {std::string(1000, 'x')})
+        .Loop_Count(14)
+        .Add(122, 1, {Long_Variable, 1 | (1 << 8), Long_Variable})
+        .Loop_End()
+        .Add(122, 0, {Long_Cell, 1, Long_Variable});
+  }
+  // 15 more copies in string variables, the database string emptied: the 16
+  // strings leave less room than a record of the slot's save takes.
+  static Script Fill_The_Total() {
+    Script fill = Script().Add(122, 0, {Long_Cell, 0, 0}, {""});
+    for (int32_t id = Long_Variable + 1; id <= Long_Variable + 15; ++id)
+      fill.Add(122, 0, {id, 1, Long_Variable});
+    return fill;
+  }
+
+  // The cache holds the slot as the state says.
+  void Check_State() const {
+    const Save_Manager& cache = The_Save_Manager;
+    const std::string key = Slot_Key();
+    const bool loaded = cache.loaded.count(key) > 0, aside = cache.set_aside.count(key) > 0;
+    switch (state) {
+    case No_File: EXPECT_TRUE(cache.missing.count(key)); break;
+    case Never_Read:
+    case Passing: EXPECT_TRUE(!loaded && !aside && !cache.missing.count(key)); break;
+    case Loaded:
+    case Changed: EXPECT_TRUE(loaded && cache.dirty.empty()); break;
+    case Damaged:
+    case Another_Game: EXPECT_TRUE(aside && !cache.set_aside.at(key).unreadable); break;
+    case Unreadable: EXPECT_TRUE(aside && cache.set_aside.at(key).unreadable); break;
+    case Write_Pending: EXPECT_TRUE(loaded && cache.flush_failed.size() == 1); break;
+    default: break;
+    }
+  }
+
+  Script Operation_Script() const {
+    Script script = Script().Set(Value, Running);
+    if (state == Changed && operation != Staged_Over) script.Add(222, 0, {Earlier, Slot_Name, Value});
+    switch (operation) {
+    case Read: script.Add(221, 0, {2000007, Slot_Name, Value}); break;
+    case Write: script.Add(222, 0, {Written, Slot_Name, Value}); break;
+    case Save: script.Set(Value, Saved).Add(220, 0, {0, Slot_Name}); break;
+    case Load: script.Add(220, 0, {1, Slot_Name}); break;
+    case Copy_Onto: script.Add(1000, 0, {2}, {other, slot}); break;
+    case Copy_Onto_Extended: script.Add(10001, 0, {18}, {other + ">>" + slot}); break;
+    case Copy_From: script.Add(1000, 0, {2}, {slot, copy}); break;
+    case Remove: script.Add(1000, 0, {3}, {slot}); break;
+    case Written_Over: script.Add(122, 0, {Text_Variable, 6 << 8, 0}, {slot}); break;
+    case Load_Other: script.Add(220, 0, {1, Other_Name}); break;
+    default: break; // the staging merge runs before the step; a flush is the step's own
+    }
+    return script;
+  }
+
+  // The operation on the slot in its state, and what it left.
+  void Run_Cell() {
+    SCOPED_TRACE(std::string(State_Names[state]) + " x " + Operation_Names[operation]);
+    Check_State();
+    errors.reports.clear();
+    Run_Operation_And_Check(Table[state][operation]);
+  }
+  void Run_Operation_And_Check(const Outcome& expected);
+};
+
+void Save_Cache_Table::Run_Operation_And_Check(const Outcome& expected) {
+  const std::string other_bytes = File(other), slot_before = File(slot);
+  if (operation == Staged_Over) {
+    // The merge of a start, between the value written and the step's flush
+    // when the slot is changed.
+    if (state == Changed) {
+      Start_Main(Script().Add(222, 0, {Earlier, Slot_Name, Value}).End());
+      Run_Frames(1);
+    }
+    ASSERT_TRUE(Write_Fixture_File(folder / "Data/_NetDownloadData/Slot.sav", other_bytes));
+    Apply_Downloaded_Files();
+  }
+  Step(Operation_Script());
+  Step(Script()); // a load is finished in the step after it
+  // A load that could read its file runs the game it holds.
+  if (operation == Load)
+    EXPECT_EQ(Var(5), expected.file >= 0 ? expected.file : Running) << "the running game";
+  if (operation == Load_Other) EXPECT_EQ(Var(5), Other_Value) << "the running game";
+  // The names again: a load brings the loaded game's strings.
+  Step(Names().Set(Next_Read, -1).Add(221, 0, {Next_Read, Slot_Name, Value}));
+  EXPECT_EQ(Var(6), expected.next_read) << "the next read";
+  EXPECT_EQ(int(errors.reports.size()), expected.reports)
+      << (errors.reports.empty() ? "" : errors.reports[0].All());
+  // The slot's file.
+  const std::string after = File(slot);
+  switch (expected.file) {
+  case Gone: EXPECT_FALSE(std::filesystem::exists(folder / slot)); break;
+  case As_Before: EXPECT_TRUE(after == slot_before) << "the file changed"; break;
+  case Text: EXPECT_EQ(after, Written_Text); break;
+  default: {
+    Save_Manager reader;
+    ASSERT_TRUE(Load_Save_Slot(reader, 0, false, false, slot)) << "no save in the file";
+    EXPECT_EQ(reader.Entry(Slot_Key()).variable_store.Get_Number(Value), expected.file) << "the file";
+  }
+  }
+  EXPECT_TRUE(File(other) == other_bytes) << "the other save changed";
+  if (operation == Copy_From) {
+    EXPECT_EQ(std::filesystem::exists(folder / copy), std::filesystem::exists(folder / slot));
+    EXPECT_TRUE(File(copy) == after) << "the copy holds what the slot's file holds";
+  }
+}
+
+// A cell of every row but the passing one, each in a game of its own.
+struct Save_Cache_Cell : Save_Cache_Table, ::testing::WithParamInterface<std::tuple<int, int>> {
+  void SetUp() override {
+    Save_Cache_Table::SetUp();
+    Use(Slot_State(std::get<0>(GetParam())), Slot_Operation(std::get<1>(GetParam())));
+  }
+};
+
+TEST_P(Save_Cache_Cell, LeavesTheSlotAsTheTableSays) {
+  Reach_State();
+  if (HasFatalFailure()) return;
+  Run_Cell();
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Save_Cache_Cell,
+                         ::testing::Combine(::testing::Values(No_File, Never_Read, Loaded, Changed, Damaged,
+                                                              Another_Game, Unreadable, Write_Pending),
+                                            ::testing::Range(0, int(Operation_Count))),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+                           return std::string(State_Names[std::get<0>(info.param)]) + "_" +
+                                  Operation_Names[std::get<1>(info.param)];
+                         });
+
+// The passing row, four operations a game: the running game's strings
+// that fill the total are made once. Before each operation the slot's save
+// (a database string of 15.6 MiB) is copied back from a kept copy and read in
+// a new session. A load, which runs another game, comes last.
+struct Save_Cache_Passing : Save_Cache_Table, ::testing::WithParamInterface<int> {};
+
+const std::vector<Slot_Operation> Passing_Groups[] = {
+    {Read, Write, Save, Load},
+    {Copy_Onto, Copy_Onto_Extended, Copy_From, Remove},
+    {Written_Over, Staged_Over, Flush, Load_Other},
+};
+
+TEST_P(Save_Cache_Passing, LeavesTheSlotAsTheTableSays) {
+  const std::vector<Slot_Operation>& operations = Passing_Groups[GetParam()];
+  // The other save and the slot's, with its kept copy, in each folder the
+  // operations use; then the running game's strings.
+  Script saves = Long_String();
+  for (Slot_Operation in_folder : {Staged_Over, Read}) {
+    if (in_folder == Staged_Over &&
+        std::find(operations.begin(), operations.end(), Staged_Over) == operations.end())
+      continue;
+    Use(Passing, in_folder);
+    const Script names = Names();
+    saves.commands.insert(saves.commands.end(), names.commands.begin(), names.commands.end());
+    saves.Set(Value, Other_Value)
+        .Add(220, 0, {0, Other_Name})
+        .Set(Value, Slot_Value)
+        .Add(220, 0, {0, Slot_Name})
+        .Add(1000, 0, {2}, {slot, kept});
+  }
+  Step(saves);
+  Step(Fill_The_Total());
+  for (Slot_Operation operation_now : operations) {
+    Use(Passing, operation_now);
+    Step(Names().Add(1000, 0, {2}, {kept, slot}));
+    The_Save_Manager = Save_Manager(); // a new session
+    Step(Script().Add(221, 0, {Next_Read, Slot_Name, Value}));
+    Run_Cell();
+    if (HasFatalFailure()) return;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, Save_Cache_Passing, ::testing::Range(0, 3),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           std::string name = "Passing";
+                           for (Slot_Operation operation : Passing_Groups[info.param])
+                             name += std::string("_") + Operation_Names[operation];
+                           return name;
+                         });
+
+} // namespace
