@@ -280,10 +280,6 @@ bool File_Is_Inside_Game_Folder(const std::string& path);
 // path the layer opens for it (links resolved), or "" when nothing matches
 // or it lies outside. "\" counts as "/".
 std::string File_Find_On_Disk(const std::string& path);
-// Why a loose file that is there cannot be read, in the system's words (a
-// folder in its place, no permission to read it); "" when nothing is there
-// or it can be read.
-std::string File_Unreadable_Reason(const std::string& path);
 
 // What tells one state of a loose file from the next: the file it is (device
 // and inode), its size and its change times. Two stamps of a file are equal

@@ -261,18 +261,6 @@ std::string File_Find_On_Disk(const std::string& path) {
   return Confine_Existing(Full_Path(path), place) ? place.path : std::string();
 }
 
-std::string File_Unreadable_Reason(const std::string& path) {
-  const std::string disk = File_Find_On_Disk(path);
-  if (disk.empty()) return "";
-  struct stat info;
-  if (stat(disk.c_str(), &info) != 0) return errno == ENOENT || errno == ENOTDIR ? "" : std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  int fd = open(disk.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-  if (fd < 0) return std::strerror(errno);
-  close(fd);
-  return "";
-}
-
 File_Stamp File_Stamp_Of(const std::string& path) {
   File_Stamp stamp;
   const std::string disk = File_Find_On_Disk(path);

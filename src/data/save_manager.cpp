@@ -304,14 +304,6 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
   After_Write(path);
 }
 
-void Forget_Save_File(std::string name) {
-  Take_Changed_Files();
-  // The name as the saves spell theirs ("\" as "/", separators single).
-  name = Save_File_Name(0, name);
-  if (name.empty()) return;
-  Forget_Gone_Key(The_Save_Manager, Save_Key(Save_Full_Path(name)));
-}
-
 Save_Record_In_Use::Save_Record_In_Use(const std::string& key) { records_in_use.push_back(key); }
 Save_Record_In_Use::~Save_Record_In_Use() { records_in_use.pop_back(); }
 

@@ -78,9 +78,6 @@ std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
 // refusal until the file changes).
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name);
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name);
-// After a file below the game folder was deleted: its record no longer exists
-// as a file.
-void Forget_Save_File(std::string name);
 
 // ---------------------------------------------------------------- room for the running game
 // The records the cache keeps give way to the running game in the strings'
@@ -106,7 +103,7 @@ struct Save_Record_In_Use {
 // files, the staging merge). A save the cache knows that such a change lands
 // on is forgotten, its record and every mark, before the cache is next used:
 // its next read or write reads the file that is there now, and a save that
-// is gone reads as missing (as after Forget_Save_File).
+// is gone reads as missing, with its save-exists mark 0.
 
 // Takes note of a changed file (its on-disk path; gone: no file is left
 // there). From any thread: nothing of the cache is touched.

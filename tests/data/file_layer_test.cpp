@@ -344,21 +344,6 @@ TEST_F(File_Layer, New_Loose_Files_Are_Found_After_The_Listing_Was_Cached) {
 
 } // namespace
 
-TEST_F(File_Layer, Why_A_File_That_Is_There_Cannot_Be_Read) {
-  Put("Data/Title.png", Bytes("image"));
-  Put("Data/Locked.png", Bytes("image"));
-  chmod((game + "/Data/Locked.png").c_str(), 0);
-  mkdir((game + "/Data/Folder.png").c_str(), 0755);
-  struct Case {
-    const char* path;
-    std::string reason; // "" for a file that reads, or that is not there at all
-  };
-  std::vector<Case> cases = {
-      {"Data/title.PNG", ""}, {"Data/Missing.png", ""}, {"Data/folder.png", "Is a directory"}};
-  if (geteuid() != 0) cases.push_back({"Data/Locked.png", "Permission denied"}); // root reads it anyway
-  for (const Case& c : cases) EXPECT_EQ(File_Unreadable_Reason(c.path), c.reason) << c.path;
-}
-
 // A read says why it failed, so that a caller can tell a file that is not
 // there from one the system would not read: found in any letter case, in an
 // archive or on disk; with no descriptor left for the file or for the

@@ -671,7 +671,9 @@ TEST_F(Save_Test, SingleValuesUseTheCache) {
   EXPECT_TRUE(Flush_Save_Slots());
   The_Save_Manager = Save_Manager();
   EXPECT_EQ(Read_Save_Number(10, Variable_5, "Save/SaveData"), 1);
-  Forget_Save_File("Save/SaveData09.sav");
+  // Deleted, it reads as a slot without a save, without a look at the disk.
+  ASSERT_EQ(File_Remove(path), File_Change_Done);
+  EXPECT_EQ(Read_Save_Number(9, Variable_5, "Save/SaveData"), 0);
   EXPECT_TRUE(The_Save_Manager.missing.count(Save_Key(path)));
   EXPECT_FALSE(The_Save_Manager.loaded.count(Save_Key(path)));
 }
