@@ -489,12 +489,16 @@ void Variable_Store::Append_String(int32_t id, const std::string& text, bool (*g
   if (!String_Within_Limit(size)) return;
   // A text that outgrows its memory moves into twice its length (at most the
   // longest string), so that short texts appended one after the other to a
-  // long one do not move it each time.
+  // long one do not move it each time; where the strings' total has no room
+  // for that, into what it needs, and only a text the total has no room for
+  // at all is refused.
   const bool grows = size > kept.capacity();
   const size_t replaced = Held_String_Bytes(kept);
-  const size_t held =
+  size_t held =
       grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit)) : std::max(replaced, size);
-  if (!Held_Strings_Within_Limit(replaced, held)) return;
+  size_t total = 0;
+  if (held > size && !Held_Strings_Room(replaced, held, total)) held = size;
+  if (held == size && !Held_Strings_Within_Limit(replaced, held)) return;
   static constexpr size_t Piece = size_t(1) << 20;
   auto copy = [go_on](std::string& into, const char* from, size_t bytes) {
     for (size_t at = 0; at < bytes; at += Piece) {

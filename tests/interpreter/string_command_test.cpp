@@ -520,6 +520,45 @@ TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
   EXPECT_EQ(errors.reports.size(), 1u);
 }
 
+// An append that moves its target's text keeps room beside it for more
+// where the strings' total has that room, and takes only what the text needs
+// where it has not: with sixteen strings of 15.6 MiB kept (250 MiB) beside a
+// 4 MB one, some 2 MB are left: one more byte is appended to the 4 MB
+// string with no report (by code 1 or code 15, which appends too), while the
+// string appended to itself (another 4 MB) is refused with the report.
+TEST_F(String_Command_Test, AnAppendTakesOnlyTheRoomItsTextNeedsWhenTheTotalHasNoMore) {
+  const std::string total_text = Message_Text(
+      u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d バイトを超える文字列は持てません");
+  const std::string total_prefix = total_text.substr(0, total_text.find("%d"));
+  constexpr int32_t S2 = 3000002;
+  constexpr size_t Kept = 4000000;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> args; // the command's target, flags and source
+    std::string text;
+    size_t size_after;
+    int reports;
+  } cases[] = {
+      {"one byte", {S2, Flags(0, 1), 0}, "y", Kept + 1, 0},
+      {"one byte by code 15", {S2, Flags(0, 15), 0}, "y", Kept + 1, 0},
+      {"the string itself", {S2, Flags(1, 1), S2}, "", Kept, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Put(S2, std::string(Kept, 'k'));
+    Keep_Sixteen_Long_Strings();
+    ASSERT_EQ(Str(S1).size(), 1000u << 14);
+    ASSERT_TRUE(errors.reports.empty());
+    Run_122(c.args[0], c.args[1], c.args[2], {c.text});
+    EXPECT_EQ(Str(S2).size(), c.size_after);
+    EXPECT_EQ(errors.Count(total_prefix), c.reports);
+    EXPECT_EQ(errors.reports.size(), size_t(c.reports));
+    EXPECT_EQ(Str(3000024).size(), 1000u << 14) << "the last long copy is kept";
+  }
+}
+
 // Strings the game keeps outside its string variables count in the same
 // total, and so do the slots a variable far out makes: with sixteen strings
 // of 15.6 MiB kept (250 MiB), a picture-tile file of the same length and a
