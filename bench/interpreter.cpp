@@ -2,7 +2,8 @@
 // endless loop over 1,000 plain variable commands for one frame, that is
 // until the frame's limit of 5,000,000 commands. Reports commands per second
 // (the aim, with the compiled forms: 5,000,000 inside one 16.65 ms frame,
-// about 300 million a second), and the same for database commands.
+// about 300 million a second), and the same for database commands and for
+// ranges of variables.
 //
 // Beside them: the anchor Anchor_Predecoded_Loop does the plain commands'
 // work in a plain loop over records decoded in advance, the least a plain
@@ -114,6 +115,27 @@ void Compiled_Variable_Commands(benchmark::State& state) {
   Run_Measured_Frames(state, main);
 }
 BENCHMARK(Compiled_Variable_Commands)->Unit(benchmark::kMillisecond);
+
+// An endless loop over 1,000 ranges of ten normal variables
+// (V[i % 90 .. i % 90 + 9] += 1): each further ID of a range counts toward
+// the frame's limit, so a frame writes some 4,500,000 IDs.
+// "commands_per_second" counts the steps (commands and further IDs).
+void Variable_Ranges(benchmark::State& state) {
+  Reset_World();
+  Set_Error_Report_Listener(Ignore_Report);
+  The_Runtime_State.scene_index = 1;
+  The_Screen_Metrics.frame_interval = 1;
+  The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Own_Commands = {Command(170, {}, 0)};
+  for (int i = 0; i < 1000; ++i)
+    main.Own_Commands.push_back(Command(121, {2000000 + i % 90, 1, 0, (1 << 8) | 4 | 8 | 0x10000, 9}, 1));
+  main.Own_Commands.push_back(Command(498, {}, 0));
+  main.Own_Commands.push_back(Command(Event_Command_End_Code, {}, 0));
+  main.Start(&main.Own_Commands, -1, -1);
+  Run_Measured_Frames(state, main);
+}
+BENCHMARK(Variable_Ranges)->Unit(benchmark::kMillisecond);
 
 // The anchor: the same commands as records decoded in advance (target and
 // operand A the indexes of normal variables, B the literal), run by a plain

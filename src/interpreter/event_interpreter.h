@@ -134,14 +134,15 @@ struct Event_Interpreter {
   // selector set, then the variable store.
   int32_t Read_Number(int32_t id);
   std::string Read_String(int32_t id);
-  // Stores of a script, with the value-watch trace.
+  // The same string where the store keeps it, read without a copy
+  // (Variable_Store::Kept_String), else Read_String's text put into `own`.
+  const std::string& Read_String_In_Place(int32_t id, std::string& own);
+  // Stores of a script, with the value-watch trace. An append traces the
+  // text the ID then holds, and adds `text` where the store keeps the ID's
+  // text (Variable_Store::Append_String), stopped by a request to end.
   void Trace_Number_Store(int32_t id, int32_t value);
   void Trace_String_Store(int32_t id, const std::string& text);
-  // The kept text a read of a string ID gives, and the one a store into it
-  // replaces (Variable_Store::Kept_String), operand forms rewritten: null
-  // where the ID keeps none, and for a store the value watch traces.
-  const std::string* Kept_String_To_Read(int32_t id);
-  std::string* Kept_String_To_Store(int32_t id);
+  void Trace_String_Append(int32_t id, const std::string& text);
 
   // The character an ID operand names (read as a number first), or null.
   Game_Character* Target_Character(int32_t id);

@@ -1,14 +1,15 @@
 #include "interpreter/script_text.h"
 
+#include <utility>
+
 #include "interpreter/event_interpreter.h"
 #include "shell/globals.h"
 #include "text/text_codes.h"
 #include "text/text_expand.h"
 
-std::string Expand_Script_Text(const Event_Interpreter& interpreter, const std::string& text,
-                               bool values_only) {
+std::string Expand_Script_Text(const Event_Interpreter& interpreter, std::string text, bool values_only) {
   return Expand_Text_Codes(interpreter.Map_Event_Id, interpreter.Common_Event_Id, interpreter.Start_Map_Id,
-                           values_only, false, nullptr, nullptr, false, text);
+                           values_only, false, nullptr, nullptr, false, std::move(text));
 }
 
 bool Expand_Script_File_Name(const Event_Interpreter& interpreter, const std::string& text, std::string& name,

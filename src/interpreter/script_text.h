@@ -10,7 +10,7 @@ struct Event_Interpreter;
 // The typed text with every text control code expanded in the context of the
 // interpreter's event: its map event, its common event and the map on which
 // the script started. With values_only, only the value codes are replaced.
-std::string Expand_Script_Text(const Event_Interpreter& interpreter, const std::string& text,
+std::string Expand_Script_Text(const Event_Interpreter& interpreter, std::string text,
                                bool values_only = false);
 
 // A file name as a command gives it, into `name`: only its value codes are

@@ -11,6 +11,7 @@
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
+#include "platform/process.h"
 #include "shell/debug_window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -53,6 +54,21 @@ bool Watching(int32_t id) {
   return Debug_Window_Visible >= 1 && !Value_Watch_Ids.empty() && Value_Watch_Ids.count(id) != 0;
 }
 
+// The ID a string read or store of the event names: the operand forms of
+// its common event's slots and its attributes rewritten.
+int32_t String_Id(const Event_Interpreter& e, int32_t id) {
+  if (Is_Common_Slot_Form(id)) return Common_Slot_Id(e.Common_Event_Id, id);
+  if (Is_Event_Attribute_Form(id)) return Event_Attribute_Id(e.Map_Event_Id, id);
+  return id;
+}
+
+void Trace_String_Entry(int32_t id, const std::string& text) {
+  std::string head = Message_Text(u"# ValWatch=>  %d = %s");
+  size_t at = head.find("%d = %s");
+  if (at != std::string::npos) head.erase(at, 7);
+  Trace_Entry(head + Number_Text(id) + " = " + text);
+}
+
 } // namespace
 
 int32_t Event_Interpreter::Read_Number(int32_t id) {
@@ -68,22 +84,17 @@ int32_t Event_Interpreter::Read_Number(int32_t id) {
 }
 
 std::string Event_Interpreter::Read_String(int32_t id) {
-  if (Is_Common_Slot_Form(id))
-    id = Common_Slot_Id(Common_Event_Id, id);
-  else if (Is_Event_Attribute_Form(id))
-    id = Event_Attribute_Id(Map_Event_Id, id);
+  id = String_Id(*this, id);
   Select_Map(*this);
   return The_Variable_Store.Get_String(id);
 }
 
-const std::string* Event_Interpreter::Kept_String_To_Read(int32_t id) {
-  if (Is_Common_Slot_Form(id)) id = Common_Slot_Id(Common_Event_Id, id);
-  return The_Variable_Store.Kept_String(id);
-}
-
-std::string* Event_Interpreter::Kept_String_To_Store(int32_t id) {
-  if (Is_Common_Slot_Form(id)) id = Common_Slot_Id(Common_Event_Id, id);
-  return Watching(id) ? nullptr : The_Variable_Store.Kept_String(id);
+const std::string& Event_Interpreter::Read_String_In_Place(int32_t id, std::string& own) {
+  id = String_Id(*this, id);
+  Select_Map(*this);
+  if (const std::string* kept = The_Variable_Store.Kept_String(id)) return *kept;
+  own = The_Variable_Store.Get_String(id);
+  return own;
 }
 
 void Event_Interpreter::Trace_Number_Store(int32_t id, int32_t value) {
@@ -111,16 +122,15 @@ void Event_Interpreter::Trace_Number_Store(int32_t id, int32_t value) {
 }
 
 void Event_Interpreter::Trace_String_Store(int32_t id, const std::string& text) {
-  if (Is_Common_Slot_Form(id))
-    id = Common_Slot_Id(Common_Event_Id, id);
-  else if (Is_Event_Attribute_Form(id))
-    id = Event_Attribute_Id(Map_Event_Id, id);
-  if (Watching(id)) {
-    std::string head = Message_Text(u"# ValWatch=>  %d = %s");
-    size_t at = head.find("%d = %s");
-    if (at != std::string::npos) head.erase(at, 7);
-    Trace_Entry(head + Number_Text(id) + " = " + text);
-  }
+  id = String_Id(*this, id);
+  if (Watching(id)) Trace_String_Entry(id, text);
   Select_Map(*this);
   The_Variable_Store.Set_String(id, 0, text);
+}
+
+void Event_Interpreter::Trace_String_Append(int32_t id, const std::string& text) {
+  id = String_Id(*this, id);
+  if (Watching(id)) Trace_String_Entry(id, The_Variable_Store.Get_String(id) + text);
+  Select_Map(*this);
+  The_Variable_Store.Append_String(id, text, &Process_Work_Goes_On);
 }

@@ -457,31 +457,52 @@ void Variable_Store::Set_String(int32_t id, int, const std::string& text, Databa
   no_string_here();
 }
 
-std::string* Variable_Store::Kept_String(int32_t id) {
+namespace {
+
+// Variable_Store::Kept_String, of a store or of a store that is read only.
+template <class Store> auto Kept_String_Of(Store& store, int32_t id) -> decltype(&store.String_Variables[0]) {
   if (In(id, 3000000, 3999999)) {
     const size_t i = size_t(id - 3000000);
-    return i < String_Variables.size() ? &String_Variables[i] : nullptr;
+    return i < store.String_Variables.size() ? &store.String_Variables[i] : nullptr;
   }
   if (In(id, 15000000, 15999999)) {
     const int common = (id % 1000000) / 100, slot = id % 100;
-    if (!Is_String_Slot(slot) || size_t(common) >= Common_Self_Strings.size()) return nullptr;
-    return &Common_Self_Strings[size_t(common)][size_t(slot - 5)];
+    if (!Is_String_Slot(slot) || size_t(common) >= store.Common_Self_Strings.size()) return nullptr;
+    return &store.Common_Self_Strings[size_t(common)][size_t(slot - 5)];
   }
   return nullptr;
 }
 
-bool Variable_Store::Append_String(std::string& kept, const std::string& text, bool (*go_on)()) {
+} // namespace
+
+const std::string* Variable_Store::Kept_String(int32_t id) const { return Kept_String_Of(*this, id); }
+
+void Variable_Store::Append_String(int32_t id, const std::string& text, bool (*go_on)()) {
   Self_Map_Id = -1;
-  if (go_on && !go_on()) return false; // asked to end already: nothing is stored or reported
+  if (go_on && !go_on()) return; // asked to end already: nothing is stored or reported
+  std::string* const kept_at = Kept_String_Of(*this, id);
+  if (!kept_at) {
+    // Kept elsewhere (a database cell, a system string, a character's
+    // graphic) or not made yet.
+    const std::string old = Get_String(id);
+    if (String_Within_Limit(old.size() + text.size())) Set_String(id, 0, old + text);
+    return;
+  }
+  std::string& kept = *kept_at;
   const size_t added = text.size(), size = kept.size() + added;
-  if (!String_Within_Limit(size)) return false;
+  if (!String_Within_Limit(size)) return;
   // A text that outgrows its memory moves into twice its length (at most the
   // longest string), so that short texts appended one after the other to a
-  // long one do not move it each time.
+  // long one do not move it each time; where the strings' total has no room
+  // for that, into what it needs, and only a text the total has no room for
+  // at all is refused.
   const bool grows = size > kept.capacity();
-  const size_t held = grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit))
-                            : std::max(Held_String_Bytes(kept), size);
-  if (!Held_Strings_Within_Limit(Held_String_Bytes(kept), held)) return false;
+  const size_t replaced = Held_String_Bytes(kept);
+  size_t held =
+      grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit)) : std::max(replaced, size);
+  size_t total = 0;
+  if (held > size && !Held_Strings_Room(replaced, held, total)) held = size;
+  if (held == size && !Held_Strings_Within_Limit(replaced, held)) return;
   static constexpr size_t Piece = size_t(1) << 20;
   auto copy = [go_on](std::string& into, const char* from, size_t bytes) {
     for (size_t at = 0; at < bytes; at += Piece) {
@@ -494,15 +515,12 @@ bool Variable_Store::Append_String(std::string& kept, const std::string& text, b
     // In place: the bytes appended lie before the old end, which a copy of
     // the text itself never reaches.
     const size_t old = kept.size();
-    if (copy(kept, text.data(), added)) return true;
-    kept.resize(old);
-    return false;
+    if (!copy(kept, text.data(), added)) kept.resize(old);
+    return;
   }
   std::string grown;
   grown.reserve(held);
-  if (!copy(grown, kept.data(), kept.size()) || !copy(grown, text.data(), added)) return false;
-  kept.swap(grown);
-  return true;
+  if (copy(grown, kept.data(), kept.size()) && copy(grown, text.data(), added)) kept.swap(grown);
 }
 
 bool Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item, int32_t& id) {

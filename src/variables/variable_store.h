@@ -111,15 +111,18 @@ struct Variable_Store {
   void Set_String(int32_t id, int option, const std::string& text, Database* database = nullptr);
   // True when the ID addresses a number, false when it addresses a string.
   bool Classify_Id(int32_t id) const;
-  // The kept text of a string variable or a common event's string slot made
-  // so far, or null (any other ID): an append adds to it in place.
-  std::string* Kept_String(int32_t id);
-  // Appends `text` (which may be `kept` itself) to a kept text, within the
-  // string limit and the strings' total (a refusal is reported as a store's
-  // is), copying it in pieces and asking `go_on` before it starts and before
-  // each piece: false, with the kept text as it was, when refused or when
-  // `go_on` said no.
-  bool Append_String(std::string& kept, const std::string& text, bool (*go_on)());
+  // The text of a string variable or a common event's string slot made so
+  // far, where the store keeps it (what Get_String gives, without a copy);
+  // null for any other ID.
+  const std::string* Kept_String(int32_t id) const;
+  // Appends `text` (which may be the ID's own kept text) to the string an
+  // ID holds, within the string limit and the strings' total (a refusal is
+  // reported as a store's is). A string variable or a common event's string
+  // slot made so far takes it where it keeps its text, one copy of what it
+  // adds, in pieces with `go_on` asked before it starts and before each piece
+  // (a no leaves the text as it was); any other string ID is stored whole,
+  // its text and `text`, by Set_String.
+  void Append_String(int32_t id, const std::string& text, bool (*go_on)());
   // Address of the number storage of an ID, or null.
   int32_t* Pointer_To(int32_t id, int common_event_id = -1);
   // The variable store's part of a save file at the save cursor, with the

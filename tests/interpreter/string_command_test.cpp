@@ -5,6 +5,7 @@
 #include "interpreter_harness.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "shell/debug_window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
@@ -124,10 +125,13 @@ TEST_F(String_Command_Test, OperationsOnTheirSources) {
 
 // An append adds the source's text, expanded, to the target wherever the
 // target keeps it: a string variable (named directly, through a variable, or
-// not made yet), the running common event's string slot, or the source
-// itself. Variable 0 is 7, variable 2 holds S1's ID and variable 3 S0's.
+// not made yet), the running common event's string slot or one not made yet,
+// a system string, or the source itself; code 15 appends as code 1 does, and
+// no source adds nothing. A watched target's trace shows the text it then
+// holds. Variable 0 is 7, variable 2 holds S1's ID and variable 3 S0's.
 TEST_F(String_Command_Test, AppendsAddTheExpandedSourceToEveryKindOfTarget) {
   constexpr int32_t Slot_Form = 1600005, Slot_Of_Common_0 = 15000005, Not_Made = 3000009;
+  constexpr int32_t Slot_Not_Made = 15999905, System_String = 9900060;
   struct Case {
     const char* name;
     int32_t target, flags, source;
@@ -136,14 +140,24 @@ TEST_F(String_Command_Test, AppendsAddTheExpandedSourceToEveryKindOfTarget) {
     int32_t kept_at;    // where the target keeps its text
     const char* before; // its text before, null for a variable not made yet
     const char* after;
+    bool watched = false;
   } cases[] = {
       {"the command's text", S0, Flags(0, 1), 0, "n=\\v[0]", -1, S0, "x", "xn=7"},
       {"a variable holding a code", S0, Flags(1, 1), S1, "", -1, S0, "x", "x7"},
       {"a variable named by a variable", S0, Flags(2, 1), V0 + 2, "", -1, S0, "x", "x7"},
       {"a target named by a variable", V0 + 3, Flags(1, 1, Indirect_Target), S1, "", -1, S0, "x", "x7"},
       {"itself", S0, Flags(1, 1), S0, "", -1, S0, "x\\v[0]", "x\\v[0]x7"},
+      {"itself, without a code", S0, Flags(1, 1), S0, "", -1, S0, "xy", "xyxy"},
       {"the common event's slot", Slot_Form, Flags(1, 1), S1, "", 0, Slot_Of_Common_0, "x", "x7"},
       {"a variable not made yet", Not_Made, Flags(1, 1), S1, "", -1, Not_Made, nullptr, "7"},
+      {"a common event's slot not made yet", Slot_Not_Made, Flags(1, 1), S1, "", -1, Slot_Not_Made, nullptr,
+       "7"},
+      {"a system string", System_String, Flags(1, 1), S1, "", -1, System_String, "x", "x7"},
+      {"code 15", S0, Flags(1, 15), S1, "", -1, S0, "x", "x7"},
+      {"no source", S0, Flags(4, 1), S1, "", -1, S0, "x", "x"},
+      {"itself, watched", S0, Flags(1, 1), S0, "", -1, S0, "x\\v[0]", "x\\v[0]x7", true},
+      {"the common event's slot, watched", Slot_Form, Flags(1, 1), S1, "", 0, Slot_Of_Common_0, "x", "x7",
+       true},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -153,10 +167,16 @@ TEST_F(String_Command_Test, AppendsAddTheExpandedSourceToEveryKindOfTarget) {
     The_Variable_Store.Set_Number(V0 + 3, S0);
     Put(S1, "\\v[0]");
     if (c.before) Put(c.kept_at, c.before);
+    if (c.watched) {
+      Debug_Window_Visible = 1;
+      Value_Watch_Ids = {c.kept_at};
+    }
     Start_Main(Script().Add(122, 0, {c.target, c.flags, c.source}, {c.string0}).End(), -1, c.common_event);
     Run_Frames(1);
     EXPECT_EQ(Str(c.kept_at), c.after) << c.name;
     if (c.source == S1) EXPECT_EQ(Str(S1), "\\v[0]") << c.name << ": the source stays";
+    const std::string trace = "# ValWatch=>  " + std::to_string(c.kept_at) + " = " + c.after + "\r\n";
+    EXPECT_EQ(Debug_Log.find(trace) != std::string::npos, c.watched) << c.name << ": " << Debug_Log;
     EXPECT_TRUE(errors.reports.empty()) << c.name;
   }
 }
@@ -498,6 +518,45 @@ TEST_F(String_Command_Test, ManyLongStringsStopAtTheirTotalWithOneReport) {
   Run_122(S10 + 19, Flags(1, 0), S1);
   EXPECT_EQ(Str(S10 + 19).size(), Long);
   EXPECT_EQ(errors.reports.size(), 1u);
+}
+
+// An append that moves its target's text keeps room beside it for more
+// where the strings' total has that room, and takes only what the text needs
+// where it has not: with sixteen strings of 15.6 MiB kept (250 MiB) beside a
+// 4 MB one, some 2 MB are left: one more byte is appended to the 4 MB
+// string with no report (by code 1 or code 15, which appends too), while the
+// string appended to itself (another 4 MB) is refused with the report.
+TEST_F(String_Command_Test, AnAppendTakesOnlyTheRoomItsTextNeedsWhenTheTotalHasNoMore) {
+  const std::string total_text = Message_Text(
+      u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d バイトを超える文字列は持てません");
+  const std::string total_prefix = total_text.substr(0, total_text.find("%d"));
+  constexpr int32_t S2 = 3000002;
+  constexpr size_t Kept = 4000000;
+  struct Case {
+    const char* name;
+    std::vector<int32_t> args; // the command's target, flags and source
+    std::string text;
+    size_t size_after;
+    int reports;
+  } cases[] = {
+      {"one byte", {S2, Flags(0, 1), 0}, "y", Kept + 1, 0},
+      {"one byte by code 15", {S2, Flags(0, 15), 0}, "y", Kept + 1, 0},
+      {"the string itself", {S2, Flags(1, 1), S2}, "", Kept, 1},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Put(S2, std::string(Kept, 'k'));
+    Keep_Sixteen_Long_Strings();
+    ASSERT_EQ(Str(S1).size(), 1000u << 14);
+    ASSERT_TRUE(errors.reports.empty());
+    Run_122(c.args[0], c.args[1], c.args[2], {c.text});
+    EXPECT_EQ(Str(S2).size(), c.size_after);
+    EXPECT_EQ(errors.Count(total_prefix), c.reports);
+    EXPECT_EQ(errors.reports.size(), size_t(c.reports));
+    EXPECT_EQ(Str(3000024).size(), 1000u << 14) << "the last long copy is kept";
+  }
 }
 
 // Strings the game keeps outside its string variables count in the same

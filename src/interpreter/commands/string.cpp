@@ -63,39 +63,6 @@ void Report_Character_Code(const std::string& text) {
       text, Get_Error_Location_Text());
 }
 
-// An append to a string variable or a common event's string slot that is
-// made: the source's text (expanded when it holds codes, as every source
-// is) is added where the target keeps its text, one copy of what it adds,
-// in pieces a request to end stops between (the target then keeps its
-// text). False when the target keeps no text to add to.
-bool Append_In_Place(Event_Interpreter& e, int32_t target, int source_kind) {
-  Variable_Store& store = The_Variable_Store;
-  if (store.Classify_Id(target) || !e.Kept_String_To_Store(target)) return false;
-  std::string own;
-  const std::string* source = &own;
-  if (source_kind == 0) {
-    own = Expand_Script_Text(e, e.String_Argument(0));
-  } else {
-    const int32_t id =
-        source_kind == 2 && store.Classify_Id(e.Argument(3)) ? e.Read_Number(e.Argument(3)) : e.Argument(3);
-    source = e.Kept_String_To_Read(id);
-    if (!source) {
-      own = e.Read_String(id);
-      source = &own;
-    }
-  }
-  if (Has_Text_Codes(*source)) {
-    own = Expand_Script_Text(e, *source);
-    source = &own;
-  }
-  // Found again: the source's expansion may have moved the slots (it never
-  // removes one). Asked to end while the source was expanded or while it is
-  // copied, the append stops before its next piece and stores nothing.
-  if (std::string* kept = e.Kept_String_To_Store(target))
-    store.Append_String(*kept, *source, &Process_Work_Goes_On);
-  return true;
-}
-
 } // namespace
 
 bool Event_Interpreter::Command_String_Operation() {
@@ -108,26 +75,30 @@ bool Event_Interpreter::Command_String_Operation() {
 
   // A text entry cannot open while another one is open: the command waits.
   if (source_kind == 3 && The_Runtime_State.key_input_flag != 0) return false;
-  if (code == 1 && !second_table && source_kind <= 2 && Append_In_Place(*this, target, source_kind))
-    return true;
 
+  // An append to a string adds the source's text where the store keeps the
+  // target's, one copy of what it adds; the target's text is not read.
+  const bool appends =
+      !second_table && (code == 1 || code == 15) && source_kind != 3 && !store.Classify_Id(target);
   std::string current;
   const bool reads_current =
-      !second_table && (code == 1 || code == 6 || (code >= 8 && code <= 11) || code == 15);
+      !second_table && (((code == 1 || code == 15) && !appends) || code == 6 || (code >= 8 && code <= 11));
   if (reads_current) current = Read_String(target);
 
-  // The source variable that the cutting operations write back into.
+  // The source variable that the cutting operations write back into. An
+  // append reads a source variable where the store keeps it.
   int32_t source_id = 0;
   std::string source;
+  const std::string* source_text = &source;
   switch (source_kind) {
   case 0: source = Expand_Script_Text(*this, String_Argument(0)); break;
   case 1:
-    source_id = Argument(3);
-    source = Read_String(source_id);
-    break;
   case 2:
-    source_id = store.Classify_Id(Argument(3)) ? Read_Number(Argument(3)) : Argument(3);
-    source = Read_String(source_id);
+    source_id = source_kind == 2 && store.Classify_Id(Argument(3)) ? Read_Number(Argument(3)) : Argument(3);
+    if (appends)
+      source_text = &Read_String_In_Place(source_id, source);
+    else
+      source = Read_String(source_id);
     break;
   case 3: {
     Text_Entry_Request request;
@@ -246,11 +217,20 @@ bool Event_Interpreter::Command_String_Operation() {
   }
 
   // The source is expanded here whatever its kind, so text the command's own
-  // text inserted (a string variable holding codes) is expanded as well.
-  std::string expanded = Expand_Script_Text(*this, source);
+  // text inserted (a string variable holding codes) is expanded as well; a
+  // source read in place that holds no code is appended from where it is.
+  std::string expanded;
+  if (source_text == &source || Has_Text_Codes(*source_text)) {
+    expanded = Expand_Script_Text(*this, source_text == &source ? std::move(source) : *source_text);
+    source_text = &expanded;
+  }
   // Asked to end while it ran, the command may have stopped short (a long
   // expansion, read or conversion): nothing is stored.
   if (Process_Termination_Requested()) return true;
+  if (appends) {
+    Trace_String_Append(target, *source_text);
+    return true;
+  }
   if (!String_Within_Limit(current.size() + expanded.size())) return true; // the target keeps its text
   const std::string result = current.empty() ? std::move(expanded) : current + expanded;
   if (store.Classify_Id(target))
