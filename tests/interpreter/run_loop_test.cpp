@@ -400,11 +400,12 @@ TEST_F(Run_Loop_Test, ACommandBegunBeforeTheFramesTimeRanOutFinishesAndStores) {
 }
 
 // A range of a million variables stops between its writes when the frame's
-// time runs out while it runs (begun 50 ms before the end of the frame's ten
-// seconds, on a clock that moves with the real one) and when the player is
-// asked to end (here at the report of the 101st normal variable, which has
-// no storage): the variables written so far are the first of the range, the
-// others are untouched, and the next command waits.
+// time runs out while it runs (begun 5 ms before the end of the frame's ten
+// seconds, on a clock that moves with the real one: a million writes take far
+// longer, in any build) and when the player is asked to end (here at the
+// report of the 101st normal variable, which has no storage): the variables
+// written so far are the first of the range, the others are untouched, and
+// the next command waits.
 TEST_F(Run_Loop_Test, AHugeRangeStopsBetweenItsWritesWhenTheFramesTimeRunsOutOrThePlayerIsAskedToEnd) {
   constexpr int32_t First = 2000000, Marker = 3000000;
   struct Case {
@@ -420,7 +421,7 @@ TEST_F(Run_Loop_Test, AHugeRangeStopsBetweenItsWritesWhenTheFramesTimeRunsOutOrT
     Script script;
     if (c.out_of_time) {
       Virtual_Clock_Enable(true, 1000000, true);
-      browser.emplace(Interpreter_Frame_Time_Limit_Us - 50000);
+      browser.emplace(Interpreter_Frame_Time_Limit_Us - 5000);
       for (auto& set : The_Variable_Store.Variable_Sets) set.assign(100000, 0);
       Open_Browser(script, 0);
     } else {
