@@ -144,6 +144,7 @@ void Save_Manager::Reset() {
   passing.clear();
   last_used.clear();
   uses = 0;
+  uses_at_flush = 0;
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
@@ -177,6 +178,7 @@ bool Flush_Save_Slots() {
   const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
   bool all = true;
   for (const std::string& path : paths) all = Flush_Path(path) && all;
+  The_Save_Manager.uses_at_flush = The_Save_Manager.uses;
   Flushing = false;
   return all;
 }
@@ -307,7 +309,7 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 Save_Record_In_Use::Save_Record_In_Use(const std::string& key) { records_in_use.push_back(key); }
 Save_Record_In_Use::~Save_Record_In_Use() { records_in_use.pop_back(); }
 
-size_t Let_Go_Of_Save_Records(size_t bytes) {
+size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record) {
   if (letting_go || bytes == 0) return 0;
   Save_Manager& manager = The_Save_Manager;
   struct Held {
@@ -325,9 +327,10 @@ size_t Let_Go_Of_Save_Records(size_t bytes) {
         if (Save_Key(path) == key) dirty_path = path;
     // A change that landed on the file wins over the values written before.
     if (!dirty_path.empty() && Change_Waits_For(key)) continue;
-    const auto used = manager.last_used.find(key);
-    records.push_back({used == manager.last_used.end() ? 0 : used->second, key, dirty_path,
-                       Save_Record_String_Bytes(record)});
+    const auto found = manager.last_used.find(key);
+    const uint64_t used = found == manager.last_used.end() ? 0 : found->second;
+    if (for_a_record && used > manager.uses_at_flush) continue;
+    records.push_back({used, key, dirty_path, Save_Record_String_Bytes(record)});
     there += records.back().bytes;
   }
   if (there < bytes) return 0;
