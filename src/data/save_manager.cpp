@@ -45,13 +45,19 @@ bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
   return manager.loaded.count(key) && manager.entries.count(key);
 }
 
-// Files the file layer changed since the cache last looked: the upper-case
-// on-disk path, and whether no file is left there. Filled from any thread.
+// A change of a file the file layer made: whether no file is left there,
+// and the key whose own write made it ("" none), which knows what it wrote.
+struct Noted_Change {
+  bool gone = false;
+  std::string writer;
+};
+// Files the file layer changed since the cache last looked, by upper-case
+// on-disk path. Filled from any thread.
 std::mutex changed_mutex;
-std::unordered_map<std::string, bool> changed_files;
+std::unordered_map<std::string, Noted_Change> changed_files;
 std::atomic<bool> any_changed{false};
-// The cache's own writes in progress on this thread.
-thread_local int own_writes = 0;
+// The keys whose own writes are in progress on this thread, innermost last.
+thread_local std::vector<std::string> own_writes;
 
 std::string Upper_Case(std::string text) {
   for (char& c : text)
@@ -228,7 +234,7 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
     if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
     bool made = false;
     {
-      Own_Save_Write own;
+      Own_Save_Write own(key);
       made = File_Write_Whole(path, std::string());
     }
     if (!made)
@@ -354,19 +360,26 @@ size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record) {
   return freed;
 }
 
-Own_Save_Write::Own_Save_Write() { ++own_writes; }
-Own_Save_Write::~Own_Save_Write() { --own_writes; }
+Own_Save_Write::Own_Save_Write(const std::string& key) { own_writes.push_back(key); }
+Own_Save_Write::~Own_Save_Write() { own_writes.pop_back(); }
 
 void Note_Changed_File(const std::string& path, bool gone) {
-  if (own_writes > 0 || path.empty()) return;
+  if (path.empty()) return;
+  const std::string writer = own_writes.empty() ? std::string() : own_writes.back();
   std::lock_guard<std::mutex> lock(changed_mutex);
-  changed_files[Upper_Case(path)] = gone;
-  any_changed = true;
+  const auto [noted, first] = changed_files.try_emplace(Upper_Case(path), Noted_Change{gone, writer});
+  if (first) {
+    any_changed = true;
+    return;
+  }
+  // Changed by another writer as well: no save knows what is there now.
+  noted->second.gone = gone;
+  if (noted->second.writer != writer) noted->second.writer.clear();
 }
 
 void Take_Changed_Files() {
   if (!any_changed.load()) return;
-  std::unordered_map<std::string, bool> changes;
+  std::unordered_map<std::string, Noted_Change> changes;
   {
     std::lock_guard<std::mutex> lock(changed_mutex);
     changes.swap(changed_files);
@@ -385,16 +398,18 @@ void Take_Changed_Files() {
     for (const std::string& place : {File_Write_Location(key), File_Find_On_Disk(key)}) {
       const auto change = place.empty() ? changes.end() : changes.find(Upper_Case(place));
       if (change == changes.end()) continue;
+      if (change->second.writer == key) break; // its own write
       if (letting_go &&
           std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
         // A report while records are let go for a store into this one: its
         // record is forgotten at the next look, once the store is done.
         std::lock_guard<std::mutex> lock(changed_mutex);
-        changed_files.insert(*change);
+        const auto [noted, first] = changed_files.insert(*change); // one noted since is newer
+        if (!first && noted->second.writer != change->second.writer) noted->second.writer.clear();
         any_changed = true;
         break;
       }
-      if (change->second)
+      if (change->second.gone)
         Forget_Gone_Key(manager, key);
       else
         Forget_Key(manager, key);

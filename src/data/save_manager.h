@@ -121,10 +121,11 @@ void Write_Save_Before_Copy(const std::string& path);
 // The changes noted since the cache last looked, applied to it. Every use of
 // the cache begins with it.
 void Take_Changed_Files();
-// While alive, the files this thread writes are the cache's own: it knows
-// what it wrote and is not told.
+// While alive, the files this thread writes are the save's of `key`: it
+// knows what it wrote, and only any other save there (another name that
+// leads to the same file) is forgotten.
 struct Own_Save_Write {
-  Own_Save_Write();
+  explicit Own_Save_Write(const std::string& key);
   ~Own_Save_Write();
   Own_Save_Write(const Own_Save_Write&) = delete;
   Own_Save_Write& operator=(const Own_Save_Write&) = delete;

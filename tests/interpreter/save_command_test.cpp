@@ -949,6 +949,61 @@ TEST_F(Save_Command_Test, AFileCommandThatLandsOnACachedSaveMakesTheCacheReadIts
   }
 }
 
+// A save that the game folder names two ways, through a link it holds (a
+// folder that leads to the save folder, or a name that leads to the save):
+// once the cache holds it under one name, a save or a value written under
+// the other name is what the first name reads, and a value written under
+// the first name then goes into that game, not over it.
+TEST_F(Save_Command_Test, ASaveNamedTwoWaysThroughALinkReadsWhatEitherNameWrote) {
+  constexpr int32_t Cached = 3000001, Other = 3000002; // the two names, in string variables
+  struct Case {
+    const char* name;
+    bool folder_link; // "Alias" leads to "Save"; else "Save/Alias.sav" leads to "SaveData01.sav"
+    const char *cached, *other;
+    bool save; // the other name saves the running game; else a value is written into it
+  };
+  const Case cases[] = {
+      {"folder link, a save", true, "Alias/SaveData01.sav", "Save/SaveData01.sav", true},
+      {"folder link, a value", true, "Save/SaveData01.sav", "Alias/SaveData01.sav", false},
+      {"name link, a save", false, "Save/Alias.sav", "Save/SaveData01.sav", true},
+      {"name link, a value", false, "Save/SaveData01.sav", "Save/Alias.sav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::filesystem::remove(folder / "Alias");
+    std::filesystem::remove_all(folder / "Save");
+    Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).End());
+    if (c.folder_link)
+      std::filesystem::create_directory_symlink("Save", folder / "Alias");
+    else
+      std::filesystem::create_symlink("SaveData01.sav", folder / "Save/Alias.sav");
+    // A new session reads the save under one name.
+    The_Save_Manager = Save_Manager();
+    Run(Script()
+            .Add(122, 0, {Cached, 0, 0}, {c.cached})
+            .Add(122, 0, {Other, 0, 0}, {c.other})
+            .Add(221, 0, {2000006, Cached, 2000005})
+            .End());
+    ASSERT_EQ(Var(6), 11);
+    // The other name saves the game, or a value is written into it; the step
+    // ends with its flush.
+    Run(c.save ? Script().Set(2000005, 44).Add(220, 0, {0, Other}).End()
+               : Script().Add(222, 0, {44, Other, 2000005}).End());
+    EXPECT_TRUE(Flush_Save_Slots());
+    // The first name reads it, and the menu stamps it there.
+    Run(Script().Add(221, 0, {2000006, Cached, 2000005}).Add(222, 0, {4321, Cached, 2000007}).End());
+    EXPECT_EQ(Var(6), 44) << "the first name's read";
+    EXPECT_TRUE(Flush_Save_Slots());
+    The_Save_Manager = Save_Manager();
+    EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 44) << "the game in the file";
+    EXPECT_EQ(Read_Save_Number(1, 2000007, "Save/SaveData"), 4321) << "the stamp";
+    EXPECT_TRUE(c.folder_link || std::filesystem::is_symlink(folder / "Save/Alias.sav"));
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  }
+}
+
 // A copy of a save whose values written in this frame are not yet in its
 // file holds them: the save is written before the copy reads it.
 TEST_F(Save_Command_Test, ACopyOfASaveHoldsTheValuesWrittenIntoItBeforeTheCopy) {
