@@ -1,6 +1,7 @@
 #include "data/save_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -90,14 +91,31 @@ void Forget_Gone_Key(Save_Manager& manager, const std::string& key) {
 std::vector<std::string> records_in_use;
 bool letting_go = false;
 
+// Where the save of a key lies, in upper case as the changes are noted:
+// where a write of it lands, and the file it reads through a link ("" where
+// there is none).
+using Save_Places = std::array<std::string, 2>;
+Save_Places Places_Of(const std::string& key) {
+  return {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+}
+
+// The change among `changes` that lands on the save of a key at its places;
+// changes.end() when none does, or when the save's own write made it.
+using Changes = std::unordered_map<std::string, Noted_Change>;
+Changes::iterator Change_Landing_On(Changes& changes, const std::string& key, const Save_Places& places) {
+  for (const std::string& place : places) {
+    const auto change = place.empty() ? changes.end() : changes.find(place);
+    if (change != changes.end()) return change->second.writer == key ? changes.end() : change;
+  }
+  return changes.end();
+}
+
 // True when a change noted and not yet taken lands on a key's save.
 bool Change_Waits_For(const std::string& key) {
   if (!any_changed.load()) return false;
-  const std::string places[] = {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+  const Save_Places places = Places_Of(key);
   std::lock_guard<std::mutex> lock(changed_mutex);
-  for (const std::string& place : places)
-    if (!place.empty() && changed_files.count(place)) return true;
-  return false;
+  return Change_Landing_On(changed_files, key, places) != changed_files.end();
 }
 
 // Writes one dirty path as the flush does; true when it was written.
@@ -379,7 +397,7 @@ void Note_Changed_File(const std::string& path, bool gone) {
 
 void Take_Changed_Files() {
   if (!any_changed.load()) return;
-  std::unordered_map<std::string, Noted_Change> changes;
+  Changes changes;
   {
     std::lock_guard<std::mutex> lock(changed_mutex);
     changes.swap(changed_files);
@@ -394,26 +412,19 @@ void Take_Changed_Files() {
   for (const std::set<std::string>* paths : {&manager.dirty, &manager.flush_failed})
     for (const std::string& path : *paths) keys.insert(Save_Key(path));
   for (const std::string& key : keys) {
-    // Where a write of the save lands, and the file it reads through a link.
-    for (const std::string& place : {File_Write_Location(key), File_Find_On_Disk(key)}) {
-      const auto change = place.empty() ? changes.end() : changes.find(Upper_Case(place));
-      if (change == changes.end()) continue;
-      if (change->second.writer == key) break; // its own write
-      if (letting_go &&
-          std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
-        // A report while records are let go for a store into this one: its
-        // record is forgotten at the next look, once the store is done.
-        std::lock_guard<std::mutex> lock(changed_mutex);
-        const auto [noted, first] = changed_files.insert(*change); // one noted since is newer
-        if (!first && noted->second.writer != change->second.writer) noted->second.writer.clear();
-        any_changed = true;
-        break;
-      }
-      if (change->second.gone)
-        Forget_Gone_Key(manager, key);
-      else
-        Forget_Key(manager, key);
-      break;
+    const auto change = Change_Landing_On(changes, key, Places_Of(key));
+    if (change == changes.end()) continue;
+    if (letting_go && std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
+      // A report while records are let go for a store into this one: its
+      // record is forgotten at the next look, once the store is done.
+      std::lock_guard<std::mutex> lock(changed_mutex);
+      const auto [noted, first] = changed_files.insert(*change); // one noted since is newer
+      if (!first && noted->second.writer != change->second.writer) noted->second.writer.clear();
+      any_changed = true;
+    } else if (change->second.gone) {
+      Forget_Gone_Key(manager, key);
+    } else {
+      Forget_Key(manager, key);
     }
   }
 }
