@@ -68,11 +68,9 @@ std::string Upper_Case(std::string text) {
 
 // A save the cache knows no more: the next read or write reads its file.
 void Forget_Key(Save_Manager& manager, const std::string& key) {
-  manager.entries.erase(key);
-  manager.loaded.erase(key);
+  Let_Go_Of_Record(manager, key);
   manager.missing.erase(key);
   manager.set_aside.erase(key);
-  manager.passing.erase(key);
   Clear_Save_Dirty(key);
 }
 
@@ -175,9 +173,14 @@ void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
   // A value not yet written stays with its record until it is.
   for (const std::string& path : manager.dirty)
     if (Save_Key(path) == key) return;
-  if (manager.passing.erase(key) == 0) return;
+  if (manager.passing.count(key)) Let_Go_Of_Record(manager, key);
+}
+
+void Let_Go_Of_Record(Save_Manager& manager, const std::string& key) {
   manager.entries.erase(key);
   manager.loaded.erase(key);
+  manager.passing.erase(key);
+  manager.last_used.erase(key);
 }
 
 void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }
@@ -369,10 +372,7 @@ size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record) {
     if (freed >= bytes) break;
     if (!manager.entries.count(held.key)) continue; // a report's flush let it go
     if (!held.dirty_path.empty() && !Flush_Path(held.dirty_path)) continue;
-    manager.entries.erase(held.key);
-    manager.loaded.erase(held.key);
-    manager.passing.erase(held.key);
-    manager.last_used.erase(held.key);
+    Let_Go_Of_Record(manager, held.key);
     freed += held.bytes;
   }
   return freed;

@@ -57,6 +57,9 @@ struct Save_Manager {
 // Drops the record of a passing key from the cache, with its loaded mark;
 // one that holds a value not yet written stays until it is written.
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key);
+// Drops the record of a key with its loaded and passing marks: its file is
+// read again when it is next used. Its other marks stay.
+void Let_Go_Of_Record(Save_Manager& manager, const std::string& key);
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);
