@@ -128,8 +128,7 @@ bool Save_Game(int slot, std::string prefix_or_name) {
     manager.Entry(key) = std::move(record);
   } else {
     // The file holds the game; it is read again when it is needed.
-    manager.entries.erase(key);
-    manager.loaded.erase(key);
+    Let_Go_Of_Record(manager, key);
   }
   return true;
 }

@@ -67,13 +67,10 @@ std::string Rename_Aside(Save_Manager& manager, const std::string& key, const st
                          const std::string& suffix) {
   std::string renamed;
   {
-    Own_Save_Write own;
+    Own_Save_Write own(key);
     renamed = File_Rename_Aside(path, suffix, Save_Folder_Name, The_Game_Paths.data_folder);
   }
-  if (!renamed.empty()) {
-    manager.missing.insert(key);
-    Note_Changed_File(renamed, false); // a save may have that name
-  }
+  if (!renamed.empty()) manager.missing.insert(key);
   return renamed;
 }
 
@@ -312,7 +309,7 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& entry, bool rep
   // does a long one stopped on the way.
   bool written = false;
   {
-    Own_Save_Write own;
+    Own_Save_Write own(key);
     written = bytes.size() > size_t(Long_Save_Bytes)
                   ? File_Write_Whole(real, bytes.data(), bytes.size(), &Process_Work_Goes_On)
                   : File_Write_Whole(real, bytes);

@@ -1,6 +1,7 @@
 #include "data/save_manager.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
 #include <filesystem>
@@ -45,13 +46,19 @@ bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
   return manager.loaded.count(key) && manager.entries.count(key);
 }
 
-// Files the file layer changed since the cache last looked: the upper-case
-// on-disk path, and whether no file is left there. Filled from any thread.
+// A change of a file the file layer made: whether no file is left there,
+// and the key whose own write made it ("" none), which knows what it wrote.
+struct Noted_Change {
+  bool gone = false;
+  std::string writer;
+};
+// Files the file layer changed since the cache last looked, by upper-case
+// on-disk path. Filled from any thread.
 std::mutex changed_mutex;
-std::unordered_map<std::string, bool> changed_files;
+std::unordered_map<std::string, Noted_Change> changed_files;
 std::atomic<bool> any_changed{false};
-// The cache's own writes in progress on this thread.
-thread_local int own_writes = 0;
+// The keys whose own writes are in progress on this thread, innermost last.
+thread_local std::vector<std::string> own_writes;
 
 std::string Upper_Case(std::string text) {
   for (char& c : text)
@@ -61,11 +68,9 @@ std::string Upper_Case(std::string text) {
 
 // A save the cache knows no more: the next read or write reads its file.
 void Forget_Key(Save_Manager& manager, const std::string& key) {
-  manager.entries.erase(key);
-  manager.loaded.erase(key);
+  Let_Go_Of_Record(manager, key);
   manager.missing.erase(key);
   manager.set_aside.erase(key);
-  manager.passing.erase(key);
   Clear_Save_Dirty(key);
 }
 
@@ -84,14 +89,31 @@ void Forget_Gone_Key(Save_Manager& manager, const std::string& key) {
 std::vector<std::string> records_in_use;
 bool letting_go = false;
 
+// Where the save of a key lies, in upper case as the changes are noted:
+// where a write of it lands, and the file it reads through a link ("" where
+// there is none).
+using Save_Places = std::array<std::string, 2>;
+Save_Places Places_Of(const std::string& key) {
+  return {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+}
+
+// The change among `changes` that lands on the save of a key at its places;
+// changes.end() when none does, or when the save's own write made it.
+using Changes = std::unordered_map<std::string, Noted_Change>;
+Changes::iterator Change_Landing_On(Changes& changes, const std::string& key, const Save_Places& places) {
+  for (const std::string& place : places) {
+    const auto change = place.empty() ? changes.end() : changes.find(place);
+    if (change != changes.end()) return change->second.writer == key ? changes.end() : change;
+  }
+  return changes.end();
+}
+
 // True when a change noted and not yet taken lands on a key's save.
 bool Change_Waits_For(const std::string& key) {
   if (!any_changed.load()) return false;
-  const std::string places[] = {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+  const Save_Places places = Places_Of(key);
   std::lock_guard<std::mutex> lock(changed_mutex);
-  for (const std::string& place : places)
-    if (!place.empty() && changed_files.count(place)) return true;
-  return false;
+  return Change_Landing_On(changed_files, key, places) != changed_files.end();
 }
 
 // Writes one dirty path as the flush does; true when it was written.
@@ -144,15 +166,21 @@ void Save_Manager::Reset() {
   passing.clear();
   last_used.clear();
   uses = 0;
+  uses_at_flush = 0;
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
   // A value not yet written stays with its record until it is.
   for (const std::string& path : manager.dirty)
     if (Save_Key(path) == key) return;
-  if (manager.passing.erase(key) == 0) return;
+  if (manager.passing.count(key)) Let_Go_Of_Record(manager, key);
+}
+
+void Let_Go_Of_Record(Save_Manager& manager, const std::string& key) {
   manager.entries.erase(key);
   manager.loaded.erase(key);
+  manager.passing.erase(key);
+  manager.last_used.erase(key);
 }
 
 void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }
@@ -177,6 +205,7 @@ bool Flush_Save_Slots() {
   const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
   bool all = true;
   for (const std::string& path : paths) all = Flush_Path(path) && all;
+  The_Save_Manager.uses_at_flush = The_Save_Manager.uses;
   Flushing = false;
   return all;
 }
@@ -226,7 +255,7 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
     if (target.has_parent_path()) File_Make_Folders(target.parent_path().string());
     bool made = false;
     {
-      Own_Save_Write own;
+      Own_Save_Write own(key);
       made = File_Write_Whole(path, std::string());
     }
     if (!made)
@@ -307,7 +336,7 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 Save_Record_In_Use::Save_Record_In_Use(const std::string& key) { records_in_use.push_back(key); }
 Save_Record_In_Use::~Save_Record_In_Use() { records_in_use.pop_back(); }
 
-size_t Let_Go_Of_Save_Records(size_t bytes) {
+size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record) {
   if (letting_go || bytes == 0) return 0;
   Save_Manager& manager = The_Save_Manager;
   struct Held {
@@ -325,9 +354,10 @@ size_t Let_Go_Of_Save_Records(size_t bytes) {
         if (Save_Key(path) == key) dirty_path = path;
     // A change that landed on the file wins over the values written before.
     if (!dirty_path.empty() && Change_Waits_For(key)) continue;
-    const auto used = manager.last_used.find(key);
-    records.push_back({used == manager.last_used.end() ? 0 : used->second, key, dirty_path,
-                       Save_Record_String_Bytes(record)});
+    const auto found = manager.last_used.find(key);
+    const uint64_t used = found == manager.last_used.end() ? 0 : found->second;
+    if (for_a_record && used > manager.uses_at_flush) continue;
+    records.push_back({used, key, dirty_path, Save_Record_String_Bytes(record)});
     there += records.back().bytes;
   }
   if (there < bytes) return 0;
@@ -342,28 +372,32 @@ size_t Let_Go_Of_Save_Records(size_t bytes) {
     if (freed >= bytes) break;
     if (!manager.entries.count(held.key)) continue; // a report's flush let it go
     if (!held.dirty_path.empty() && !Flush_Path(held.dirty_path)) continue;
-    manager.entries.erase(held.key);
-    manager.loaded.erase(held.key);
-    manager.passing.erase(held.key);
-    manager.last_used.erase(held.key);
+    Let_Go_Of_Record(manager, held.key);
     freed += held.bytes;
   }
   return freed;
 }
 
-Own_Save_Write::Own_Save_Write() { ++own_writes; }
-Own_Save_Write::~Own_Save_Write() { --own_writes; }
+Own_Save_Write::Own_Save_Write(const std::string& key) { own_writes.push_back(key); }
+Own_Save_Write::~Own_Save_Write() { own_writes.pop_back(); }
 
 void Note_Changed_File(const std::string& path, bool gone) {
-  if (own_writes > 0 || path.empty()) return;
+  if (path.empty()) return;
+  const std::string writer = own_writes.empty() ? std::string() : own_writes.back();
   std::lock_guard<std::mutex> lock(changed_mutex);
-  changed_files[Upper_Case(path)] = gone;
-  any_changed = true;
+  const auto [noted, first] = changed_files.try_emplace(Upper_Case(path), Noted_Change{gone, writer});
+  if (first) {
+    any_changed = true;
+    return;
+  }
+  // Changed by another writer as well: no save knows what is there now.
+  noted->second.gone = gone;
+  if (noted->second.writer != writer) noted->second.writer.clear();
 }
 
 void Take_Changed_Files() {
   if (!any_changed.load()) return;
-  std::unordered_map<std::string, bool> changes;
+  Changes changes;
   {
     std::lock_guard<std::mutex> lock(changed_mutex);
     changes.swap(changed_files);
@@ -378,24 +412,19 @@ void Take_Changed_Files() {
   for (const std::set<std::string>* paths : {&manager.dirty, &manager.flush_failed})
     for (const std::string& path : *paths) keys.insert(Save_Key(path));
   for (const std::string& key : keys) {
-    // Where a write of the save lands, and the file it reads through a link.
-    for (const std::string& place : {File_Write_Location(key), File_Find_On_Disk(key)}) {
-      const auto change = place.empty() ? changes.end() : changes.find(Upper_Case(place));
-      if (change == changes.end()) continue;
-      if (letting_go &&
-          std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
-        // A report while records are let go for a store into this one: its
-        // record is forgotten at the next look, once the store is done.
-        std::lock_guard<std::mutex> lock(changed_mutex);
-        changed_files.insert(*change);
-        any_changed = true;
-        break;
-      }
-      if (change->second)
-        Forget_Gone_Key(manager, key);
-      else
-        Forget_Key(manager, key);
-      break;
+    const auto change = Change_Landing_On(changes, key, Places_Of(key));
+    if (change == changes.end()) continue;
+    if (letting_go && std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
+      // A report while records are let go for a store into this one: its
+      // record is forgotten at the next look, once the store is done.
+      std::lock_guard<std::mutex> lock(changed_mutex);
+      const auto [noted, first] = changed_files.insert(*change); // one noted since is newer
+      if (!first && noted->second.writer != change->second.writer) noted->second.writer.clear();
+      any_changed = true;
+    } else if (change->second.gone) {
+      Forget_Gone_Key(manager, key);
+    } else {
+      Forget_Key(manager, key);
     }
   }
 }

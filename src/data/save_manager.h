@@ -40,6 +40,9 @@ struct Save_Manager {
   // emptied: the records used least lately give way first.
   std::map<std::string, uint64_t> last_used;
   uint64_t uses = 0;
+  // The uses counted when the slots were last flushed (the end of a game
+  // step): records used since are the step's own.
+  uint64_t uses_at_flush = 0;
 
   // The entry of a key, created as a fresh record when there is none; it
   // counts as used now.
@@ -54,6 +57,9 @@ struct Save_Manager {
 // Drops the record of a passing key from the cache, with its loaded mark;
 // one that holds a value not yet written stays until it is written.
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key);
+// Drops the record of a key with its loaded and passing marks: its file is
+// read again when it is next used. Its other marks stay.
+void Let_Go_Of_Record(Save_Manager& manager, const std::string& key);
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);
@@ -88,7 +94,11 @@ void Write_Save_String(int slot, int32_t id, std::string value, std::string pref
 // written first (one whose write fails, or whose file a change landed on
 // since, stays). Records in use (Save_Record_In_Use) stay. The bytes let go;
 // 0, with nothing let go, when all of them together would not free `bytes`.
-size_t Let_Go_Of_Save_Records(size_t bytes);
+// For room to keep another record (`for_a_record`) the records used since
+// the last flush stay too: a game that reads more saves every step than the
+// total can keep reads the ones kept from memory, rather than each read
+// taking the room of the save it reads next.
+size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record);
 // While alive, the record of a key is in use: it is not let go for room.
 struct Save_Record_In_Use {
   explicit Save_Record_In_Use(const std::string& key);
@@ -114,10 +124,11 @@ void Write_Save_Before_Copy(const std::string& path);
 // The changes noted since the cache last looked, applied to it. Every use of
 // the cache begins with it.
 void Take_Changed_Files();
-// While alive, the files this thread writes are the cache's own: it knows
-// what it wrote and is not told.
+// While alive, the files this thread writes are the save's of `key`: it
+// knows what it wrote, and only any other save there (another name that
+// leads to the same file) is forgotten.
 struct Own_Save_Write {
-  Own_Save_Write();
+  explicit Own_Save_Write(const std::string& key);
   ~Own_Save_Write();
   Own_Save_Write(const Own_Save_Write&) = delete;
   Own_Save_Write& operator=(const Own_Save_Write&) = delete;

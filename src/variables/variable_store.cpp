@@ -320,8 +320,9 @@ size_t Count_Held_String_Bytes() {
 // may replace `replaced` bytes of them, and then counted in the tally;
 // `total` receives what they would take together when it says no. The tally
 // takes no replaced bytes off, so it only grows until the limit is near;
-// then the strings are counted.
-bool Held_Strings_Room(size_t replaced, size_t added, size_t& total) {
+// then the strings are counted. `for_a_record`: the strings are a save
+// record the cache would keep.
+bool Held_Strings_Room(size_t replaced, size_t added, size_t& total, bool for_a_record = false) {
   if (added <= replaced) return true;
   Variable_Store& live = The_Variable_Store;
   if (live.held_bytes_known &&
@@ -332,7 +333,7 @@ bool Held_Strings_Room(size_t replaced, size_t added, size_t& total) {
   size_t counted = Count_Held_String_Bytes();
   // The saves held in memory make room before a store is refused.
   const size_t wanted = counted - std::min(counted, replaced) + added;
-  if (wanted > Held_Strings_Limit && Let_Go_Of_Save_Records(wanted - Held_Strings_Limit) > 0)
+  if (wanted > Held_Strings_Limit && Let_Go_Of_Save_Records(wanted - Held_Strings_Limit, for_a_record) > 0)
     counted = Count_Held_String_Bytes();
   live.held_bytes_counted = counted - std::min(counted, replaced);
   live.held_bytes_grown = 0;
@@ -371,7 +372,7 @@ size_t Save_Record_String_Bytes(const Game_State_Record& record) {
 
 bool Save_Record_Fits(size_t replaced, size_t bytes) {
   size_t total = 0;
-  return Held_Strings_Room(replaced, bytes, total);
+  return Held_Strings_Room(replaced, bytes, total, true);
 }
 
 void Recount_Held_Strings() { The_Variable_Store.held_bytes_known = 0; }

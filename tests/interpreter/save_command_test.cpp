@@ -207,11 +207,60 @@ TEST_F(Save_Command_Test, SavesHeldInMemoryMakeRoomForTheRunningGamesStrings) {
     ASSERT_TRUE(Load_Save_Slot(reader, 1, false, false, "Save/SaveData"));
     EXPECT_EQ(reader.Entry(key(1)).variable_store.Get_Number(2000005), 55) << "its value was not written";
   }
-  // Read again, slot 1 comes from its file and takes the room of slot 2.
+  // The step ends with its flush. Read again in the next step, slot 1 comes
+  // from its file and takes the room of slot 2.
+  EXPECT_TRUE(Flush_Save_Slots());
   Run(Script().Add(221, 0, {2000006, 1, 2000005}).End());
   EXPECT_EQ(Var(6), 55);
   EXPECT_TRUE(cache.loaded.count(key(1)) && cache.loaded.count(key(3)));
   EXPECT_FALSE(cache.loaded.count(key(2)));
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+// Three saves each keep a database string of 3.9 MiB, and the running
+// game's strings leave room for two of their records. A menu that reads a
+// value of each save every step keeps two of them: the next step reads those
+// from memory (their files changed on the disk since, and are not looked at)
+// and only the third from its file, rather than each read taking the room of
+// the save it reads next and every save being read from its file.
+TEST_F(Save_Command_Test, SavesReadEveryStepKeepTheRecordsTheTotalHasRoomFor) {
+  constexpr int32_t S1 = 3000001, Row_0 = 1100000001;
+  The_Variable_Store.String_Variables.assign(24, std::string());
+  Script build;
+  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
+      .Loop_Count(12)
+      .Add(122, 1, {S1, 1 | (1 << 8), S1})
+      .Loop_End()
+      .Add(122, 0, {Row_0, 1, S1})
+      .Set(2000005, 11);
+  for (int slot = 1; slot <= 3; ++slot) build.Add(220, 0, {0, slot});
+  build.Set(2000005, 22).Add(220, 0, {0, 4}).Add(122, 0, {Row_0, 0, 0}, {""});
+  // The running game: three strings of 3.9 MiB and 15 of 15.6 MiB.
+  for (int32_t id = S1 + 1; id <= S1 + 3; ++id) build.Add(122, 0, {id, 1, S1});
+  build.Loop_Count(2).Add(122, 1, {S1, 1 | (1 << 8), S1}).Loop_End();
+  for (int32_t id = S1 + 4; id <= S1 + 17; ++id) build.Add(122, 0, {id, 1, S1});
+  Run(build.End());
+  ASSERT_EQ(The_Variable_Store.Get_String(S1 + 17).size(), size_t(1000) << 14);
+  ASSERT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  The_Save_Manager = Save_Manager();
+  const Script menu = Script()
+                          .Add(221, 0, {2000006, 1, 2000005})
+                          .Add(221, 0, {2000007, 2, 2000005})
+                          .Add(221, 0, {2000008, 3, 2000005})
+                          .End();
+  Run(menu);
+  EXPECT_TRUE(Flush_Save_Slots()); // as the end of the step does
+  EXPECT_EQ(Var(6), 11);
+  EXPECT_EQ(Var(7), 11);
+  EXPECT_EQ(Var(8), 11);
+  for (const char* slot : {"Save/SaveData01.sav", "Save/SaveData02.sav", "Save/SaveData03.sav"})
+    std::filesystem::copy_file(folder / "Save/SaveData04.sav", folder / slot,
+                               std::filesystem::copy_options::overwrite_existing);
+  Run(menu);
+  EXPECT_TRUE(Flush_Save_Slots());
+  EXPECT_EQ(Var(6), 11) << "read from memory";
+  EXPECT_EQ(Var(7), 11) << "read from memory";
+  EXPECT_EQ(Var(8), 22) << "read from its file";
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
@@ -896,6 +945,61 @@ TEST_F(Save_Command_Test, AFileCommandThatLandsOnACachedSaveMakesTheCacheReadIts
     EXPECT_TRUE(Game_Loaded_Flag);
     EXPECT_EQ(Var(5), 22) << "the game in slot 1";
     EXPECT_EQ(Var(7), 4321) << "the stamp";
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  }
+}
+
+// A save that the game folder names two ways, through a link it holds (a
+// folder that leads to the save folder, or a name that leads to the save):
+// once the cache holds it under one name, a save or a value written under
+// the other name is what the first name reads, and a value written under
+// the first name then goes into that game, not over it.
+TEST_F(Save_Command_Test, ASaveNamedTwoWaysThroughALinkReadsWhatEitherNameWrote) {
+  constexpr int32_t Cached = 3000001, Other = 3000002; // the two names, in string variables
+  struct Case {
+    const char* name;
+    bool folder_link; // "Alias" leads to "Save"; else "Save/Alias.sav" leads to "SaveData01.sav"
+    const char *cached, *other;
+    bool save; // the other name saves the running game; else a value is written into it
+  };
+  const Case cases[] = {
+      {"folder link, a save", true, "Alias/SaveData01.sav", "Save/SaveData01.sav", true},
+      {"folder link, a value", true, "Save/SaveData01.sav", "Alias/SaveData01.sav", false},
+      {"name link, a save", false, "Save/Alias.sav", "Save/SaveData01.sav", true},
+      {"name link, a value", false, "Save/SaveData01.sav", "Save/Alias.sav", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    std::filesystem::remove(folder / "Alias");
+    std::filesystem::remove_all(folder / "Save");
+    Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).End());
+    if (c.folder_link)
+      std::filesystem::create_directory_symlink("Save", folder / "Alias");
+    else
+      std::filesystem::create_symlink("SaveData01.sav", folder / "Save/Alias.sav");
+    // A new session reads the save under one name.
+    The_Save_Manager = Save_Manager();
+    Run(Script()
+            .Add(122, 0, {Cached, 0, 0}, {c.cached})
+            .Add(122, 0, {Other, 0, 0}, {c.other})
+            .Add(221, 0, {2000006, Cached, 2000005})
+            .End());
+    ASSERT_EQ(Var(6), 11);
+    // The other name saves the game, or a value is written into it; the step
+    // ends with its flush.
+    Run(c.save ? Script().Set(2000005, 44).Add(220, 0, {0, Other}).End()
+               : Script().Add(222, 0, {44, Other, 2000005}).End());
+    EXPECT_TRUE(Flush_Save_Slots());
+    // The first name reads it, and the menu stamps it there.
+    Run(Script().Add(221, 0, {2000006, Cached, 2000005}).Add(222, 0, {4321, Cached, 2000007}).End());
+    EXPECT_EQ(Var(6), 44) << "the first name's read";
+    EXPECT_TRUE(Flush_Save_Slots());
+    The_Save_Manager = Save_Manager();
+    EXPECT_EQ(Read_Save_Number(1, 2000005, "Save/SaveData"), 44) << "the game in the file";
+    EXPECT_EQ(Read_Save_Number(1, 2000007, "Save/SaveData"), 4321) << "the stamp";
+    EXPECT_TRUE(c.folder_link || std::filesystem::is_symlink(folder / "Save/Alias.sav"));
     EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
   }
 }

@@ -1,0 +1,95 @@
+// The save cache when the strings' total is nearly full: a menu that reads
+// one value of each of eight saves every step (then the step's flush), each
+// save's changeable database keeping a string of 4 MB, while the running
+// game's strings leave room for six and a half of their records. Its anchor
+// is the same menu reading one such save, with room for half its record:
+// each step reads that save from its file (read whole, checked, its record
+// made and let go), so a step of the eight costs as many anchors as it reads
+// saves from their files.
+#include <benchmark/benchmark.h>
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+
+#include "data/database.h"
+#include "data/database_files.h"
+#include "data/file_layer.h"
+#include "data/game_state_record.h"
+#include "data/save_file.h"
+#include "data/save_manager.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "support/database_writer.h"
+#include "variables/variable_store.h"
+
+namespace {
+
+constexpr int Saves = 8;
+constexpr size_t Save_String = 4000000;
+
+// A game folder whose databases have one type with one string, and eight
+// saves of a game whose changeable database keeps a string of 4 MB there.
+struct Saves_Folder {
+  std::string folder;
+  Saves_Folder() {
+    Reset_World();
+    folder =
+        (std::filesystem::temp_directory_path() / ("bench_save_cache_" + std::to_string(getpid()))).string() +
+        "/";
+    std::filesystem::create_directories(folder + "Data/BasicData");
+    File_Set_Game_Folder(folder);
+    The_Game_Paths.exe_folder = folder;
+    The_Game_Paths.data_folder = "Data/";
+    Database database;
+    Add_Db_Type(database, "A", {{"s", 2, 0}}, {"r0"}, {{}}, {{""}});
+    for (const char* name : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
+      Write_Database_Pair(folder, name, database);
+    Load_Databases(false);
+    std::filesystem::create_directories(folder + "Save");
+    Save_Manager writer;
+    for (int slot = 1; slot <= Saves; ++slot) {
+      const std::string path = Save_Full_Path(Save_File_Name(slot, "Save/SaveData"));
+      Game_State_Record& record = writer.Entry(Save_Key(path));
+      record.changeable_database = The_Changeable_Database;
+      record.changeable_database.Write_String(0, 0, 0, std::string(Save_String, 's'));
+      writer.loaded.insert(Save_Key(path));
+      Write_Save_File(writer, false, path);
+    }
+    The_Save_Manager = Save_Manager();
+  }
+  ~Saves_Folder() {
+    Reset_World();
+    std::filesystem::remove_all(folder);
+  }
+};
+
+// Argument 0: the saves the menu reads each step; argument 1: the room the
+// running game's strings leave, in halves of a save's record.
+void Menu_Step(benchmark::State& state) {
+  Saves_Folder saves;
+  const int read_each_step = int(state.range(0));
+  size_t running = Held_Strings_Limit - size_t(state.range(1)) * (Save_String / 2);
+  for (int32_t id = 3000000; running > 0; ++id) {
+    const size_t bytes = std::min(running, size_t(16000000));
+    The_Variable_Store.Set_String(id, 0, std::string(bytes, 'x'));
+    running -= bytes;
+  }
+  int32_t read = 0;
+  for (auto _ : state) {
+    read = 0;
+    for (int slot = 1; slot <= read_each_step; ++slot)
+      read += Read_Save_Number(slot, 9000024, "Save/SaveData");
+    Flush_Save_Slots();
+  }
+  if (read != read_each_step) state.SkipWithError("a save was not read");
+  if (int(The_Save_Manager.loaded.size()) != std::min(read_each_step, int(state.range(1)) / 2))
+    state.SkipWithError("the cache keeps another number of saves");
+}
+
+} // namespace
+
+// The anchor: one save read each step, with room for half its record.
+BENCHMARK(Menu_Step)->Args({1, 1})->Args({Saves, 13})->Unit(benchmark::kMillisecond);
