@@ -152,53 +152,20 @@ TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
   }
 }
 
-TEST_F(Game_Folder_Test, ReportsOnStandardErrorEndTheirLinesAsATerminalDoes) {
-  // Without a display a start that cannot go on is reported on standard
-  // error: each line ends in "\n", never "\r\n", and the report ends in one
-  // "\n". The error log keeps its "\r\n".
+TEST_F(Game_Folder_Test, AStartThatCannotGoOnIsReportedOnStandardErrorOnceAsATerminalWritesLines) {
+  // Without a display the report of a start that cannot go on is its box,
+  // written to standard error: once, however the report reached the box;
+  // each line ends in "\n", never "\r\n", and the report ends in one "\n".
+  // The error log keeps its "\r\n".
   struct Case {
     const char* name;
     uint8_t game_dat_format; // 0: no game data at all
-    const char* shown;
-  };
-  const Case cases[] = {{"no game data", 0, " Data/"}, {"Game.dat format byte 0xC1", 0xC1, "Game.dat"}};
-  for (const Case& c : cases) {
-    Reset_World();
-    std::filesystem::remove_all(folder + "Data");
-    if (c.game_dat_format != 0) {
-      Game_Dat_Fixture game = Default_Game_Dat();
-      game.format_byte = c.game_dat_format;
-      Write_Minimal_Game(game);
-    }
-    Message_Box_Record(false); // headless: the box goes to standard error only
-    testing::internal::CaptureStderr();
-    const int code = Run_Game();
-    const std::string console = testing::internal::GetCapturedStderr();
-    Message_Box_Record(true);
-    EXPECT_EQ(code, 1) << c.name;
-    EXPECT_NE(console.find(c.shown), std::string::npos) << c.name << ": " << console;
-    EXPECT_EQ(console.find('\r'), std::string::npos) << c.name << ": " << console;
-    ASSERT_FALSE(console.empty()) << c.name;
-    EXPECT_EQ(console.back(), '\n') << c.name;
-    EXPECT_EQ(console.find("\n\n\n"), std::string::npos) << c.name << ": " << console;
-    const std::string log = Read_File("Game_ErrorLog.txt");
-    if (!log.empty()) {
-      EXPECT_NE(log.find("\r\n"), std::string::npos) << c.name;
-    }
-    if (Library_Is_Initialised()) Library_End();
-  }
-}
-
-TEST_F(Game_Folder_Test, AStartThatCannotGoOnIsReportedOnStandardErrorOnce) {
-  // Without a display the report of a start that cannot go on is its box,
-  // written to standard error: once, however the report reached the box.
-  struct Case {
-    const char* name;
-    uint8_t game_dat_format, common_format;
+    uint8_t common_format;
     bool start_map;    // else Data/MapData/Start.mps is removed
     const char* shown; // once in the report
   };
   const Case cases[] = {
+      {"no game data", 0, 0x90, true, " Data/"},
       {"Game.dat format byte 0xC1", 0xC1, 0x90, true, "Game.dat"},
       {"CommonEvent.dat format byte 0x91", 0xC2, 0x91, true, "CommonEvent.dat"},
       {"a missing start map", 0xC2, 0x90, false, "Start.mps"},
@@ -211,14 +178,16 @@ TEST_F(Game_Folder_Test, AStartThatCannotGoOnIsReportedOnStandardErrorOnce) {
   for (const Case& c : cases) {
     Reset_World();
     std::filesystem::remove_all(folder + "Data");
-    Game_Dat_Fixture game = Default_Game_Dat();
-    game.format_byte = c.game_dat_format;
-    Write_Minimal_Game(game);
-    if (!c.start_map) std::filesystem::remove(folder + "Data/MapData/Start.mps");
-    Common_Event_Write_Options options;
-    options.format = c.common_format;
-    ASSERT_TRUE(
-        Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    if (c.game_dat_format != 0) {
+      Game_Dat_Fixture game = Default_Game_Dat();
+      game.format_byte = c.game_dat_format;
+      Write_Minimal_Game(game);
+      if (!c.start_map) std::filesystem::remove(folder + "Data/MapData/Start.mps");
+      Common_Event_Write_Options options;
+      options.format = c.common_format;
+      ASSERT_TRUE(
+          Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    }
     Message_Box_Record(false); // headless: the box goes to standard error only
     testing::internal::CaptureStderr();
     const int code = Run_Game();
@@ -226,6 +195,14 @@ TEST_F(Game_Folder_Test, AStartThatCannotGoOnIsReportedOnStandardErrorOnce) {
     Message_Box_Record(true);
     EXPECT_EQ(code, 1) << c.name;
     EXPECT_EQ(count(console, c.shown), 1) << c.name << ": " << console;
+    EXPECT_EQ(console.find('\r'), std::string::npos) << c.name << ": " << console;
+    ASSERT_FALSE(console.empty()) << c.name;
+    EXPECT_EQ(console.back(), '\n') << c.name;
+    EXPECT_EQ(console.find("\n\n\n"), std::string::npos) << c.name << ": " << console;
+    const std::string log = Read_File("Game_ErrorLog.txt");
+    if (!log.empty()) {
+      EXPECT_NE(log.find("\r\n"), std::string::npos) << c.name;
+    }
     if (Library_Is_Initialised()) Library_End();
   }
 }
