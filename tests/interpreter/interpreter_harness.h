@@ -28,6 +28,15 @@ struct Script {
   Script& Loop_End(int indent = 0) { return Add(498, indent); }
   Script& Break(int indent = 0) { return Add(171, indent); }
   Script& End() { return Add(Event_Command_End_Code); }
+  // String variable `id` := 1,000 letters "x" doubled `doublings` times
+  // (1,000 << doublings bytes), as a game makes a long text: one 122 and a
+  // loop of appends of the string to itself.
+  Script& Doubled_Text(int32_t id, int doublings) {
+    return Add(122, 0, {id, 0, 0}, {std::string(1000, 'x')})
+        .Loop_Count(doublings)
+        .Add(122, 1, {id, 1 | (1 << 8), id})
+        .Loop_End();
+  }
 };
 
 // One report of Show_Error_Box.

@@ -209,12 +209,7 @@ struct Save_Cache_Table : Save_Game_Test {
   // The running game's long strings of the passing row: string variable 1
   // of 15.6 MiB, with a copy in a database string.
   static Script Long_String() {
-    return Script()
-        .Add(122, 0, {Long_Variable, 0, 0}, {std::string(1000, 'x')})
-        .Loop_Count(14)
-        .Add(122, 1, {Long_Variable, 1 | (1 << 8), Long_Variable})
-        .Loop_End()
-        .Add(122, 0, {Long_Cell, 1, Long_Variable});
+    return Script().Doubled_Text(Long_Variable, 14).Add(122, 0, {Long_Cell, 1, Long_Variable});
   }
   // 15 more copies in string variables, the database string emptied: the 16
   // strings leave less room than a record of the slot's save takes.

@@ -55,10 +55,7 @@ TEST_F(Save_Command_Test, SavesOfLongStringsKeepOnlyWhatTheFileHolds) {
   The_Variable_Store.String_Variables.assign(24, std::string());
   // S1 := 1,000 letters doubled 14 times; S2..S5 := S1.
   Script build;
-  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
-      .Loop_Count(14)
-      .Add(122, 1, {S1, 1 | (1 << 8), S1})
-      .Loop_End();
+  build.Doubled_Text(S1, 14);
   for (int32_t id = S1 + 1; id <= S1 + 4; ++id) build.Add(122, 0, {id, 1, S1});
   for (int slot = 1; slot <= 3; ++slot) build.Add(220, 0, {0, slot});
   Run(build.End());
@@ -97,10 +94,7 @@ TEST_F(Save_Command_Test, ASaveTheStringsTotalHasNoRoomForIsWrittenAndNotKept) {
   constexpr size_t Long = 1000u << 14;
   auto cell = [](int32_t row) { return 1100000001 + row * 100; }; // the string of row `row`
   Script build;
-  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
-      .Loop_Count(14)
-      .Add(122, 1, {S1, 1 | (1 << 8), S1})
-      .Loop_End();
+  build.Doubled_Text(S1, 14);
   for (int32_t row = 0; row < 9; ++row) build.Add(122, 0, {cell(row), 1, S1});
   build.Add(220, 0, {0, 1});
   for (int32_t id = S1 + 1; id <= S1 + 6; ++id) build.Add(122, 0, {id, 1, S1});
@@ -131,10 +125,7 @@ TEST_F(Save_Command_Test, AValueTheDiskRefusedStaysWithASaveTheTotalHasNoRoomFor
   constexpr int32_t S1 = 3000001, Row_0 = 1100000001;
   The_Variable_Store.String_Variables.assign(24, std::string());
   Script build;
-  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
-      .Loop_Count(14)
-      .Add(122, 1, {S1, 1 | (1 << 8), S1})
-      .Loop_End()
+  build.Doubled_Text(S1, 14)
       .Add(122, 0, {Row_0, 1, S1})
       .Set(2000005, 11)
       .Add(220, 0, {0, 1})
@@ -172,12 +163,7 @@ TEST_F(Save_Command_Test, SavesHeldInMemoryMakeRoomForTheRunningGamesStrings) {
   auto key = [](int slot) { return Save_Key(Save_Full_Path(Save_File_Name(slot, "Save/SaveData"))); };
   The_Variable_Store.String_Variables.assign(24, std::string());
   Script build;
-  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
-      .Loop_Count(14)
-      .Add(122, 1, {S1, 1 | (1 << 8), S1})
-      .Loop_End()
-      .Add(122, 0, {Row_0, 1, S1})
-      .Set(2000005, 11);
+  build.Doubled_Text(S1, 14).Add(122, 0, {Row_0, 1, S1}).Set(2000005, 11);
   for (int slot = 1; slot <= 3; ++slot) build.Add(220, 0, {0, slot});
   build.Add(122, 0, {Row_0, 0, 0}, {""});
   for (int32_t id = S1 + 1; id <= S1 + 12; ++id) build.Add(122, 0, {id, 1, S1});
@@ -227,12 +213,7 @@ TEST_F(Save_Command_Test, SavesReadEveryStepKeepTheRecordsTheTotalHasRoomFor) {
   constexpr int32_t S1 = 3000001, Row_0 = 1100000001;
   The_Variable_Store.String_Variables.assign(24, std::string());
   Script build;
-  build.Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
-      .Loop_Count(12)
-      .Add(122, 1, {S1, 1 | (1 << 8), S1})
-      .Loop_End()
-      .Add(122, 0, {Row_0, 1, S1})
-      .Set(2000005, 11);
+  build.Doubled_Text(S1, 12).Add(122, 0, {Row_0, 1, S1}).Set(2000005, 11);
   for (int slot = 1; slot <= 3; ++slot) build.Add(220, 0, {0, slot});
   build.Set(2000005, 22).Add(220, 0, {0, 4}).Add(122, 0, {Row_0, 0, 0}, {""});
   // The running game: three strings of 3.9 MiB and 15 of 15.6 MiB.
@@ -295,10 +276,7 @@ TEST_F(Save_Command_Test, ALongSaveStopsWhenThePlayerIsAskedToEnd) {
   const std::string before = Read_Fixture_File(folder / "Save/SaveData01.sav");
   Run(Script()
           .Set(2000005, 2)
-          .Add(122, 0, {S1, 0, 0}, {std::string(1000, 'x')})
-          .Loop_Count(14)
-          .Add(122, 1, {S1, 1 | (1 << 8), S1})
-          .Loop_End()
+          .Doubled_Text(S1, 14)
           .Add(122, 0, {Row_0, 1, S1})
           .Add(122, 0, {Row_1, 1, S1})
           .End());
