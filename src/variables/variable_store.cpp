@@ -176,18 +176,17 @@ std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
     return Variable_Error_Text;
   }
   if (In(id, 3000000, 3999999)) {
-    size_t i = size_t(id - 3000000);
-    return i < String_Variables.size() ? String_Variables[i] : std::string();
+    const std::string* kept = Kept_String(id);
+    return kept ? *kept : std::string();
   }
   if (In(id, 9100000, 9189999) && id % 10 == 9)
     return Readers.character_string ? Readers.character_string(id) : std::string(Variable_Error_Text);
   if (In(id, 9900000, 9999999))
     return Readers.system_string ? Readers.system_string(id - 9900000, *this) : std::string();
   if (In(id, 15000000, 15999999)) {
-    int common = (id % 1000000) / 100, slot = id % 100;
-    if (!Is_String_Slot(slot)) return Variable_Error_Text;
-    if (size_t(common) >= Common_Self_Strings.size()) return std::string();
-    return Common_Self_Strings[size_t(common)][size_t(slot - 5)];
+    if (!Is_String_Slot(id % 100)) return Variable_Error_Text;
+    const std::string* kept = Kept_String(id);
+    return kept ? *kept : std::string();
   }
   return Variable_Error_Text;
 }
