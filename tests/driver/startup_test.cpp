@@ -12,6 +12,7 @@
 
 #include "data/archive_keys.h"
 #include "map/current_map.h"
+#include "platform/input.h"
 #include "platform/sound.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -31,6 +32,13 @@ struct Command_Case {
   const char* data_folder;
   bool debug_window;
 };
+
+// The frame-skip level a Game.ini text holds.
+std::string Frame_Skip_In(const std::string& ini) {
+  const std::string key = "FrameSkip=";
+  const size_t at = ini.find(key);
+  return at == std::string::npos ? std::string("<none>") : ini.substr(at + key.size(), 1);
+}
 
 } // namespace
 
@@ -609,4 +617,64 @@ TEST_F(Game_Folder_Test, OlderGamesStartWithTheirTextLayoutAndVolumeCurve) {
     EXPECT_EQ(curve, c.curve);
     if (Library_Is_Initialised()) Library_End();
   }
+}
+
+// Game.ini keeps the frame-skip level it holds until the game applies one:
+// the start writes it back as read, and so does the end of a start that
+// fails before the game runs; once the game runs the level it plays at is
+// kept, a change with F5 among it.
+TEST_F(Game_Folder_Test, GameIniKeepsItsFrameSkipLevelUntilTheGameRunsAndThenTheLevelPlayed) {
+  struct Case {
+    const char* name;
+    const char* level;          // FrameSkip= of Game.ini before the start
+    bool damaged_common_events; // the start fails in the reset block
+    int f5_presses;             // while running, on frames 2, 4, ...
+    const char* while_running;  // FrameSkip= of Game.ini at frame 1; "" when no frame runs
+    const char* at_end;         // after the process ended
+    int code;
+  };
+  const Case cases[] = {
+      {"a normal exit", "2", false, 0, "2", "2", 0},
+      {"a start that fails on a damaged CommonEvent.dat", "2", true, 0, "", "2", 1},
+      {"F5 once while running", "1", false, 1, "1", "2", 0},
+      {"F5 twice while running", "2", false, 2, "2", "1", 0},
+  };
+  static int frames, presses;
+  static std::string while_running, ini_path;
+  ini_path = folder + "Game.ini";
+  Input_Script_Enable(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Input_Script_Clear_Keys();
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.bytes[Byte_Key_F5] = 1;
+    Write_Minimal_Game(game);
+    if (c.damaged_common_events) {
+      Common_Event_Write_Options options;
+      options.format = 0x91;
+      ASSERT_TRUE(
+          Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    }
+    Write_File("Game.ini", std::string("[DEFAULT]\r\nStart=0\r\nFrameSkip=") + c.level + "\r\n");
+    frames = 0;
+    presses = c.f5_presses;
+    while_running.clear();
+    Frame_Loop_Test_Hook = [] {
+      const int frame = ++frames;
+      Window_Test_Set_Active(true); // the keys are read while the window is active
+      if (frame == 1) while_running = Frame_Skip_In(Read_Fixture_File(ini_path));
+      // Down on frames 2, 4, ...: each press a new one.
+      Input_Script_Set_Key(Key_F5, frame % 2 == 0 && frame / 2 <= presses);
+      if (frame == 2 * presses + 2) Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), c.code);
+    Frame_Loop_Test_Hook = nullptr;
+    if (Library_Is_Initialised()) Library_End();
+    EXPECT_EQ(while_running, c.while_running);
+    EXPECT_EQ(Frame_Skip_In(Read_File("Game.ini")), c.at_end) << Read_File("Game.ini");
+  }
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
 }
