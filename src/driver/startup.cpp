@@ -304,7 +304,7 @@ int Game_Main(int argc, char** argv) {
   Set_Window_Title(-1);
   Window_Set_Size_Scale(1.0, -1.0);
   if (Library_Init() == -1) {
-    Message_Box(
+    Show_Fatal_Error_Box(
         Message_Text(u"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タス"
                      u"クバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGame"
                      u"プロセスを切ってください。"),
