@@ -9,6 +9,7 @@
 #include "data/file_layer.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
+#include "shell/error_display.h"
 
 namespace {
 
@@ -41,10 +42,18 @@ void Show_Version_Message() {
       Message_Text(u"読み込み失敗"), Message_Box_Ok);
 }
 
-void Show_Broken_Message(const std::string& path) {
-  Message_Box(
-      Fill_Message(Message_Text(u"コモンイベントファイル \"%s\"が破損しています。"), {Game_File_Name(path)}),
-      "Error", Message_Box_Ok);
+std::string Broken_Message_Text(const std::string& path) {
+  return Fill_Message(Message_Text(u"コモンイベントファイル \"%s\"が破損しています。"),
+                      {Game_File_Name(path)});
+}
+
+// A file of common events that a script adds: the game goes on without the
+// rest of it.
+void Show_Broken_Message(const std::string& path) { Message_Box(Broken_Message_Text(path), "Error"); }
+
+// The game's common events: the game cannot do without them.
+void Show_Fatal_Broken_Message(const std::string& path) {
+  Show_Fatal_Error_Box(Broken_Message_Text(path), "Error");
 }
 
 // What a section byte says.
@@ -171,27 +180,27 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   int error = 0;
   if (!in.Load_File(path, error)) {
     std::string text = Unreadable_File_Text(path, error);
-    Message_Box(text.empty() ? std::string(Message_Text(u"コモンイベントデータの読み込みに失敗しました"))
-                             : text,
-                Message_Text(u"読み込みエラー"), Message_Box_Ok);
+    Show_Fatal_Error_Box(
+        text.empty() ? std::string(Message_Text(u"コモンイベントデータの読み込みに失敗しました")) : text,
+        Message_Text(u"読み込みエラー"));
     return 0;
   }
   Data_File_Header header;
   if (!Open_Event_Data_File(in, Data_File_Kind_Dat, 'C', header)) {
     in.Release();
-    Show_Broken_Message(path);
+    Show_Fatal_Broken_Message(path);
     return 0;
   }
   uint8_t format = in.Read_UInt8();
   if (in.Overrun() || (format != 0x8F && format != 0x90 && format != 0xC9)) {
     in.Release();
-    Show_Broken_Message(path);
+    Show_Fatal_Broken_Message(path);
     return 0;
   }
   int32_t n = 0;
   if (!Read_Bounded_Count(in, n, Common_Event_Min_Bytes)) {
     in.Release();
-    Show_Broken_Message(path);
+    Show_Fatal_Broken_Message(path);
     return 0;
   }
   list.Resize(n);
@@ -201,7 +210,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
     if (!read) {
       in.Release();
       list.Ensure_One();
-      Show_Broken_Message(path);
+      Show_Fatal_Broken_Message(path);
       return 0;
     }
   }
@@ -209,7 +218,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   uint8_t trailer = in.Read_UInt8();
   if (in.Overrun() || (trailer != 0x8F && trailer != 0x90)) {
     in.Release();
-    Show_Broken_Message(path);
+    Show_Fatal_Broken_Message(path);
     return 0;
   }
   Test_Data_File_Damage(in, header, path);

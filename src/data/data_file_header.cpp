@@ -8,6 +8,7 @@
 #include "data/data_messages.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "shell/error_display.h"
 #include "shell/game_random.h"
 
 void (*Before_Damage_Exit)() = nullptr;
@@ -113,7 +114,7 @@ static std::string Damage_Message(const std::string& file_name) {
 
 void Report_Damaged_Data_File(const std::string& file_name) {
   if (Before_Damage_Exit) Before_Damage_Exit();
-  Message_Box(Damage_Message(Game_File_Name(file_name)), Message_Text(u"エラー"), Message_Box_Ok);
+  Show_Fatal_Error_Box(Damage_Message(Game_File_Name(file_name)), Message_Text(u"エラー"));
   Process_Exit(1);
 }
 

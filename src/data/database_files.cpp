@@ -8,6 +8,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "shell/error_display.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
@@ -94,7 +95,7 @@ bool Database::Load_Files(const std::string& name) {
   case Dat_Bad_Version:
     // A version this player cannot read leaves the game without its tables:
     // reported and ended like a missing file.
-    Message_Box(Corrupt_Text(name), "MsgBox", Message_Box_Ok);
+    Show_Fatal_Error_Box(Corrupt_Text(name), "MsgBox");
     Library_End();
     Process_Exit(1);
   case Dat_Bad_Trailer: Message_Box(Corrupt_Text(name), "MsgBox", Message_Box_Ok); return false;
@@ -179,7 +180,7 @@ bool Reload_Changeable_Database() {
 
 void Report_Missing_Database_File(const std::string& path, int error) {
   std::string unreadable = Unreadable_File_Text(path, error);
-  Message_Box(
+  Show_Fatal_Error_Box(
       !unreadable.empty()
           ? unreadable
           : Fill_Message(

@@ -37,12 +37,11 @@ int Player_Version_Code() {
   return major * 100 + minor / 10;
 }
 
-// Before the game scene runs, this also shows a message box: the game cannot
-// start and the player learns why.
+// The game cannot start: the player learns why.
 void Report_Damaged() {
   Show_Fatal_Error_Box(
-      true, Message_Text(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
-      "", "");
+      Message_Text(u"基本情報データ Game.dat が破損しているか、この実行ファイルが古くて読み込めません"),
+      Message_Text(u"エラー"));
 }
 
 int32_t Read_Le16(const uint8_t* p) { return int16_t(uint16_t(p[0] | (p[1] << 8))); }
@@ -81,7 +80,7 @@ int Game_Settings::Load(const std::string& path, bool report) {
                          u"が見つかりません。\r\n\r\n以下のどちらかの理由が考えられます。\r\n\r\n・ファイル"
                          u"が存在しない。\r\n・暗号化ファイルとGame.exeのバージョンが異なる。"),
             Game_File_Name(path));
-      Message_Box(text, Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
+      Show_Fatal_Error_Box(text, Message_Text(u"読み込みエラー"), Message_Box_Ok_Cancel);
     }
     return 0;
   }

@@ -14,7 +14,7 @@
 #include "data/data_messages.h"
 #include "data/file_layer.h"
 #include "platform/files.h"
-#include "platform/message_box.h"
+#include "shell/error_display.h"
 
 namespace {
 
@@ -51,8 +51,9 @@ std::string Format(const char16_t* key, std::initializer_list<Message_Value> val
   return Fill_Message(Message_Text(key), values);
 }
 
+// The start cannot go on.
 void Error_Box(const char16_t* key, std::initializer_list<Message_Value> values) {
-  Message_Box(Format(key, values), "Error!");
+  Show_Fatal_Error_Box(Format(key, values), "Error!");
 }
 
 bool Is_Read_Kind(int kind) { return kind >= 10 && kind <= 1999; }
@@ -168,9 +169,10 @@ bool Locate_Game(const std::string& exe_folder, const std::string& data_folder,
   case Archive_Kind_Keyed:
     if (key.empty()) key = Find_Key_File(0, data_path, archive_extension);
     if (key.empty()) {
-      Message_Box(Format(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s",
-                         {data_name + archive_extension}),
-                  Message_Text(u"読み込みエラー"));
+      Show_Fatal_Error_Box(
+          Format(u"以下のゲームデータの読み込みに失敗しました。起動を中止します。\r\n\r\n %s",
+                 {data_name + archive_extension}),
+          Message_Text(u"読み込みエラー"));
       return false;
     }
     break;

@@ -12,6 +12,7 @@
 #include "data/file_utils.h"
 #include "data/text_convert.h"
 #include "platform/message_box.h"
+#include "shell/error_display.h"
 
 namespace {
 
@@ -175,12 +176,9 @@ bool Map_Data::Load(const std::string& name) { return Load_From(Map_File_Path(na
 
 namespace {
 
-// A map that cannot be read ends the game: the reason goes to the error log
-// as well as to the message box.
+// A map that cannot be read ends the game.
 void Report_Map_Failure(const std::string& text, const char16_t* caption, int buttons) {
-  Append_Error_Log(text);
-  Append_Error_Log("--------------------");
-  Message_Box(text, Message_Text(caption), buttons);
+  Show_Fatal_Error_Box(text, Message_Text(caption), buttons);
 }
 
 } // namespace

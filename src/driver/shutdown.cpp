@@ -2,22 +2,21 @@
 // order, Game.ini is written, and the process ends: with exit code 0, or 1
 // after a start-up that could not go on.
 #include "data/file_layer.h"
+#include "driver/game_main.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/midi.h"
 #include "platform/process.h"
 #include "platform/sound.h"
 #include "platform/window.h"
-#include "shell/game_ini.h"
-#include "driver/game_main.h"
-#include "shell/globals.h"
-#include "shell/game_paths.h"
-#include "shell/run_settings.h"
-#include "pictures/screen_state.h"
-#include "shell/download.h"
 #include "shell/debug_window.h"
-#include "platform/font.h"
+#include "shell/download.h"
+#include "shell/game_ini.h"
+#include "shell/game_paths.h"
+#include "shell/globals.h"
+#include "shell/run_settings.h"
 
 void Game_Shutdown() {
   bool library = Library_Is_Initialised();
@@ -37,7 +36,10 @@ void Game_Shutdown() {
   Midi_Unload_Library();
   Sound_Shutdown();
   // A start that ended before Game.ini was read leaves the user's file alone.
-  if (Config_File_Was_Read) Write_Config_File(0, The_Screen_State.frame_skip);
+  // The frame-skip level is the one read from the file until the reset block
+  // applies it; from then on every change of the level (F5, a script, a
+  // loaded save) is kept there too.
+  if (Config_File_Was_Read) Write_Config_File(0, The_Config_Settings.FrameSkip);
   Time_Wait_Ms(100);
   if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
   for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);

@@ -295,7 +295,8 @@ int Game_Main(int argc, char** argv) {
     Screen_Set_Device_Option(0);
     Graph_Set_Create_Option_B(0);
   } else {
-    Write_Config_File(1, 0);
+    // The file keeps the frame-skip level it holds: the reset block applies it.
+    Write_Config_File(1, The_Config_Settings.FrameSkip);
   }
 
   // 29-31: the library and the loading screen.
@@ -303,12 +304,12 @@ int Game_Main(int argc, char** argv) {
   Set_Window_Title(-1);
   Window_Set_Size_Scale(1.0, -1.0);
   if (Library_Init() == -1) {
-    Message_Box(
+    Show_Fatal_Error_Box(
         Message_Text(u"起動に失敗しました。\r\nすでにGame.exeが実行されている可能性があります。\r\n\r\n※タス"
                      u"クバー上にもGameを確認できない場合は、\r\n　Ctrl+Alt+Delの「タスクマネージャ」からGame"
                      u"プロセスを切ってください。"),
         Message_Text(u"エラー"));
-    Write_Config_File(0, 0);
+    Write_Config_File(0, The_Config_Settings.FrameSkip);
     return -1;
   }
   Set_Window_Title(0);
@@ -347,7 +348,7 @@ int Game_Main(int argc, char** argv) {
       Midi_Open_Device(The_Game_Settings.Byte(Byte_Midi_Output) == 0 ? -1 : -1100);
     }
   }
-  Write_Config_File(0, 0);
+  Write_Config_File(0, The_Config_Settings.FrameSkip);
   Startup_Clipboard_Text = Clipboard_Get_Text();
 
   // 42: databases and the scene.

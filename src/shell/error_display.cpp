@@ -186,11 +186,7 @@ size_t Error_Box_Split_Point(const std::string& line) {
 
 void Set_Error_Report_Listener(Error_Report_Listener listener) { report_listener = listener; }
 
-namespace {
-
-// Show_Error_Box; `console`: while no scene runs, the report is also written
-// to standard error (false when a message box that does so follows).
-void Report_Error(bool flush, std::string line1, std::string line2, std::string line3, bool console) {
+void Show_Error_Box(bool flush, std::string line1, std::string line2, std::string line3) {
   // A storm of reports from one command (a range of thousands of IDs, each
   // refused) is cut to a few a frame; the command itself goes on.
   Runtime_State& rs = The_Runtime_State;
@@ -210,7 +206,6 @@ void Report_Error(bool flush, std::string line1, std::string line2, std::string 
     line2 = Shorten(line2, false);
     line3 = Shorten(line3, false);
     Log_Report(line1, line2, line3);
-    if (!console) return;
     std::string text;
     for (const std::string* line : {&line1, &line2, &line3}) {
       const size_t end = line->find_last_not_of("\r\n");
@@ -257,21 +252,10 @@ void Report_Error(bool flush, std::string line1, std::string line2, std::string 
   screen.Give_Back();
 }
 
-} // namespace
-
-void Show_Error_Box(bool flush, std::string line1, std::string line2, std::string line3) {
-  Report_Error(flush, std::move(line1), std::move(line2), std::move(line3), true);
-}
-
-void Show_Fatal_Error_Box(bool flush, std::string line1, std::string line2, std::string line3) {
-  bool no_scene = The_Runtime_State.reload_flag || The_Runtime_State.scene_index <= 0;
-  // Without a scene the box below writes the report to standard error.
-  Report_Error(flush, line1, line2, line3, false);
-  if (!no_scene) return;
-  std::string text = line1;
-  if (!line2.empty()) text += "\r\n" + line2;
-  if (!line3.empty()) text += "\r\n" + line3;
-  Message_Box(text, Message_Text(u"エラー"));
+int Show_Fatal_Error_Box(const std::string& text, const std::string& caption, int buttons) {
+  Append_Error_Log(text);
+  Append_Error_Log("--------------------");
+  return Message_Box(text, caption, buttons);
 }
 
 namespace {

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+#include "platform/message_box.h"
+
 // Where the last command ran, for reports made while no interpreter is
 // dispatched (the event interpreter keeps it up to date).
 struct Error_Location {
@@ -31,11 +33,11 @@ using Error_Report_Listener = void (*)(const std::string& line1, const std::stri
                                        const std::string& line3);
 void Set_Error_Report_Listener(Error_Report_Listener listener);
 
-// A report after which the caller ends the program (a damaged data file at
-// start-up): as Show_Error_Box, but while no scene runs it goes to the log
-// and is shown in a message box, so that the player learns why the game did
-// not start; the box writes it to standard error, once.
-void Show_Fatal_Error_Box(bool flush, std::string line1, std::string line2 = "", std::string line3 = "");
+// A report after which the player ends (a file the game needs that cannot be
+// read or is damaged, no game data, a map that cannot be read): appended to
+// the error log and shown in a message box with the caption and buttons
+// given, which also writes it to standard error. The box's answer.
+int Show_Fatal_Error_Box(const std::string& text, const std::string& caption, int buttons = Message_Box_Ok);
 
 // "Process mark:[Map Ev 3 Line 12 ]" with the chain of calling events.
 std::string Get_Error_Location_Text();

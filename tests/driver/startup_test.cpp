@@ -12,6 +12,7 @@
 
 #include "data/archive_keys.h"
 #include "map/current_map.h"
+#include "platform/input.h"
 #include "platform/sound.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -31,6 +32,13 @@ struct Command_Case {
   const char* data_folder;
   bool debug_window;
 };
+
+// The frame-skip level a Game.ini text holds.
+std::string Frame_Skip_In(const std::string& ini) {
+  const std::string key = "FrameSkip=";
+  const size_t at = ini.find(key);
+  return at == std::string::npos ? std::string("<none>") : ini.substr(at + key.size(), 1);
+}
 
 } // namespace
 
@@ -118,7 +126,7 @@ TEST_F(Game_Folder_Test, NoGameDataIsReportedAndGameIniStaysUntouched) {
   EXPECT_FALSE(Library_Is_Initialised());
 }
 
-TEST_F(Game_Folder_Test, NoGameDataInAnEmptyFolderWritesNothing) {
+TEST_F(Game_Folder_Test, NoGameDataInAnEmptyFolderWritesNoGameIni) {
   EXPECT_EQ(Run_Game({"-f", "Elsewhere"}), 1);
   EXPECT_TRUE(Box_Shown_With(" Elsewhere/"));
   EXPECT_FALSE(Box_Shown_With(folder)) << "named by the machine's path";
@@ -152,23 +160,60 @@ TEST_F(Game_Folder_Test, DamagedGameDataIsShownAndTheProcessFails) {
   }
 }
 
-TEST_F(Game_Folder_Test, AStartThatCannotGoOnIsReportedOnStandardErrorOnceAsATerminalWritesLines) {
-  // Without a display the report of a start that cannot go on is its box,
-  // written to standard error: once, however the report reached the box;
-  // each line ends in "\n", never "\r\n", and the report ends in one "\n".
-  // The error log keeps its "\r\n".
+TEST_F(Game_Folder_Test, EveryStartThatCannotGoOnIsShownPrintedOnceAndLogged) {
+  // A start that cannot go on shows its report in a box and appends it to
+  // Game_ErrorLog.txt, once. Without a display the box is written to
+  // standard error: once, however the report reached the box; each line ends
+  // in "\n", never "\r\n", and the report ends in one "\n". The error log
+  // keeps its "\r\n".
   struct Case {
     const char* name;
-    uint8_t game_dat_format; // 0: no game data at all
-    uint8_t common_format;
-    bool start_map;    // else Data/MapData/Start.mps is removed
-    const char* shown; // once in the report
+    const char* removed = nullptr; // removed from the small game
+    const char* written = nullptr; // written with the bytes below
+    const char* bytes = "";
+    uint8_t game_dat_format = 0xC2; // Game.dat as written
+    uint8_t common_format = 0x90;   // CommonEvent.dat as written
+    uint8_t common_trailer = 0x90;
+    const char* closed = nullptr; // a folder closed to the player (chmod 000)
+    bool two_blank_lines = false; // the text has "\n\r\n\r" of its own
+    const char* shown;            // once in the box, on standard error and in the log
   };
   const Case cases[] = {
-      {"no game data", 0, 0x90, true, " Data/"},
-      {"Game.dat format byte 0xC1", 0xC1, 0x90, true, "Game.dat"},
-      {"CommonEvent.dat format byte 0x91", 0xC2, 0x91, true, "CommonEvent.dat"},
-      {"a missing start map", 0xC2, 0x90, false, "Start.mps"},
+      {.name = "no game data", .removed = "Data", .shown = " Data/"},
+      {.name = "an archive named after the data folder that is none",
+       .removed = "Data",
+       .written = "Data.marl",
+       .bytes = "no archive at all",
+       .shown = "Data.marl"},
+      {.name = "no Game.dat", .removed = "Data/BasicData/Game.dat", .shown = "Data/BasicData/Game.dat"},
+      {.name = "Game.dat format byte 0xC1", .game_dat_format = 0xC1, .shown = "Game.dat"},
+      {.name = "a Data folder the player cannot read", .closed = "Data", .shown = "Data/BasicData/Game.dat"},
+      {.name = "no DataBase.dat",
+       .removed = "Data/BasicData/DataBase.dat",
+       .two_blank_lines = true,
+       .shown = "Data/BasicData/DataBase.dat"},
+      {.name = "a damaged DataBase.dat",
+       .written = "Data/BasicData/DataBase.dat",
+       .bytes = "x",
+       .shown = "Data/BasicData/DataBase.dat"},
+      {.name = "a damaged CDataBase.dat",
+       .written = "Data/BasicData/CDataBase.dat",
+       .bytes = "x",
+       .shown = "Data/BasicData/CDataBase.dat"},
+      {.name = "a damaged SysDataBase.dat",
+       .written = "Data/BasicData/SysDataBase.dat",
+       .bytes = "x",
+       .shown = "Data/BasicData/SysDataBase.dat"},
+      {.name = "a damaged DataBase.project",
+       .written = "Data/BasicData/DataBase.project",
+       .bytes = "x",
+       .shown = "Data/BasicData/DataBase.project"},
+      {.name = "no CommonEvent.dat",
+       .removed = "Data/BasicData/CommonEvent.dat",
+       .shown = "Failed to read the common event data"},
+      {.name = "CommonEvent.dat format byte 0x91", .common_format = 0x91, .shown = "CommonEvent.dat"},
+      {.name = "CommonEvent.dat trailer 0xC9", .common_trailer = 0xC9, .shown = "CommonEvent.dat"},
+      {.name = "a missing start map", .removed = "Data/MapData/Start.mps", .shown = "Start.mps"},
   };
   auto count = [](const std::string& text, const std::string& part) {
     int n = 0;
@@ -176,34 +221,55 @@ TEST_F(Game_Folder_Test, AStartThatCannotGoOnIsReportedOnStandardErrorOnceAsATer
     return n;
   };
   for (const Case& c : cases) {
-    Reset_World();
-    std::filesystem::remove_all(folder + "Data");
-    if (c.game_dat_format != 0) {
+    // Recorded, the box is kept; headless, it goes to standard error only.
+    for (bool recorded : {true, false}) {
+      SCOPED_TRACE(std::string(c.name) + (recorded ? ", the box" : ", standard error"));
+      Reset_World();
+      Message_Box_Clear_Recorded();
+      for (const auto& entry : std::filesystem::directory_iterator(folder))
+        std::filesystem::remove_all(entry);
       Game_Dat_Fixture game = Default_Game_Dat();
       game.format_byte = c.game_dat_format;
       Write_Minimal_Game(game);
-      if (!c.start_map) std::filesystem::remove(folder + "Data/MapData/Start.mps");
       Common_Event_Write_Options options;
-      options.format = c.common_format;
+      options.format = c.common_format, options.trailer = c.common_trailer;
       ASSERT_TRUE(
           Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+      if (c.removed) std::filesystem::remove_all(folder + c.removed);
+      if (c.written) Write_File(c.written, c.bytes);
+      if (HasFatalFailure()) return;
+      Message_Box_Record(recorded);
+      testing::internal::CaptureStderr();
+      int code = 0;
+      if (c.closed) {
+        const std::string closed = folder + c.closed;
+        const File_Permissions_Hold as_any_user;
+        ASSERT_EQ(chmod(closed.c_str(), 0), 0);
+        code = Run_Game();
+        chmod(closed.c_str(), 0755);
+      } else {
+        code = Run_Game();
+      }
+      const std::string console = testing::internal::GetCapturedStderr();
+      Message_Box_Record(true);
+      if (Library_Is_Initialised()) Library_End();
+      EXPECT_EQ(code, 1);
+      if (recorded) {
+        int boxes = 0;
+        for (const Recorded_Message_Box& box : Message_Box_Recorded()) boxes += count(box.text, c.shown);
+        EXPECT_EQ(boxes, 1) << (Message_Box_Recorded().empty() ? "" : Message_Box_Recorded()[0].text);
+      } else {
+        EXPECT_EQ(count(console, c.shown), 1) << console;
+        EXPECT_EQ(console.find('\r'), std::string::npos) << console;
+        ASSERT_FALSE(console.empty());
+        EXPECT_EQ(console.back(), '\n');
+        EXPECT_EQ(console.find(c.two_blank_lines ? "\n\n\n\n" : "\n\n\n"), std::string::npos) << console;
+      }
+      const std::string log = Read_File("Game_ErrorLog.txt");
+      EXPECT_EQ(count(log, c.shown), 1) << log;
+      for (size_t at = log.find('\n'); at != std::string::npos; at = log.find('\n', at + 1))
+        EXPECT_TRUE(at > 0 && log[at - 1] == '\r') << log;
     }
-    Message_Box_Record(false); // headless: the box goes to standard error only
-    testing::internal::CaptureStderr();
-    const int code = Run_Game();
-    const std::string console = testing::internal::GetCapturedStderr();
-    Message_Box_Record(true);
-    EXPECT_EQ(code, 1) << c.name;
-    EXPECT_EQ(count(console, c.shown), 1) << c.name << ": " << console;
-    EXPECT_EQ(console.find('\r'), std::string::npos) << c.name << ": " << console;
-    ASSERT_FALSE(console.empty()) << c.name;
-    EXPECT_EQ(console.back(), '\n') << c.name;
-    EXPECT_EQ(console.find("\n\n\n"), std::string::npos) << c.name << ": " << console;
-    const std::string log = Read_File("Game_ErrorLog.txt");
-    if (!log.empty()) {
-      EXPECT_NE(log.find("\r\n"), std::string::npos) << c.name;
-    }
-    if (Library_Is_Initialised()) Library_End();
   }
 }
 
@@ -609,4 +675,64 @@ TEST_F(Game_Folder_Test, OlderGamesStartWithTheirTextLayoutAndVolumeCurve) {
     EXPECT_EQ(curve, c.curve);
     if (Library_Is_Initialised()) Library_End();
   }
+}
+
+// Game.ini keeps the frame-skip level it holds until the game applies one:
+// the start writes it back as read, and so does the end of a start that
+// fails before the game runs; once the game runs the level it plays at is
+// kept, a change with F5 among it.
+TEST_F(Game_Folder_Test, GameIniKeepsItsFrameSkipLevelUntilTheGameRunsAndThenTheLevelPlayed) {
+  struct Case {
+    const char* name;
+    const char* level;          // FrameSkip= of Game.ini before the start
+    bool damaged_common_events; // the start fails in the reset block
+    int f5_presses;             // while running, on frames 2, 4, ...
+    const char* while_running;  // FrameSkip= of Game.ini at frame 1; "" when no frame runs
+    const char* at_end;         // after the process ended
+    int code;
+  };
+  const Case cases[] = {
+      {"a normal exit", "2", false, 0, "2", "2", 0},
+      {"a start that fails on a damaged CommonEvent.dat", "2", true, 0, "", "2", 1},
+      {"F5 once while running", "1", false, 1, "1", "2", 0},
+      {"F5 twice while running", "2", false, 2, "2", "1", 0},
+  };
+  static int frames, presses;
+  static std::string while_running, ini_path;
+  ini_path = folder + "Game.ini";
+  Input_Script_Enable(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Input_Script_Clear_Keys();
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.bytes[Byte_Key_F5] = 1;
+    Write_Minimal_Game(game);
+    if (c.damaged_common_events) {
+      Common_Event_Write_Options options;
+      options.format = 0x91;
+      ASSERT_TRUE(
+          Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", Common_Event_List(), options));
+    }
+    Write_File("Game.ini", std::string("[DEFAULT]\r\nStart=0\r\nFrameSkip=") + c.level + "\r\n");
+    frames = 0;
+    presses = c.f5_presses;
+    while_running.clear();
+    Frame_Loop_Test_Hook = [] {
+      const int frame = ++frames;
+      Window_Test_Set_Active(true); // the keys are read while the window is active
+      if (frame == 1) while_running = Frame_Skip_In(Read_Fixture_File(ini_path));
+      // Down on frames 2, 4, ...: each press a new one.
+      Input_Script_Set_Key(Key_F5, frame % 2 == 0 && frame / 2 <= presses);
+      if (frame == 2 * presses + 2) Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), c.code);
+    Frame_Loop_Test_Hook = nullptr;
+    if (Library_Is_Initialised()) Library_End();
+    EXPECT_EQ(while_running, c.while_running);
+    EXPECT_EQ(Frame_Skip_In(Read_File("Game.ini")), c.at_end) << Read_File("Game.ini");
+  }
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
 }

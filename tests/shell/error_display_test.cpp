@@ -8,6 +8,7 @@
 
 #include "catalog/message_catalog.h"
 #include "interpreter/event_interpreter.h"
+#include "pictures/screen_state.h"
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -15,12 +16,11 @@
 #include "platform/message_box.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
-#include "shell/globals.h"
-#include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
-#include "shell/runtime_state.h"
-#include "pictures/screen_state.h"
+#include "shell/globals.h"
 #include "shell/input_state.h"
+#include "shell/runtime_state.h"
+#include "shell/screen_metrics.h"
 
 namespace {
 
@@ -170,10 +170,26 @@ TEST_F(Error_Display_Test, Report_With_No_Scene_Still_Reaches_The_Log) {
   EXPECT_EQ(Error_Log(), "start-up report\r\nb\r\nc\r\n--------------------\r\n");
   EXPECT_TRUE(Debug_Log.empty());
   EXPECT_TRUE(Message_Box_Recorded().empty());
-  Show_Fatal_Error_Box(false, "damaged data", "Data/x.dat", "");
-  ASSERT_EQ(Message_Box_Recorded().size(), 1u);
-  EXPECT_EQ(Message_Box_Recorded()[0].text, "damaged data\r\nData/x.dat");
-  EXPECT_EQ(Message_Box_Recorded()[0].caption, "Error");
+}
+
+// A report after which the player ends is logged and shown in its box,
+// whether or not the game scene runs; no band is drawn and nobody waits.
+TEST_F(Error_Display_Test, Fatal_Report_Is_Logged_And_Shown_In_Its_Box) {
+  for (int scene : {1, 0}) {
+    SCOPED_TRACE(scene);
+    std::filesystem::remove(folder + "Game_ErrorLog.txt");
+    Message_Box_Clear_Recorded();
+    The_Runtime_State.scene_index = scene;
+    const int64_t start = Time_Get_Now_Us();
+    Show_Fatal_Error_Box("damaged data\r\nData/x.dat", "Error", Message_Box_Ok_Cancel);
+    EXPECT_EQ(Time_Get_Now_Us(), start);
+    ASSERT_EQ(Message_Box_Recorded().size(), 1u);
+    EXPECT_EQ(Message_Box_Recorded()[0].text, "damaged data\r\nData/x.dat");
+    EXPECT_EQ(Message_Box_Recorded()[0].caption, "Error");
+    EXPECT_EQ(Message_Box_Recorded()[0].buttons, Message_Box_Ok_Cancel);
+    EXPECT_EQ(Error_Log(), "damaged data\r\nData/x.dat\r\n--------------------\r\n");
+    EXPECT_TRUE(Debug_Log.empty());
+  }
 }
 
 TEST_F(Error_Display_Test, Location_Text_Names_The_Event_Line_And_Callers) {
