@@ -1,6 +1,7 @@
 // A 40-character line drawn 1,000 times with a warm glyph cache, against the
 // plain blit of an image of the same pixel area. The counter "per_line" is the
-// time per line (shown in us as "u").
+// time per line (shown in us as "u"). Apart: one line far longer than the
+// screen, and such a line with a short one below it, drawn once.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -62,6 +63,22 @@ void BM_Font_Glyph_By_Glyph(benchmark::State& state) {
   Font_Delete(font);
 }
 
+// A line of `range(0)` KiB of letters (an error band's line of a long name),
+// then, with `range(1)`, a short line below it.
+void BM_Font_Long_Line(benchmark::State& state) {
+  Back_Buffer_Resize(640, 480);
+  Draw_Reset_State();
+  int font = Font_Create("IPAGothic", 11, 5, 2, -1, 1);
+  std::string text(size_t(state.range(0)) << 10, 'x');
+  if (state.range(1)) text += "\nend of the report";
+  Font_Draw_String(10, 200, text, 0xFFFFFF, font, 0); // warm the cache
+  for (auto _ : state) {
+    Font_Draw_String(10, 200, text, 0xFFFFFF, font, 0);
+    benchmark::ClobberMemory();
+  }
+  Font_Delete(font);
+}
+
 // The same pixel area as the line (its width x line height) as a translucent image.
 void BM_Image_Blit(benchmark::State& state) {
   Back_Buffer_Resize(640, 480);
@@ -94,6 +111,12 @@ BENCHMARK(BM_Font_Line)
     ->Args({34, 0, 1})
     ->Args({35, 2, 1});
 BENCHMARK(BM_Font_Glyph_By_Glyph);
+// Arguments: KiB of the long line, a short line below it.
+BENCHMARK(BM_Font_Long_Line)
+    ->ArgNames({"kib", "below"})
+    ->Args({1024, 0})
+    ->Args({1024, 1})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Image_Blit)
     ->ArgNames({"type", "edge", "ja"})
     ->Args({34, 0, 0})

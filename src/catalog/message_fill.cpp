@@ -69,12 +69,20 @@ std::string Pad(std::string body, const Conversion& c, bool numeric) {
   return std::string(fill, ' ') + body;
 }
 
+// A text (or a number given to "%s"), cut to the precision of "%s" and padded
+// to the width, straight onto `out`: a long text is copied once.
+void Append_Text_Value(std::string& out, const Conversion& c, const Message_Value& v) {
+  const std::string number = v.is_text ? std::string() : std::to_string(v.number);
+  std::string_view body = v.is_text ? std::string_view(v.text) : std::string_view(number);
+  if (c.kind == 's' && c.precision >= 0 && int(body.size()) > c.precision)
+    body = body.substr(0, size_t(c.precision));
+  const size_t fill = int(body.size()) < c.width ? size_t(c.width) - body.size() : 0;
+  if (!c.left) out.append(fill, ' ');
+  out.append(body);
+  if (c.left) out.append(fill, ' ');
+}
+
 std::string Format_Value(const Conversion& c, const Message_Value& v) {
-  if (c.kind == 's' || v.is_text) {
-    std::string body = v.is_text ? v.text : std::to_string(v.number);
-    if (c.kind == 's' && c.precision >= 0 && int(body.size()) > c.precision) body.resize(size_t(c.precision));
-    return Pad(body, c, false);
-  }
   char buffer[128];
   std::string flags = std::string(c.plus ? "+" : "") + (c.space ? " " : "");
   std::string precision = c.precision >= 0 ? "." + std::to_string(std::min(c.precision, 60)) : "";
@@ -86,13 +94,15 @@ std::string Format_Value(const Conversion& c, const Message_Value& v) {
   case 'E':
   case 'g':
   case 'G':
-    std::snprintf(buffer, sizeof buffer, ("%" + flags + precision + c.kind).c_str(), v.is_real ? v.real : double(v.number));
+    std::snprintf(buffer, sizeof buffer, ("%" + flags + precision + c.kind).c_str(),
+                  v.is_real ? v.real : double(v.number));
     break;
   case 'u':
   case 'x':
   case 'X':
   case 'o':
-    std::snprintf(buffer, sizeof buffer, ("%" + precision + "ll" + c.kind).c_str(), (unsigned long long)v.number);
+    std::snprintf(buffer, sizeof buffer, ("%" + precision + "ll" + c.kind).c_str(),
+                  (unsigned long long)v.number);
     break;
   default: // d i
     std::snprintf(buffer, sizeof buffer, ("%" + flags + precision + "lld").c_str(), v.number);
@@ -110,7 +120,9 @@ size_t Message_Conversion_Length(std::string_view text, size_t at) {
 
 std::string Fill_Message(std::string_view text, std::initializer_list<Message_Value> values) {
   std::string out;
-  out.reserve(text.size() + 16 * values.size());
+  size_t room = text.size();
+  for (const Message_Value& v : values) room += v.is_text ? v.text.size() : 16;
+  out.reserve(room);
   auto next = values.begin();
   for (size_t i = 0; i < text.size(); ++i) {
     if (text[i] != '%') {
@@ -125,7 +137,11 @@ std::string Fill_Message(std::string_view text, std::initializer_list<Message_Va
     if (c.kind == '%') {
       out += '%';
     } else if (next != values.end()) {
-      out += Format_Value(c, *next++);
+      const Message_Value& v = *next++;
+      if (c.kind == 's' || v.is_text)
+        Append_Text_Value(out, c, v);
+      else
+        out += Format_Value(c, v);
     }
     i += c.length - 1;
   }

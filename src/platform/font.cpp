@@ -254,16 +254,25 @@ void Blit(const Surface& s, const Blend_Params& bp, bool use_mask, const uint32_
 }
 
 // Draws text with its top left at (x, y) onto a surface: outlines first, then
-// the glyphs over them.
+// the glyphs over them. The rest of a line right of the surface, and the lines
+// under it, are not walked: no glyph drawn from there could reach it.
 void Draw_Run(const Surface& s, const Blend_Params& bp, bool use_mask, int x, int y, const Font_Entry& f,
               const char* text, std::size_t length, uint32_t colour, uint32_t edge_colour) {
   Glyph_Set& set = *f.set;
   int e = set.edge;
+  // A glyph reaches at most this far left of its pen and above its line.
+  const int64_t reach = 2 * (int64_t(set.size) + e);
   for (int pass = e > 0 ? 0 : 1; pass < 2; ++pass) {
     const char *p = text, *end = text + length;
     long pen = 0;
     int line_y = y;
     while (p < end) {
+      if (line_y - reach > s.height) break;
+      if (x + ((int64_t(pen) + 32) >> 6) - reach > s.width) {
+        const void* feed = std::memchr(p, '\n', std::size_t(end - p));
+        if (!feed) break;
+        p = static_cast<const char*>(feed);
+      }
       char32_t c = Next_Char(p, end);
       if (c == '\n') {
         pen = 0;

@@ -140,22 +140,24 @@ int Sound_Manager::Play_By_Name(int kind, int frames, int item3, int volume, int
   int type = kind + 1;
   int R = rs.spare_sound_row[kind] + rs.spare_sound_turn[kind];
   if (The_System_Database.Data_Count(type) <= R) The_System_Database.Set_Data_Count(type, R + 1);
-  std::string text;
-  for (char c : request)
-    if (c != '\r') text += c;
+  std::string text = request;
+  std::erase(text, '\r');
   size_t first_break = text.find('\n');
   if (text.empty() || first_break == 0 || first_break == 1) return -1;
-  std::vector<std::string> lines;
-  for (size_t at = 0;;) {
+  // The name, then the volume, the speed and the third value: lines past
+  // these are not read.
+  std::string lines[4];
+  size_t count = 0;
+  for (size_t at = 0; count < 4;) {
     size_t next = text.find('\n', at);
-    lines.push_back(text.substr(at, next == std::string::npos ? std::string::npos : next - at));
+    lines[count++] = text.substr(at, next == std::string::npos ? std::string::npos : next - at);
     if (next == std::string::npos) break;
     at = next + 1;
   }
-  std::string name = lines[0];
-  if (lines.size() > 1) volume = Read_Int(lines[1]);
-  if (lines.size() > 2) speed = Read_Int(lines[2]);
-  if (lines.size() > 3) item3 = Read_Int(lines[3]);
+  std::string name = std::move(lines[0]);
+  if (count > 1) volume = Read_Int(lines[1]);
+  if (count > 2) speed = Read_Int(lines[2]);
+  if (count > 3) item3 = Read_Int(lines[3]);
   rs.named_volume = volume;
   std::string key = The_Game_Paths.data_folder_path + name;
   if (position != 0) Release_File_Sound(key);

@@ -12,6 +12,7 @@
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -31,6 +32,9 @@ namespace {
 constexpr int Ruby_Colour = 13;
 constexpr int Icon_Limit = 10000;
 constexpr int Default_Anti_Alias = 2; // automatic: the font tables' default
+// A text is laid out in pieces of this many characters: a request to end the
+// program, asked before the first and between them, stops a long one.
+constexpr int Layout_Piece = 4096;
 
 std::string Format_Int(const char* format, int value) {
   char buffer[512];
@@ -92,10 +96,19 @@ struct Layout {
   int h = 0;              // the line's height value
   int last_glyph_h = 0;   // h before the last glyph
   bool stopped = false;
+  int characters_seen = 0; // of every loop over the text, for the pieces
+  bool abandoned = false;  // a request to end the program stopped the layout
   int char_spacing = int(int8_t(The_Game_Settings.Byte(Byte_Text_Drawing)));
 
   Layout(Text_Box& b, bool d, double sx, double sy, double a)
       : box(b), draw(d), scale_x(sx), scale_y(sy), angle(a) {}
+
+  // True once the program is asked to end, looked at before the first
+  // character and after each piece.
+  bool Abandoned() {
+    if (!abandoned && characters_seen++ % Layout_Piece == 0 && !Process_Work_Goes_On()) abandoned = true;
+    return abandoned;
+  }
 
   int Font_Handle(int size) {
     return fonts.Create_Font_Handle(box.font_slot, Units(size), thickness, box.edge_width, anti_alias);
@@ -381,20 +394,27 @@ struct Layout {
   }
 
   // Consumes the characters up to `stop` (included) from parse_pos; their
-  // text without the stop character.
-  std::vector<std::string> Take_Characters(char stop, int* bytes) {
-    std::vector<std::string> out;
-    *bytes = 0;
+  // text without the stop character, and how many characters it holds.
+  std::string Take_Characters(char stop, int* bytes, int* count) {
+    *bytes = *count = 0;
     const std::string& t = box.text;
-    while (size_t(box.parse_pos) < t.size()) {
+    const size_t from = size_t(box.parse_pos);
+    size_t end = from;
+    while (size_t(box.parse_pos) < t.size() && !Abandoned()) {
       const char c = t[size_t(box.parse_pos)];
       int n = std::min<int>(Utf8_Char_Bytes(uint8_t(c)), int(t.size()) - box.parse_pos);
       *bytes += n;
       box.parse_pos += n;
       if (c == stop) break;
-      out.push_back(t.substr(size_t(box.parse_pos - n), size_t(n)));
+      end = size_t(box.parse_pos);
+      ++*count;
     }
-    return out;
+    return t.substr(from, end - from);
+  }
+
+  // The length of the character at `at` of `s`, within it.
+  static size_t Char_Length(const std::string& s, size_t at) {
+    return std::min(size_t(Utf8_Char_Bytes(uint8_t(s[at]))), s.size() - at);
   }
 
   void Ruby() {
@@ -411,7 +431,7 @@ struct Layout {
     int base_bytes = 0;
     bool cut = false;
     // Base characters.
-    while (size_t(box.parse_pos) < t.size()) {
+    while (size_t(box.parse_pos) < t.size() && !Abandoned()) {
       const char c = t[size_t(box.parse_pos)];
       const int n = std::min<int>(Utf8_Char_Bytes(uint8_t(c)), int(t.size()) - box.parse_pos);
       if (c == ',') {
@@ -440,26 +460,28 @@ struct Layout {
       return;
     }
     const int x1 = box.pen_x, w = x1 - x0;
-    int ruby_bytes = 0;
-    std::vector<std::string> ruby = Take_Characters(']', &ruby_bytes);
-    std::string ruby_text;
-    for (const std::string& s : ruby) ruby_text += s;
+    int ruby_bytes = 0, count = 0;
+    const std::string ruby_text = Take_Characters(']', &ruby_bytes, &count);
+    if (abandoned) return;
     box.font_size = box.ruby_size;
     const int ruby_font = Font_Handle(box.ruby_size);
     const int r = ruby_font > 0 ? std::max(Font_Get_String_Width(ruby_text, ruby_font), 0) : 0;
     box.colour = Ruby_Colour;
-    if (draw && ruby_font > 0 && !ruby.empty()) {
+    if (draw && ruby_font > 0 && count > 0) {
       const double ly = box.pen_y + drop - Units(box.ruby_size);
       const double gy = box.y + ly * scale_y;
       if (r > w) {
         const int lx = (x0 + x1) / 2 - r / 2;
         Draw_Glyph_At(ruby_text, box.x + Align_Offset() + lx * scale_x, gy, ruby_font);
       } else {
-        const int count = int(ruby.size());
+        size_t at = 0;
         for (int i = 0; i < count; ++i) {
-          const int wi = std::max(Font_Get_String_Width(ruby[size_t(i)], ruby_font), 0);
+          const size_t n = Char_Length(ruby_text, at);
+          const std::string s = ruby_text.substr(at, n);
+          at += n;
+          const int wi = std::max(Font_Get_String_Width(s, ruby_font), 0);
           const int lx = x0 + int(double(i) * w / count) + ((w / count) - wi) / 2;
-          Draw_Glyph_At(ruby[size_t(i)], box.x + Align_Offset() + lx * scale_x, gy, ruby_font);
+          Draw_Glyph_At(s, box.x + Align_Offset() + lx * scale_x, gy, ruby_font);
         }
       }
     }
@@ -586,7 +608,7 @@ struct Layout {
     anti_alias = Default_Anti_Alias;
 
     const std::string& t = b.text;
-    while (size_t(b.parse_pos) < t.size() && !stopped) {
+    while (size_t(b.parse_pos) < t.size() && !stopped && !Abandoned()) {
       if (b.wait_timer > 0 && b.parse_pos >= b.wait_pos - 1) break;
       const size_t at = size_t(b.parse_pos);
       const unsigned char c = uint8_t(t[at]);
@@ -613,6 +635,16 @@ struct Layout {
         Glyph(t.substr(at, size_t(n)), n);
       }
     }
+    if (abandoned && !draw) Forget_Layout();
+  }
+
+  // A measure cut short leaves no line tables that a later drawing could
+  // take for the text's: the box is as if never laid out, and the next call
+  // lays its text out from the start.
+  void Forget_Layout() {
+    for (auto* table : {&box.line_widths, &box.line_tops, &box.line_heights, &box.line_ends}) table->clear();
+    box.widest_end = 0;
+    box.source_copy.clear();
   }
 };
 

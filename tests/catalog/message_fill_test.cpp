@@ -50,13 +50,16 @@ TEST(Message_Fill, Each_Conversion_Takes_Its_Value) {
       {"[%s]", "text", "[text]"},
       {"[%5s]", "ab", "[   ab]"},
       {"[%-4s]", "ab", "[ab  ]"},
-      {"[%s]", 12, "[12]"},         // a number at a text conversion
-      {"[%d]", "twelve", "[twelve]"}, // a text at a number conversion stands as it is
+      {"[%.2s]", "abcd", "[ab]"},
+      {"[%-5.2s]", "abcd", "[ab   ]"},
+      {"[%.1s]", 12, "[1]"},
+      {"[%s]", 12, "[12]"},               // a number at a text conversion
+      {"[%d]", "twelve", "[twelve]"},     // a text at a number conversion stands as it is
       {"[%s]", "%d %s %n", "[%d %s %n]"}, // a value is never a format
       {"100%%", 0, "100%"},
-      {"100%", 0, "100%"},            // a lone "%" stays
+      {"100%", 0, "100%"}, // a lone "%" stays
       {"[%]", 0, "[%]"},
-      {"[%y]", 0, "[%y]"},            // no conversion of that letter
+      {"[%y]", 0, "[%y]"}, // no conversion of that letter
   };
   for (const Case& c : cases) EXPECT_EQ(Fill_Message(c.text, {c.value}), c.filled) << c.text;
 }
@@ -92,13 +95,13 @@ TEST(Message_Fill, Every_Catalogue_Row_Fills_Completely) {
       if (!text) continue;
       const std::string utf8 = U16_To_Utf8(text);
       // Texts for "%s" and "%d" alike; twelve is more than any row asks for.
-      const std::string filled = Fill_Message(utf8, {"v1", 2, "v3", 4, 5, "v6", 7, 8, 9, 10, 11, 12, 13, 14,
-                                                     15, 16, 17, 18, 19, 20});
+      const std::string filled = Fill_Message(
+          utf8, {"v1", 2, "v3", 4, 5, "v6", 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
       // A "%%" of the row leaves one "%"; take those out of the source first.
       std::string plain = utf8;
       for (size_t at; (at = plain.find("%%")) != std::string::npos;) plain.replace(at, 2, "#");
-      const std::string plain_filled = Fill_Message(plain, {"v1", 2, "v3", 4, 5, "v6", 7, 8, 9, 10, 11, 12, 13,
-                                                            14, 15, 16, 17, 18, 19, 20});
+      const std::string plain_filled = Fill_Message(
+          plain, {"v1", 2, "v3", 4, 5, "v6", 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20});
       EXPECT_FALSE(Has_Conversion(plain_filled)) << "row " << rows[i].row << ": " << filled;
     }
   }

@@ -4,8 +4,11 @@
 #include <csignal>
 #include <filesystem>
 
+#include "pictures/picture_list.h"
 #include "platform/process.h"
+#include "shell/error_display.h"
 #include "support/game_fixture.h"
+#include "text/text_draw.h"
 
 namespace {
 
@@ -79,4 +82,54 @@ TEST_F(Termination_Test, ARequestBetweenFramesEndsThePlayerAtTheNextFrame) {
   };
   EXPECT_EQ(Run_Game(), 0);
   EXPECT_EQ(frames, 2);
+}
+
+// A request to end that comes while a long text is laid out (here when the
+// image it begins with is reported missing) stops the layout between its
+// pieces. A picture laid out when shown, or after a frame's delay, keeps no
+// size or line of a text half laid out, the drawing of that frame draws none
+// of it, and the player ends through its shutdown.
+TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
+  std::string lines;
+  for (int i = 0; i < 300; ++i) lines += std::string(60, 'x') + "\n";
+  const std::string text = "\\img[missing.png]" + lines;
+  auto show = [&](int32_t delay) {
+    return Command(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, delay}, {text});
+  };
+  struct Case {
+    const char* name;
+    Event_Command command;
+  } cases[] = {
+      {"a picture shown", show(0)},
+      {"a picture shown after a frame", show(1)},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = {c.command, Command(170), Command(180, {1}, {}, 1), Command(498),
+                        Command(Event_Command_End_Code)};
+    ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database()));
+    Process_Catch_Termination();
+    Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {
+      if ((line1 + line2).find("missing.png") != std::string::npos && !Process_Termination_Requested())
+        std::raise(SIGTERM);
+    });
+    std::vector<Text_Draw_Call> calls;
+    Text_Draw_Trace = &calls;
+    EXPECT_EQ(Run_Game(), 0) << c.name;
+    Text_Draw_Trace = nullptr;
+    Set_Error_Report_Listener(nullptr);
+    size_t glyphs = 0;
+    for (const Text_Draw_Call& call : calls) glyphs += call.kind == 0;
+    EXPECT_EQ(glyphs, 0u) << c.name << ": drawn after the request";
+    const Picture* p = The_Picture_List.Find(1);
+    ASSERT_NE(p, nullptr) << c.name;
+    EXPECT_EQ(p->width, 0) << c.name << ": laid out after the request";
+    EXPECT_EQ(p->height, 0) << c.name;
+    EXPECT_TRUE(p->text_box.line_widths.empty()) << c.name;
+    EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
+  }
 }

@@ -296,6 +296,47 @@ TEST(Draw_Font, UnusualTextDrawsWithoutCrashing) {
   EXPECT_EQ(Draw_Format_String(0, 0, 0xFFFFFF, "%d items, %s", 3, "done"), 0);
 }
 
+// What a text draws on a small target is what the same text draws on a
+// large one, over the small one's area: the line that runs far past its right
+// edge leaves the line below it in place, and the lines far under its bottom
+// draw nothing above it. Plain and outlined (two passes); lines longer than a
+// composed run, so that they are drawn glyph by glyph.
+TEST(Draw_Font, TextPastTheEdgesDrawsAsOnALargerTarget) {
+  std::string long_lines;
+  for (int i = 0; i < 100; ++i) long_lines += std::string(550, 'w') + "\n";
+  struct Case {
+    const char* name;
+    int type, edge;
+    std::string text;
+  } cases[] = {
+      {"a long line, then a short one", 0, 0, std::string(550, 'w') + "\nAB"},
+      {"the same, outlined", 1, 2, std::string(550, 'w') + "\nAB"},
+      {"long lines far below", 35, 1, "AB\n" + long_lines},
+  };
+  constexpr int Small_W = 200, Small_H = 60;
+  for (const Case& c : cases) {
+    Fresh_Drawing(8, 8);
+    Fresh_Fonts fresh;
+    const int f = Font_Create("DejaVu Sans", 16, -1, c.type, -1, c.edge);
+    ASSERT_GT(f, 0) << c.name;
+    const int small = Graph_Make_Drawable(Small_W, Small_H, 0), large = Graph_Make_Drawable(8192, 1024, 0);
+    const uint32_t blank = Graph_Get_Pixel(small, 0, 0);
+    for (int target : {small, large}) {
+      Draw_Set_Screen(target);
+      ASSERT_EQ(Font_Draw_String(-3, 5, c.text, 0xFFFFFF, f, 0xFF0000), 0) << c.name;
+    }
+    int differing = 0, ink = 0;
+    for (int y = 0; y < Small_H; ++y)
+      for (int x = 0; x < Small_W; ++x) {
+        differing += Graph_Get_Pixel(small, x, y) != Graph_Get_Pixel(large, x, y);
+        ink += Graph_Get_Pixel(small, x, y) != blank;
+      }
+    EXPECT_EQ(differing, 0) << c.name;
+    EXPECT_GT(ink, 0) << c.name;
+    Draw_Set_Screen(Back_Buffer_Screen);
+  }
+}
+
 TEST(Draw_Font, GoldenEveryFontType) {
   Fresh_Drawing(320, 8 * 26);
   Fresh_Fonts fresh;

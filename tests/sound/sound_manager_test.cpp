@@ -636,3 +636,37 @@ TEST_F(Sound_Manager_Test, Sound_Mode_Gates_And_Remembers_The_Rows) {
 }
 
 } // namespace
+
+// A request by name is the file's name, then the volume, the speed and item 3
+// on lines of their own; carriage returns are dropped, lines past the fourth
+// are not read, and a first line of less than two bytes plays nothing.
+TEST_F(Sound_Manager_Test, A_Named_Request_Reads_Its_First_Four_Lines) {
+  Write("BGS/rain.wav", Tone(RATE, 150));
+  struct Case {
+    const char* request;
+    bool refused;
+    int volume, speed, item3;
+  } cases[] = {
+      {"BGS/rain.wav", false, 100, 100, 0},
+      {"BGS/rain.wav\r\n70", false, 70, 100, 0},
+      {"BGS/rain.wav\r\n70\r\n120\r\n5", false, 70, 120, 5},
+      {"BGS/rain.wav\n70\n120\n5\n9\n8", false, 70, 120, 5},
+      {"BGS/rain.wav\n\n\n", false, 0, 0, 0},
+      {"BGS/r\rain.wav\n7\r0", false, 70, 100, 0},
+      {"\nBGS/rain.wav", true, 0, 0, 0},
+      {"B\nGS/rain.wav", true, 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    Make_Tables({{0, 0}}, {}, {}, {});
+    const int row = The_Sound_Manager.Play_By_Name(1, 0, 0, 100, 100, 0, c.request);
+    if (c.refused) {
+      EXPECT_EQ(row, -1) << c.request;
+      continue;
+    }
+    ASSERT_GE(row, 0) << c.request;
+    EXPECT_EQ(The_System_Database.Read_String(2, row, 0), "BGS/rain.wav") << c.request;
+    EXPECT_EQ(The_System_Database.Read_Number(2, row, 1), c.volume) << c.request;
+    EXPECT_EQ(The_System_Database.Read_Number(2, row, 2), c.speed) << c.request;
+    EXPECT_EQ(The_System_Database.Read_Number(2, row, 3), c.item3) << c.request;
+  }
+}

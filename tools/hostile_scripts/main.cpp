@@ -38,9 +38,9 @@ Event_Command C(int32_t code, std::vector<int32_t> args = {}, std::vector<std::s
   return Make_Event_Command(code, std::move(args), std::move(strings), indent);
 }
 
-// S2 doubled from 1 KiB to 16 MiB.
-std::vector<Event_Command> Long_S2() {
-  return {C(122, {S2, Flags(0, 0), 0}, {std::string(1024, 'x')}), C(179, {14}),
+// S2 doubled from `first` bytes 14 times: 16 MiB from 1 KiB.
+std::vector<Event_Command> Long_S2(size_t first = 1024) {
+  return {C(122, {S2, Flags(0, 0), 0}, {std::string(first, 'x')}), C(179, {14}),
           C(122, {S2, Flags(1, 1), S2}, {}, 1), C(498)};
 }
 
@@ -61,10 +61,12 @@ struct Game {
   bool code_page = false; // the game's texts are in its code page, not UTF-8
 };
 
-// S2 of `doublings` doublings of 1 KiB of lines of 64 bytes (16 MiB at 14).
-std::vector<Event_Command> Lines_S2(int doublings) {
+// S2 of `doublings` doublings of 1 KiB of lines of 64 bytes (16 MiB at 14),
+// the first line `shorter` bytes shorter.
+std::vector<Event_Command> Lines_S2(int doublings, size_t shorter = 0) {
   std::string lines;
   for (int i = 0; i < 16; ++i) lines += std::string(63, 'x') + "\n";
+  lines.erase(0, shorter);
   return {C(122, {S2, Flags(0, 0), 0}, {lines}), C(179, {doublings}), C(122, {S2, Flags(1, 1), S2}, {}, 1),
           C(498)};
 }
@@ -96,6 +98,10 @@ std::vector<Game> Games() {
       C(150, {0x20 | (1 << 24), 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0, 9999}, {"\\s[2]"}));
   std::vector<Event_Command> long_picture = long_s2; // S2 of 16 MiB as the text of picture 1
   long_picture.push_back(C(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\s[2]"}));
+  std::vector<Event_Command> long_lines_picture =
+      Lines_S2(14, 1); // S2 of 16 MiB less 16 KiB of lines, all shown at once
+  long_lines_picture.push_back(
+      C(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\>\\s[2]"}));
   std::vector<Event_Command> first_copy = long_s2;
   first_copy.push_back(C(121, {Index, 3000010, 0, 4})); // A literal
   return {
@@ -124,6 +130,16 @@ std::vector<Game> Games() {
        Endless(text_pictures, {C(180, {1})})},
       {"picture", "S2 of 16 MiB shown as the text of picture 1, then waiting",
        Endless(long_picture, {C(180, {1})})},
+      {"picture_lines",
+       "S2 of 16 MiB of lines shown at once as the text of picture 1, all drawn at every frame",
+       Endless(long_lines_picture, {C(180, {1})})},
+      {"picture_shows", "S2 of 16 MiB shown as the text of picture 1 again at every frame",
+       Endless(long_s2,
+               {C(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\s[2]"}), C(180, {1})})},
+      {"message", "S2 of 16 MiB less 16 KiB shown as a message at once, closing itself, for ever",
+       Endless(Long_S2(1023), {C(101, {}, {"\\>\\s[2]\\^"})})},
+      {"sound_name", "S2 of 16 MiB as the name of a sound effect played at every frame",
+       Endless(long_s2, {C(140, {2 << 24 | 2 << 4, 0, 0, 0, 100, 100}, {"\\s[2]"}), C(180, {1})})},
       {"save_big", "256 MB of strings a save keeps, saved into save 1 for ever",
        Endless(Saved_Strings(), {C(220, {0, 1})})},
       {"save_slots", "256 MB of strings a save keeps, saved into saves 1, 2 and 3, then waiting",
@@ -162,7 +178,7 @@ int main(int argc, char** argv) {
   std::vector<std::string> wanted(argv + std::min(argc, 3), argv + argc);
   setenv("SDL_VIDEODRIVER", "dummy", 1);
   setenv("SDL_AUDIODRIVER", "dummy", 1);
-  std::printf("%-11s %12s %12s %10s  %s\n", "game", "peak MiB", "at end MiB", "exit ms", "what");
+  std::printf("%-13s %12s %12s %10s  %s\n", "game", "peak MiB", "at end MiB", "exit ms", "what");
   for (const Game& game : Games()) {
     if (!wanted.empty() && std::find(wanted.begin(), wanted.end(), game.name) == wanted.end()) continue;
     const std::string folder = std::string("/tmp/hostile_scripts/") + game.name + "/";
@@ -199,7 +215,7 @@ int main(int argc, char** argv) {
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     if (exit_ms < 0) kill(pid, SIGKILL), waitpid(pid, &status, 0);
-    std::printf("%-11s %12.0f %12.0f %10ld  %s%s\n", game.name, peak / 1024.0, last / 1024.0, exit_ms,
+    std::printf("%-13s %12.0f %12.0f %10ld  %s%s\n", game.name, peak / 1024.0, last / 1024.0, exit_ms,
                 game.what, exit_ms < 0 ? " (killed after 60 s)" : "");
     std::fflush(stdout);
   }
