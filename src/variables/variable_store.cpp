@@ -103,6 +103,12 @@ Live_Store_Mark& Live_Store_Mark::operator=(const Live_Store_Mark&) {
 
 Variable_Store::Variable_Store() { Reset(); }
 
+Self_Map_Selection::Self_Map_Selection(int32_t map) : before_(The_Variable_Store.Self_Map_Id) {
+  The_Variable_Store.Self_Map_Id = map;
+}
+
+Self_Map_Selection::~Self_Map_Selection() { The_Variable_Store.Self_Map_Id = before_; }
+
 void Variable_Store::Reset() {
   if (this == &The_Variable_Store) Operand_Storage_Changed();
   Self_Map_Id = -1;
@@ -120,8 +126,6 @@ void Variable_Store::Reset() {
 }
 
 int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
-  int32_t self_map = Self_Map_Id;
-  Self_Map_Id = -1;
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);
     if (!cell.database) return 0;
@@ -135,7 +139,7 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
   }
   if (id < 1000000) return id;
   if (id < 1500000) {
-    int map = Current_Map_Id_For(self_map), event = (id % 100000) / 10, n = id % 10;
+    int map = Current_Map_Id_For(Self_Map_Id), event = (id % 100000) / 10, n = id % 10;
     if (map < 0 || size_t(map) >= Map_Self_Variables.size()) return 0;
     const auto& events = Map_Self_Variables[size_t(map)];
     if (size_t(event) >= events.size() || size_t(n) >= events[size_t(event)].size()) return 0;
@@ -192,8 +196,6 @@ std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
 }
 
 void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
-  int32_t self_map = Self_Map_Id;
-  Self_Map_Id = -1;
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);
     if (!cell.database) {
@@ -214,7 +216,7 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   }
   if (id < 1000000) return;
   if (id < 1500000) {
-    int map = Current_Map_Id_For(self_map), event = (id % 100000) / 10, n = id % 10;
+    int map = Current_Map_Id_For(Self_Map_Id), event = (id % 100000) / 10, n = id % 10;
     if (map < 0) return;
     if (size_t(map) >= Map_Self_Variables.size()) Map_Self_Variables.resize(size_t(map) + 1);
     auto& events = Map_Self_Variables[size_t(map)];
@@ -377,7 +379,6 @@ bool Save_Record_Fits(size_t replaced, size_t bytes) {
 void Recount_Held_Strings() { The_Variable_Store.held_bytes_known = 0; }
 
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
-  Self_Map_Id = -1;
   if (!String_Within_Limit(text.size())) return; // the old text stays
   // The strings kept together stay within their limit; `replaced` is what
   // the text the store replaces holds (0 where it is not known).
@@ -478,7 +479,6 @@ template <class Store> auto Kept_String_Of(Store& store, int32_t id) -> decltype
 const std::string* Variable_Store::Kept_String(int32_t id) const { return Kept_String_Of(*this, id); }
 
 void Variable_Store::Append_String(int32_t id, const std::string& text, bool (*go_on)()) {
-  Self_Map_Id = -1;
   if (go_on && !go_on()) return; // asked to end already: nothing is stored or reported
   std::string* const kept_at = Kept_String_Of(*this, id);
   if (!kept_at) {
