@@ -317,34 +317,54 @@ size_t Count_Held_String_Bytes() {
   return n;
 }
 
-// The one decision of the strings' total: true when strings of `added` bytes
-// may replace `replaced` bytes of them, and then counted in the tally;
-// `total` receives what they would take together when it says no. The tally
-// takes no replaced bytes off, so it only grows until the limit is near;
-// then the strings are counted. `for_a_record`: the strings are a save
-// record the cache would keep.
-bool Held_Strings_Room(size_t replaced, size_t added, size_t& total, bool for_a_record = false) {
-  if (added <= replaced) return true;
+// The one decision of the strings' total: true when strings of `needed`
+// bytes may replace `replaced` bytes of them, and then counted in the tally.
+// `granted` comes in as the bytes the strings would rather take (room to grow
+// into, at least `needed`) and goes out as those counted: all of them where
+// the total has room for them as it is, else `needed`. Only `needed` makes
+// the saves held in memory let go of records. `total` receives what the
+// strings would take together when it says no. The tally takes no replaced
+// bytes off, so it only grows until the limit is near; then the strings are
+// counted. `for_a_record`: the strings are a save record the cache would keep.
+bool Held_Strings_Room(size_t replaced, size_t needed, size_t& granted, size_t& total,
+                       bool for_a_record = false) {
+  const size_t liked = std::max(granted, needed);
+  granted = liked;
+  if (liked <= replaced) return true;
   Variable_Store& live = The_Variable_Store;
   if (live.held_bytes_known &&
-      live.held_bytes_counted + live.held_bytes_grown + added <= Held_Strings_Limit) {
-    live.held_bytes_grown += added;
+      live.held_bytes_counted + live.held_bytes_grown + liked <= Held_Strings_Limit) {
+    live.held_bytes_grown += liked;
     return true;
   }
   size_t counted = Count_Held_String_Bytes();
+  size_t others = counted - std::min(counted, replaced);
   // The saves held in memory make room before a store is refused.
-  const size_t wanted = counted - std::min(counted, replaced) + added;
-  if (wanted > Held_Strings_Limit && Let_Go_Of_Save_Records(wanted - Held_Strings_Limit, for_a_record) > 0)
+  if (needed > replaced && others + needed > Held_Strings_Limit &&
+      Let_Go_Of_Save_Records(others + needed - Held_Strings_Limit, for_a_record) > 0) {
     counted = Count_Held_String_Bytes();
-  live.held_bytes_counted = counted - std::min(counted, replaced);
+    others = counted - std::min(counted, replaced);
+  }
+  live.held_bytes_counted = others;
   live.held_bytes_grown = 0;
   live.held_bytes_known = 1;
-  total = live.held_bytes_counted + added;
-  if (total <= Held_Strings_Limit) {
-    live.held_bytes_grown = added;
+  granted = others + liked <= Held_Strings_Limit ? liked : needed;
+  total = others + granted;
+  if (total <= Held_Strings_Limit || granted <= replaced) {
+    live.held_bytes_grown = granted;
     return true;
   }
   live.held_bytes_counted = counted;
+  return false;
+}
+
+// Held_Strings_Room, a refusal reported.
+bool Held_Strings_Granted(size_t replaced, size_t needed, size_t& granted) {
+  size_t total = 0;
+  if (Held_Strings_Room(replaced, needed, granted, total)) return true;
+  Report_Refusal(u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d "
+                 u"バイトを超える文字列は持てません",
+                 total, Held_Strings_Limit);
   return false;
 }
 
@@ -358,12 +378,8 @@ bool String_Within_Limit(size_t bytes) {
 }
 
 bool Held_Strings_Within_Limit(size_t replaced, size_t added) {
-  size_t total = 0;
-  if (Held_Strings_Room(replaced, added, total)) return true;
-  Report_Refusal(u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d "
-                 u"バイトを超える文字列は持てません",
-                 total, Held_Strings_Limit);
-  return false;
+  size_t granted = added;
+  return Held_Strings_Granted(replaced, added, granted);
 }
 
 size_t Save_Record_String_Bytes(const Game_State_Record& record) {
@@ -372,8 +388,8 @@ size_t Save_Record_String_Bytes(const Game_State_Record& record) {
 }
 
 bool Save_Record_Fits(size_t replaced, size_t bytes) {
-  size_t total = 0;
-  return Held_Strings_Room(replaced, bytes, total, true);
+  size_t granted = bytes, total = 0;
+  return Held_Strings_Room(replaced, bytes, granted, total, true);
 }
 
 void Recount_Held_Strings() { The_Variable_Store.held_bytes_known = 0; }
@@ -494,15 +510,14 @@ void Variable_Store::Append_String(int32_t id, const std::string& text, bool (*g
   // A text that outgrows its memory moves into twice its length (at most the
   // longest string), so that short texts appended one after the other to a
   // long one do not move it each time; where the strings' total has no room
-  // for that, into what it needs, and only a text the total has no room for
-  // at all is refused.
+  // for that as it is, into what it needs (for which alone saves held in
+  // memory are let go), and only a text the total has no room for at all is
+  // refused.
   const bool grows = size > kept.capacity();
   const size_t replaced = Held_String_Bytes(kept);
-  size_t held =
-      grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit)) : std::max(replaced, size);
-  size_t total = 0;
-  if (held > size && !Held_Strings_Room(replaced, held, total)) held = size;
-  if (held == size && !Held_Strings_Within_Limit(replaced, held)) return;
+  const size_t needed = grows ? size : std::max(replaced, size);
+  size_t held = grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit)) : needed;
+  if (!Held_Strings_Granted(replaced, needed, held)) return;
   static constexpr size_t Piece = size_t(1) << 20;
   auto copy = [go_on](std::string& into, const char* from, size_t bytes) {
     for (size_t at = 0; at < bytes; at += Piece) {
