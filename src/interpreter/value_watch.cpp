@@ -35,11 +35,13 @@ int32_t Event_Attribute_Id(int32_t event, int32_t id) {
   return int32_t(9100000 + int64_t(event) * 10 + id % 10);
 }
 
-// Self variables of a common event of a newer game address the current
-// map; otherwise the map on which the script started.
-void Select_Map(const Event_Interpreter& e) {
-  if (e.Common_Event_Id == -1 || The_Game_Settings.Word(Word_Data_Version) < 317)
-    The_Variable_Store.Self_Map_Id = e.Start_Map_Id;
+// One read or store of the event in the live store: self variables of a
+// common event of a newer game address the current map, otherwise the map
+// on which the script started, for this access alone.
+template <class Access> decltype(auto) In_Script_Map(const Event_Interpreter& e, Access access) {
+  const bool own_map = e.Common_Event_Id == -1 || The_Game_Settings.Word(Word_Data_Version) < 317;
+  const Self_Map_Selection selected(own_map ? e.Start_Map_Id : -1);
+  return access(The_Variable_Store);
 }
 
 // One trace entry for a watched ID, with the place of the last command run.
@@ -79,22 +81,21 @@ int32_t Event_Interpreter::Read_Number(int32_t id) {
     id = Common_Slot_Id(Common_Event_Id, id);
   else if (Is_Event_Attribute_Form(id))
     id = Event_Attribute_Id(Map_Event_Id, id);
-  Select_Map(*this);
-  return The_Variable_Store.Get_Number(id);
+  return In_Script_Map(*this, [id](Variable_Store& store) { return store.Get_Number(id); });
 }
 
 std::string Event_Interpreter::Read_String(int32_t id) {
   id = String_Id(*this, id);
-  Select_Map(*this);
-  return The_Variable_Store.Get_String(id);
+  return In_Script_Map(*this, [id](Variable_Store& store) { return store.Get_String(id); });
 }
 
 const std::string& Event_Interpreter::Read_String_In_Place(int32_t id, std::string& own) {
   id = String_Id(*this, id);
-  Select_Map(*this);
-  if (const std::string* kept = The_Variable_Store.Kept_String(id)) return *kept;
-  own = The_Variable_Store.Get_String(id);
-  return own;
+  return In_Script_Map(*this, [id, &own](Variable_Store& store) -> const std::string& {
+    if (const std::string* kept = store.Kept_String(id)) return *kept;
+    own = store.Get_String(id);
+    return own;
+  });
 }
 
 void Event_Interpreter::Trace_Number_Store(int32_t id, int32_t value) {
@@ -117,20 +118,19 @@ void Event_Interpreter::Trace_Number_Store(int32_t id, int32_t value) {
   }
   if (Watching(id))
     Trace_Entry(Fill_Message(Message_Text(u"# ValWatch=>  %d = %s"), {Number_Text(id), Number_Text(value)}));
-  Select_Map(*this);
-  The_Variable_Store.Set_Number(id, value);
+  In_Script_Map(*this, [id, value](Variable_Store& store) { store.Set_Number(id, value); });
 }
 
 void Event_Interpreter::Trace_String_Store(int32_t id, const std::string& text) {
   id = String_Id(*this, id);
   if (Watching(id)) Trace_String_Entry(id, text);
-  Select_Map(*this);
-  The_Variable_Store.Set_String(id, 0, text);
+  In_Script_Map(*this, [id, &text](Variable_Store& store) { store.Set_String(id, 0, text); });
 }
 
 void Event_Interpreter::Trace_String_Append(int32_t id, const std::string& text) {
   id = String_Id(*this, id);
-  if (Watching(id)) Trace_String_Entry(id, The_Variable_Store.Get_String(id) + text);
-  Select_Map(*this);
-  The_Variable_Store.Append_String(id, text, &Process_Work_Goes_On);
+  In_Script_Map(*this, [id, &text](Variable_Store& store) {
+    if (Watching(id)) Trace_String_Entry(id, store.Get_String(id) + text);
+    store.Append_String(id, text, &Process_Work_Goes_On);
+  });
 }

@@ -193,7 +193,7 @@ bool Current_Map::Is_Scrolling() const { return scroll_left_x > 0 || scroll_left
 
 void Current_Map::Refresh_Events() {
   if (map_id >= 0) {
-    The_Variable_Store.Self_Map_Id = map_id;
+    const Self_Map_Selection selected(map_id);
     for (Game_Event& event : events) event.Refresh(0);
     for (Common_Event_Runner& runner : runners) runner.Restart();
   }

@@ -259,9 +259,10 @@ struct Expansion {
     switch (kind) {
     case Kind_Variable: return number(2000000 + int64_t(n));
     case Kind_String_Variable: return string(3000000 + int64_t(n));
-    case Kind_Self:
-      The_Variable_Store.Self_Map_Id = map;
+    case Kind_Self: {
+      const Self_Map_Selection selected(map);
       return number(1000000 + int64_t(map_event) * 10 + n);
+    }
     case Kind_Common_Self: {
       const int64_t id = 15000000 + int64_t(common_event) * 100 + n;
       return n >= 5 && n <= 9 ? string(id) : number(id);

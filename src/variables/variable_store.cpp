@@ -103,6 +103,12 @@ Live_Store_Mark& Live_Store_Mark::operator=(const Live_Store_Mark&) {
 
 Variable_Store::Variable_Store() { Reset(); }
 
+Self_Map_Selection::Self_Map_Selection(int32_t map) : before_(The_Variable_Store.Self_Map_Id) {
+  The_Variable_Store.Self_Map_Id = map;
+}
+
+Self_Map_Selection::~Self_Map_Selection() { The_Variable_Store.Self_Map_Id = before_; }
+
 void Variable_Store::Reset() {
   if (this == &The_Variable_Store) Operand_Storage_Changed();
   Self_Map_Id = -1;
@@ -120,8 +126,6 @@ void Variable_Store::Reset() {
 }
 
 int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
-  int32_t self_map = Self_Map_Id;
-  Self_Map_Id = -1;
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);
     if (!cell.database) return 0;
@@ -135,7 +139,7 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
   }
   if (id < 1000000) return id;
   if (id < 1500000) {
-    int map = Current_Map_Id_For(self_map), event = (id % 100000) / 10, n = id % 10;
+    int map = Current_Map_Id_For(Self_Map_Id), event = (id % 100000) / 10, n = id % 10;
     if (map < 0 || size_t(map) >= Map_Self_Variables.size()) return 0;
     const auto& events = Map_Self_Variables[size_t(map)];
     if (size_t(event) >= events.size() || size_t(n) >= events[size_t(event)].size()) return 0;
@@ -192,8 +196,6 @@ std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
 }
 
 void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
-  int32_t self_map = Self_Map_Id;
-  Self_Map_Id = -1;
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);
     if (!cell.database) {
@@ -214,7 +216,7 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   }
   if (id < 1000000) return;
   if (id < 1500000) {
-    int map = Current_Map_Id_For(self_map), event = (id % 100000) / 10, n = id % 10;
+    int map = Current_Map_Id_For(Self_Map_Id), event = (id % 100000) / 10, n = id % 10;
     if (map < 0) return;
     if (size_t(map) >= Map_Self_Variables.size()) Map_Self_Variables.resize(size_t(map) + 1);
     auto& events = Map_Self_Variables[size_t(map)];
@@ -315,34 +317,54 @@ size_t Count_Held_String_Bytes() {
   return n;
 }
 
-// The one decision of the strings' total: true when strings of `added` bytes
-// may replace `replaced` bytes of them, and then counted in the tally;
-// `total` receives what they would take together when it says no. The tally
-// takes no replaced bytes off, so it only grows until the limit is near;
-// then the strings are counted. `for_a_record`: the strings are a save
-// record the cache would keep.
-bool Held_Strings_Room(size_t replaced, size_t added, size_t& total, bool for_a_record = false) {
-  if (added <= replaced) return true;
+// The one decision of the strings' total: true when strings of `needed`
+// bytes may replace `replaced` bytes of them, and then counted in the tally.
+// `granted` comes in as the bytes the strings would rather take (room to grow
+// into, at least `needed`) and goes out as those counted: all of them where
+// the total has room for them as it is, else `needed`. Only `needed` makes
+// the saves held in memory let go of records. `total` receives what the
+// strings would take together when it says no. The tally takes no replaced
+// bytes off, so it only grows until the limit is near; then the strings are
+// counted. `for_a_record`: the strings are a save record the cache would keep.
+bool Held_Strings_Room(size_t replaced, size_t needed, size_t& granted, size_t& total,
+                       bool for_a_record = false) {
+  const size_t liked = std::max(granted, needed);
+  granted = liked;
+  if (liked <= replaced) return true;
   Variable_Store& live = The_Variable_Store;
   if (live.held_bytes_known &&
-      live.held_bytes_counted + live.held_bytes_grown + added <= Held_Strings_Limit) {
-    live.held_bytes_grown += added;
+      live.held_bytes_counted + live.held_bytes_grown + liked <= Held_Strings_Limit) {
+    live.held_bytes_grown += liked;
     return true;
   }
   size_t counted = Count_Held_String_Bytes();
+  size_t others = counted - std::min(counted, replaced);
   // The saves held in memory make room before a store is refused.
-  const size_t wanted = counted - std::min(counted, replaced) + added;
-  if (wanted > Held_Strings_Limit && Let_Go_Of_Save_Records(wanted - Held_Strings_Limit, for_a_record) > 0)
+  if (needed > replaced && others + needed > Held_Strings_Limit &&
+      Let_Go_Of_Save_Records(others + needed - Held_Strings_Limit, for_a_record) > 0) {
     counted = Count_Held_String_Bytes();
-  live.held_bytes_counted = counted - std::min(counted, replaced);
+    others = counted - std::min(counted, replaced);
+  }
+  live.held_bytes_counted = others;
   live.held_bytes_grown = 0;
   live.held_bytes_known = 1;
-  total = live.held_bytes_counted + added;
-  if (total <= Held_Strings_Limit) {
-    live.held_bytes_grown = added;
+  granted = others + liked <= Held_Strings_Limit ? liked : needed;
+  total = others + granted;
+  if (total <= Held_Strings_Limit || granted <= replaced) {
+    live.held_bytes_grown = granted;
     return true;
   }
   live.held_bytes_counted = counted;
+  return false;
+}
+
+// Held_Strings_Room, a refusal reported.
+bool Held_Strings_Granted(size_t replaced, size_t needed, size_t& granted) {
+  size_t total = 0;
+  if (Held_Strings_Room(replaced, needed, granted, total)) return true;
+  Report_Refusal(u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d "
+                 u"バイトを超える文字列は持てません",
+                 total, Held_Strings_Limit);
   return false;
 }
 
@@ -356,12 +378,8 @@ bool String_Within_Limit(size_t bytes) {
 }
 
 bool Held_Strings_Within_Limit(size_t replaced, size_t added) {
-  size_t total = 0;
-  if (Held_Strings_Room(replaced, added, total)) return true;
-  Report_Refusal(u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d "
-                 u"バイトを超える文字列は持てません",
-                 total, Held_Strings_Limit);
-  return false;
+  size_t granted = added;
+  return Held_Strings_Granted(replaced, added, granted);
 }
 
 size_t Save_Record_String_Bytes(const Game_State_Record& record) {
@@ -370,14 +388,13 @@ size_t Save_Record_String_Bytes(const Game_State_Record& record) {
 }
 
 bool Save_Record_Fits(size_t replaced, size_t bytes) {
-  size_t total = 0;
-  return Held_Strings_Room(replaced, bytes, total, true);
+  size_t granted = bytes, total = 0;
+  return Held_Strings_Room(replaced, bytes, granted, total, true);
 }
 
 void Recount_Held_Strings() { The_Variable_Store.held_bytes_known = 0; }
 
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
-  Self_Map_Id = -1;
   if (!String_Within_Limit(text.size())) return; // the old text stays
   // The strings kept together stay within their limit; `replaced` is what
   // the text the store replaces holds (0 where it is not known).
@@ -478,7 +495,6 @@ template <class Store> auto Kept_String_Of(Store& store, int32_t id) -> decltype
 const std::string* Variable_Store::Kept_String(int32_t id) const { return Kept_String_Of(*this, id); }
 
 void Variable_Store::Append_String(int32_t id, const std::string& text, bool (*go_on)()) {
-  Self_Map_Id = -1;
   if (go_on && !go_on()) return; // asked to end already: nothing is stored or reported
   std::string* const kept_at = Kept_String_Of(*this, id);
   if (!kept_at) {
@@ -494,15 +510,14 @@ void Variable_Store::Append_String(int32_t id, const std::string& text, bool (*g
   // A text that outgrows its memory moves into twice its length (at most the
   // longest string), so that short texts appended one after the other to a
   // long one do not move it each time; where the strings' total has no room
-  // for that, into what it needs, and only a text the total has no room for
-  // at all is refused.
+  // for that as it is, into what it needs (for which alone saves held in
+  // memory are let go), and only a text the total has no room for at all is
+  // refused.
   const bool grows = size > kept.capacity();
   const size_t replaced = Held_String_Bytes(kept);
-  size_t held =
-      grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit)) : std::max(replaced, size);
-  size_t total = 0;
-  if (held > size && !Held_Strings_Room(replaced, held, total)) held = size;
-  if (held == size && !Held_Strings_Within_Limit(replaced, held)) return;
+  const size_t needed = grows ? size : std::max(replaced, size);
+  size_t held = grows ? std::max(size, std::min(2 * kept.size(), String_Value_Limit)) : needed;
+  if (!Held_Strings_Granted(replaced, needed, held)) return;
   static constexpr size_t Piece = size_t(1) << 20;
   auto copy = [go_on](std::string& into, const char* from, size_t bytes) {
     for (size_t at = 0; at < bytes; at += Piece) {

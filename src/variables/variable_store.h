@@ -84,7 +84,7 @@ struct Live_Store_Mark {
 
 struct Variable_Store {
   Screen_State* screen_state = nullptr; // whose fields the system values serve
-  int32_t Self_Map_Id = -1;             // map of the next self-variable access; -1 the current map
+  int32_t Self_Map_Id = -1; // map the self variables address (Self_Map_Selection); -1 the current map
   std::vector<std::vector<std::vector<int32_t>>> Map_Self_Variables; // [map][event][0..9]
   std::vector<std::vector<int32_t>> Variable_Sets;                   // 10 sets; set 0 the normal variables
   std::vector<std::string> String_Variables;
@@ -136,6 +136,22 @@ struct Variable_Store {
   void Optimise_Common_Events();
 
   bool operator==(const Variable_Store&) const = default;
+};
+
+// The map whose self variables (1,000,000 + e*10 + n) the live store's
+// reads and stores address while it lives: a script's for one read or store,
+// a map's while its pages are looked at, a text's while it reads a value.
+// The selection ends with it, so no read or store of any kind leaves its map
+// to the next one another script makes. `map` -1 is the current map.
+class Self_Map_Selection {
+public:
+  explicit Self_Map_Selection(int32_t map);
+  ~Self_Map_Selection();
+  Self_Map_Selection(const Self_Map_Selection&) = delete;
+  Self_Map_Selection& operator=(const Self_Map_Selection&) = delete;
+
+private:
+  int32_t before_; // the selection it stands inside of
 };
 
 // The last ID of the kind of IDs (one range of the table above, or the

@@ -203,6 +203,42 @@ TEST_F(Save_Command_Test, SavesHeldInMemoryMakeRoomForTheRunningGamesStrings) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// Two saves each keep a database string of 15.6 MiB; a new session reads
+// them (a value written into slot 1) while the running game holds 14 strings
+// of 15.6 MiB and one of 3.9 MiB, 2 MiB short of the strings' total. An
+// append of 1,000 bytes to the string of 3.9 MiB, which its memory cannot
+// hold, takes the room its text needs, not twice its length: no save is
+// written or let go of.
+TEST_F(Save_Command_Test, AnAppendNearTheStringsTotalLetsNoSaveGo) {
+  constexpr int32_t S1 = 3000001, Row_0 = 1100000001, Short = S1 + 14;
+  constexpr size_t Store = 1000u << 12;
+  auto key = [](int slot) { return Save_Key(Save_Full_Path(Save_File_Name(slot, "Save/SaveData"))); };
+  The_Variable_Store.String_Variables.assign(24, std::string());
+  Script build;
+  build.Doubled_Text(S1, 14).Add(122, 0, {Row_0, 1, S1}).Set(2000005, 11);
+  for (int slot = 1; slot <= 2; ++slot) build.Add(220, 0, {0, slot});
+  build.Add(122, 0, {Row_0, 0, 0}, {""});
+  for (int32_t id = S1 + 1; id < Short; ++id) build.Add(122, 0, {id, 1, S1});
+  build.Doubled_Text(Short, 12);
+  Run(build.End());
+  ASSERT_EQ(The_Variable_Store.Get_String(Short).size(), Store);
+  The_Save_Manager = Save_Manager();
+  Run(Script()
+          .Add(222, 0, {55, 1, 2000005})
+          .Add(221, 0, {2000006, 2, 2000005})
+          .Add(122, 0, {Short, 1 << 8, 0}, {std::string(1000, 'z')})
+          .End());
+  EXPECT_EQ(The_Variable_Store.Get_String(Short).size(), Store + 1000);
+  EXPECT_EQ(Var(6), 11);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  const Save_Manager& cache = The_Save_Manager;
+  EXPECT_TRUE(cache.loaded.count(key(1))) << "slot 1 was let go";
+  EXPECT_TRUE(cache.loaded.count(key(2))) << "slot 2 was let go";
+  Save_Manager reader; // the file as it is, before the step's flush
+  ASSERT_TRUE(Load_Save_Slot(reader, 1, false, false, "Save/SaveData"));
+  EXPECT_EQ(reader.Entry(key(1)).variable_store.Get_Number(2000005), 11) << "slot 1 was written";
+}
+
 // Three saves each keep a database string of 3.9 MiB, and the running
 // game's strings leave room for two of their records. A menu that reads a
 // value of each save every step keeps two of them: the next step reads those

@@ -2,6 +2,7 @@
 // with cuts outside the text, multibyte and escape characters, text of
 // another code page, number targets, indirection and the waiting text entry.
 #include "catalog/message_catalog.h"
+#include "data/database.h"
 #include "interpreter_harness.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
@@ -9,6 +10,7 @@
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
+#include "support/database_writer.h"
 #include "support/termination_request.h"
 #include "text/text_codes.h"
 #include "text/text_expand.h"
@@ -429,6 +431,71 @@ TEST_F(String_Command_Test, ARequestToEndStopsALongAppendAndKeepsTheTarget) {
     EXPECT_EQ(Var(1), 0) << c.name;
     EXPECT_LT(The_Runtime_State.scene_index, 0) << c.name << ": the program ends";
   }
+}
+
+// A request to end the program that comes while an append copies its text
+// of 3.9 MiB or more in pieces of 1 MiB (when the copy first touches a page
+// in the middle of its second piece) stops it before the next piece: the
+// target keeps its text,
+// whether the text grows where it is or moves, and the interpreter ends with
+// the program. A request that comes before the copy starts (while the trace
+// of a watched database cell's append is written) stores nothing either.
+TEST_F(String_Command_Test, ARequestToEndBetweenThePiecesOfAnAppendKeepsTheTarget) {
+  constexpr int32_t Cell = 1100000001; // the string of row 0 of the changeable database
+  constexpr size_t MiB = size_t(1) << 20;
+  struct Case {
+    const char* name;
+    Script make;    // the target's and the source's texts
+    int32_t target; // appended to: 122 target += source
+    int32_t source;
+    bool watched; // the debug window shows the trace of the target
+    // Where the request comes, from the target's text before the append.
+    size_t (*touched)(const std::string& target);
+  } cases[] = {
+      {"moved into more room", Script().Doubled_Text(S0, 12).Doubled_Text(S1, 10), S0, S1, false,
+       [](const std::string&) { return MiB + MiB / 2; }},
+      {"grown where it is",
+       Script().Doubled_Text(S0, 13).Add(122, 0, {S0, 1 << 8, 0}, {"y"}).Doubled_Text(S1, 12), S0, S1, false,
+       [](const std::string& text) { return text.size() + MiB + MiB / 2; }},
+      {"appended to itself where it is",
+       Script()
+           .Doubled_Text(S1, 12)
+           .Doubled_Text(S0, 12)
+           .Add(122, 0, {S0, 1 << 8, 0}, {"y"})
+           .Add(122, 0, {S0, 1, S1}), // the text of S1 in the room S0 has grown
+       S0, S0, false, [](const std::string& text) { return text.size() + MiB + MiB / 2; }},
+      {"a watched database cell", Script().Doubled_Text(S1, 11).Add(122, 0, {Cell, 1, S1}), Cell, S1, true,
+       [](const std::string& text) { return text.size() / 2; }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    Add_Db_Type(The_Changeable_Database, "T", {{"n", 1, 0}, {"s", 2, 0}}, {"r0"}, {{0}}, {{""}});
+    Script make = c.make;
+    if (c.watched) {
+      Debug_Window_Visible = 1; // a test play with the debug window up
+      make.Add(106, 0, {}, {"ValWatch:ON=1100000001"});
+    }
+    Start_Main(make.End());
+    Run_Frames(1);
+    const std::string* kept = c.target == Cell ? The_Changeable_Database.String_Cell(0, 0, 1)
+                                               : The_Variable_Store.Kept_String(c.target);
+    ASSERT_NE(kept, nullptr);
+    const std::string before = *kept;
+    ASSERT_GT(before.size(), MiB);
+    Start_Main(Script().Add(122, 0, {c.target, Flags(1, 1), c.source}).Set(V0 + 1, 1).End());
+    {
+      Termination_Requested_At_Touch request(kept->data() + c.touched(before));
+      Run_Frames(1);
+      EXPECT_TRUE(request.Touched());
+    }
+    EXPECT_TRUE(Str(c.target) == before) << Str(c.target).size() << " bytes, " << before.size() << " before";
+    EXPECT_EQ(Var(1), 0);
+    EXPECT_LT(The_Runtime_State.scene_index, 0) << "the program ends";
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+  }
+  Debug_Window_Visible = 0;
 }
 
 // Asked to end while a script shows a range of string pictures (here at the

@@ -3,7 +3,11 @@
 // come; after, it is forgotten and the signals are as they were at start.
 #pragma once
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <csignal>
+#include <cstdint>
 #include <string>
 
 #include "platform/process.h"
@@ -42,4 +46,53 @@ public:
   }
   Termination_Requested_At_Report(const Termination_Requested_At_Report&) = delete;
   Termination_Requested_At_Report& operator=(const Termination_Requested_At_Report&) = delete;
+};
+
+// The request to end comes when the player first touches the memory page
+// that holds `inside` (a page in the middle of a long text, or of the room
+// kept for it to grow into), as the desktop's request comes while the player
+// works through that text; until then, and after, as Termination_Requested.
+// The page must lie wholly in memory the test's strings hold. One at a time.
+class Termination_Requested_At_Touch {
+public:
+  explicit Termination_Requested_At_Touch(const void* inside) {
+    Process_Catch_Termination();
+    const uintptr_t size = uintptr_t(sysconf(_SC_PAGESIZE));
+    page_ = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(inside) & ~(size - 1));
+    page_size_ = size;
+    touched_ = 0;
+    struct sigaction action = {};
+    action.sa_sigaction = On_Fault;
+    action.sa_flags = SA_SIGINFO;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGSEGV, &action, &old_action_);
+    mprotect(page_, page_size_, PROT_NONE);
+  }
+  ~Termination_Requested_At_Touch() {
+    mprotect(page_, page_size_, PROT_READ | PROT_WRITE);
+    sigaction(SIGSEGV, &old_action_, nullptr);
+    Process_Catch_Termination(); // the request is forgotten
+    std::signal(SIGTERM, SIG_DFL);
+    std::signal(SIGINT, SIG_DFL);
+  }
+  Termination_Requested_At_Touch(const Termination_Requested_At_Touch&) = delete;
+  Termination_Requested_At_Touch& operator=(const Termination_Requested_At_Touch&) = delete;
+  // True once the page was touched (and the request came).
+  static bool Touched() { return touched_ != 0; }
+
+private:
+  static void On_Fault(int, siginfo_t* info, void*) {
+    char* const at = static_cast<char*>(info->si_addr);
+    if (at >= page_ && at < page_ + page_size_) {
+      mprotect(page_, page_size_, PROT_READ | PROT_WRITE);
+      touched_ = 1;
+      std::raise(SIGTERM);
+      return; // the access is made again, now allowed
+    }
+    sigaction(SIGSEGV, &old_action_, nullptr); // any other fault is a fault
+  }
+  static inline char* page_ = nullptr;
+  static inline size_t page_size_ = 0;
+  static inline struct sigaction old_action_ = {};
+  static inline volatile std::sig_atomic_t touched_ = 0;
 };
