@@ -334,11 +334,17 @@ bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id)
   return Compile_List(list, common_event_id);
 }
 
+void Compile_Running_Copy(std::vector<Event_Command>& list, int common_event_id) {
+  if (The_Compiled_Stamp.in_force && Compile_List(list, common_event_id)) return;
+  for (Event_Command& c : list) Decompile(c);
+}
+
 bool Compile_Common_Events() {
   // A new stamp (never 0): copies of lists compiled before run their
   // commands plain.
   if (++The_Compiled_Stamp.stamp == 0) ++The_Compiled_Stamp.stamp;
   The_Compiled_Stamp.storage_generation = Operand_Storage_Generation();
+  The_Compiled_Stamp.in_force = 1;
   std::deque<std::vector<Event_Command>> kept;
   for (int i = 0; i < Common_Events.Count(); ++i) kept.push_back(Common_Events[i].commands);
   System_Value_Services& services = The_System_Value_Services();
@@ -350,6 +356,7 @@ bool Compile_Common_Events() {
     }
     // The value watch needs every store to pass the plain commands: every
     // list goes back to what it was, with no compiled form left in it.
+    The_Compiled_Stamp.in_force = 0;
     for (int k = 0; k < Common_Events.Count() && size_t(k) < kept.size(); ++k) {
       std::vector<Event_Command>& list = Common_Events[k].commands;
       for (size_t j = 0; j < list.size() && j < kept[size_t(k)].size(); ++j) {

@@ -51,6 +51,11 @@ bool Compile_Common_Events();
 // The compiled forms of one list, for the common event `common_event_id`.
 // False when the list asks for the value watch in test play.
 bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id);
+// A running copy of common event `common_event_id`'s list (a reserved or
+// automatic common event) compiled under an earlier compilation: compiled
+// again under the current one, its operand addresses taken from the storage
+// as it is now; back to its plain forms when compilation is off.
+void Compile_Running_Copy(std::vector<Event_Command>& list, int common_event_id);
 
 inline bool Is_Compiled_Variable_Code(int32_t code) {
   return code >= Compiled_Variable && code <= Compiled_Variable + 42;

@@ -91,6 +91,9 @@ Event_Interpreter& Event_Interpreter::operator=(const Event_Interpreter& other) 
   Copy_From(other);
   Child = other.Child;
   Own_Commands = other.Own_Commands;
+  // A compiled copy's literal operands address the list it was compiled in:
+  // these commands take their addresses anew before they run.
+  for (Event_Command& c : Own_Commands) c.compiled_stamp = 0;
   bool own_list = other.Commands == &other.Own_Commands;
   Adopt_Links(own_list, own_list ? Index_In(other.Own_Commands, other.Current_Command) : -1);
   return *this;

@@ -88,7 +88,8 @@ struct Event_Interpreter {
 
   Event_Interpreter() = default;
   // Copies member by member, the child included; the copy's child calls the
-  // copy its parent, and a list or command held in Own_Commands is the copy's.
+  // copy its parent, and a list or command held in Own_Commands is the copy's
+  // (its compiled commands take their operand addresses anew before they run).
   Event_Interpreter(const Event_Interpreter& other);
   Event_Interpreter(Event_Interpreter&& other) noexcept;
   Event_Interpreter& operator=(const Event_Interpreter& other);
@@ -254,11 +255,11 @@ struct Event_Interpreter {
   // The compiled forms of the frequent commands (one entry for all codes).
   bool Command_Compiled();
   // Whether the current compiled command's addresses are from the current
-  // compilation (its stamp); after a move of the
-  // storage it compiles again and steps back so that the command is fetched
-  // anew (Compiled_Refetch).
-  enum { Compiled_Current, Compiled_Refetch, Compiled_Run_Plain };
-  int Compiled_Addresses_Current();
+  // compilation (its stamp), once a move of the storage since the last one,
+  // or a running copy of a list made before it, had its list compiled again
+  // (the command keeps its place and its code). False when it is still not
+  // compiled: its plain form runs.
+  bool Compiled_Addresses_Current();
   // The compiled database operation: cell := cell op variable, or (read)
   // variable := variable op cell.
   void Compiled_Database_Operation(bool read);

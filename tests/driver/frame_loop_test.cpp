@@ -262,24 +262,31 @@ TEST_F(Frame_Loop_Run, AnEventsExtraWaitIsWaitedOnceAtEveryFrameRate) {
   // the millisecond path counts its own pacing wait toward it (a 100 ms gap),
   // the microsecond path adds it to the coarse wait (116 ms). Early passes and
   // passes after a long run (when a credit carried from pass to pass would
-  // have swallowed the wait) alike.
+  // have swallowed the wait) alike. A negative pause asked for after it in the
+  // same frame adds nothing and takes nothing off it.
   struct Case {
     int interval;
     int wait_sixtieths; // before the command
     int extra_ms;
     int gap_ms;
-  } cases[] = {{1, 20, 100, 100},   {1, 1000, 100, 116}, {2, 20, 100, 100},
-               {2, 2000, 100, 100}, {1, 20, 3000, 3000}, {1, 1000, 3000, 3016}};
+    int then_ms = 0; // a second 1000 kind 5 right after the first, when not 0
+  } cases[] = {{1, 20, 100, 100},         {1, 1000, 100, 116},       {2, 20, 100, 100},
+               {2, 2000, 100, 100},       {1, 20, 3000, 3000},       {1, 1000, 3000, 3016},
+               {1, 20, 100, 100, -60},    {1, 1000, 100, 116, -100}, {2, 20, 100, 100, -2000000000},
+               {1, 20, 3000, 3000, -2999}};
   for (auto& c : cases) {
     Reset_World();
     Reset_Frame_Meter();
     The_Screen_Metrics.frame_interval = c.interval;
-    script = {Make_Event_Command(180, {c.wait_sixtieths}), Make_Event_Command(1000, {5, c.extra_ms}, {""}),
-              Make_Event_Command(180, {6000}), Make_Event_Command(Event_Command_End_Code)};
+    script = {Make_Event_Command(180, {c.wait_sixtieths}), Make_Event_Command(1000, {5, c.extra_ms}, {""})};
+    if (c.then_ms != 0) script.push_back(Make_Event_Command(1000, {5, c.then_ms}, {""}));
+    script.insert(script.end(),
+                  {Make_Event_Command(180, {6000}), Make_Event_Command(Event_Command_End_Code)});
     const int passes_before = c.wait_sixtieths / c.interval;
     Run(passes_before + 40);
     const std::string name = "interval " + std::to_string(c.interval) + " after " +
-                             std::to_string(passes_before) + " wait " + std::to_string(c.extra_ms);
+                             std::to_string(passes_before) + " wait " + std::to_string(c.extra_ms) +
+                             " then " + std::to_string(c.then_ms);
     ASSERT_EQ(passes.size(), size_t(passes_before + 40)) << name;
     const int length = Frame_Length_Ms(c.interval);
     int long_gaps = 0;

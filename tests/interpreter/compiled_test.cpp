@@ -7,8 +7,10 @@
 #include "interpreter/system_values.h"
 #include "interpreter_harness.h"
 #include "pictures/screen_state.h"
+#include "save_game_fixture.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "support/common_event_writer.h"
 #include "support/database_writer.h"
 #include "variables/variable_store.h"
 
@@ -17,6 +19,7 @@ namespace {
 constexpr int32_t Var_Base = 2000000;
 constexpr int32_t Self_Base = 1600000;
 constexpr int32_t User_Cell = 1000000000;      // user database type 0, data 0, item 0
+constexpr int32_t Cdb_Cell_0_1_0 = 1100000100; // changeable database type 0, data 1, item 0
 constexpr int32_t Cdb_Cell_0_2_0 = 1100000200; // changeable database type 0, data 2, item 0
 
 struct Compiled_Test : Interpreter_Test {
@@ -242,7 +245,8 @@ TEST_F(Compiled_Test, OperandsNeverDangleWhenTheStorageMoves) {
     Run_Common(0);
     EXPECT_EQ(Var(1), 12) << "fresh store " << fresh_store;
   }
-  // A copy of the list made before a new compilation runs plain.
+  // A copy of the list made before a new compilation is compiled again
+  // before it runs.
   std::vector<Event_Command> copy = Common_Events[0].commands;
   The_Variable_Store.Reset();
   The_Variable_Store.Variable_Sets[0].assign(60, 0);
@@ -494,4 +498,124 @@ TEST_F(Compiled_Test, CellTargetsSurviveRowCommands) {
   Run_Common(0);
   EXPECT_EQ(The_Changeable_Database.Read_Number(0, 2, 0), 3 + 5);
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+namespace {
+
+// A game of three databases whose changeable type 0 has three rows of a
+// number item (default 3) and a string item, a save in slot 1, and the
+// ".common" file "extra.common" (one event that adds 1 to variable 40).
+struct Compiled_Storage_Test : Save_Game_Test {
+  std::filesystem::path old_folder;
+
+  void SetUp() override {
+    Save_Game_Test::SetUp();
+    old_folder = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path); // the player runs in its game folder
+    Database db;
+    Add_Db_Type(db, "A", {{"n", 1, 3}, {"s", 2, 0}}, {"r0", "r1", "r2"}, {{1}, {2}, {3}},
+                {{"x"}, {"y"}, {"z"}});
+    ASSERT_TRUE(Write_Database_Pair(folder.path, "BasicData/CDataBase", db));
+    Load_Databases(false);
+    Build_Database_Name_Maps();
+    Common_Event inserted;
+    inserted.name = "inserted";
+    inserted.commands = Script().Add_To(Var_Base + 40, 1).End().commands;
+    ASSERT_TRUE(Write_Common_Event_File(folder.path + "/extra.common", {inserted}));
+    Run(Script().Add(220, 0, {0, 1}).End());
+    ASSERT_TRUE(Exists("Save/SaveData01.sav"));
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_folder);
+    Save_Game_Test::TearDown();
+  }
+};
+
+// What follows the storage command in the compiled common event: variables
+// and a slot of its own by compiled subtractions (they wrap where the plain
+// form clamps at -2,000,000,000), a changeable cell as a compiled target, and
+// a compiled remainder of a cell by a variable holding 0 (1 where the plain
+// form gives 0).
+Script& Compiled_Tail(Script& s) {
+  Push(s, Op(Var_Base + 28, -40000, 50000, 0, 2));                // V28 := -2,000,000,000
+  Push(s, Op(Var_Base + 25, 40000, 50000, 0, 2));                 // V25 := 2,000,000,000
+  Push(s, Op(Self_Base + 3, Var_Base + 28, Var_Base + 25, 0, 1)); // slot 3 := V28 - V25
+  Push(s, Op(Var_Base + 27, Self_Base + 3, 0, 0, 0));             // V27 := slot 3 + 0
+  Push(s, Op(Cdb_Cell_0_1_0, Var_Base + 27, 0, 0, 0));            // cell (0, 1, 0) := V27 + 0
+  s.Set(Var_Base + 2, 7);
+  s.Add(250, 0, {0, 0, 0, 0, Var_Base + 2});      // cell (0, 0, 0) := V2
+  s.Add(250, 0, {0, 0, 0, 5 << 4, Var_Base + 1}); // cell (0, 0, 0) := cell mod V1 (0)
+  return s.End();
+}
+
+} // namespace
+
+// A compiled common event goes on in its compiled forms after a command that
+// moves or resizes the storage its operands address, whether it was called
+// (it runs the common event's own list), reserved or started automatically
+// (it runs a copy): its operands are taken anew and address the storage as it
+// is now. A load ends the event that loads there.
+TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStorageCommand) {
+  constexpr int32_t Wrapped = 294967296; // -2,000,000,000 - 2,000,000,000 in 32 bits
+  struct Case {
+    const char* name;
+    Script commands;
+    int rows;  // of changeable type 0 afterwards
+    bool ends; // the event ends at the command
+  };
+  const Case cases[] = {
+      {"252 insert of two rows at row 0", Script().Add(252, 0, {0, 0, 0, 0 << 12, 2}), 5, false},
+      {"252 removal of row 0", Script().Add(252, 0, {0, 0, 0, 1 << 12, 1}), 2, false},
+      {"252 copy of row 2 onto row 0", Script().Add(252, 0, {0, 2, 0, 2 << 12, 0}), 3, false},
+      {"250 -2 after a growth to seven rows",
+       Script().Add(250, 0, {0, 6, 0, 0, Var_Base + 2}).Add(250, 0, {0, -2, 0, 0, 0}), 3, false},
+      {"220 load", Script().Add(220, 0, {1, 1}), 3, true},
+      {"300 insert of a .common file", Script().Add(300, 0, {0, 0}, {"extra.common"}), 3, false},
+      {"string variable 500 made", Script().Add(122, 0, {3000500, 0, 0}, {"x"}), 3, false},
+      {"number slot of common event 60 made", Script().Set(15006001, 5), 3, false},
+      {"string slot of common event 60 made", Script().Add(122, 0, {15006005, 0, 0}, {"x"}), 3, false},
+  };
+  enum Start { Called, Reserved, Automatic };
+  for (const Case& c : cases) {
+    for (Start start : {Called, Reserved, Automatic}) {
+      SCOPED_TRACE(std::string(c.name) + (start == Called     ? ", called"
+                                          : start == Reserved ? ", reserved"
+                                                              : ", automatic"));
+      TearDown();
+      SetUp();
+      Common_Events.Resize(1);
+      // An automatic start while variable 0 is 0, which the event ends.
+      if (start == Automatic) Common_Events[0].start = 0x21;
+      Script event = Script().Set(Var_Base, 1);
+      event.commands.insert(event.commands.end(), c.commands.commands.begin(), c.commands.commands.end());
+      Common_Events[0].commands = Compiled_Tail(event).commands;
+      The_Variable_Store.Optimise_Common_Events();
+      Main().Setup(1);
+      const size_t first = 1 + c.commands.commands.size();
+      const int32_t code = c.commands.commands.back().Code();
+      ASSERT_EQ(Common_Events[0].commands[first + 2].Code(), Compiled_Variable + 1);
+      ASSERT_EQ(Common_Events[0].commands[first + 4].Code(), Compiled_Variable);
+      ASSERT_EQ(Common_Events[0].commands[first + 7].Code(), Compiled_Database_To_Cell);
+      if (start == Automatic)
+        Run_Frames(1);
+      else
+        Run(start == Called ? Script().Add(210, 0, {500000, 0}).End() : Script().Add(211, 0, {500000}).End());
+      Run_Frames(2);
+      EXPECT_FALSE(Main().Is_Running());
+      EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows);
+      if (c.ends) {
+        EXPECT_EQ(Var(27), 0) << "the loaded game";
+        EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+        continue;
+      }
+      EXPECT_EQ(Var(27), Wrapped);
+      EXPECT_EQ(The_Variable_Store.Get_Number(15000003), Wrapped);
+      EXPECT_EQ(The_Changeable_Database.Read_Number(0, 1, 0), Wrapped) << "the row that is row 1 now";
+      for (int row = 2; row < c.rows; ++row)
+        EXPECT_NE(The_Changeable_Database.Read_Number(0, row, 0), Wrapped);
+      EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), 1);
+      EXPECT_EQ(Var(40), code == 300 ? 1 : 0) << "the inserted event runs once";
+      EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+    }
+  }
 }

@@ -290,11 +290,13 @@ TEST_F(File_Command_Test, FileNamesKeepTheirBackslashesAndFillInValues) {
 }
 
 TEST_F(File_Command_Test, PausesTheFrameLoopAndAbortsTheMainScript) {
-  The_Runtime_State.extra_wait_ms = 30;
+  // Pauses add up until the frame loop waits them (none runs here); a
+  // negative one adds nothing.
+  Run_Command(1000, {5, 30}, {});
   Run_Command(1000, {5, -100}, {});
-  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 0);
+  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 30);
   Run_Command(1000, {5, 40}, {});
-  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 40);
+  EXPECT_EQ(The_Runtime_State.extra_wait_ms, 70);
 
   Script script;
   script.Add(1002).Set(2000001, 5).End();

@@ -6,7 +6,10 @@
 #include "data/game_settings.h"
 #include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
+#include "shell/game_random.h"
 #include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+#include "support/event_writer.h"
 #include "support/game_version.h"
 #include "variables/variable_store.h"
 
@@ -57,6 +60,40 @@ TEST_F(Picture_Command, ShowsMovesAndErases) {
   ASSERT_EQ(The_Picture_List.Find(8)->delay_queue.size(), 1u);
   Run_150({3 | 1 << 24, 9, 6});
   EXPECT_TRUE(The_Picture_List.Find(8)->delay_queue.empty());
+}
+
+// A delay reset reads argument 3 as its range end, once, and only with the
+// range bit (it has no frames): a random number as the end draws one number
+// from the game's generator, as the number the script draws next shows.
+TEST_F(Picture_Command, ADelayResetReadsItsRangeEndOnce) {
+  The_Runtime_State.scene_index = 1; // the map scene, which runs the scripts
+  The_Variable_Store.Variable_Sets[0].assign(10, 0);
+  constexpr int32_t Random_End = 8000099;                                       // a random number 0..99
+  const Event_Command draw = Make_Event_Command(121, {2000001, 8999999, 0, 0}); // V1 := random 0..999,999
+  auto drawn_after = [&](std::vector<Event_Command> commands) {
+    commands.push_back(draw);
+    commands.push_back(Make_Event_Command(Event_Command_End_Code));
+    Game_Random(2, 20260101);
+    Event_Interpreter& main = The_Screen_State.main_interpreter;
+    main.Start(&commands, -1, -1);
+    for (int frame = 0; frame < 3 && main.Is_Running(); ++frame) main.Run();
+    EXPECT_FALSE(main.Is_Running());
+    main.Clear();
+    return The_Variable_Store.Get_Number(2000001);
+  };
+  struct Case {
+    const char* name;
+    int32_t flags;
+    int draws; // of the range end
+  } cases[] = {{"a range", 3 | 1 << 24, 1}, {"one picture", 3, 0}};
+  for (const Case& c : cases) {
+    std::vector<Event_Command> earlier_draws;
+    for (int k = 0; k < c.draws; ++k)
+      earlier_draws.push_back(Make_Event_Command(121, {2000002, Random_End, 0, 0}));
+    EXPECT_EQ(drawn_after({Make_Event_Command(150, {c.flags, 1, Random_End})}), drawn_after(earlier_draws))
+        << c.name;
+  }
+  EXPECT_TRUE(Picture_Reports().empty());
 }
 
 TEST_F(Picture_Command, ZoomModesAndColours) {

@@ -1,8 +1,10 @@
 // The compiled forms of the frequent commands, executed inside the dispatcher.
 // They work on 32-bit two's-complement values and wrap where the plain forms
 // clamp. A compiled command whose addresses are not from the current
-// compilation (a copy of a list made before it, or storage that has moved
-// since) runs its plain form instead.
+// compilation (storage that has moved since, or a running copy of a list made
+// before it) has its list compiled again and runs with the addresses taken
+// anew; it runs its plain form only where it compiles no more (its storage is
+// gone) or compilation is off.
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
 #include "data/database.h"
@@ -20,17 +22,20 @@ inline int32_t Wrap(int64_t v) { return int32_t(uint32_t(uint64_t(v))); }
 
 } // namespace
 
-int Event_Interpreter::Compiled_Addresses_Current() {
+bool Event_Interpreter::Compiled_Addresses_Current() {
   const Event_Command& c = *Current_Command;
-  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation()) {
-    // The storage moved: every common event is compiled again and this
-    // command is fetched once more in its new form.
-    Compile_Common_Events();
-    --Line;
-    return Compiled_Refetch;
-  }
-  if (c.compiled_stamp == The_Compiled_Stamp.stamp && !c.operands.empty()) return Compiled_Current;
-  return Compiled_Run_Plain;
+  const int32_t code = c.Code();
+  auto current = [&c, code] {
+    return c.compiled_stamp == The_Compiled_Stamp.stamp && !c.operands.empty() && c.Code() == code;
+  };
+  // The storage moved: every common event's list is compiled again where it
+  // is, this command with it.
+  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation()) Compile_Common_Events();
+  // A reserved or automatic common event runs a copy of its list, which that
+  // compilation does not reach: it is compiled again here.
+  if (!current() && Commands == &Own_Commands && Common_Event_Id >= 0)
+    Compile_Running_Copy(Own_Commands, Common_Event_Id);
+  return current();
 }
 
 bool Event_Interpreter::Command_Compiled() {
@@ -39,7 +44,7 @@ bool Event_Interpreter::Command_Compiled() {
   if (code >= 210000 && code <= 210042) {
     // The dispatcher runs the current ones inline; here the others.
     if (Run_Compiled_Variable(c)) return true;
-    if (Compiled_Addresses_Current() == Compiled_Run_Plain) Command_Set_Variable();
+    if (!Compiled_Addresses_Current() || !Run_Compiled_Variable(c)) Command_Set_Variable();
     return true;
   }
   const std::vector<int32_t>& cache = c.jump_cache;
@@ -83,8 +88,8 @@ bool Event_Interpreter::Command_Compiled() {
   default: break;
   }
   if (code >= 111000 && code <= 111006) {
-    if (int state = Compiled_Addresses_Current(); state != Compiled_Current) {
-      if (state == Compiled_Run_Plain) Command_Condition_Numbers();
+    if (!Compiled_Addresses_Current()) {
+      Command_Condition_Numbers();
       return true;
     }
     const int32_t a = *c.operands[0], b = *c.operands[1];
@@ -115,8 +120,8 @@ bool Event_Interpreter::Command_Compiled() {
     return true;
   }
   if (code == Compiled_Database_To_Cell || code == Compiled_Database_From_Cell) {
-    if (int state = Compiled_Addresses_Current(); state != Compiled_Current) {
-      if (state == Compiled_Run_Plain) Command_Database();
+    if (!Compiled_Addresses_Current()) {
+      Command_Database();
       return true;
     }
     Compiled_Database_Operation(code == Compiled_Database_From_Cell);

@@ -52,7 +52,9 @@ bool Event_Interpreter::Command_Picture() {
     last = std::max(first, end);
     first = std::min(first, end);
   }
-  const int32_t frames = number(3);
+  // Show, move and erase take their frames from argument 3; a delay reset
+  // has none (argument 3 is its range end, read above).
+  const int32_t frames = operation <= 2 ? number(3) : 0;
   // The watch trace, before the operation runs.
   const char16_t* word = operation == 0   ? u"New"
                          : operation == 1 ? u"Move"

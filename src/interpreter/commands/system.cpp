@@ -3,6 +3,7 @@
 // folder (Safe_Game_Path); copies go through the file layer's write path, so
 // a target is replaced only by a complete new file.
 // Each handler returns true when its command is done.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
@@ -237,8 +238,11 @@ bool Event_Interpreter::Command_File_Operation() {
   }
   case 4: Screen_Capture_Command(name, true); break;
   case 5: {
-    int64_t wait = int64_t(The_Runtime_State.extra_wait_ms) + Read_Number(Argument(2));
-    The_Runtime_State.extra_wait_ms = wait < 0 ? 0 : int32_t(wait > INT32_MAX ? INT32_MAX : wait);
+    // A pause adds to what the frame waits: a negative one adds nothing, so
+    // it never takes time off a pause asked for before it.
+    const int64_t wait =
+        int64_t(The_Runtime_State.extra_wait_ms) + std::max<int64_t>(0, Read_Number(Argument(2)));
+    The_Runtime_State.extra_wait_ms = int32_t(std::clamp<int64_t>(wait, 0, INT32_MAX));
     break;
   }
   default: break;
