@@ -28,6 +28,13 @@ namespace {
 
 constexpr int32_t Done = 2000000; // the start event has begun its one run
 
+// How often `part` stands in `text`.
+int Count_Of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
+
 std::vector<std::string> Reports;
 void Record_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
   Reports.push_back(line1 + "\n" + line2 + "\n" + line3);
@@ -206,14 +213,9 @@ TEST_F(Saved_Game_Test, AMissingImageIsReportedOnceAtTheStartAndOnceAfterALoad) 
                      villager}),
              game);
   if (HasFatalFailure()) return;
-  auto count = [](const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  };
   auto reports_of = [&](const std::string& name) {
     int n = 0;
-    for (const std::string& report : Reports) n += count(report, name);
+    for (const std::string& report : Reports) n += Count_Of(report, name);
     return n;
   };
   // The start event saves after 5 frames and loads 10 frames later, once (the
@@ -251,11 +253,6 @@ TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlaye
   };
   static std::string common_events;
   common_events = folder + "Data/BasicData/CommonEvent.dat";
-  auto count = [](const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  };
   Input_Script_Enable(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -293,7 +290,7 @@ TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlaye
     EXPECT_NE(damaged_at, 0);
     EXPECT_TRUE(Box_Shown_With("CommonEvent.dat"));
     if (c.load) EXPECT_EQ(The_Screen_State.last_save_slot, 1) << "the save was loaded";
-    EXPECT_EQ(count(Read_File("Game_ErrorLog.txt"), "CommonEvent.dat"), c.logged)
+    EXPECT_EQ(Count_Of(Read_File("Game_ErrorLog.txt"), "CommonEvent.dat"), c.logged)
         << Read_File("Game_ErrorLog.txt");
   }
   Input_Script_Clear_Keys();
