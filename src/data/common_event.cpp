@@ -42,18 +42,19 @@ void Show_Version_Message() {
       Message_Text(u"読み込み失敗"), Message_Box_Ok);
 }
 
-std::string Broken_Message_Text(const std::string& path) {
-  return Fill_Message(Message_Text(u"コモンイベントファイル \"%s\"が破損しています。"),
-                      {Game_File_Name(path)});
+// A read that failed, in its box; when the player ends after it, the report
+// goes to the error log as well.
+void Show_Read_Failure(const std::string& text, const std::string& caption, bool ends_player) {
+  if (ends_player)
+    Show_Fatal_Error_Box(text, caption);
+  else
+    Message_Box(text, caption);
 }
 
-// A file of common events that a script adds: the game goes on without the
-// rest of it.
-void Show_Broken_Message(const std::string& path) { Message_Box(Broken_Message_Text(path), "Error"); }
-
-// The game's common events: the game cannot do without them.
-void Show_Fatal_Broken_Message(const std::string& path) {
-  Show_Fatal_Error_Box(Broken_Message_Text(path), "Error");
+void Show_Broken_Message(const std::string& path, bool ends_player) {
+  Show_Read_Failure(
+      Fill_Message(Message_Text(u"コモンイベントファイル \"%s\"が破損しています。"), {Game_File_Name(path)}),
+      "Error", ends_player);
 }
 
 // What a section byte says.
@@ -170,37 +171,37 @@ void Common_Event_List::Resize(int n) {
   for (size_t i = 0; i < events.size(); ++i) events[i].id = int32_t(i);
 }
 
-int Load_Common_Events(const std::string& file_name) {
-  return Load_Common_Events_From(Common_Events, Event_Data_Folder() + file_name);
+int Load_Common_Events(const std::string& file_name, bool ends_player) {
+  return Load_Common_Events_From(Common_Events, Event_Data_Folder() + file_name, ends_player);
 }
 
-int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
+int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bool ends_player) {
   Operand_Storage_Changed(); // the command lists are read again
   Byte_Cursor& in = Data_File_Cursor;
   int error = 0;
   if (!in.Load_File(path, error)) {
     std::string text = Unreadable_File_Text(path, error);
-    Show_Fatal_Error_Box(
+    Show_Read_Failure(
         text.empty() ? std::string(Message_Text(u"コモンイベントデータの読み込みに失敗しました")) : text,
-        Message_Text(u"読み込みエラー"));
+        Message_Text(u"読み込みエラー"), ends_player);
     return 0;
   }
   Data_File_Header header;
   if (!Open_Event_Data_File(in, Data_File_Kind_Dat, 'C', header)) {
     in.Release();
-    Show_Fatal_Broken_Message(path);
+    Show_Broken_Message(path, ends_player);
     return 0;
   }
   uint8_t format = in.Read_UInt8();
   if (in.Overrun() || (format != 0x8F && format != 0x90 && format != 0xC9)) {
     in.Release();
-    Show_Fatal_Broken_Message(path);
+    Show_Broken_Message(path, ends_player);
     return 0;
   }
   int32_t n = 0;
   if (!Read_Bounded_Count(in, n, Common_Event_Min_Bytes)) {
     in.Release();
-    Show_Fatal_Broken_Message(path);
+    Show_Broken_Message(path, ends_player);
     return 0;
   }
   list.Resize(n);
@@ -210,7 +211,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
     if (!read) {
       in.Release();
       list.Ensure_One();
-      Show_Fatal_Broken_Message(path);
+      Show_Broken_Message(path, ends_player);
       return 0;
     }
   }
@@ -218,7 +219,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path) {
   uint8_t trailer = in.Read_UInt8();
   if (in.Overrun() || (trailer != 0x8F && trailer != 0x90)) {
     in.Release();
-    Show_Fatal_Broken_Message(path);
+    Show_Broken_Message(path, ends_player);
     return 0;
   }
   Test_Data_File_Damage(in, header, path);
@@ -232,6 +233,7 @@ int Load_Common_Event_File(const std::string& path, int first_index) {
   return Load_Common_Event_File_Into(Common_Events, path, first_index);
 }
 
+// A file that a script adds: the game goes on without the rest of it.
 int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path, int first_index) {
   if (first_index < 0) return -1;
   Byte_Cursor& in = Data_File_Cursor;
@@ -245,7 +247,7 @@ int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path
   int32_t n = 0;
   if (!Read_Bounded_Count(in, n, Common_Event_Min_Bytes)) {
     in.Release();
-    Show_Broken_Message(path);
+    Show_Broken_Message(path, false);
     return 0;
   }
   int64_t size = std::max<int64_t>(list.Count(), int64_t(first_index) + n);
@@ -257,7 +259,7 @@ int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path
     // The records after a damaged one cannot be found: stop there.
     if (!read) {
       in.Release();
-      Show_Broken_Message(path);
+      Show_Broken_Message(path, false);
       return i;
     }
   }

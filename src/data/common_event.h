@@ -67,8 +67,11 @@ struct Common_Event_List {
 // The list the game uses.
 
 // Reads the data folder's file of that name ("BasicData/CommonEvent.dat")
-// into the global list: 1 when read, 0 after a failure.
-int Load_Common_Events(const std::string& file_name);
+// into the global list: 1 when read, 0 after a failure, which is shown in a
+// box. `ends_player`: the caller ends the player after a failure (a start or
+// a return to the title), so the report goes to the error log as well;
+// after a load or a test-play reload the game goes on.
+int Load_Common_Events(const std::string& file_name, bool ends_player = false);
 // Rebuilds Common_Event_Name_Index from the common-event list (the later of
 // two events with one name wins).
 void Build_Common_Event_Name_Index();
@@ -77,7 +80,7 @@ void Build_Common_Event_Name_Index();
 // name index is rebuilt. The caller compiles the commands again.
 void Reload_Common_Events();
 // The same into a given list from a path as the file layer takes it.
-int Load_Common_Events_From(Common_Event_List& list, const std::string& path);
+int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bool ends_player = false);
 // Reads a single ".common" file into the global list from `first_index` on.
 // Returns the number of events read, -1 when the file cannot be opened or has
 // no valid magic (or leaves the game folder). A damaged record stops the read

@@ -59,7 +59,8 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   The_Picture_List.Clear(1);
   scene.Release();
   // 2-4: Game.dat again, the language, sampling and background running.
-  if (!Load_Game_Settings(The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "BasicData/Game.dat", false))
+  if (!Load_Game_Settings(The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "BasicData/Game.dat",
+                          false))
     Load_Game_Settings(The_Game_Paths.exe_folder + "Game.dat", true);
   Message_Language_At_Reset();
   The_Screen_Metrics.filter_mode = The_Game_Settings.Byte(Byte_Draw_Filter);
@@ -72,7 +73,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   Common_Event_Name_Index.clear();
   Common_Events = Common_Event_List();
   Draw_Loading_Screen(33);
-  if (!Load_Common_Events("BasicData/CommonEvent.dat")) Game_Exit(1);
+  if (!Load_Common_Events("BasicData/CommonEvent.dat", true)) Game_Exit(1);
   Draw_Loading_Screen(37);
   Build_Common_Event_Name_Index();
   // 7-8: the title, the sounds.

@@ -14,6 +14,7 @@
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
+#include "platform/input.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -26,6 +27,13 @@
 namespace {
 
 constexpr int32_t Done = 2000000; // the start event has begun its one run
+
+// How often `part` stands in `text`.
+int Count_Of(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
+  return n;
+}
 
 std::vector<std::string> Reports;
 void Record_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
@@ -89,10 +97,10 @@ struct Saved_Game_Test : Game_Folder_Test {
   }
 
   // Plays until `frame` (given the pass, from 1) returns false, at most 600
-  // passes; the reports are recorded.
+  // passes; the reports are recorded. The player ends with `code`.
   static std::function<bool(int)> frame;
   static int passes;
-  void Play(std::function<bool(int)> each_frame) {
+  void Play(std::function<bool(int)> each_frame, std::vector<std::string> args = {}, int code = 0) {
     Reports.clear();
     frame = std::move(each_frame);
     passes = 0;
@@ -104,7 +112,7 @@ struct Saved_Game_Test : Game_Folder_Test {
         Window_Test_Request_Close();
       }
     };
-    EXPECT_EQ(Run_Game(), 0);
+    EXPECT_EQ(Run_Game(std::move(args)), code);
     Set_Error_Report_Listener(nullptr);
     frame = nullptr;
   }
@@ -205,14 +213,9 @@ TEST_F(Saved_Game_Test, AMissingImageIsReportedOnceAtTheStartAndOnceAfterALoad) 
                      villager}),
              game);
   if (HasFatalFailure()) return;
-  auto count = [](const std::string& text, const std::string& part) {
-    int n = 0;
-    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) ++n;
-    return n;
-  };
   auto reports_of = [&](const std::string& name) {
     int n = 0;
-    for (const std::string& report : Reports) n += count(report, name);
+    for (const std::string& report : Reports) n += Count_Of(report, name);
     return n;
   };
   // The start event saves after 5 frames and loads 10 frames later, once (the
@@ -227,4 +230,69 @@ TEST_F(Saved_Game_Test, AMissingImageIsReportedOnceAtTheStartAndOnceAfterALoad) 
   EXPECT_EQ(at_start, (std::vector<int>{1, 1})) << "hero.png, villager.png at the start";
   EXPECT_EQ((std::vector<int>{reports_of("hero.png"), reports_of("villager.png")}), (std::vector<int>{2, 2}))
       << "hero.png, villager.png after the load";
+}
+
+// The game reads CommonEvent.dat again after a load, at the test-play reload
+// and at a return to the title. A file damaged since the start is shown in a
+// box each time. The game goes on after the first two, and the error log
+// keeps no trace of them; after the return to the title the player ends, and
+// the report is appended to the log, once.
+TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlayerEndsAfterIt) {
+  struct Case {
+    const char* name;
+    bool load;       // the start event saves, waits and loads
+    const char* arg; // on the command line
+    int key;         // pressed once the file is damaged; 0 none
+    int code;        // the player's exit code
+    int logged;      // reports naming CommonEvent.dat in the error log
+  };
+  const Case cases[] = {
+      {"a loaded save", true, nullptr, 0, 0, 0},
+      {"the test-play reload (F11)", false, "Test_Of_Main", Key_F11, 0, 0},
+      {"a return to the title (F12)", false, nullptr, Key_F12, 1, 1},
+  };
+  static std::string common_events;
+  common_events = folder + "Data/BasicData/CommonEvent.dat";
+  Input_Script_Enable(true);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Reset_World();
+    Message_Box_Clear_Recorded();
+    Input_Script_Clear_Keys();
+    std::filesystem::remove_all(folder + "Save");
+    std::filesystem::remove(folder + "Game_ErrorLog.txt");
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.bytes[Byte_Key_F12] = 1;
+    if (c.load)
+      Write_Game(Map_Of({Start_Event({Make_Event_Command(220, {0, 1}), Make_Event_Command(180, {10}),
+                                      Make_Event_Command(220, {1, 1})})}),
+                 game);
+    else
+      Write_Game(Map_Of({}), game);
+    if (HasFatalFailure()) break;
+    int damaged_at = 0;
+    Play(
+        [&](int pass) {
+          Window_Test_Set_Active(true); // the keys are read while the window is active
+          const bool saved = std::filesystem::exists(folder + save_file);
+          if (damaged_at == 0 && (c.load ? saved : pass == 5)) {
+            Common_Event_Write_Options damaged;
+            damaged.format = 0x91;
+            EXPECT_TRUE(Write_Common_Event_Dat(common_events, Common_Event_List(), damaged));
+            damaged_at = pass;
+          }
+          if (c.key) Input_Script_Set_Key(c.key, damaged_at != 0 && pass == damaged_at + 1);
+          return damaged_at == 0 || pass < damaged_at + 30;
+        },
+        c.arg ? std::vector<std::string>{c.arg} : std::vector<std::string>{}, c.code);
+    Frame_Loop_Test_Hook = nullptr;
+    if (Library_Is_Initialised()) Library_End();
+    EXPECT_NE(damaged_at, 0);
+    EXPECT_TRUE(Box_Shown_With("CommonEvent.dat"));
+    if (c.load) EXPECT_EQ(The_Screen_State.last_save_slot, 1) << "the save was loaded";
+    EXPECT_EQ(Count_Of(Read_File("Game_ErrorLog.txt"), "CommonEvent.dat"), c.logged)
+        << Read_File("Game_ErrorLog.txt");
+  }
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
 }
