@@ -429,10 +429,17 @@ void Take_Changed_Files() {
   }
 }
 
-void Write_Save_Before_Copy(const std::string& path) {
+bool Write_Save_Before_Copy(const std::string& path) {
   Take_Changed_Files();
   const std::string source = Upper_Case(path);
   const std::vector<std::string> dirty(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
-  for (const std::string& dirty_path : dirty)
-    if (Upper_Case(File_Find_On_Disk(dirty_path)) == source) Flush_Path(dirty_path);
+  bool written = true;
+  for (const std::string& dirty_path : dirty) {
+    if (Upper_Case(File_Find_On_Disk(dirty_path)) != source) continue;
+    // A change refused for a save that did not load leaves its file as the
+    // save's bytes: the copy takes them.
+    const bool holds_values = Has_Loaded_Entry(The_Save_Manager, dirty_path);
+    if (!Flush_Path(dirty_path) && holds_values) written = false;
+  }
+  return written;
 }

@@ -120,7 +120,9 @@ struct Save_Record_In_Use {
 void Note_Changed_File(const std::string& path, bool gone);
 // Before a copy reads the file at an on-disk path: a save whose record holds
 // values not yet written there is written first, so the copy holds them.
-void Write_Save_Before_Copy(const std::string& path);
+// False when such a save could not be written (reported as a flush reports
+// it): the copy is refused, as a copy of the file would hold an older game.
+bool Write_Save_Before_Copy(const std::string& path);
 // The changes noted since the cache last looked, applied to it. Every use of
 // the cache begins with it.
 void Take_Changed_Files();

@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -36,6 +37,7 @@
 #include "support/file_faults.h"
 #include "support/http_test_server.h"
 #include "support/small_game.h"
+#include "support/write_step_fault.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -437,6 +439,63 @@ INSTANTIATE_TEST_SUITE_P(Table, Save_Cache_Passing, ::testing::Range(0, 3),
                            for (Slot_Operation operation : Passing_Groups[info.param])
                              name += std::string("_") + Operation_Names[operation];
                            return name;
+                         });
+
+// A copy of a changed save whose write, which must come before the copy,
+// fails at one of its steps: the copy is refused and its target keeps the
+// game it held; the save's values are written at the step's flush. The file
+// command reports the copy (the extended command's copy says nothing of a
+// failure), and the save's failure is reported as a flush reports it.
+struct Save_Copy_Of_An_Unwritten_Save : Save_Cache_Table,
+                                        ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
+
+TEST_P(Save_Copy_Of_An_Unwritten_Save, RefusesTheCopyAndKeepsItsTarget) {
+  const auto [step, error, extended] = GetParam();
+  Use(Changed, Copy_From);
+  copy = "Backup/Copy.sav"; // a folder of its own: the fault's folder is the slot's only
+  Step(Names()
+           .Set(Value, Other_Value)
+           .Add(220, 0, {0, Other_Name})
+           .Set(Value, Slot_Value)
+           .Add(220, 0, {0, Slot_Name})
+           .Add(1000, 0, {1}, {"Backup"})
+           .Add(1000, 0, {2}, {other, copy}));
+  The_Save_Manager = Save_Manager(); // a new session
+  Step(Script().Add(221, 0, {Next_Read, Slot_Name, Value}));
+  ASSERT_EQ(Var(6), Slot_Value);
+  const std::string copy_before = File(copy);
+  errors.reports.clear();
+  Script script = Script().Add(221, 0, {Next_Read, Slot_Name, Value}).Add(222, 0, {Saved, Slot_Name, Value});
+  if (extended)
+    script.Add(10001, 0, {18}, {slot + ">>" + copy});
+  else
+    script.Add(1000, 0, {2}, {slot, copy});
+  {
+    Write_Step_Fault fault("UserData", "Slot.sav", Write_Step(step), error);
+    Step(script);
+    EXPECT_TRUE(fault.Met()) << "the write met the fault";
+  }
+  EXPECT_TRUE(File(copy) == copy_before) << "the copy's target changed";
+  Save_Manager reader;
+  ASSERT_TRUE(Load_Save_Slot(reader, 0, false, false, slot));
+  EXPECT_EQ(reader.Entry(Slot_Key()).variable_store.Get_Number(Value), Saved) << "the slot's file";
+  ASSERT_EQ(int(errors.reports.size()), extended ? 1 : 2);
+  EXPECT_NE(errors.reports[0].All().find(slot), std::string::npos) << errors.reports[0].All();
+  if (!extended)
+    EXPECT_NE(errors.reports[1].All().find(slot + " => " + copy), std::string::npos)
+        << errors.reports[1].All();
+  // The copy reads as the game it held.
+  Step(Names().Add(221, 0, {Next_Read, Copy_Name, Value}));
+  EXPECT_EQ(Var(6), Other_Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Save_Copy_Of_An_Unwritten_Save,
+                         ::testing::Combine(::testing::Range(0, int(Write_Step::Count)),
+                                            ::testing::Values(EIO, ENOSPC), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int, bool>>& info) {
+                           return std::string(Write_Step_Name(Write_Step(std::get<0>(info.param)))) +
+                                  (std::get<1>(info.param) == EIO ? "_EIO" : "_ENOSPC") +
+                                  (std::get<2>(info.param) ? "_Extended" : "_FileCommand");
                          });
 
 } // namespace
