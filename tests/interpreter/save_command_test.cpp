@@ -407,6 +407,36 @@ TEST_F(Save_Command_Test, ADeleteOfASaveThatIsNoLongerThereEmptiesTheSlot) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// A delete of a save whose folder cannot be searched (its permissions were
+// changed while the game ran) fails: the save is still there, and once the
+// folder can be searched again the slot reads it.
+TEST_F(Save_Command_Test, ADeleteThatCannotLookAtTheSaveLeavesTheSlot) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 3}).Add(222, 0, {55, 3, 2000005}).Add(221, 0, {2000006, 3, 2000005}).End());
+  ASSERT_EQ(Var(6), 55);
+  ASSERT_TRUE(Flush_Save_Slots());
+  const std::filesystem::path saves = folder / "Save";
+  std::filesystem::permissions(saves, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+  {
+    File_Permissions_Hold as_a_user;
+    Run(Script().Add(1000, 0, {3}, {"Save/SaveData03.sav"}).End());
+  }
+  std::filesystem::permissions(saves, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec |
+                                          std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+  ASSERT_TRUE(Exists("Save/SaveData03.sav"));
+  Run(Script().Add(221, 0, {2000006, 3, 2000005}).End());
+  EXPECT_EQ(Var(6), 55);
+  Run(Script().Add(222, 0, {66, 3, 2000005}).End());
+  EXPECT_TRUE(Flush_Save_Slots());
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(3, 2000005, "Save/SaveData"), 66);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
 // A value written into a save whose file is damaged before the change could
 // be written (the disk was full): the load that finds the damage sets the
 // file aside, and no later flush writes an empty game into the slot.
