@@ -501,6 +501,46 @@ TEST_F(Save_Command_Test, NamesOutsideTheGameFolderAreRefusedByAllThree) {
   EXPECT_FALSE(Game_Loaded_Flag);
 }
 
+// A save folder that is a link out of the game folder: a save, a read, a
+// value write and a load by slot and by name are refused, each with a report
+// that says that the folder leads outside the game folder; nothing is
+// written there. A name refused for its text keeps the plain report.
+TEST_F(Save_Command_Test, ASaveFolderLinkedOutOfTheGameFolderIsNamedInTheReport) {
+  sound_fixture::Temp_Folder outside;
+  std::filesystem::create_symlink(outside.path, folder / "Save");
+  std::filesystem::create_directories(folder / "UserData");
+  std::filesystem::create_symlink(outside.path, folder / "UserData/Saves");
+  const std::string linked = Message_Text(u"セーブフォルダ %s "
+                                          u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外で"
+                                          u"はセーブの書き込みも読み込みもできません");
+  struct Case {
+    std::string name; // "" for slot 1 of the numbered saves
+    std::string report;
+  } cases[] = {
+      {"", Fill_Message(linked, {"Save/"})},
+      {"UserData/Saves/Game.sav", Fill_Message(linked, {"UserData/Saves/"})},
+      {"UserData\\Saves\\Game.sav", Fill_Message(linked, {"UserData/Saves/"})},
+      {"UserData/../Save/Game.sav",
+       Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.reports.clear();
+    The_Variable_Store.Set_String(Name_Variable, 0, c.name);
+    const int32_t where = c.name.empty() ? 1 : Name_Variable;
+    Run(Script()
+            .Add(220, 0, {0, where})
+            .Add(221, 0, {2000001, where, 2000000})
+            .Add(222, 0, {5, where, 2000000})
+            .Add(220, 0, {1, where})
+            .End());
+    EXPECT_EQ(errors.Count(c.report), 4);
+    EXPECT_EQ(int(errors.reports.size()), 4) << errors.reports.front().All();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path)) << "a save was written outside";
+  EXPECT_FALSE(Game_Loaded_Flag);
+}
+
 namespace {
 
 // The game's map 0 for the load test: the system database's type 0 names its
