@@ -9,6 +9,7 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <filesystem>
@@ -139,6 +140,7 @@ struct Save_Cache_Table : Save_Game_Test {
   Slot_Operation operation = Read;
   std::string old_folder, old_data_path, old_proxy;
   std::unique_ptr<Test_Server> server; // the downloads' server
+  std::atomic<bool> answer{false};     // it answers once the operation's step is over
 
   void SetUp() override {
     Save_Game_Test::SetUp();
@@ -332,11 +334,23 @@ std::string Zip_Of(const std::string& folder, const std::string& name, const std
 
 void Save_Cache_Table::Run_Operation_And_Check(const Outcome& expected) {
   const std::string other_bytes = File(other), slot_before = File(slot);
-  if (operation == Downloaded || operation == Downloaded_Zipped)
+  if (operation == Downloaded || operation == Downloaded_Zipped) {
+    // The download lands after the step that started it has written what
+    // was written into the slot in that step.
+    auto after_the_step = [this](Test_Server::Route reply) -> Test_Server::Route {
+      return [this, reply](int fd, const Seen_Request& request) {
+        for (int i = 0; i < 10000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        reply(fd, request);
+      };
+    };
+    answer = false;
     server = std::make_unique<Test_Server>(std::map<std::string, Test_Server::Route>{
-        {"/" + Slot_File_Name(), Reply(other_bytes, "application/octet-stream")},
-        {"/Slot.zip", Reply(Zip_Of(folder.path, Slot_File_Name(), other_bytes), "application/zip")}});
+        {"/" + Slot_File_Name(), after_the_step(Reply(other_bytes, "application/octet-stream"))},
+        {"/Slot.zip",
+         after_the_step(Reply(Zip_Of(folder.path, Slot_File_Name(), other_bytes), "application/zip"))}});
+  }
   Step(Operation_Script());
+  answer = true;
   Step(Script()); // a load is finished in the step after it
   // A download ends on its worker while the game's steps go on.
   for (int i = 0; i < 1000 && The_Download_State.busy; ++i) {
