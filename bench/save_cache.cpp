@@ -6,6 +6,11 @@
 // each step reads that save from its file (read whole, checked, its record
 // made and let go), so a step of the eight costs as many anchors as it reads
 // saves from their files.
+//
+// A menu that has read 64 small saves, reading eight of them each step from
+// memory, beside the same step after the game wrote a file elsewhere in the
+// game folder (the write path tells the cache of it, and the cache's next
+// use judges whether the change lands on a save it knows).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -29,12 +34,14 @@ namespace {
 
 constexpr int Saves = 8;
 constexpr size_t Save_String = 4000000;
+constexpr int Menu_Saves = 64;
 
-// A game folder whose databases have one type with one string, and eight
-// saves of a game whose changeable database keeps a string of 4 MB there.
+// A game folder whose databases have one type with one string, and `saves`
+// saves of a game whose changeable database keeps a string of
+// `string_bytes` there.
 struct Saves_Folder {
   std::string folder;
-  Saves_Folder() {
+  explicit Saves_Folder(int saves = Saves, size_t string_bytes = Save_String) {
     Reset_World();
     folder =
         (std::filesystem::temp_directory_path() / ("bench_save_cache_" + std::to_string(getpid()))).string() +
@@ -50,11 +57,11 @@ struct Saves_Folder {
     Load_Databases(false);
     std::filesystem::create_directories(folder + "Save");
     Save_Manager writer;
-    for (int slot = 1; slot <= Saves; ++slot) {
+    for (int slot = 1; slot <= saves; ++slot) {
       const std::string path = Save_Full_Path(Save_File_Name(slot, "Save/SaveData"));
       Game_State_Record& record = writer.Entry(Save_Key(path));
       record.changeable_database = The_Changeable_Database;
-      record.changeable_database.Write_String(0, 0, 0, std::string(Save_String, 's'));
+      record.changeable_database.Write_String(0, 0, 0, std::string(string_bytes, 's'));
       writer.loaded.insert(Save_Key(path));
       Write_Save_File(writer, false, path);
     }
@@ -93,3 +100,23 @@ void Menu_Step(benchmark::State& state) {
 
 // The anchor: one save read each step, with room for half its record.
 BENCHMARK(Menu_Step)->Args({1, 1})->Args({Saves, 13})->Unit(benchmark::kMillisecond);
+
+// Argument 0: whether a file elsewhere in the game folder was written before
+// the reads (1) or not (0, the anchor).
+void Menu_Step_After_A_Write(benchmark::State& state) {
+  Saves_Folder saves(Menu_Saves, 16);
+  for (int slot = 1; slot <= Menu_Saves; ++slot) Read_Save_Number(slot, 9000024, "Save/SaveData");
+  // What the write path tells the cache of a file it wrote: its on-disk path.
+  const std::string written = File_Write_Location(saves.folder + "Text.txt");
+  int32_t read = 0;
+  for (auto _ : state) {
+    if (state.range(0)) Note_Changed_File(written, false);
+    read = 0;
+    for (int slot = 1; slot <= Saves; ++slot) read += Read_Save_Number(slot, 9000024, "Save/SaveData");
+    Flush_Save_Slots();
+  }
+  if (read != Saves) state.SkipWithError("a save was not read");
+  if (int(The_Save_Manager.loaded.size()) != Menu_Saves) state.SkipWithError("the cache let a save go");
+}
+
+BENCHMARK(Menu_Step_After_A_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);

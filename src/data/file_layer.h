@@ -156,9 +156,11 @@ bool File_Write_Whole(const std::string& path, const void* bytes, size_t size, b
 // stays).
 bool File_Write_Streamed(const std::string& path, const std::function<bool(const File_Write_Sink&)>& produce);
 // Copies a file through File_Write_Streamed. With `replace` false an existing
-// target is kept and the copy fails. The source is read without following a
-// link at its last name. `go_on`, when given, is asked between pieces of
-// 1 MiB: when it says no the copy is abandoned (the old target stays).
+// target is kept and the copy fails; so it is when the source's newest bytes
+// cannot be written to it first (the change listener's copying_from). The
+// source is read without following a link at its last name. `go_on`, when
+// given, is asked between pieces of 1 MiB: when it says no the copy is
+// abandoned (the old target stays).
 bool File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)() = nullptr);
 // Makes a folder of the game folder, and with `parents` every missing folder
 // above it (without, only its last part may be missing); each existing part
@@ -224,7 +226,9 @@ struct File_Change_Listener {
   void (*changed)(const std::string& path, bool gone) = nullptr;
   // Before File_Copy reads its source: the source's on-disk path with its
   // links resolved, as File_Find_On_Disk names it; on the thread that copies.
-  void (*copying_from)(const std::string& path) = nullptr;
+  // False when the source's newest bytes, held elsewhere, could not be
+  // written to it: the copy is refused and its target stays as it was.
+  bool (*copying_from)(const std::string& path) = nullptr;
 };
 // Installed once, before any thread writes; File_Layer_Term keeps it.
 void Set_File_Change_Listener(const File_Change_Listener& listener);
@@ -261,6 +265,11 @@ constexpr size_t Safe_Path_Max_Part_Length = 255;
 // name into a file it reads, writes, lists, creates or removes goes through
 // here.
 std::string Safe_Game_Path(const std::string& name);
+// For a name whose text Is_Safe_Path accepts: the first of its folders
+// ("Save/", as named, with "/" after it) that a link leads out of the game
+// folder (or nowhere) from, so that the name is refused for where that
+// folder leads; "" when there is none, or the text itself is refused.
+std::string File_Folder_Leading_Out(const std::string& name);
 // A name with its "." and ".." parts applied as text ("Data/../Shot.png"
 // gives "Shot.png"; "\" counts as "/"); "" when it climbs above its start.
 // For names that game data writes relative to a folder of the game; the

@@ -217,7 +217,10 @@ bool File_Is_Inside_Game_Folder(const std::string& path) {
   return !path.empty() && Confine(Full_Path(path), true, place);
 }
 
-bool Is_Safe_Path(std::string path, int) {
+namespace {
+
+// The checks of Is_Safe_Path on the text of a name alone.
+bool Safe_Name_Text(std::string path) {
   // A zero byte would end the name the system sees early; a name longer than
   // any the game folder can hold is refused before the system is asked.
   if (path.find('\0') != std::string::npos || path.size() > Safe_Path_Max_Length) return false;
@@ -231,7 +234,23 @@ bool Is_Safe_Path(std::string path, int) {
   if (path.find("./") != std::string::npos) return false;
   for (const std::string& piece : Name_Parts(path))
     if (piece == "." || piece == ".." || piece.size() > Safe_Path_Max_Part_Length) return false;
-  return !Safe_Game_Path_Of(path).empty();
+  return true;
+}
+
+} // namespace
+
+bool Is_Safe_Path(std::string path, int) { return Safe_Name_Text(path) && !Safe_Game_Path_Of(path).empty(); }
+
+std::string File_Folder_Leading_Out(const std::string& name) {
+  if (!Safe_Name_Text(name)) return "";
+  const std::vector<std::string> parts = Name_Parts(name);
+  std::string folder;
+  for (size_t i = 0; i + 1 < parts.size(); ++i) {
+    folder += parts[i];
+    if (Safe_Game_Path_Of(folder).empty()) return folder + "/";
+    folder += "/";
+  }
+  return "";
 }
 
 std::string Safe_Game_Path(const std::string& name) {

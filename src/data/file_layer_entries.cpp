@@ -105,6 +105,9 @@ File_Change_Result File_Remove(const std::string& path, const std::string& kept_
   if (Belongs_To(place.folder.path, place.name, kept_folder)) return File_Change_Kept;
   struct stat st;
   if (fstatat(place.folder_fd, place.name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+    // A file out of sight (its folder cannot be searched, the disk failed)
+    // may still be there: only one that is not there is gone.
+    if (errno != ENOENT && errno != ENOTDIR) return File_Change_Failed;
     Note_File_Changed(place.Folder_Key(), place.name, true); // found gone
     return File_Change_Missing;
   }

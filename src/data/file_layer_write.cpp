@@ -173,10 +173,11 @@ std::string File_Write_Location(const std::string& path) {
 }
 
 bool File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)()) {
-  // Whoever holds the source's newest bytes writes them before it is opened.
+  // Whoever holds the source's newest bytes writes them before it is opened;
+  // a copy of older bytes would pass for them.
   if (change_listener.copying_from) {
     const std::string source = File_Find_On_Disk(from);
-    if (!source.empty()) change_listener.copying_from(source);
+    if (!source.empty() && !change_listener.copying_from(source)) return false;
   }
   int error = 0;
   const int in = Open_Game_File(Full_Path(from), error);

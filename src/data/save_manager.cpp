@@ -91,10 +91,23 @@ bool letting_go = false;
 
 // Where the save of a key lies, in upper case as the changes are noted:
 // where a write of it lands, and the file it reads through a link ("" where
-// there is none).
+// there is none). A name that leads through no link lies where it is named,
+// which only a change on its way can alter: that place is kept.
 using Save_Places = std::array<std::string, 2>;
 Save_Places Places_Of(const std::string& key) {
-  return {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+  std::map<std::string, std::string>& kept = The_Save_Manager.places;
+  const auto found = kept.find(key);
+  if (found != kept.end()) return {found->second, std::string()};
+  Save_Places places = {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
+  if (!places[0].empty() && places[0] == Upper_Case(key) && (places[1].empty() || places[1] == places[0]))
+    kept.emplace(key, places[0]);
+  return places;
+}
+
+// True when `path` is the entry `changed` or lies below it.
+bool Lies_At_Or_Below(const std::string& path, const std::string& changed) {
+  return path.compare(0, changed.size(), changed) == 0 &&
+         (path.size() == changed.size() || path[changed.size()] == '/');
 }
 
 // The change among `changes` that lands on the save of a key at its places;
@@ -167,6 +180,7 @@ void Save_Manager::Reset() {
   last_used.clear();
   uses = 0;
   uses_at_flush = 0;
+  places.clear();
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
@@ -411,6 +425,14 @@ void Take_Changed_Files() {
   for (const auto& [key, aside] : manager.set_aside) keys.insert(key);
   for (const std::set<std::string>* paths : {&manager.dirty, &manager.flush_failed})
     for (const std::string& path : *paths) keys.insert(Save_Key(path));
+  // A kept place that a change lands on, on the file or a folder on its way,
+  // is found again; so is one of a key the cache knows no more.
+  for (auto kept = manager.places.begin(); kept != manager.places.end();) {
+    bool moved = keys.count(kept->first) == 0;
+    for (auto change = changes.begin(); !moved && change != changes.end(); ++change)
+      moved = Lies_At_Or_Below(kept->second, change->first);
+    kept = moved ? manager.places.erase(kept) : std::next(kept);
+  }
   for (const std::string& key : keys) {
     const auto change = Change_Landing_On(changes, key, Places_Of(key));
     if (change == changes.end()) continue;
@@ -429,10 +451,17 @@ void Take_Changed_Files() {
   }
 }
 
-void Write_Save_Before_Copy(const std::string& path) {
+bool Write_Save_Before_Copy(const std::string& path) {
   Take_Changed_Files();
   const std::string source = Upper_Case(path);
   const std::vector<std::string> dirty(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
-  for (const std::string& dirty_path : dirty)
-    if (Upper_Case(File_Find_On_Disk(dirty_path)) == source) Flush_Path(dirty_path);
+  bool written = true;
+  for (const std::string& dirty_path : dirty) {
+    if (Upper_Case(File_Find_On_Disk(dirty_path)) != source) continue;
+    // A change refused for a save that did not load leaves its file as the
+    // save's bytes: the copy takes them.
+    const bool holds_values = Has_Loaded_Entry(The_Save_Manager, dirty_path);
+    if (!Flush_Path(dirty_path) && holds_values) written = false;
+  }
+  return written;
 }

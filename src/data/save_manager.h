@@ -43,6 +43,10 @@ struct Save_Manager {
   // The uses counted when the slots were last flushed (the end of a game
   // step): records used since are the step's own.
   uint64_t uses_at_flush = 0;
+  // Where the save of a key whose name leads through no link lies, in upper
+  // case as the file layer notes its changes: found once, and found again
+  // after a change noted on that file or on a folder on its way.
+  std::map<std::string, std::string> places;
 
   // The entry of a key, created as a fresh record when there is none; it
   // counts as used now.
@@ -120,7 +124,9 @@ struct Save_Record_In_Use {
 void Note_Changed_File(const std::string& path, bool gone);
 // Before a copy reads the file at an on-disk path: a save whose record holds
 // values not yet written there is written first, so the copy holds them.
-void Write_Save_Before_Copy(const std::string& path);
+// False when such a save could not be written (reported as a flush reports
+// it): the copy is refused, as a copy of the file would hold an older game.
+bool Write_Save_Before_Copy(const std::string& path);
 // The changes noted since the cache last looked, applied to it. Every use of
 // the cache begins with it.
 void Take_Changed_Files();

@@ -126,7 +126,9 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   The_Game_Player.Refresh_Settings();
   Set_Frame_Skip(The_Config_Settings.FrameSkip);
   Draw_Loading_Screen(80);
-  The_Save_Manager = Save_Manager();
+  // A fresh save cache; a value not yet in its file (one whose write failed
+  // and waits for its retry) is written first.
+  The_Save_Manager.Reset();
   // 17: the scene runs; the first map is the system database's start position.
   The_Runtime_State.scene_index = 1;
   The_Current_Map.map_id = -1;

@@ -5,12 +5,15 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "../platform/sound_fixtures.h"
 #include "catalog/message_catalog.h"
 #include "data/database.h"
+#include "data/game_settings.h"
+#include "data/save_manager.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/screen_state.h"
@@ -21,6 +24,7 @@
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
 #include "support/event_writer.h"
+#include "support/file_faults.h"
 #include "support/game_fixture.h"
 #include "variables/variable_store.h"
 
@@ -295,4 +299,50 @@ TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlaye
   }
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);
+}
+
+// A value written into a save while the disk is full waits for its retry.
+// The reset key is pressed before the next step's flush; by the reset the
+// disk has room again, and the reset writes the value before it empties the
+// save cache.
+TEST_F(Saved_Game_Test, AValueWaitingForItsWriteIsWrittenAtTheResetKey) {
+  constexpr int32_t Value = 2000005;
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.bytes[size_t(Byte_Key_F12)] = 1;
+  // After the reset the event begins again: it saves after its first wait.
+  Write_Game(Map_Of({Start_Event({Make_Event_Command(180, {5}), Make_Event_Command(121, {Value, 11, 0, 0}),
+                                  Make_Event_Command(220, {0, 1}), Make_Event_Command(180, {10}),
+                                  Make_Event_Command(222, {44, 1, Value}), Make_Event_Command(180, {600})})}),
+             game);
+  if (HasFatalFailure()) return;
+  std::optional<File_Size_Limit> full_disk;
+  bool pressed = false, reset = false;
+  int32_t after_reset = -1;
+  Input_Script_Enable(true);
+  Play([&](int) {
+    if (!std::filesystem::exists(folder + save_file)) return true;
+    if (!pressed && !full_disk) {
+      full_disk.emplace(16); // the value's write fails
+      return true;
+    }
+    if (!pressed) {
+      if (!The_Save_Manager.flush_failed.empty()) Input_Script_Set_Key(Key_F12, true), pressed = true;
+      return true;
+    }
+    if (!reset) {
+      if (The_Runtime_State.scene_index != 0) return true;
+      // The step after the key has ended; the reset comes next.
+      full_disk.reset();
+      Input_Script_Set_Key(Key_F12, false);
+      reset = true;
+      return true;
+    }
+    after_reset = Read_Save_Number(1, Value, "Save/SaveData");
+    return false;
+  });
+  full_disk.reset();
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
+  ASSERT_TRUE(reset) << "the reset key was taken";
+  EXPECT_EQ(after_reset, 44) << "the save's value after the reset";
 }

@@ -2,12 +2,20 @@
 // table each. Every state a slot can be in is reached through scripts and
 // the game step (saves, reads and value writes, a damaged or foreign file, a
 // read or a write the system refused), then one operation runs in a step of
-// its own. A cell says what the next read of the slot gives, what its file
-// holds once the steps have flushed it, and which reports came; the other
-// save, which the copies and loads read, never changes.
+// its own (a download goes on over the next steps, on the worker). A cell
+// says what the next read of the slot gives, what its file holds once the
+// steps have flushed it, and which reports came; the other save, which the
+// copies, downloads and loads read, never changes.
+#include <zip.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
 #include <filesystem>
+#include <memory>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
@@ -20,34 +28,42 @@
 #include "map/current_map.h"
 #include "map/map_screen.h"
 #include "save_game_fixture.h"
+#include "shell/download.h"
+#include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
-#include "shell/zip_unpack.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/file_faults.h"
+#include "support/http_test_server.h"
 #include "support/small_game.h"
+#include "support/write_step_fault.h"
 #include "variables/variable_store.h"
 
 namespace {
 
 // The slot's state when the operation runs.
 enum Slot_State {
-  No_File,       // a read found no file
-  Never_Read,    // a file the cache has not read (a new session)
-  Loaded,        // read, nothing changed since
-  Changed,       // a value written into it earlier in the operation's step
-  Passing,       // read while the running game's strings leave no room to keep it
-  Damaged,       // read, found damaged and kept under its name
-  Another_Game,  // read, another game's and kept under its name
+  No_File,      // a read found no file
+  Never_Read,   // a file the cache has not read (a new session)
+  Loaded,       // read, nothing changed since
+  Changed,      // a value written into it earlier in the operation's step
+  Passing,      // read while the running game's strings leave no room to keep it
+  Damaged,      // read, found damaged and kept under its name
+  Another_Game, // read, another game's and kept under its name
+  // A numbered save of the save folder (Save/SaveData01.sav, named by its
+  // number), read, found damaged or another game's and renamed aside.
+  Damaged_Numbered,
+  Another_Game_Numbered,
   Unreadable,    // a read the system refused (no descriptor was left); readable again
   Write_Pending, // a value written whose file the full disk refused
   State_Count
 };
-const char* const State_Names[State_Count] = {"NoFile",      "NeverRead",  "Loaded",
-                                              "Changed",     "Passing",    "Damaged",
-                                              "AnotherGame", "Unreadable", "WritePending"};
+const char* const State_Names[State_Count] = {"NoFile",      "NeverRead",       "Loaded",
+                                              "Changed",     "Passing",         "Damaged",
+                                              "AnotherGame", "DamagedNumbered", "AnotherGameNumbered",
+                                              "Unreadable",  "WritePending"};
 
 // What the operation's step does to the slot.
 enum Slot_Operation {
@@ -60,14 +76,16 @@ enum Slot_Operation {
   Copy_From,          // 1000 kind 2 of it onto a third file
   Remove,             // 1000 kind 3
   Written_Over,       // 122 writes a text file over it
-  Staged_Over,        // the staging merge of a start moves the other save over it
+  Downloaded,         // 260 downloads the other save over it; the worker writes it as the game runs
+  Downloaded_Zipped,  // 260 downloads a zip archive of the other save under its name, unpacked alike
   Flush,              // nothing but the step's flush
   Load_Other,         // 220 load of the other save: the cache empties
   Operation_Count
 };
 const char* const Operation_Names[Operation_Count] = {
-    "Read",     "Write",  "Save",        "Load",       "CopyOnto", "CopyOntoExtended",
-    "CopyFrom", "Remove", "WrittenOver", "StagedOver", "Flush",    "LoadOther"};
+    "Read",     "Write",  "Save",        "Load",       "CopyOnto",         "CopyOntoExtended",
+    "CopyFrom", "Remove", "WrittenOver", "Downloaded", "DownloadedZipped", "Flush",
+    "LoadOther"};
 
 // Variable 5 in each game: the slot's save, the other save, a value write,
 // the save of the running game, the running game, a value written earlier in
@@ -91,16 +109,20 @@ constexpr Outcome No_Save(int32_t file, int reports = 0) { return {0, file, repo
 
 // clang-format off
 const Outcome Table[State_Count][Operation_Count] = {
-  //               Read                 Write                Save          Load                 CopyOnto            CopyOntoExtended    CopyFrom             Remove         WrittenOver    StagedOver          Flush                LoadOther
-  /* NoFile */    {No_Save(Gone),       Holds(Written),      Holds(Saved), No_Save(Gone),       Holds(Other_Value), Holds(Other_Value), No_Save(Gone, 1),    No_Save(Gone), No_Save(Text), Holds(Other_Value), No_Save(Gone),       No_Save(Gone)},
-  /* NeverRead */ {Holds(Slot_Value),   Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
-  /* Loaded */    {Holds(Slot_Value),   Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
-  /* Changed */   {Holds(Earlier),      Holds(Written),      Holds(Saved), Holds(Earlier),      Holds(Other_Value), Holds(Other_Value), Holds(Earlier),      No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Earlier),      Holds(Earlier)},
-  /* Passing */   {Holds(Slot_Value),   Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
-  /* Damaged */   {No_Save(As_Before),  No_Save(As_Before, 1), Holds(Saved), No_Save(As_Before, 1), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before), No_Save(Gone), No_Save(Text), Holds(Other_Value), No_Save(As_Before), No_Save(As_Before, 1)},
-  /* AnotherGame */ {No_Save(As_Before), No_Save(As_Before, 1), Holds(Saved), No_Save(As_Before, 1), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before), No_Save(Gone), No_Save(Text), Holds(Other_Value), No_Save(As_Before), No_Save(As_Before, 1)},
-  /* Unreadable */ {Holds(Slot_Value),  Holds(Written),      Holds(Saved), Holds(Slot_Value),   Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
-  /* WritePending */ {Holds(Pending),   Holds(Written),      Holds(Saved), Holds(Pending),      Holds(Other_Value), Holds(Other_Value), Holds(Pending),      No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Pending),      Holds(Pending)},
+  //                 Read                 Write                  Save          Load                   CopyOnto            CopyOntoExtended    CopyFrom             Remove         WrittenOver    Downloaded          DownloadedZipped    Flush                LoadOther
+  /* NoFile */      {No_Save(Gone),       Holds(Written),        Holds(Saved), No_Save(Gone),         Holds(Other_Value), Holds(Other_Value), No_Save(Gone, 1),    No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), No_Save(Gone),       No_Save(Gone)},
+  /* NeverRead */   {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* Loaded */      {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* Changed */     {Holds(Earlier),      Holds(Written),        Holds(Saved), Holds(Earlier),        Holds(Other_Value), Holds(Other_Value), Holds(Earlier),      No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Earlier),      Holds(Earlier)},
+  /* Passing */     {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* Damaged */     {No_Save(As_Before),  No_Save(As_Before, 1), Holds(Saved), No_Save(As_Before, 1), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before),  No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before),  No_Save(As_Before, 1)},
+  /* AnotherGame */ {No_Save(As_Before),  No_Save(As_Before, 1), Holds(Saved), No_Save(As_Before, 1), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before),  No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), No_Save(As_Before),  No_Save(As_Before, 1)},
+  /* DamagedNumbered */
+                    {No_Save(Gone),       Holds(Written),        Holds(Saved), No_Save(Gone),         Holds(Other_Value), Holds(Other_Value), No_Save(Gone, 1),    No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), No_Save(Gone),       No_Save(Gone)},
+  /* AnotherGameNumbered */
+                    {No_Save(Gone),       Holds(Written),        Holds(Saved), No_Save(Gone),         Holds(Other_Value), Holds(Other_Value), No_Save(Gone, 1),    No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), No_Save(Gone),       No_Save(Gone)},
+  /* Unreadable */  {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* WritePending */{Holds(Pending),      Holds(Written),        Holds(Saved), Holds(Pending),        Holds(Other_Value), Holds(Other_Value), Holds(Pending),      No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Pending),      Holds(Pending)},
 };
 // clang-format on
 
@@ -116,7 +138,9 @@ struct Save_Cache_Table : Save_Game_Test {
   std::string slot, other, copy, kept; // relative to the game folder
   Slot_State state = No_File;
   Slot_Operation operation = Read;
-  std::string old_folder, old_data_path;
+  std::string old_folder, old_data_path, old_proxy;
+  std::unique_ptr<Test_Server> server; // the downloads' server
+  std::atomic<bool> answer{false};     // it answers once the operation's step is over
 
   void SetUp() override {
     Save_Game_Test::SetUp();
@@ -127,8 +151,9 @@ struct Save_Cache_Table : Save_Game_Test {
     old_data_path = The_Game_Paths.data_folder_path;
     The_Game_Paths.data_folder_path = folder.path + "/Data/";
     // A game whose maps read one empty map and whose saves hold a changeable
-    // database of one type; ten normal variables in a fresh game.
-    ASSERT_TRUE(Write_Small_Game(folder.path + "/", {}, Default_Game_Dat(), Plain_System_Database()));
+    // database of one type; a fresh game has the running game's 100 normal
+    // variables.
+    ASSERT_TRUE(Write_Small_Game(folder.path + "/", {}, Default_Game_Dat(), Plain_System_Database(100)));
     Database changeable;
     Add_Db_Type(changeable, "A", {{"n", 1, 3}, {"s", 2, 0}}, {"r0"}, {{1}}, {{"x"}});
     ASSERT_TRUE(Write_Database_Pair(folder.path, "BasicData/CDataBase", changeable));
@@ -140,19 +165,25 @@ struct Save_Cache_Table : Save_Game_Test {
     The_Current_Map.map_id = 0;
     The_Runtime_State.target_map = 0;
     screen.frame_loop.draw_flag = 0;
+    old_proxy = The_Config_Settings.Proxy;
+    The_Config_Settings.Proxy = "NO";
   }
+  bool Numbered() const { return state == Damaged_Numbered || state == Another_Game_Numbered; }
   // The cell the next steps run; its names go into the string variables at
-  // the next Names().
+  // the next Names(). Damaged and foreign saves keep their names outside the
+  // save folder; in it they are renamed aside.
   void Use(Slot_State cell_state, Slot_Operation cell_operation) {
     state = cell_state, operation = cell_operation;
-    // The staging merge moves files into the data folder only; damaged and
-    // foreign saves keep their names outside the save folder.
-    const std::string saves = operation == Staged_Over ? "Data/" : "UserData/";
-    slot = saves + "Slot.sav", other = saves + "Other.sav", copy = saves + "Copy.sav",
-    kept = saves + "Kept.sav";
+    slot = Numbered() ? "Save/SaveData01.sav" : "UserData/Slot.sav";
+    other = "UserData/Other.sav", copy = "UserData/Copy.sav", kept = "UserData/Kept.sav";
   }
+  // Where the save, load and value commands take the slot from: its number,
+  // or the string variable of its name.
+  int32_t Slot_Where() const { return Numbered() ? 1 : Slot_Name; }
 
   void TearDown() override {
+    server.reset();
+    The_Config_Settings.Proxy = old_proxy;
     The_Game_Paths.data_folder_path = old_data_path;
     std::filesystem::current_path(old_folder);
     Save_Game_Test::TearDown();
@@ -176,17 +207,19 @@ struct Save_Cache_Table : Save_Game_Test {
   // The other save, then the slot in its state.
   void Reach_State() {
     Step(Names().Set(Value, Other_Value).Add(220, 0, {0, Other_Name}));
-    const Script read_slot = Script().Add(221, 0, {Next_Read, Slot_Name, Value});
+    const Script read_slot = Script().Add(221, 0, {Next_Read, Slot_Where(), Value});
     if (state == No_File) {
       Step(read_slot);
       return;
     }
-    Script save = Script().Set(Value, Slot_Value).Add(220, 0, {0, Slot_Name});
+    Script save = Script().Set(Value, Slot_Value).Add(220, 0, {0, Slot_Where()});
     const std::string title = The_Game_Settings.text_settings[0];
-    if (state == Another_Game) The_Game_Settings.text_settings[0] = "Another Game";
+    if (state == Another_Game || state == Another_Game_Numbered)
+      The_Game_Settings.text_settings[0] = "Another Game";
     Step(save);
     The_Game_Settings.text_settings[0] = title;
-    if (state == Damaged) ASSERT_TRUE(Write_Fixture_File(folder / slot, File(slot) + std::string(300, 'x')));
+    if (state == Damaged || state == Damaged_Numbered)
+      ASSERT_TRUE(Write_Fixture_File(folder / slot, File(slot) + std::string(300, 'x')));
     The_Save_Manager = Save_Manager(); // a new session
     switch (state) {
     case Never_Read: break;
@@ -199,7 +232,7 @@ struct Save_Cache_Table : Save_Game_Test {
       Step(read_slot);
       {
         File_Size_Limit full_disk(16);
-        Step(Script().Add(222, 0, {Pending, Slot_Name, Value}));
+        Step(Script().Add(222, 0, {Pending, Slot_Where(), Value}));
       }
       break;
     default: Step(read_slot); break;
@@ -233,27 +266,43 @@ struct Save_Cache_Table : Save_Game_Test {
     case Changed: EXPECT_TRUE(loaded && cache.dirty.empty()); break;
     case Damaged:
     case Another_Game: EXPECT_TRUE(aside && !cache.set_aside.at(key).unreadable); break;
+    case Damaged_Numbered:
+    case Another_Game_Numbered:
+      EXPECT_TRUE(cache.missing.count(key) && !aside);
+      EXPECT_FALSE(std::filesystem::exists(folder / slot));
+      EXPECT_TRUE(
+          std::filesystem::exists(folder / (slot + (state == Damaged_Numbered ? ".broken" : ".anotherGame"))))
+          << "renamed aside";
+      break;
     case Unreadable: EXPECT_TRUE(aside && cache.set_aside.at(key).unreadable); break;
     case Write_Pending: EXPECT_TRUE(loaded && cache.flush_failed.size() == 1); break;
     default: break;
     }
   }
 
+  // The file name of the slot's save, and its folder.
+  std::string Slot_File_Name() const { return std::filesystem::path(slot).filename().string(); }
+  std::string Slot_Folder() const { return std::filesystem::path(slot).parent_path().string(); }
+
   Script Operation_Script() const {
     Script script = Script().Set(Value, Running);
-    if (state == Changed && operation != Staged_Over) script.Add(222, 0, {Earlier, Slot_Name, Value});
+    if (state == Changed) script.Add(222, 0, {Earlier, Slot_Where(), Value});
     switch (operation) {
-    case Read: script.Add(221, 0, {2000007, Slot_Name, Value}); break;
-    case Write: script.Add(222, 0, {Written, Slot_Name, Value}); break;
-    case Save: script.Set(Value, Saved).Add(220, 0, {0, Slot_Name}); break;
-    case Load: script.Add(220, 0, {1, Slot_Name}); break;
+    case Read: script.Add(221, 0, {2000007, Slot_Where(), Value}); break;
+    case Write: script.Add(222, 0, {Written, Slot_Where(), Value}); break;
+    case Save: script.Set(Value, Saved).Add(220, 0, {0, Slot_Where()}); break;
+    case Load: script.Add(220, 0, {1, Slot_Where()}); break;
     case Copy_Onto: script.Add(1000, 0, {2}, {other, slot}); break;
     case Copy_Onto_Extended: script.Add(10001, 0, {18}, {other + ">>" + slot}); break;
     case Copy_From: script.Add(1000, 0, {2}, {slot, copy}); break;
     case Remove: script.Add(1000, 0, {3}, {slot}); break;
     case Written_Over: script.Add(122, 0, {Text_Variable, 6 << 8, 0}, {slot}); break;
+    case Downloaded:
+      script.Add(260, 0, {0, 0}, {server->Url("/" + Slot_File_Name()), Slot_Folder() + "/"});
+      break;
+    case Downloaded_Zipped: script.Add(260, 0, {0, -2}, {server->Url("/Slot.zip"), Slot_Folder()}); break;
     case Load_Other: script.Add(220, 0, {1, Other_Name}); break;
-    default: break; // the staging merge runs before the step; a flush is the step's own
+    default: break; // a flush is the step's own
     }
     return script;
   }
@@ -268,26 +317,53 @@ struct Save_Cache_Table : Save_Game_Test {
   void Run_Operation_And_Check(const Outcome& expected);
 };
 
+// The bytes of a zip archive of one file.
+std::string Zip_Of(const std::string& folder, const std::string& name, const std::string& bytes) {
+  const std::string path = folder + "/Pack.zip";
+  zipFile zip = zipOpen64(path.c_str(), 0);
+  if (!zip) return "";
+  zip_fileinfo info{};
+  zipOpenNewFileInZip64(zip, name.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, 6, 0);
+  zipWriteInFileInZip(zip, bytes.data(), unsigned(bytes.size()));
+  zipCloseFileInZip(zip);
+  zipClose(zip, nullptr);
+  const std::string archive = Read_Fixture_File(path);
+  std::filesystem::remove(path);
+  return archive;
+}
+
 void Save_Cache_Table::Run_Operation_And_Check(const Outcome& expected) {
   const std::string other_bytes = File(other), slot_before = File(slot);
-  if (operation == Staged_Over) {
-    // The merge of a start, between the value written and the step's flush
-    // when the slot is changed.
-    if (state == Changed) {
-      Start_Main(Script().Add(222, 0, {Earlier, Slot_Name, Value}).End());
-      Run_Frames(1);
-    }
-    ASSERT_TRUE(Write_Fixture_File(folder / "Data/_NetDownloadData/Slot.sav", other_bytes));
-    Apply_Downloaded_Files();
+  if (operation == Downloaded || operation == Downloaded_Zipped) {
+    // The download lands after the step that started it has written what
+    // was written into the slot in that step.
+    auto after_the_step = [this](Test_Server::Route reply) -> Test_Server::Route {
+      return [this, reply](int fd, const Seen_Request& request) {
+        for (int i = 0; i < 10000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        reply(fd, request);
+      };
+    };
+    answer = false;
+    server = std::make_unique<Test_Server>(std::map<std::string, Test_Server::Route>{
+        {"/" + Slot_File_Name(), after_the_step(Reply(other_bytes, "application/octet-stream"))},
+        {"/Slot.zip",
+         after_the_step(Reply(Zip_Of(folder.path, Slot_File_Name(), other_bytes), "application/zip"))}});
   }
   Step(Operation_Script());
+  answer = true;
   Step(Script()); // a load is finished in the step after it
+  // A download ends on its worker while the game's steps go on.
+  for (int i = 0; i < 1000 && The_Download_State.busy; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    Step(Script());
+  }
+  ASSERT_FALSE(The_Download_State.busy) << "the download did not end";
   // A load that could read its file runs the game it holds.
   if (operation == Load)
     EXPECT_EQ(Var(5), expected.file >= 0 ? expected.file : Running) << "the running game";
   if (operation == Load_Other) EXPECT_EQ(Var(5), Other_Value) << "the running game";
   // The names again: a load brings the loaded game's strings.
-  Step(Names().Set(Next_Read, -1).Add(221, 0, {Next_Read, Slot_Name, Value}));
+  Step(Names().Set(Next_Read, -1).Add(221, 0, {Next_Read, Slot_Where(), Value}));
   EXPECT_EQ(Var(6), expected.next_read) << "the next read";
   EXPECT_EQ(int(errors.reports.size()), expected.reports)
       << (errors.reports.empty() ? "" : errors.reports[0].All());
@@ -324,16 +400,17 @@ TEST_P(Save_Cache_Cell, LeavesTheSlotAsTheTableSays) {
   Run_Cell();
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, Save_Cache_Cell,
-                         ::testing::Combine(::testing::Values(No_File, Never_Read, Loaded, Changed, Damaged,
-                                                              Another_Game, Unreadable, Write_Pending),
-                                            ::testing::Range(0, int(Operation_Count))),
-                         [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
-                           return std::string(State_Names[std::get<0>(info.param)]) + "_" +
-                                  Operation_Names[std::get<1>(info.param)];
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Table, Save_Cache_Cell,
+    ::testing::Combine(::testing::Values(No_File, Never_Read, Loaded, Changed, Damaged, Another_Game,
+                                         Damaged_Numbered, Another_Game_Numbered, Unreadable, Write_Pending),
+                       ::testing::Range(0, int(Operation_Count))),
+    [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
+      return std::string(State_Names[std::get<0>(info.param)]) + "_" +
+             Operation_Names[std::get<1>(info.param)];
+    });
 
-// The passing row, four operations a game: the running game's strings
+// The passing row, four or five operations a game: the running game's strings
 // that fill the total are made once. Before each operation the slot's save
 // (a database string of 15.6 MiB) is copied back from a kept copy and read in
 // a new session. A load, which runs another game, comes last.
@@ -342,27 +419,22 @@ struct Save_Cache_Passing : Save_Cache_Table, ::testing::WithParamInterface<int>
 const std::vector<Slot_Operation> Passing_Groups[] = {
     {Read, Write, Save, Load},
     {Copy_Onto, Copy_Onto_Extended, Copy_From, Remove},
-    {Written_Over, Staged_Over, Flush, Load_Other},
+    {Written_Over, Downloaded, Downloaded_Zipped, Flush, Load_Other},
 };
 
 TEST_P(Save_Cache_Passing, LeavesTheSlotAsTheTableSays) {
   const std::vector<Slot_Operation>& operations = Passing_Groups[GetParam()];
-  // The other save and the slot's, with its kept copy, in each folder the
-  // operations use; then the running game's strings.
+  // The other save and the slot's, with its kept copy; then the running
+  // game's strings.
+  Use(Passing, operations.front());
   Script saves = Long_String();
-  for (Slot_Operation in_folder : {Staged_Over, Read}) {
-    if (in_folder == Staged_Over &&
-        std::find(operations.begin(), operations.end(), Staged_Over) == operations.end())
-      continue;
-    Use(Passing, in_folder);
-    const Script names = Names();
-    saves.commands.insert(saves.commands.end(), names.commands.begin(), names.commands.end());
-    saves.Set(Value, Other_Value)
-        .Add(220, 0, {0, Other_Name})
-        .Set(Value, Slot_Value)
-        .Add(220, 0, {0, Slot_Name})
-        .Add(1000, 0, {2}, {slot, kept});
-  }
+  const Script names = Names();
+  saves.commands.insert(saves.commands.end(), names.commands.begin(), names.commands.end());
+  saves.Set(Value, Other_Value)
+      .Add(220, 0, {0, Other_Name})
+      .Set(Value, Slot_Value)
+      .Add(220, 0, {0, Slot_Name})
+      .Add(1000, 0, {2}, {slot, kept});
   Step(saves);
   Step(Fill_The_Total());
   for (Slot_Operation operation_now : operations) {
@@ -381,6 +453,63 @@ INSTANTIATE_TEST_SUITE_P(Table, Save_Cache_Passing, ::testing::Range(0, 3),
                            for (Slot_Operation operation : Passing_Groups[info.param])
                              name += std::string("_") + Operation_Names[operation];
                            return name;
+                         });
+
+// A copy of a changed save whose write, which must come before the copy,
+// fails at one of its steps: the copy is refused and its target keeps the
+// game it held; the save's values are written at the step's flush. The file
+// command reports the copy (the extended command's copy says nothing of a
+// failure), and the save's failure is reported as a flush reports it.
+struct Save_Copy_Of_An_Unwritten_Save : Save_Cache_Table,
+                                        ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
+
+TEST_P(Save_Copy_Of_An_Unwritten_Save, RefusesTheCopyAndKeepsItsTarget) {
+  const auto [step, error, extended] = GetParam();
+  Use(Changed, Copy_From);
+  copy = "Backup/Copy.sav"; // a folder of its own: the fault's folder is the slot's only
+  Step(Names()
+           .Set(Value, Other_Value)
+           .Add(220, 0, {0, Other_Name})
+           .Set(Value, Slot_Value)
+           .Add(220, 0, {0, Slot_Name})
+           .Add(1000, 0, {1}, {"Backup"})
+           .Add(1000, 0, {2}, {other, copy}));
+  The_Save_Manager = Save_Manager(); // a new session
+  Step(Script().Add(221, 0, {Next_Read, Slot_Name, Value}));
+  ASSERT_EQ(Var(6), Slot_Value);
+  const std::string copy_before = File(copy);
+  errors.reports.clear();
+  Script script = Script().Add(221, 0, {Next_Read, Slot_Name, Value}).Add(222, 0, {Saved, Slot_Name, Value});
+  if (extended)
+    script.Add(10001, 0, {18}, {slot + ">>" + copy});
+  else
+    script.Add(1000, 0, {2}, {slot, copy});
+  {
+    Write_Step_Fault fault("UserData", "Slot.sav", Write_Step(step), error);
+    Step(script);
+    EXPECT_TRUE(fault.Met()) << "the write met the fault";
+  }
+  EXPECT_TRUE(File(copy) == copy_before) << "the copy's target changed";
+  Save_Manager reader;
+  ASSERT_TRUE(Load_Save_Slot(reader, 0, false, false, slot));
+  EXPECT_EQ(reader.Entry(Slot_Key()).variable_store.Get_Number(Value), Saved) << "the slot's file";
+  ASSERT_EQ(int(errors.reports.size()), extended ? 1 : 2);
+  EXPECT_NE(errors.reports[0].All().find(slot), std::string::npos) << errors.reports[0].All();
+  if (!extended)
+    EXPECT_NE(errors.reports[1].All().find(slot + " => " + copy), std::string::npos)
+        << errors.reports[1].All();
+  // The copy reads as the game it held.
+  Step(Names().Add(221, 0, {Next_Read, Copy_Name, Value}));
+  EXPECT_EQ(Var(6), Other_Value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Steps, Save_Copy_Of_An_Unwritten_Save,
+                         ::testing::Combine(::testing::Range(0, int(Write_Step::Count)),
+                                            ::testing::Values(EIO, ENOSPC), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, int, bool>>& info) {
+                           return std::string(Write_Step_Name(Write_Step(std::get<0>(info.param)))) +
+                                  (std::get<1>(info.param) == EIO ? "_EIO" : "_ENOSPC") +
+                                  (std::get<2>(info.param) ? "_Extended" : "_FileCommand");
                          });
 
 } // namespace

@@ -443,6 +443,36 @@ TEST_F(Save_Command_Test, ADeleteOfASaveThatIsNoLongerThereEmptiesTheSlot) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// A delete of a save whose folder cannot be searched (its permissions were
+// changed while the game ran) fails: the save is still there, and once the
+// folder can be searched again the slot reads it.
+TEST_F(Save_Command_Test, ADeleteThatCannotLookAtTheSaveLeavesTheSlot) {
+  The_Variable_Store.Set_Number(2000005, 77);
+  Run(Script().Add(220, 0, {0, 3}).Add(222, 0, {55, 3, 2000005}).Add(221, 0, {2000006, 3, 2000005}).End());
+  ASSERT_EQ(Var(6), 55);
+  ASSERT_TRUE(Flush_Save_Slots());
+  const std::filesystem::path saves = folder / "Save";
+  std::filesystem::permissions(saves, std::filesystem::perms::owner_read |
+                                          std::filesystem::perms::group_read |
+                                          std::filesystem::perms::others_read);
+  {
+    File_Permissions_Hold as_a_user;
+    Run(Script().Add(1000, 0, {3}, {"Save/SaveData03.sav"}).End());
+  }
+  std::filesystem::permissions(saves, std::filesystem::perms::owner_all | std::filesystem::perms::group_read |
+                                          std::filesystem::perms::group_exec |
+                                          std::filesystem::perms::others_read |
+                                          std::filesystem::perms::others_exec);
+  ASSERT_TRUE(Exists("Save/SaveData03.sav"));
+  Run(Script().Add(221, 0, {2000006, 3, 2000005}).End());
+  EXPECT_EQ(Var(6), 55);
+  Run(Script().Add(222, 0, {66, 3, 2000005}).End());
+  EXPECT_TRUE(Flush_Save_Slots());
+  The_Save_Manager = Save_Manager();
+  EXPECT_EQ(Read_Save_Number(3, 2000005, "Save/SaveData"), 66);
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
 // A value written into a save whose file is damaged before the change could
 // be written (the disk was full): the load that finds the damage sets the
 // file aside, and no later flush writes an empty game into the slot.
@@ -504,6 +534,46 @@ TEST_F(Save_Command_Test, NamesOutsideTheGameFolderAreRefusedByAllThree) {
         << name;
     EXPECT_FALSE(std::filesystem::exists(folder.path + "/../outside.sav")) << name;
   }
+  EXPECT_FALSE(Game_Loaded_Flag);
+}
+
+// A save folder that is a link out of the game folder: a save, a read, a
+// value write and a load by slot and by name are refused, each with a report
+// that says that the folder leads outside the game folder; nothing is
+// written there. A name refused for its text keeps the plain report.
+TEST_F(Save_Command_Test, ASaveFolderLinkedOutOfTheGameFolderIsNamedInTheReport) {
+  sound_fixture::Temp_Folder outside;
+  std::filesystem::create_symlink(outside.path, folder / "Save");
+  std::filesystem::create_directories(folder / "UserData");
+  std::filesystem::create_symlink(outside.path, folder / "UserData/Saves");
+  const std::string linked = Message_Text(u"セーブフォルダ %s "
+                                          u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外で"
+                                          u"はセーブの書き込みも読み込みもできません");
+  struct Case {
+    std::string name; // "" for slot 1 of the numbered saves
+    std::string report;
+  } cases[] = {
+      {"", Fill_Message(linked, {"Save/"})},
+      {"UserData/Saves/Game.sav", Fill_Message(linked, {"UserData/Saves/"})},
+      {"UserData\\Saves\\Game.sav", Fill_Message(linked, {"UserData/Saves/"})},
+      {"UserData/../Save/Game.sav",
+       Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)")},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    errors.reports.clear();
+    The_Variable_Store.Set_String(Name_Variable, 0, c.name);
+    const int32_t where = c.name.empty() ? 1 : Name_Variable;
+    Run(Script()
+            .Add(220, 0, {0, where})
+            .Add(221, 0, {2000001, where, 2000000})
+            .Add(222, 0, {5, where, 2000000})
+            .Add(220, 0, {1, where})
+            .End());
+    EXPECT_EQ(errors.Count(c.report), 4);
+    EXPECT_EQ(int(errors.reports.size()), 4) << errors.reports.front().All();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path)) << "a save was written outside";
   EXPECT_FALSE(Game_Loaded_Flag);
 }
 

@@ -1,6 +1,8 @@
-// A game folder for the tests of saves: three databases of one type, the
-// game's title, fixed seeds, the full load installed and an empty save
-// cache; scripts run one frame of the main interpreter at a time.
+// A game folder for the tests of saves: three databases of one type (the
+// system database has the types of variables after it: a fresh game has the
+// running game's 100 normal variables), the game's title, fixed seeds, the
+// full load installed and an empty save cache; scripts run one frame of the
+// main interpreter at a time.
 #pragma once
 
 #include <algorithm>
@@ -21,6 +23,7 @@
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "support/database_writer.h"
+#include "support/small_game.h"
 #include "variables/variable_store.h"
 
 inline void Fixed_Save_Seeds(uint8_t seeds[3]) { seeds[0] = 1, seeds[1] = 2, seeds[2] = 3; }
@@ -36,8 +39,13 @@ struct Save_Game_Test : Interpreter_Test {
     std::filesystem::create_directories(folder / "Data/BasicData");
     Database db;
     Add_Db_Type(db, "A", {{"n", 1, 3}, {"s", 2, 0}}, {"r0"}, {{1}}, {{"x"}});
-    for (const char* name : {"BasicData/DataBase", "BasicData/SysDataBase", "BasicData/CDataBase"})
+    for (const char* name : {"BasicData/DataBase", "BasicData/CDataBase"})
       ASSERT_TRUE(Write_Database_Pair(folder.path, name, db));
+    // A fresh game has the running game's 100 normal variables.
+    Database system = db;
+    for (int type = 1; type < 8; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
+    Add_Plain_Types(system, 100);
+    ASSERT_TRUE(Write_Database_Pair(folder.path, "BasicData/SysDataBase", system));
     The_Game_Paths.exe_folder = folder.path + "/";
     The_Game_Paths.data_folder = "Data/";
     File_Set_Game_Folder(The_Game_Paths.exe_folder);

@@ -43,12 +43,13 @@ inline void Add_Maps_Type(Database& system, const std::vector<std::string>& map_
 }
 
 // Types 8-23 of one value field, type 14 (the first group of normal
-// variables) with ten rows.
-inline void Add_Plain_Types(Database& system) {
-  for (int type = 8; type < 24; type++)
-    Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}},
-                std::vector<std::string>(type == 14 ? 10 : 0, "v"),
-                std::vector<std::vector<int32_t>>(type == 14 ? 10 : 0, {0}), {});
+// variables) with `normal_variables` rows.
+inline void Add_Plain_Types(Database& system, int normal_variables = 10) {
+  for (int type = 8; type < 24; type++) {
+    const size_t rows = type == 14 ? size_t(normal_variables) : 0;
+    Add_Db_Type(system, "type" + std::to_string(type), {{"value", 1, 0}}, std::vector<std::string>(rows, "v"),
+                std::vector<std::vector<int32_t>>(rows, {0}), {});
+  }
 }
 
 // A system database's first eight types for a game that starts on map 1 at
@@ -64,9 +65,9 @@ inline Database Start_Map_System_Database() {
 }
 
 // The start-map system database completed with types 8-23 (Add_Plain_Types).
-inline Database Plain_System_Database() {
+inline Database Plain_System_Database(int normal_variables = 10) {
   Database system = Start_Map_System_Database();
-  Add_Plain_Types(system);
+  Add_Plain_Types(system, normal_variables);
   return system;
 }
 
