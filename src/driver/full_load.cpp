@@ -90,6 +90,13 @@ void Read_Save_Into_Live_Game() {
   if (!in.Overrun()) The_Variable_Store.Read_Save(true);
   The_Variable_Store.screen_state = &The_Screen_State;
   if (!in.Overrun()) The_Game_Player.Save_Read();
+  // The saved faces are in force before the picture part lays out its
+  // string pictures: a picture is measured with the face it is drawn with,
+  // so it stands, and answers the mouse, where it stood when it was saved.
+  Trace("font slots");
+  for (size_t i = 0; i < The_Screen_State.font_names.size(); i++)
+    The_Font_Tables.Set_Font_Slot(int(i), The_Screen_State.font_names[i]);
+  Trace("picture and database parts");
   if (!in.Overrun()) The_Picture_List.Read_Save(true);
   if (!in.Overrun()) The_Changeable_Database.Read_Save();
   Trace("map refresh");
@@ -101,9 +108,6 @@ void Read_Save_Into_Live_Game() {
   The_Runtime_State.Load_Transition_Image(The_Screen_State.transition_number,
                                           The_Screen_State.transition_frames,
                                           The_Screen_State.transition_flag);
-  Trace("font slots");
-  for (size_t i = 0; i < The_Screen_State.font_names.size(); i++)
-    The_Font_Tables.Set_Font_Slot(int(i), The_Screen_State.font_names[i]);
   if (!The_Run_Settings.test_play) {
     Trace("window title");
     The_Runtime_State.status_overlay_mode = -10;

@@ -16,6 +16,7 @@
 #include "platform/graph.h"
 #include "platform/movie.h"
 #include "shell/error_display.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
 
@@ -283,17 +284,33 @@ template <typename Reload> void Reload_Keeping_Filters(Picture& p, Reload reload
 
 } // namespace
 
-void Release_Cached_Image(const std::string& name) {
+std::string Game_File_Image_Key(const std::string& file) {
+  return file.empty() ? std::string() : Upper(Collapse_Parent_Parts(file));
+}
+
+std::string Picture_Image_Key(const std::string& name) {
+  if (name.empty() || Is_Screenshot_Name(name)) return name;
+  return Game_File_Image_Key(The_Game_Paths.data_folder + name);
+}
+
+namespace {
+
+void Release_Image_Key(const std::string& key) {
+  if (key.empty()) return;
+  // A screenshot is named by its tag alone: no file name needs its key.
+  const bool screenshot = Is_Screenshot_Name(key);
+  auto named = [&](const std::string& name) {
+    return screenshot ? name == key : !Is_Screenshot_Name(name) && Picture_Image_Key(name) == key;
+  };
   Picture_Image_Cache& cache = The_Picture_Image_Cache;
-  const std::string key = Upper(name);
   for (size_t i = 0; i < cache.names.size();) {
-    if (Upper(cache.names[i]) == key)
+    if (named(cache.names[i]))
       cache.Erase_Entry(i);
     else
       i++;
   }
   for (Picture& p : The_Picture_List.pictures) {
-    if (Upper(p.image_name) != key || p.is_text) continue;
+    if (p.is_text || !named(p.image_name)) continue;
     // A picture loaded before its screenshot was captured holds its filters
     // without a filtered copy: they are applied to the image it gets now.
     if (p.filter_graph != -1 || !p.filters.empty())
@@ -302,6 +319,12 @@ void Release_Cached_Image(const std::string& name) {
       Load_Image_Again(p);
   }
 }
+
+} // namespace
+
+void Release_Cached_Image(const std::string& name) { Release_Image_Key(Picture_Image_Key(name)); }
+
+void Release_Cached_Game_File(const std::string& file) { Release_Image_Key(Game_File_Image_Key(file)); }
 
 void Reload_Picture_Images(int mode) {
   Picture_Image_Cache& cache = The_Picture_Image_Cache;

@@ -38,9 +38,19 @@ bool Is_Screenshot_Name(const std::string& name);
 // a release candidate without an owner.
 void Mark_Image_Name(const std::string& name, int mode, int32_t id);
 void Purge_Unused_Images();
-// Deletes every cached image of the name (letter case ignored) and makes the
-// pictures that show it load it again.
+// The key the cache knows an image name (from the data folder) by: the file
+// it names, from the game folder, "/" between the parts, in capitals. Every
+// way of writing one file ("Picture\a.png", "picture/A.PNG",
+// "../Data/Picture/a.png") has one key; a screenshot name is its own key; a
+// name that leaves the game folder (or names nothing) has the key "".
+std::string Picture_Image_Key(const std::string& name);
+// The key of a file named from the game folder (a screen capture's file).
+std::string Game_File_Image_Key(const std::string& file);
+// Deletes every cached image of the name's key and makes the pictures that
+// show it load it again.
 void Release_Cached_Image(const std::string& name);
+// The same for a file named from the game folder, just written anew.
+void Release_Cached_Game_File(const std::string& file);
 // After a graphics reset: mode 0 reloads into the existing handles, 1 deletes
 // and loads again.
 void Reload_Picture_Images(int mode);

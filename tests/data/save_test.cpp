@@ -447,8 +447,9 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
   const std::vector<std::string> head = {"empty map events",  "stop music", "release graphics",
                                          "reload flag",       "reset map",  "fonts and icons",
                                          "fresh live objects"};
-  const std::vector<std::string> tail = {"frame skip",  "sound queues",    "databases",        "parts",
-                                         "map refresh", "party attribute", "transition image", "font slots"};
+  const std::vector<std::string> tail = {"frame skip",  "sound queues",    "databases",
+                                         "parts",       "font slots",      "picture and database parts",
+                                         "map refresh", "party attribute", "transition image"};
   std::vector<Case> cases(2);
   cases[0].test_play = 0;
   cases[1].test_play = 1;

@@ -1,10 +1,12 @@
 // Saving and loading in a running game: music and background sound played
-// by file name come back after a load, and a map that has fewer events now
-// than when the game was saved is reported and loaded all the same.
+// by file name come back after a load, a map that has fewer events now than
+// when the game was saved is reported and loaded all the same, and string
+// pictures drawn with a face a script chose stand as they stood.
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <vector>
@@ -16,7 +18,9 @@
 #include "data/save_manager.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
+#include "platform/font.h"
 #include "platform/input.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
@@ -26,6 +30,7 @@
 #include "support/event_writer.h"
 #include "support/file_faults.h"
 #include "support/game_fixture.h"
+#include "text/font_tables.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -88,11 +93,11 @@ struct Saved_Game_Test : Game_Folder_Test {
   const std::string map_file = "Data/MapData/Start.mps";
   const std::string save_file = "Save/SaveData01.sav";
 
-  void Write_Game(const Map_Data& map, const Game_Dat_Fixture& game = Default_Game_Dat()) {
+  void Write_Game(const Map_Data& map, const Game_Dat_Fixture& game = Default_Game_Dat(),
+                  const Database& system = Maps_System_Database({"MapData/Start.mps"}, 0, 2, 3)) {
     Write_Minimal_Game(game);
     if (HasFatalFailure()) return;
-    ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase",
-                                    Maps_System_Database({"MapData/Start.mps"}, 0, 2, 3)));
+    ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/SysDataBase", system));
     // A saved game holds the changeable database: one type of one row.
     Database changeable;
     Add_Db_Type(changeable, "party", {{"level", 1, 1}}, {"hero"}, {{1}}, {{}});
@@ -345,4 +350,132 @@ TEST_F(Saved_Game_Test, AValueWaitingForItsWriteIsWrittenAtTheResetKey) {
   Input_Script_Enable(false);
   ASSERT_TRUE(reset) << "the reset key was taken";
   EXPECT_EQ(after_reset, 44) << "the save's value after the reset";
+}
+
+namespace {
+
+// String pictures of the load test: their anchor and text.
+struct String_Picture_Case {
+  int anchor; // 0 top-left, 1 centre, 2 bottom-left, 3 top-right, 4 bottom-right, 5 top-centre,
+              // 6 bottom-centre
+  const char* text;
+};
+const String_Picture_Case String_Pictures[] = {
+    {0, "Top left\nline two"},       {1, "Centre\nline two"},       {2, "Bottom left\nline two"},
+    {3, "Top right\nline two"},      {4, "Bottom right\nline two"}, {5, "Top centre\nline two"},
+    {6, "Bottom centre\nline two"},  {0, "<C>Mid\nlonger line"},    {0, "<R>Right\nlonger line"},
+    {1, "<C>Mid\nabout its centre"},
+};
+constexpr int String_Picture_Count = int(std::size(String_Pictures));
+constexpr int32_t Saved_Mark = 2000001; // 1 from the save on; 0 again in the loaded game
+
+// Command 150: string picture `id` at (x, y) with the anchor, at once.
+Event_Command Show_String_Picture(int32_t id, int anchor, int32_t x, int32_t y, const std::string& text) {
+  return Make_Event_Command(
+      150, {(2 << 4) | (anchor << 12), id, 0, 1, 1, 1, 255, x, y, 100, 0, 0, 0x646464, 0}, {text});
+}
+
+// The game's system database with a colour table (type 12) whose colour 0,
+// the colour text starts in, is white.
+Database White_Text_System_Database() {
+  Database system = Maps_System_Database({"MapData/Start.mps"}, 0, 2, 3);
+  Database colours;
+  Add_Db_Type(colours, "colours", {{"red", 1, 0}, {"green", 1, 0}, {"blue", 1, 0}}, {"white"},
+              {{255, 255, 255}}, {{}});
+  system.types[12] = colours.types[0];
+  system.definitions[12] = colours.definitions[0];
+  return system;
+}
+
+// Where each string picture stands and what it measures, and the frame drawn.
+struct String_Pictures_Seen {
+  std::vector<std::vector<double>> pictures; // width, height, drawn left, right, top, bottom
+  std::vector<uint32_t> frame;               // the frame the last flip presented
+  bool taken = false;
+
+  static String_Pictures_Seen Now() {
+    String_Pictures_Seen s;
+    for (int id = 1; id <= String_Picture_Count; id++) {
+      const Picture* p = The_Picture_List.Find(id);
+      if (!p) return s;
+      s.pictures.push_back({double(p->width), double(p->height), p->drawn_left, p->drawn_right, p->drawn_top,
+                            p->drawn_bottom});
+    }
+    s.frame = Screen_Get_Presented_Frame().pixels;
+    s.taken = !s.frame.empty();
+    return s;
+  }
+};
+
+void Expect_Same_Pictures(const String_Pictures_Seen& before, const String_Pictures_Seen& after,
+                          const char* load) {
+  ASSERT_TRUE(before.taken);
+  ASSERT_TRUE(after.taken) << load;
+  for (int i = 0; i < String_Picture_Count; i++)
+    EXPECT_EQ(after.pictures[size_t(i)], before.pictures[size_t(i)])
+        << load << ": " << String_Pictures[i].text << ", anchor " << String_Pictures[i].anchor
+        << " (width, height, left, right, top, bottom)";
+  EXPECT_TRUE(after.frame == before.frame) << load << ": the frame differs";
+}
+
+} // namespace
+
+// A script chooses another face for font slot 0 than Game.dat names and
+// shows string pictures with every anchor and with centred and right-aligned
+// lines. After a load, in the same run and at a fresh start, each picture is
+// laid out with the face it is drawn with: it stands where it stood, its
+// mouse-over rectangle covers what it covered, and the frame is the same.
+TEST_F(Saved_Game_Test, StringPicturesStandAndMeasureAfterALoadAsBeforeTheSave) {
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.texts[Text_Font_0] = "DejaVu Sans Mono";
+  const std::string script_face = "DejaVu Serif";
+  std::vector<Event_Command> script = {Make_Event_Command(122, {9900062, 0, 0}, {script_face})};
+  // Two columns of five, each picture clear of the others.
+  for (int i = 0; i < String_Picture_Count; i++)
+    script.push_back(Show_String_Picture(i + 1, String_Pictures[i].anchor, i < 5 ? 180 : 420,
+                                         60 + 95 * (i % 5), String_Pictures[i].text));
+  for (const Event_Command& c : {Make_Event_Command(180, {5}), Make_Event_Command(220, {0, 1}),
+                                 Make_Event_Command(121, {Saved_Mark, 1, 0, 0}), Make_Event_Command(180, {5}),
+                                 Make_Event_Command(220, {1, 1})})
+    script.push_back(c);
+  Write_Game(Map_Of({Start_Event(script)}), game, White_Text_System_Database());
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Font_Check_Name(script_face, 7) && Font_Check_Name("DejaVu Sans Mono", 7))
+      << "the test's faces are installed";
+  Screen_Keep_Presented_Frame(true);
+  struct Frames_Kept {
+    ~Frames_Kept() { Screen_Keep_Presented_Frame(false); }
+  } kept;
+
+  // The same run: shown, saved, loaded.
+  String_Pictures_Seen before, after;
+  bool marked = false;
+  int loaded_at = 0;
+  Play([&](int pass) {
+    const bool saved = std::filesystem::exists(folder + save_file);
+    const int32_t mark = The_Variable_Store.Get_Number(Saved_Mark);
+    if (!saved && The_Picture_List.Find(String_Picture_Count)) before = String_Pictures_Seen::Now();
+    marked = marked || mark == 1;
+    if (marked && mark == 0 && loaded_at == 0) loaded_at = pass;
+    if (loaded_at != 0 && pass == loaded_at + 10) after = String_Pictures_Seen::Now();
+    return loaded_at == 0 || pass < loaded_at + 10;
+  });
+  ASSERT_NE(loaded_at, 0) << "the save was loaded";
+  EXPECT_EQ(The_Font_Tables.slot_font_names[0], script_face);
+  Expect_Same_Pictures(before, after, "a load in the same run");
+
+  // A fresh start whose script only loads the save; the start's fade is over
+  // a second later.
+  Write_Game(Map_Of({Start_Event({Make_Event_Command(220, {1, 1})})}), game, White_Text_System_Database());
+  if (HasFatalFailure()) return;
+  String_Pictures_Seen started;
+  int shown_at = 0;
+  Play([&](int pass) {
+    if (shown_at == 0 && The_Picture_List.Find(String_Picture_Count)) shown_at = pass;
+    if (shown_at != 0 && pass == shown_at + 60) started = String_Pictures_Seen::Now();
+    return shown_at == 0 || pass < shown_at + 60;
+  });
+  ASSERT_NE(shown_at, 0) << "the save was loaded at the start";
+  Expect_Same_Pictures(before, started, "a load at a fresh start");
+  for (const std::string& report : Reports) ADD_FAILURE() << report;
 }

@@ -2,6 +2,7 @@
 // operation's file, folder and query codes, screen captures, copies, folder
 // creation, deletes, the pause, the map setting, the restart and the abort.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -386,6 +387,54 @@ TEST_F(File_Command_Test, APictureShowsACaptureOfTheGameFolder) {
   Run_Command(150, {0, 2, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"../../outside/secret.txt"});
   const Picture* q = The_Picture_List.Find(2);
   EXPECT_TRUE(q == nullptr || q->graph <= 0);
+}
+
+// A picture shows a capture; a second capture into the same file is what it
+// shows then, however the picture and the capture write the file's name:
+// from the data folder or from the game folder, with "\" or "/", the data
+// folder's name in another letter case, as JPEG or PNG.
+TEST_F(File_Command_Test, APictureOfACaptureShowsTheNextCaptureIntoItsFile) {
+  struct Case {
+    const char* capture; // from the game folder
+    const char* picture; // from the data folder
+    int kind;            // 0 JPEG, 4 PNG
+  };
+  const Case cases[] = {
+      {"Shot.png", "../Shot.png", 4},
+      {"Save/x.png", "../Save/x.png", 4},
+      {"Save/Thumb06.png", "..\\Save\\Thumb06.png", 4},
+      {"Save\\Thumb07.png", "../Save/Thumb07.png", 4},
+      {"Save/Thumb08.jpg", "..\\Save\\Thumb08.jpg", 0},
+      {"Data/Picture/Thumb03.png", "Picture/Thumb03.png", 4},
+      {"data/Picture/Thumb04.png", "Picture/Thumb04.png", 4},
+      {"Data\\Picture\\Thumb05.jpg", "Picture/Thumb05.jpg", 0},
+  };
+  std::filesystem::create_directories(game + "/Data/Picture");
+  std::filesystem::create_directories(game + "/Save");
+  Fresh_Screen(8, 8);
+  auto near = [](uint32_t got, uint32_t want) {
+    for (int c = 0; c < 24; c += 8)
+      if (std::abs(int((got >> c) & 255) - int((want >> c) & 255)) > 16) return false;
+    return true;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.capture) + " shown as " + c.picture);
+    Draw_Box(0, 0, 8, 8, 0x00FF00, 1);
+    Run_Command(1000, {c.kind}, {c.capture});
+    Run_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {c.picture});
+    const Picture* p = The_Picture_List.Find(1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->graph, 0);
+    EXPECT_TRUE(near(Graph_Get_Pixel(p->graph, 4, 4), 0x00FF00));
+    Draw_Box(0, 0, 8, 8, 0xFF0000, 1);
+    Run_Command(1000, {c.kind}, {c.capture});
+    p = The_Picture_List.Find(1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->graph, 0);
+    EXPECT_TRUE(near(Graph_Get_Pixel(p->graph, 4, 4), 0xFF0000)) << "the first capture is still shown";
+    Run_Command(150, {2, 1, 0}, {});
+  }
+  EXPECT_TRUE(errors.reports.empty());
 }
 
 TEST_F(File_Command_Test, RestartsItsOwnExecutableThroughTheLauncher) {

@@ -91,9 +91,7 @@ void Screen_Capture_Command(const std::string& name, bool png) {
                    Get_Error_Location_Text());
     return;
   }
-  std::string entry = Slashed(name);
-  if (entry.rfind(The_Game_Paths.data_folder, 0) != 0) entry = "../" + entry;
-  Release_Cached_Image(entry);
+  Release_Cached_Game_File(name);
 }
 
 // A copy onto a target of the game folder: the target stays as it was until
