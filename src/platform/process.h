@@ -21,9 +21,11 @@ void Process_Set_Exit_Hook(std::function<void(int)> hook);
 // installs the handlers (before the window library starts, which then
 // leaves them alone) and forgets an earlier request.
 void Process_Catch_Termination();
-// While a message box waits for the player, no frame runs to see the flag: a
-// request then ends the process at once (the box service sets this around
-// every box it shows).
+// While a box that the player cannot serve waits (one the window library
+// shows in the player's own process), nothing sees the flag: a request then
+// ends the process at once (the box service sets this around every desktop
+// box, and clears it while it serves the wait of a box shown by a process of
+// its own).
 void Process_End_At_Once_On_Termination(bool on);
 // Read between the commands of a script, so it is one load.
 extern volatile std::sig_atomic_t Process_Termination_Flag;
