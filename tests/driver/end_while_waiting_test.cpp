@@ -61,7 +61,8 @@ public:
   bool Open() const { return x_ != nullptr; }
 
   // The top-level window the process `pid` shows, once it is mapped; 0 when
-  // none is shown by `deadline`.
+  // none is shown by `deadline`. Asked once the game runs: while the player
+  // starts, the window library may make its window anew (for its renderer).
   Window Window_Of(pid_t pid, Clock::time_point deadline) {
     const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
     while (Clock::now() < deadline) {
@@ -264,13 +265,13 @@ struct End_While_Waiting : Game_Folder_Test {
     } reaper{player};
 
     const Clock::time_point start_limit = Clock::now() + std::chrono::seconds(60);
-    const Window window = desk.Window_Of(player, start_limit);
-    ASSERT_NE(window, 0u) << name << ": the player shows no window\n" << Read_File("stderr.txt");
-    desk.Focus(window);
     while (!std::filesystem::exists(folder + "Running") && Clock::now() < start_limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     ASSERT_TRUE(std::filesystem::exists(folder + "Running")) << name << ": the game's script did not run\n"
                                                              << Read_File("stderr.txt");
+    const Window window = desk.Window_Of(player, start_limit);
+    ASSERT_NE(window, 0u) << name << ": the player shows no window\n" << Read_File("stderr.txt");
+    desk.Focus(window);
     // The start wrote Game.ini; only the shutdown writes it again.
     std::filesystem::remove(folder + "Game.ini");
     if (state.action == Desk_Action::Focus_Elsewhere) desk.Focus_Another_Window();
@@ -382,6 +383,8 @@ TEST_F(End_While_Waiting, AWindowUncoveredDuringALongWaitShowsTheGameAgain) {
     }
   } reaper{player};
   const Clock::time_point start_limit = Clock::now() + std::chrono::seconds(60);
+  while (!std::filesystem::exists(folder + "Running") && Clock::now() < start_limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   const Window window = desk.Window_Of(player, start_limit);
   ASSERT_NE(window, 0u) << Read_File("stderr.txt");
   desk.Focus(window);
