@@ -57,7 +57,6 @@ void In_Parent_After_Fork() {
   pid_t box = 0;
   for (int tries = 0; tries < 2000 && (box = box_process->load()) == 0; ++tries) usleep(500);
   if (box > 0) {
-    Process_End_At_Once_On_Termination(false); // the wait sees the request
     auto closed = [box] { return Child_Ended(box); };
     auto no_input = [](const void*) {}; // the box has the player's keys
     if (!Window_Wait_Us(Window_Wait_Forever, closed, no_input)) {
@@ -75,9 +74,9 @@ void In_Child_After_Fork() {
   if (box_process) box_process->store(getpid());
 }
 
-// While it lives, a box is owned by the player. A box shown in the player's
-// own process (the window library could not fork one) cannot be served: a
-// request to end the player then ends it at once, and so its box.
+// While it lives, a box is owned by the player. (A box the window library
+// shows in the player's own process, when it cannot fork, waits for its
+// answer; a request to end is seen after it.)
 struct Open_Box {
   Open_Box() {
     static const bool registered =
@@ -91,12 +90,8 @@ struct Open_Box {
     if (box_process) box_process->store(0);
     box_ended = false;
     box_owner = getpid();
-    Process_End_At_Once_On_Termination(true);
   }
-  ~Open_Box() {
-    Process_End_At_Once_On_Termination(false);
-    box_owner = 0;
-  }
+  ~Open_Box() { box_owner = 0; }
   Open_Box(const Open_Box&) = delete;
   Open_Box& operator=(const Open_Box&) = delete;
 };
