@@ -35,11 +35,10 @@ int Ms_Since(int now, int then) {
   return elapsed < 0 ? Hour_Ms : std::min(elapsed, Hour_Ms);
 }
 
-// Sleeps until `deadline_us`, in slices with the window's events pumped
-// between them when the wait is long (unless waits take no time); the last
-// piece ends at the deadline exactly (`exact`) or after its length from where
-// it starts. False when the events said that the program must end: the wait
-// ends there.
+// Sleeps until `deadline_us`; a long wait serves the window (unless waits
+// take no time) until the last slice, which ends at the deadline exactly
+// (`exact`) or after its length from where it starts. False when the program
+// must end: the wait ends there.
 bool Wait_Answering(int64_t deadline_us, bool exact) {
   for (;;) {
     const int64_t left = deadline_us - Time_Get_Now_Us();
@@ -51,8 +50,7 @@ bool Wait_Answering(int64_t deadline_us, bool exact) {
         Time_Wait_Us(left);
       return true;
     }
-    Time_Wait_Us(Frame_Wait_Slice_Us);
-    if (Message_Process() != 0) return false;
+    if (!Window_Wait_Us(Frame_Wait_Slice_Us)) return false;
   }
 }
 

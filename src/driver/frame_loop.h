@@ -12,7 +12,7 @@ int Three_Frame_Budget_Ms(int frame_interval);
 
 // The microsecond path holds each frame to at least this long.
 constexpr int64_t Microsecond_Frame_Us = 16651;
-// A wait of the loop longer than this (a script's extra wait) is slept in
-// slices of this length with the window's events pumped between them, so that
-// the window keeps answering and a request to end cuts the wait short.
+// A wait of the loop longer than this (a script's extra wait) serves the
+// window in slices of this length (the last one slept to its deadline), so
+// that the window keeps answering and a request to end cuts the wait short.
 constexpr int64_t Frame_Wait_Slice_Us = 100000;

@@ -19,7 +19,6 @@ constexpr int Button_Width = 88;   // pixels
 constexpr int Button_Height = 26;  // pixels
 constexpr int Button_Gap = 12;     // pixels between the two buttons
 constexpr int Screen_Margin = 16;  // pixels the box keeps from the screen's edges
-constexpr int Wait_Slice_Ms = 100; // the frame is presented again this often while waiting
 
 const unsigned Dim_Colour = 0x000000, Box_Colour = 0xF0F0F0, Border_Colour = 0x404040,
                Caption_Colour = 0x2B4F80, Caption_Text = 0xFFFFFF, Body_Text = 0x101010,
@@ -170,20 +169,11 @@ int Drawn_Message_Box_Run(const std::string& text, const std::string& caption, i
   Drawn_Message_Box box = Drawn_Message_Box_Layout(text, caption, buttons, font);
   int answer = 0;
   bool redraw = true;
-  while (answer == 0) {
-    if (redraw) {
-      Drawn_Message_Box_Draw(box, frame, font);
-      redraw = false;
-    }
-    Screen_Flip();
-    SDL_Event event;
-    if (!SDL_WaitEventTimeout(&event, Wait_Slice_Ms)) continue;
+  // The box's keys and clicks; the window's own events (a close, an
+  // uncovering) are served by the wait.
+  auto take = [&](const void* input) {
+    const SDL_Event& event = *static_cast<const SDL_Event*>(input);
     switch (event.type) {
-    case SDL_QUIT: answer = Answer_Of(box, Button_Count(box) - 1); break;
-    case SDL_WINDOWEVENT:
-      if (event.window.event == SDL_WINDOWEVENT_CLOSE) answer = Answer_Of(box, Button_Count(box) - 1);
-      redraw = true;
-      break;
     case SDL_KEYDOWN:
       switch (event.key.keysym.sym) {
       case SDLK_RETURN:
@@ -207,6 +197,18 @@ int Drawn_Message_Box_Run(const std::string& text, const std::string& caption, i
       break;
     default: break;
     }
+  };
+  while (answer == 0) {
+    if (redraw) {
+      Drawn_Message_Box_Draw(box, frame, font);
+      Screen_Flip();
+      redraw = false;
+    }
+    // Asked to end, or the window closed: the box cancels, and the player
+    // goes on to its end.
+    if (!Window_Wait_Us(
+            Window_Wait_Forever, [&] { return answer != 0 || redraw; }, take))
+      answer = Answer_Of(box, Button_Count(box) - 1);
   }
 
   Draw_Set_Blend_Mode(Blend_None, 255);

@@ -18,7 +18,21 @@ struct Curl_Library {
   void (*easy_cleanup)(CURL*) = nullptr;
   curl_slist* (*slist_append)(curl_slist*, const char*) = nullptr;
   void (*slist_free_all)(curl_slist*) = nullptr;
+  // The multi interface, through which a transfer waits in short polls so
+  // that a cancel is seen while no byte comes (libcurl's progress callback
+  // comes only once a second then). A library without it performs plainly.
+  bool multi = false;
+  CURLM* (*multi_init)() = nullptr;
+  CURLMcode (*multi_add_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_remove_handle)(CURLM*, CURL*) = nullptr;
+  CURLMcode (*multi_perform)(CURLM*, int*) = nullptr;
+  CURLMcode (*multi_poll)(CURLM*, curl_waitfd*, unsigned, int, int*) = nullptr;
+  CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
+  CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
 };
+
+// How long a transfer waits for its sockets before it looks at the cancel test.
+constexpr int Cancel_Poll_Ms = 50;
 
 template <typename Fn> void Find(void* library, const char* name, Fn& fn) {
   fn = reinterpret_cast<Fn>(dlsym(library, name));
@@ -38,6 +52,15 @@ Curl_Library Open_Curl() {
   Find(library, "curl_easy_cleanup", c.easy_cleanup);
   Find(library, "curl_slist_append", c.slist_append);
   Find(library, "curl_slist_free_all", c.slist_free_all);
+  Find(library, "curl_multi_init", c.multi_init);
+  Find(library, "curl_multi_add_handle", c.multi_add_handle);
+  Find(library, "curl_multi_remove_handle", c.multi_remove_handle);
+  Find(library, "curl_multi_perform", c.multi_perform);
+  Find(library, "curl_multi_poll", c.multi_poll);
+  Find(library, "curl_multi_info_read", c.multi_info_read);
+  Find(library, "curl_multi_cleanup", c.multi_cleanup);
+  c.multi = c.multi_init && c.multi_add_handle && c.multi_remove_handle && c.multi_perform && c.multi_poll &&
+            c.multi_info_read && c.multi_cleanup;
   c.ok = c.global_init && c.easy_init && c.easy_setopt && c.easy_getinfo && c.easy_perform &&
          c.easy_cleanup && c.slist_append && c.slist_free_all &&
          c.global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
@@ -111,6 +134,37 @@ int On_Progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   return 0;
 }
 
+// Runs the transfer to its end, looking at the cancel test at least every
+// Cancel_Poll_Ms; its result (CURLE_ABORTED_BY_CALLBACK when cancelled).
+CURLcode Perform(const Curl_Library& c, CURL* curl, Transfer& t) {
+  CURLM* multi = c.multi ? c.multi_init() : nullptr;
+  if (!multi || c.multi_add_handle(multi, curl) != CURLM_OK) {
+    if (multi) c.multi_cleanup(multi);
+    return c.easy_perform(curl);
+  }
+  CURLcode code = CURLE_FAILED_INIT;
+  for (int running = 1;;) {
+    if (c.multi_perform(multi, &running) != CURLM_OK) break;
+    int queued = 0;
+    bool done = false;
+    while (CURLMsg* message = c.multi_info_read(multi, &queued))
+      if (message->msg == CURLMSG_DONE && message->easy_handle == curl) {
+        code = message->data.result;
+        done = true;
+      }
+    if (done || running == 0) break;
+    if (t.handlers->cancelled && t.handlers->cancelled()) {
+      t.stopped = true;
+      code = CURLE_ABORTED_BY_CALLBACK;
+      break;
+    }
+    if (c.multi_poll(multi, nullptr, 0, Cancel_Poll_Ms, nullptr) != CURLM_OK) break;
+  }
+  c.multi_remove_handle(multi, curl);
+  c.multi_cleanup(multi);
+  return code;
+}
+
 } // namespace
 
 Http_Result Http_Perform(const Http_Request& request, const Http_Handlers& handlers, int* status_code) {
@@ -158,7 +212,7 @@ Http_Result Http_Perform(const Http_Request& request, const Http_Handlers& handl
   c.easy_setopt(curl, CURLOPT_XFERINFODATA, &t);
   c.easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
 
-  CURLcode code = c.easy_perform(curl);
+  CURLcode code = Perform(c, curl, t);
   long response = 0;
   c.easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &response);
   if (code == CURLE_OK) Announce_Response(t); // an empty body has had no write

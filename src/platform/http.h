@@ -36,7 +36,8 @@ struct Http_Handlers {
   std::function<bool(int status_code, int64_t content_length)> on_response;
   // A chunk of the body; false stops the transfer (Http_Cancelled).
   std::function<bool(const char* bytes, size_t size)> on_data;
-  // Polled while the transfer runs, about every 100 ms or faster; true stops it.
+  // Polled while the transfer runs, every 50 ms or faster (also while no
+  // byte comes); true stops it.
   std::function<bool()> cancelled;
 };
 

@@ -15,22 +15,12 @@ volatile std::sig_atomic_t Process_Termination_Flag = 0;
 
 namespace {
 
-volatile std::sig_atomic_t end_at_once = 0;
-
 std::function<void(int)> exit_hook;
 Process_Launcher launcher;
 
 // The handler's first call only notes the request; it puts the default action
-// back, so a second request ends the process. While a box is open the request
-// is sent again under the default action, which ends the process as soon as
-// the handler returns.
-extern "C" void On_Termination_Request(int signal_number) {
-  Process_Termination_Flag = 1;
-  if (end_at_once) {
-    ::signal(signal_number, SIG_DFL);
-    ::raise(signal_number);
-  }
-}
+// back, so a second request ends the process.
+extern "C" void On_Termination_Request(int) { Process_Termination_Flag = 1; }
 
 std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -60,15 +50,6 @@ void Process_Catch_Termination() {
   action.sa_flags = SA_RESETHAND | SA_RESTART;
   sigaction(SIGTERM, &action, nullptr);
   sigaction(SIGINT, &action, nullptr);
-}
-
-void Process_End_At_Once_On_Termination(bool on) {
-  end_at_once = on ? 1 : 0;
-  // A request that came before the box opened has waited long enough.
-  if (on && Process_Termination_Flag) {
-    ::signal(SIGTERM, SIG_DFL);
-    ::raise(SIGTERM);
-  }
 }
 
 void Process_Set_Launcher(Process_Launcher replacement) { launcher = std::move(replacement); }

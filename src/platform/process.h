@@ -16,15 +16,12 @@ void Process_Set_Exit_Hook(std::function<void(int)> hook);
 
 // A request to end the program (SIGTERM, as a desktop's logout or `timeout`
 // sends, or SIGINT) is only noted here: the player ends at the next command
-// of a script or the next frame, through its ordinary shutdown. A second
+// of a script, or from whatever it waits for (the window service's wait, a
+// box), through its ordinary shutdown. A second
 // request before that ends the process at once. Process_Catch_Termination
 // installs the handlers (before the window library starts, which then
 // leaves them alone) and forgets an earlier request.
 void Process_Catch_Termination();
-// While a message box waits for the player, no frame runs to see the flag: a
-// request then ends the process at once (the box service sets this around
-// every box it shows).
-void Process_End_At_Once_On_Termination(bool on);
 // Read between the commands of a script, so it is one load.
 extern volatile std::sig_atomic_t Process_Termination_Flag;
 inline bool Process_Termination_Requested() { return Process_Termination_Flag != 0; }

@@ -184,7 +184,8 @@ Uint32 Event_Window_Id(const SDL_Event& event) {
   }
 }
 
-void Handle_Window_Event(const SDL_Event& event) {
+// `take`, when given, receives the input events in place of the game.
+void Handle_Window_Event(const SDL_Event& event, const std::function<void(const void*)>& take = {}) {
   if (service.dialog && service.dialog_handler) {
     Uint32 id = Event_Window_Id(event);
     if (id != 0 && id == SDL_GetWindowID(static_cast<SDL_Window*>(service.dialog))) {
@@ -230,8 +231,27 @@ void Handle_Window_Event(const SDL_Event& event) {
       Make_Texture();
     if (service.restore) service.restore();
     break;
-  default: Input_Handle_Event(&event); break;
+  default:
+    if (take)
+      take(&event);
+    else
+      Input_Handle_Event(&event);
+    break;
   }
+}
+
+// Handles the events that are there, then presents the last frame again
+// where the window was uncovered.
+void Serve_Pending_Events(const std::function<void(const void*)>& take) {
+  SDL_Event event;
+  while (SDL_PollEvent(&event)) Handle_Window_Event(event, take);
+  if (service.repaint_pending) Repaint_Last_Frame();
+}
+
+// A game that does not run in the background stops while its window has no
+// focus (never headless, where no window has it).
+bool Pauses_Without_Focus() {
+  return !service.run_in_background && (service.pause_allowed || !Is_Dummy_Driver());
 }
 
 } // namespace
@@ -448,21 +468,40 @@ int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler) {
   return 0;
 }
 
-int Message_Process() {
+bool Window_Must_End() {
   // A termination request ends the program as the window's close button does.
   if (Process_Termination_Requested()) service.close_requested = service.ended = true;
-  if (!service.initialised) return Process_Termination_Requested() ? -1 : 0;
-  SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle_Window_Event(event);
-  // A game that does not run in the background waits here, its frames
-  // stopped, until the window has the focus again (never in headless runs).
-  // Whatever uncovers the window meanwhile gets the last frame again.
-  while (!service.active && !service.run_in_background && !service.ended &&
-         (service.pause_allowed || !Is_Dummy_Driver())) {
-    if (service.repaint_pending) Repaint_Last_Frame();
-    if (SDL_WaitEventTimeout(&event, 100)) Handle_Window_Event(event);
+  return Process_Termination_Requested() || (service.initialised && service.ended);
+}
+
+int Message_Process() {
+  if (!service.initialised) return Window_Must_End() ? -1 : 0;
+  Serve_Pending_Events({});
+  // Without the focus the game's frames stop here until it comes back.
+  if (!service.active && Pauses_Without_Focus())
+    Window_Wait_Us(Window_Wait_Forever, [] { return service.active || !Pauses_Without_Focus(); });
+  return Window_Must_End() ? -1 : 0;
+}
+
+bool Window_Wait_Us(int64_t us, const std::function<bool()>& done,
+                    const std::function<void(const void*)>& take) {
+  const int64_t deadline = us == Window_Wait_Forever ? us : Time_Get_Now_Us() + std::max<int64_t>(0, us);
+  for (;;) {
+    if (service.initialised) Serve_Pending_Events(take);
+    if (Window_Must_End()) return false;
+    if (done && done()) return true;
+    const int64_t left =
+        deadline == Window_Wait_Forever ? Window_Wait_Slice_Us : deadline - Time_Get_Now_Us();
+    if (left <= 0) return true;
+    const int64_t slice = std::min(left, Window_Wait_Slice_Us);
+    // Without a window, or on a virtual clock (its waits take no real time),
+    // the time passes on the clock; else the wait ends at the next event.
+    SDL_Event event;
+    if (!service.initialised || Virtual_Clock_Enabled())
+      Time_Wait_Us(slice);
+    else if (SDL_WaitEventTimeout(&event, int((slice + 999) / 1000)))
+      Handle_Window_Event(event, take);
   }
-  return service.ended ? -1 : 0;
 }
 
 bool Window_Is_Active() { return service.initialised && service.active; }

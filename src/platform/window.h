@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -74,10 +75,31 @@ int Window_Set_Dialog_Window(void* window);
 using Window_Dialog_Event_Handler = void (*)(const void* event);
 int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler);
 
-// Pumps the window's events into the input state. Non-zero when the program
-// must end (the window was asked to close). Unless the game runs in the
-// background, it waits while the window has no focus (not in headless runs).
+// Pumps the window's events into the input state; a window that was
+// uncovered or restored gets the last frame again. Non-zero when the program
+// must end (Window_Must_End). Unless the game runs in the background, it
+// waits while the window has no focus (not in headless runs), through
+// Window_Wait_Us.
 int Message_Process();
+// Whether the program must end: a request to end came (SIGTERM, SIGINT) or
+// the window was asked to close. The one answer every pump and wait gives.
+bool Window_Must_End();
+
+// The one wait of the player: every loop that waits for the player, the
+// focus or a timer waits here. For up to `us` microseconds on the player's
+// clock (Window_Wait_Forever: no limit) it serves the window: its events are
+// handled as Message_Process handles them, and a window that was uncovered
+// or restored gets the last frame again. True when the time is up or `done`
+// says so (asked after every event and every slice); false as soon as the
+// program must end, within a slice of the request or the close. `take`, when
+// given, receives the input events (an SDL_Event*: keys, text, mouse, pads)
+// in place of the game: a box's own keys.
+constexpr int64_t Window_Wait_Forever = INT64_MAX;
+// A request to end does not wake a wait for window events: the wait looks
+// at least this often.
+constexpr int64_t Window_Wait_Slice_Us = 50000;
+bool Window_Wait_Us(int64_t us, const std::function<bool()>& done = {},
+                    const std::function<void(const void* event)>& take = {});
 // Whether the window has the focus (input counts only then).
 bool Window_Is_Active();
 // 1 when the user asked to close the window; `clear` 1 forgets the request.

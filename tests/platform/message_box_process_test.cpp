@@ -19,32 +19,12 @@
 
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "support/child_processes.h"
 #include "x_server.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-// The processes whose parent is `parent`, from /proc.
-std::vector<pid_t> Children_Of(pid_t parent) {
-  std::vector<pid_t> children;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find_first_not_of("0123456789") != std::string::npos) continue;
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    // "pid (name) state ppid ...": the name may hold blanks, so read after its ")".
-    const size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z')
-      children.push_back(pid_t(std::stoi(name)));
-  }
-  return children;
-}
 
 // Whether `pid` (a child of this process, or an orphan it adopted) has ended
 // by `deadline`; reaps it.

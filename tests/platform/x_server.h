@@ -17,9 +17,14 @@
 
 extern char** environ;
 
+// The core fonts the server offers its clients: those installed on the
+// machine, or only the two built into the server ("fixed" and "cursor"), as
+// on a desktop without the font packages.
+enum class X_Fonts { Installed, Built_In_Only };
+
 class X_Server {
 public:
-  X_Server() {
+  explicit X_Server(X_Fonts fonts = X_Fonts::Installed) {
     const char* const places[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
     std::string program;
     for (const char* place : places)
@@ -32,6 +37,7 @@ public:
         continue;
       display_ = ":" + std::to_string(number);
       std::vector<std::string> args = {program, display_, "-nolisten", "tcp", "-screen", "0", "800x600x24"};
+      if (fonts == X_Fonts::Built_In_Only) args.insert(args.end(), {"-fp", "built-ins"});
       std::vector<char*> argv;
       for (std::string& a : args) argv.push_back(a.data());
       argv.push_back(nullptr);

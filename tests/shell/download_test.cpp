@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "platform/http.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -275,6 +276,34 @@ TEST_F(Download_Test, Stop_In_The_Middle_And_Progress_Counters) {
   EXPECT_FALSE(std::filesystem::exists(folder + "big.bin"));
   EXPECT_TRUE(No_Temporary_Files());
   EXPECT_EQ(Error_Log(), "");
+}
+
+TEST_F(Download_Test, A_Transfer_Looks_At_Its_Stop_Often_While_The_Server_Says_Nothing) {
+  // The player's end stops a download whose server has not answered: the
+  // stop is seen at the next poll, not at libcurl's progress call, which
+  // comes once a second while no byte does.
+  std::atomic<bool> release{false};
+  auto silent = [&release](int, const Seen_Request&) {
+    while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  };
+  Test_Server server({{"/silent.txt", silent}});
+  Http_Request request;
+  request.url = server.Url("/silent.txt");
+  request.proxy = "NO";
+  using Clock = std::chrono::steady_clock;
+  std::vector<Clock::time_point> polls;
+  Http_Handlers handlers;
+  handlers.cancelled = [&polls] {
+    polls.push_back(Clock::now());
+    return polls.back() - polls.front() > std::chrono::milliseconds(1500);
+  };
+  EXPECT_EQ(Http_Perform(request, handlers, nullptr), Http_Cancelled);
+  release = true;
+  ASSERT_GE(polls.size(), 2u);
+  Clock::duration longest{};
+  for (size_t i = 1; i < polls.size(); ++i) longest = std::max(longest, polls[i] - polls[i - 1]);
+  EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(longest).count(), 400)
+      << "the stop waited " << polls.size() << " polls";
 }
 
 TEST_F(Download_Test, Temporary_File_Retries_End) {
