@@ -17,6 +17,7 @@
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
@@ -220,6 +221,10 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   line2 = Shorten(line2, false);
   line3 = Shorten(line3, false);
   Log_Report(line1, line2, line3);
+  // The game ended while the save slots were written (a report of theirs
+  // ended it), or the player is asked to end: nobody is left to see a band
+  // or to dismiss it.
+  if (The_Runtime_State.scene_index == -1 || Process_Termination_Requested()) return End_Game();
 
   Report_Screen screen;
   screen.Take();

@@ -21,7 +21,10 @@ Error_Location Error_Location_Fallback();
 // over the screen and added to the debug log; waits until the player
 // dismisses it. `flush` writes the dirty save slots first. While no scene
 // runs (start-up, the reset block) or a reload is pending, the report goes to
-// the log and to standard error only. One command (an interpreter's line)
+// the log and to standard error only. Once the player is asked to end, or
+// the game ended while the save slots were written, the report is logged
+// and the game ends: no band is drawn and nobody is waited for. One
+// command (an interpreter's line)
 // gives at most Error_Reports_Per_Command_Frame reports in a frame; further
 // ones are dropped.
 constexpr int Error_Reports_Per_Command_Frame = 3;
