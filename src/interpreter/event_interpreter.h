@@ -255,10 +255,10 @@ struct Event_Interpreter {
   // The compiled forms of the frequent commands (one entry for all codes).
   bool Command_Compiled();
   // Whether the current compiled command's addresses are from the current
-  // compilation (its stamp), once a move of the storage since the last one,
-  // or a running copy of a list made before it, had its list compiled again
-  // (the command keeps its place and its code). False when it is still not
-  // compiled: its plain form runs.
+  // compilation (its stamp), once a command of an earlier one (the storage
+  // has moved since, or a copy of a list was made before it) had the list
+  // this interpreter runs compiled again (the command keeps its place and its
+  // code). False when it is still not compiled: its plain form runs.
   bool Compiled_Addresses_Current();
   // The compiled database operation: cell := cell op variable, or (read)
   // variable := variable op cell.
