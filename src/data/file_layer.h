@@ -215,7 +215,8 @@ bool File_Move_Tree(const std::string& source, const std::string& destination, b
 
 // ---------------------------------------------------------------- listening
 
-// Who is told of the files the layer changes (the save cache).
+// Who is told of the files the layer changes (the save cache and the picture
+// image cache).
 struct File_Change_Listener {
   // After a write, copy, append, move, removal or rename landed on a file:
   // its on-disk path as File_Write_Location names it, and whether no file is

@@ -18,6 +18,7 @@
 #include "driver/debug_viewers.h"
 #include "driver/frame_meter.h"
 #include "driver/layer_readers.h"
+#include "driver/loading_screen.h"
 #include "driver/system_keys.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/system_values.h"
@@ -140,6 +141,7 @@ using Handle = void*;
   X(int, Picture_Viewer_Page, {0})                                                                             \
   X(Handle, Main_Window_Handle, {})                                                                            \
   X(int, Title_Gauge_Flag, {0})                                                                                \
+  X(Loading_Images, The_Loading_Images, {})                                                                    \
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})                                                                               \
   X(System_Value_State, The_System_Value_State, {})
@@ -175,6 +177,9 @@ void Reset_World() {
   Stop_Download();
   Debug_Panel_Close();
   The_Game_Random = Game_Random_State();
+  // The C run-time generator starts where a fresh process starts it (the
+  // loading screen's first number comes from it).
+  Crt_Srand(1);
   // A record keeps its own screenshot images through an assignment; the
   // fresh world's screen record holds none.
   The_Screen_State.map_shot_image.Release();

@@ -1,4 +1,6 @@
 // The window title while loading and the loading screen with its gauge.
+#include "driver/loading_screen.h"
+
 #include <algorithm>
 
 #include "catalog/message_catalog.h"
@@ -6,28 +8,18 @@
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
+#include "driver/game_main.h"
 #include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "driver/game_main.h"
+#include "shell/game_paths.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
-#include "shell/game_paths.h"
-#include "platform/font.h"
 
 namespace {
-
-struct Loading_Images {
-  int background = -1, gauge = -1;
-  int background_width = 0, background_height = 0;
-  int gauge_width = 0, gauge_height = 0;
-  bool gauge_additive = false; // chosen once, for the run
-  bool r_taken = false;
-  int r = 0;
-};
-Loading_Images loading;
 
 std::string Soft_Text(int stage) {
   if (stage == -1) return std::string();
@@ -96,6 +88,7 @@ int Loading_Gauge_Width(int stage, int gauge_width) {
 
 void Draw_Loading_Screen(int stage) {
   const Game_Settings& s = The_Game_Settings;
+  Loading_Images& loading = The_Loading_Images;
   if (!loading.r_taken) {
     loading.r = Crt_Rand();
     loading.r_taken = true;
@@ -106,9 +99,10 @@ void Draw_Loading_Screen(int stage) {
     if (!background.empty()) {
       background = Replace_Rand_Tags(background, loading.r);
       // Names from Game.dat: only files inside the game folder are shown.
-      loading.background = Is_Safe_Path(background) && File_Is_Inside_Game_Folder(The_Game_Paths.data_folder + background)
-                               ? Graph_Load(The_Game_Paths.data_folder + background)
-                               : -1;
+      loading.background =
+          Is_Safe_Path(background) && File_Is_Inside_Game_Folder(The_Game_Paths.data_folder + background)
+              ? Graph_Load(The_Game_Paths.data_folder + background)
+              : -1;
       if (loading.background == -1)
         errors += Fill_Message(Message_Text(u"%s が見つかりません"), {background}) + "\r\n\r\n";
       else

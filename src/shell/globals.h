@@ -48,6 +48,7 @@ struct Byte_Cursor;
 struct Frame_Meter_State;
 struct Game_Random_State;
 struct System_Value_State;
+struct Loading_Images;
 
 using Name_Index = std::map<std::string, int>; // name -> number
 
@@ -140,6 +141,7 @@ extern int Fullscreen_Restore_Pending; // the window must go back to full screen
 extern int Picture_Viewer_Page;        // page of the picture viewer
 extern void* Main_Window_Handle;
 extern int Title_Gauge_Flag;    // the window-title template shows the loading gauge
+extern Loading_Images The_Loading_Images; // the loading screen's images and its random number
 extern int Title_Return_Reason; // the reset cause: 1 reset key, 2 the return-to-title command
 extern int Game_Loaded_Flag;    // a saved game was just loaded by an event command
 extern System_Value_State The_System_Value_State; // clock, clipboard and map values no saved record holds

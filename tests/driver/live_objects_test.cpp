@@ -11,6 +11,7 @@
 #include "data/graphic_cache.h"
 #include "data/save_manager.h"
 #include "driver/frame_meter.h"
+#include "driver/loading_screen.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -122,9 +123,11 @@ void Dirty_Every_Live_Object() {
   Picture_Viewer_Page = 2;
   Main_Window_Handle = &window;
   Title_Gauge_Flag = 1;
+  The_Loading_Images.r_taken = true;
   Title_Return_Reason = 2;
   Game_Loaded_Flag = 1;
   The_System_Value_State.clock_offset_seconds = 60;
+  Crt_Srand(4321);
 }
 
 TEST(Live_Objects, ResetWorldMakesEveryObjectFresh) {
@@ -142,6 +145,8 @@ TEST(Live_Objects, ResetWorldMakesEveryObjectFresh) {
   // again and holds its seed.
   EXPECT_EQ(The_Replay_Record, Replay_Record());
   EXPECT_NE(Game_Random(1), 12345);
+  // The C run-time generator gives the first number of a fresh process.
+  EXPECT_EQ(Crt_Rand(), 41);
 }
 
 TEST(Live_Objects, ConstructorsSeeTheFreshRecordsTheyRead) {

@@ -91,7 +91,8 @@ void Screen_Capture_Command(const std::string& name, bool png) {
                    Get_Error_Location_Text());
     return;
   }
-  Release_Cached_Game_File(name);
+  // The pictures of the file show the capture at once.
+  Take_Changed_Picture_Files();
 }
 
 // A copy onto a target of the game folder: the target stays as it was until
