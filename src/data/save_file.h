@@ -51,7 +51,8 @@ std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t s
 
 // Writes the cache entry of the path's key to the file at the path. False,
 // with the old file untouched and the path still dirty, when it cannot be
-// written (reported when `report`).
+// written (reported when `report`), and, not reported, when it gave way to a
+// file another writer landed there as it was written (Own_Save_Write).
 bool Write_Save_File(Save_Manager& manager, bool report, std::string path);
 // The same write of a record the cache may not hold: on success the path's
 // marks say its file is written (loaded, not missing, not dirty), and the
