@@ -165,6 +165,21 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
 
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
+void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
+  const std::string folder = File_Folder_Leading_Out(name);
+  if (!folder.empty() && (save || Save_Key(folder) == Save_Key(Save_Folder_Name)))
+    Show_Error_Box(true,
+                   Fill_Message(Message_Text(u"セーブフォルダ %s "
+                                             u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
+                                             u"ではセーブの書き込みも読み込みもできません"),
+                                {folder}),
+                   name, Get_Error_Location_Text());
+  else
+    Show_Error_Box(
+        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+        name, Get_Error_Location_Text());
+}
+
 std::string Save_Key(const std::string& path) {
   std::string key = path;
   for (char& c : key)
