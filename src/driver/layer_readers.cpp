@@ -33,6 +33,7 @@ void Install_Layer_Readers() {
     Note_Changed_Picture_File(path, gone);
   };
   file_changes.copying_from = &Write_Save_Before_Copy;
+  file_changes.replacing = &Save_Write_May_Replace;
   Set_File_Change_Listener(file_changes);
 
   Set_Running_Location_Reader(&Dispatched_Interpreter_Location);
