@@ -6,6 +6,7 @@
 #include "shell/globals.h"
 
 #include "catalog/message_catalog.h"
+#include "data/archive_keys.h"
 #include "data/common_event.h"
 #include "data/cursor.h"
 #include "data/database.h"
@@ -32,6 +33,7 @@
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
+#include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -68,6 +70,7 @@ using Handle = void*;
   X(Config_Settings, The_Config_Settings, {})                                                                  \
   X(bool, Config_File_Was_Read, {false})                                                                       \
   X(Text_List, Preloaded_Archives, {})                                                                         \
+  X(Archive_Key_Settings, The_Archive_Keys, {})                                                                \
   X(Name_Index, Common_Event_Name_Index, {})                                                                   \
   X(Name_Index, Inserted_Common_Files, {})                                                                     \
   X(Name_Maps, Db_Type_Name_Maps, {})                                                                          \
@@ -98,6 +101,7 @@ using Handle = void*;
   X(int, Game_Settings_Player_Version, {0})                                                                    \
   X(Game_Settings, The_Game_Settings, {})                                                                      \
   X(Input_State, The_Input_State, {})                                                                          \
+  X(bool, Pad_Dead_Zone_Set, {false})                                                                          \
   X(Database, The_System_Database, {})                                                                         \
   X(Database, The_User_Database, {})                                                                           \
   X(Database, The_Changeable_Database, {})                                                                     \
@@ -127,6 +131,7 @@ using Handle = void*;
   X(int, Current_Map_Event_Id, {-1})                                                                           \
   X(int, Current_Common_Event_Id, {-1})                                                                        \
   X(int, Current_Line, {0})                                                                                    \
+  X(Error_Band_State, The_Error_Band, {})                                                                      \
   X(int32_t, Abort_Request, {0})                                                                               \
   X(std::set<int32_t>, Value_Watch_Ids, {})                                                                    \
   X(std::set<int32_t>, Picture_Watch_Ids, {})                                                                  \

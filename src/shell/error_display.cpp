@@ -29,7 +29,6 @@
 
 namespace {
 
-bool pending_system_keys = false;
 Error_Report_Listener report_listener = nullptr;
 
 // The keys the wait looks at, read once per poll.
@@ -128,13 +127,12 @@ struct Report_Screen {
   // The whole frame behind the first report of a frame stays behind the
   // next ones until the game presents a frame again.
   static void Show_Last_Frame() {
-    static std::vector<uint32_t> behind;
-    static int behind_width = 0, behind_height = 0, shown_at_flip = -1;
-    if (Screen_Get_Presented_Frame().flip_count != shown_at_flip &&
-        !Screen_Read_Presented_Frame(behind, &behind_width, &behind_height))
-      behind.clear();
-    if (!behind.empty()) Back_Buffer_Replace(behind.data(), behind_width, behind_height);
-    shown_at_flip = Screen_Get_Presented_Frame().flip_count + 1; // the band's own flip
+    Error_Band_State& band = The_Error_Band;
+    if (Screen_Get_Presented_Frame().flip_count != band.shown_at_flip &&
+        !Screen_Read_Presented_Frame(band.behind, &band.behind_width, &band.behind_height))
+      band.behind.clear();
+    if (!band.behind.empty()) Back_Buffer_Replace(band.behind.data(), band.behind_width, band.behind_height);
+    band.shown_at_flip = Screen_Get_Presented_Frame().flip_count + 1; // the band's own flip
   }
 };
 
@@ -153,7 +151,7 @@ void Wait_For_The_Player() {
     if (headless && ++polls > Headless_Poll_Limit) return Restore_Font_Size();
     Wait_Keys keys = Read_Wait_Keys();
     if (keys.system_key) {
-      pending_system_keys = true; // carried out by the frame loop after the game step
+      The_Error_Band.pending_system_keys = true; // carried out by the frame loop after the game step
       return Restore_Font_Size();
     }
     if (keys.decision && !was_down) return Restore_Font_Size();
@@ -297,8 +295,8 @@ void Error_Box_Set_Font() {
 }
 
 bool Error_Box_Take_Pending_System_Keys() {
-  bool pending = pending_system_keys;
-  pending_system_keys = false;
+  bool pending = The_Error_Band.pending_system_keys;
+  The_Error_Band.pending_system_keys = false;
   return pending;
 }
 

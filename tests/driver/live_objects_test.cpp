@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/archive_keys.h"
 #include "data/common_event.h"
 #include "data/cursor.h"
 #include "data/database.h"
@@ -19,10 +20,12 @@
 #include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
 #include "platform/graph.h"
+#include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
+#include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -53,6 +56,7 @@ void Dirty_Every_Live_Object() {
   The_Config_Settings.SEandBGM = 0;
   Config_File_Was_Read = true;
   Preloaded_Archives.push_back("Data.marl");
+  The_Archive_Keys.default_key = "ZZZZZZZZ";
   Common_Event_Name_Index["start"] = 3;
   Inserted_Common_Files["extra.common"] = 200;
   Db_Type_Name_Maps[0]["Hero"] = 0;
@@ -83,6 +87,7 @@ void Dirty_Every_Live_Object() {
   The_Game_Settings.byte_settings.clear();
   Game_Settings_Player_Version = 210;
   The_Input_State.history.hold_counter = 8;
+  Pad_Dead_Zone_Set = true;
   The_System_Database.types.resize(1);
   The_User_Database.types.resize(2);
   The_Changeable_Database.types.resize(3);
@@ -108,6 +113,7 @@ void Dirty_Every_Live_Object() {
   Current_Map_Event_Id = 5;
   Current_Common_Event_Id = 6;
   Current_Line = 7;
+  The_Error_Band.shown_at_flip = 12;
   Abort_Request = 1;
   Value_Watch_Ids.insert(5);
   Picture_Watch_Ids.insert(5);
@@ -181,6 +187,41 @@ TEST_F(Game_Folder_Test, AGameThatPlayedLeavesAFreshWorldAfterTheReset) {
   Draw_Get_Blend_Mode(&mode, &param);
   EXPECT_EQ(mode, Blend_None);
   EXPECT_EQ(param, 255);
+}
+
+// What a start set up for its run goes with the reset: the key strings its
+// -key option gave, and the pad's dead zone, which the next game's first
+// input update sets again (a test that reads the raw stick sets it to none
+// in between).
+TEST_F(Game_Folder_Test, WhatAStartSetUpForItsRunGoesWithTheReset) {
+  Write_Minimal_Game();
+  static double dead_zone;
+  static std::string default_key;
+  Frame_Loop_Test_Hook = [] {
+    dead_zone = Joypad_Get_Dead_Zone(1);
+    default_key = Archive_Keys().default_key;
+    Window_Test_Request_Close();
+  };
+  struct Start_Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* key; // the default key string while the game runs
+  };
+  const Start_Case starts[] = {
+      {"a start with a key option", {"-key", "DefaultKey=ZZZZZZZZ"}, "ZZZZZZZZ"},
+      {"the next start, without one", {}, Archive_Default_Key_String_Default},
+  };
+  for (const Start_Case& start : starts) {
+    dead_zone = -1;
+    default_key.clear();
+    EXPECT_EQ(Run_Game(start.args), 0) << start.name;
+    EXPECT_EQ(default_key, start.key) << start.name;
+    EXPECT_DOUBLE_EQ(dead_zone, 0.15) << start.name;
+    if (Library_Is_Initialised()) Library_End();
+    Reset_World();
+    EXPECT_EQ(Archive_Keys().default_key, Archive_Default_Key_String_Default) << start.name;
+    ASSERT_EQ(Joypad_Set_Dead_Zone(1, 0.0), 0);
+  }
 }
 
 // A game of data version 210 or below starts the mixer on the linear volume

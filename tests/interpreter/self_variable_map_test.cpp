@@ -3,26 +3,19 @@
 // has entered map 2, and another script then adds to a self variable of the
 // current map. Whatever the first script read or stored last, the other one
 // addresses its own map.
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/common_event.h"
 #include "data/database.h"
-#include "data/file_layer.h"
 #include "data/save_manager.h"
-#include "driver/game_step.h"
 #include "map/current_map.h"
-#include "map/map_screen.h"
 #include "scripted_input.h"
-#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
-#include "support/database_writer.h"
 #include "support/game_version.h"
+#include "support/live_map_screen.h"
 #include "support/map_writer.h"
 #include "variables/variable_store.h"
 
@@ -48,17 +41,10 @@ Common_Event Adder() {
   return adder;
 }
 
-struct Self_Variable_Map_Test : Scripted_Input_Test {
-  std::string folder;
-  std::unique_ptr<Map_Screen> screen;
-
+struct Self_Variable_Map_Test : Scripted_Input_Test, Live_Map_Screen {
   void SetUp() override {
     Scripted_Input_Test::SetUp();
-    folder = (std::filesystem::temp_directory_path() / ("self_variable_map_" + std::to_string(getpid())))
-                 .string() +
-             "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "Data/MapData");
+    Make_Game_Folder("self_variable_map");
     Map_Data blank;
     blank.info.width = 20, blank.info.height = 15;
     blank.Init_Layers();
@@ -76,49 +62,26 @@ struct Self_Variable_Map_Test : Scripted_Input_Test {
     turner.head.page_count = 2;
     field.events = {turner};
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Field.mps", field));
-    The_Game_Paths.exe_folder = folder;
-    The_Game_Paths.data_folder = "Data/";
-    The_Game_Paths.data_folder_path = folder + "Data/";
-    File_Set_Game_Folder(folder);
     // Maps 0 to 5 read the blank map, map 3 the field.
-    Database db;
-    db.kind = Db_Kind_System;
-    std::vector<std::vector<std::string>> files(6, {"MapData/Blank.mps"});
-    files[3] = {"MapData/Field.mps"};
-    Add_Db_Type(db, "Maps", {{"File", 2, 0}, {"Music", 1, -2}, {"Sound", 1, -2}, {"Loop", 1, 0}},
-                std::vector<std::string>(6, "map"), std::vector<std::vector<int32_t>>(6, {-2, -2, 0}), files);
-    The_System_Database = db;
-    The_Current_Map.tile_sets.sets = {Tile_Set()};
+    std::vector<std::string> files(6, "MapData/Blank.mps");
+    files[3] = "MapData/Field.mps";
+    The_System_Database = Map_Files_Database(std::vector<std::string>(6, "map"), files);
     Common_Events.Resize(1);
     Common_Events[0] = Adder();
     The_Variable_Store.Reset();
     The_Variable_Store.Variable_Sets[0].assign(100, 0);
     The_Variable_Store.String_Variables.assign(4, std::string());
     The_Save_Manager = Save_Manager();
-    The_Current_Map.map_id = -1;
     Runtime_State& rs = The_Runtime_State;
     rs.target_map = 2, rs.target_x = 4, rs.target_y = 4;
-    screen = std::make_unique<Map_Screen>();
-    screen->frame_loop.draw_flag = 0;
+    Open_Screen(0);
   }
   void TearDown() override {
-    screen.reset();
+    Close();
     The_Save_Manager = Save_Manager();
     Scripted_Input_Test::TearDown();
-    The_Game_Paths.exe_folder.clear();
-    The_Game_Paths.data_folder_path.clear();
-    File_Layer_Term();
-    std::filesystem::remove_all(folder);
   }
 
-  // One pass of the frame loop: the devices read, then the game step.
-  void Step() {
-    Input_Frame();
-    Game_Step(*screen);
-  }
-  void Steps(int n) {
-    for (int i = 0; i < n; ++i) Step();
-  }
   // Map event 1 of the current map runs `script` in the main interpreter
   // until it has ended (or 60 frames).
   void Run_As_Event_1(const Script& script) {
