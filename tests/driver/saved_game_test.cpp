@@ -56,37 +56,9 @@ Event_Command Play_By_Name(int kind, const std::string& name) {
 // Sound command 140: stop the kind (row 65535).
 Event_Command Stop(int kind) { return Make_Event_Command(140, {(kind << 4) | (65535 << 8), 0, 0, 0}); }
 
-Map_Event_Data Event_At(int id, int x, int y, std::vector<Event_Command> commands = {},
-                        Event_Condition conditions = {}) {
-  Map_Event_Data e;
-  e.head.id = id;
-  e.head.x = x, e.head.y = y;
-  Event_Page page;
-  page.conditions = conditions;
-  page.commands = std::move(commands);
-  page.commands.push_back(Make_Event_Command(Event_Command_End_Code));
-  e.pages = {page};
-  e.head.page_count = 1;
-  return e;
-}
-
-Map_Data Map_Of(std::vector<Map_Event_Data> events) {
-  Map_Data map;
-  map.Init_Layers();
-  map.events = std::move(events);
-  map.info.event_count = int32_t(map.events.size());
-  return map;
-}
-
 // Event 1 of the start map starts by itself once (while Done is 0) and runs `commands`.
 Map_Event_Data Start_Event(std::vector<Event_Command> commands) {
-  Event_Condition once;
-  once.trigger = 1; // automatic
-  once.ops[0] = uint8_t(0x01 | (2 << 4));
-  once.left[0] = Done;
-  once.right[0] = 0;
-  commands.insert(commands.begin(), Make_Event_Command(121, {Done, 1, 0, 0}));
-  return Event_At(1, 1, 1, std::move(commands), once);
+  return Start_Once_Event(Done, std::move(commands));
 }
 
 struct Saved_Game_Test : Game_Folder_Test {
@@ -265,9 +237,7 @@ TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlaye
   Input_Script_Enable(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reset_World();
-    Message_Box_Clear_Recorded();
-    Input_Script_Clear_Keys();
+    Start_Next_Case();
     std::filesystem::remove_all(folder + "Save");
     std::filesystem::remove(folder + "Game_ErrorLog.txt");
     Game_Dat_Fixture game = Default_Game_Dat();

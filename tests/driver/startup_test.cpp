@@ -703,9 +703,7 @@ TEST_F(Game_Folder_Test, GameIniKeepsItsFrameSkipLevelUntilTheGameRunsAndThenThe
   Input_Script_Enable(true);
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Reset_World();
-    Message_Box_Clear_Recorded();
-    Input_Script_Clear_Keys();
+    Start_Next_Case();
     Game_Dat_Fixture game = Default_Game_Dat();
     game.bytes[Byte_Key_F5] = 1;
     Write_Minimal_Game(game);

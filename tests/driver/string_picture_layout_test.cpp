@@ -30,29 +30,10 @@ void Record_Report(const std::string& line1, const std::string& line2, const std
   Reports.push_back(line1 + "\n" + line2 + "\n" + line3);
 }
 
-// Event 1 of the start map starts by itself once and runs `commands`.
+// Event 1 of the start map starts by itself once, runs `commands` and sets Finished.
 Map_Data Map_With_Start_Event(std::vector<Event_Command> commands) {
-  Event_Condition once;
-  once.trigger = 1; // automatic
-  once.ops[0] = uint8_t(0x01 | (2 << 4));
-  once.left[0] = Done;
-  once.right[0] = 0;
-  commands.insert(commands.begin(), Make_Event_Command(121, {Done, 1, 0, 0}));
   commands.push_back(Make_Event_Command(121, {Finished, 1, 0, 0}));
-  commands.push_back(Make_Event_Command(Event_Command_End_Code));
-  Map_Event_Data e;
-  e.head.id = 1;
-  e.head.x = 1, e.head.y = 1;
-  Event_Page page;
-  page.conditions = once;
-  page.commands = std::move(commands);
-  e.pages = {page};
-  e.head.page_count = 1;
-  Map_Data map;
-  map.Init_Layers();
-  map.events = {e};
-  map.info.event_count = 1;
-  return map;
+  return Map_Of({Start_Once_Event(Done, std::move(commands))});
 }
 
 // Command 150: string picture `id` at (x, y), top-left anchor, at once.

@@ -18,6 +18,7 @@
 #include "driver/main_scene.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
+#include "platform/input.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/window.h"
@@ -60,6 +61,14 @@ struct Game_Folder_Test : ::testing::Test {
     Reset_Frame_Meter();
     The_Game_Settings = Game_Settings();
     Virtual_Clock_Enable(true, 1000000);
+  }
+
+  // The next case of a table that runs a game in each: the world afresh,
+  // no message box recorded and no scripted key held.
+  void Start_Next_Case() {
+    Start_Afresh();
+    Message_Box_Clear_Recorded();
+    Input_Script_Clear_Keys();
   }
 
   void TearDown() override {

@@ -87,3 +87,35 @@ std::string Map_File_Bytes(const Map_Data& map, const Map_Write_Options& options
 bool Write_Map_File(const std::string& path, const Map_Data& map, const Map_Write_Options& options) {
   return Write_Fixture_File(path, Map_File_Bytes(map, options));
 }
+
+Map_Event_Data Event_At(int id, int x, int y, std::vector<Event_Command> commands,
+                        Event_Condition conditions) {
+  Map_Event_Data e;
+  e.head.id = id;
+  e.head.x = x, e.head.y = y;
+  Event_Page page;
+  page.conditions = conditions;
+  page.commands = std::move(commands);
+  page.commands.push_back(Make_Event_Command(Event_Command_End_Code));
+  e.pages = {page};
+  e.head.page_count = 1;
+  return e;
+}
+
+Map_Data Map_Of(std::vector<Map_Event_Data> events) {
+  Map_Data map;
+  map.Init_Layers();
+  map.events = std::move(events);
+  map.info.event_count = int32_t(map.events.size());
+  return map;
+}
+
+Map_Event_Data Start_Once_Event(int32_t done, std::vector<Event_Command> commands) {
+  Event_Condition once;
+  once.trigger = 1; // automatic
+  once.ops[0] = uint8_t(0x01 | (2 << 4));
+  once.left[0] = done;
+  once.right[0] = 0;
+  commands.insert(commands.begin(), Make_Event_Command(121, {done, 1, 0, 0}));
+  return Event_At(1, 1, 1, std::move(commands), once);
+}

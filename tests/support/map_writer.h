@@ -2,6 +2,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "data/map_data.h"
 #include "support/event_file_sealing.h"
@@ -29,3 +30,12 @@ std::string Map_File_Bytes(const Map_Data& map, const Map_Write_Options& options
 // Seals a body into a map file: the 20-byte header, the check byte, scrambling.
 std::string Seal_Map_File(const std::string& body, const Map_Write_Options& options);
 bool Write_Map_File(const std::string& path, const Map_Data& map, const Map_Write_Options& options = {});
+
+// Event `id` at (x, y) in tiles: one page on `conditions` that runs `commands`.
+Map_Event_Data Event_At(int id, int x, int y, std::vector<Event_Command> commands = {},
+                        Event_Condition conditions = {});
+// A map of the default size holding `events`.
+Map_Data Map_Of(std::vector<Map_Event_Data> events);
+// Event 1 at (1, 1) starts by itself once, while variable `done` is 0: it
+// sets `done` to 1 and runs `commands`.
+Map_Event_Data Start_Once_Event(int32_t done, std::vector<Event_Command> commands);
