@@ -6,16 +6,16 @@
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
+#include "driver/game_main.h"
 #include "platform/clock.h"
+#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
-#include "driver/game_main.h"
+#include "shell/game_paths.h"
 #include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/screen_metrics.h"
-#include "shell/game_paths.h"
-#include "platform/font.h"
 
 namespace {
 
@@ -94,6 +94,8 @@ int Loading_Gauge_Width(int stage, int gauge_width) {
   return std::min(stage, 100) * gauge_width / 100; // the fade-out stages draw the whole gauge
 }
 
+void Wait_Loading_Step() { Window_Wait_Us(16000); }
+
 void Draw_Loading_Screen(int stage) {
   const Game_Settings& s = The_Game_Settings;
   if (!loading.r_taken) {
@@ -106,9 +108,10 @@ void Draw_Loading_Screen(int stage) {
     if (!background.empty()) {
       background = Replace_Rand_Tags(background, loading.r);
       // Names from Game.dat: only files inside the game folder are shown.
-      loading.background = Is_Safe_Path(background) && File_Is_Inside_Game_Folder(The_Game_Paths.data_folder + background)
-                               ? Graph_Load(The_Game_Paths.data_folder + background)
-                               : -1;
+      loading.background =
+          Is_Safe_Path(background) && File_Is_Inside_Game_Folder(The_Game_Paths.data_folder + background)
+              ? Graph_Load(The_Game_Paths.data_folder + background)
+              : -1;
       if (loading.background == -1)
         errors += Fill_Message(Message_Text(u"%s が見つかりません"), {background}) + "\r\n\r\n";
       else
@@ -134,7 +137,8 @@ void Draw_Loading_Screen(int stage) {
       Draw_String(10, 120, errors, Color_From_Rgb(255, 255, 255));
       Font_Set_Default_Size(old_size);
       Screen_Flip();
-      Time_Wait_Ms(1500);
+      // Read for 1.5 s, unless the player is asked to end or closes the window.
+      Window_Wait_Us(1500000);
     }
     return;
   }
