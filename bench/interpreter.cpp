@@ -70,6 +70,15 @@ std::vector<Event_Command> Plain_Variable_Loop(int literal_flag = 8) {
 
 void Ignore_Report(const std::string&, const std::string&, const std::string&) {}
 
+// A fresh world with the map scene running at 60 frames a second; reports
+// are dropped (the runaway guard reports every frame that reaches its limit).
+void Start_Bench_World() {
+  Reset_World();
+  Set_Error_Report_Listener(Ignore_Report);
+  The_Runtime_State.scene_index = 1;
+  The_Screen_Metrics.frame_interval = 1;
+}
+
 // One frame per iteration: the map update, then the main interpreter up to
 // the frame's command limit; reports the commands a second, then resets.
 void Run_Measured_Frames(benchmark::State& state, Event_Interpreter& main) {
@@ -86,10 +95,7 @@ void Run_Measured_Frames(benchmark::State& state, Event_Interpreter& main) {
 }
 
 void Plain_Variable_Commands(benchmark::State& state) {
-  Reset_World();
-  Set_Error_Report_Listener(Ignore_Report); // the runaway guard reports every frame
-  The_Runtime_State.scene_index = 1;
-  The_Screen_Metrics.frame_interval = 1;
+  Start_Bench_World();
   The_Variable_Store.Variable_Sets[0].assign(100, 0);
   Event_Interpreter& main = The_Screen_State.main_interpreter;
   main.Own_Commands = Plain_Variable_Loop();
@@ -100,10 +106,7 @@ BENCHMARK(Plain_Variable_Commands)->Unit(benchmark::kMillisecond);
 
 // The same loop as a common event in its compiled forms.
 void Compiled_Variable_Commands(benchmark::State& state) {
-  Reset_World();
-  Set_Error_Report_Listener(Ignore_Report);
-  The_Runtime_State.scene_index = 1;
-  The_Screen_Metrics.frame_interval = 1;
+  Start_Bench_World();
   Common_Events.Resize(1);
   Common_Events[0].commands = Plain_Variable_Loop(0);
   The_Variable_Store.Reset();
@@ -121,10 +124,7 @@ BENCHMARK(Compiled_Variable_Commands)->Unit(benchmark::kMillisecond);
 // the frame's limit, so a frame writes some 4,500,000 IDs.
 // "commands_per_second" counts the steps (commands and further IDs).
 void Variable_Ranges(benchmark::State& state) {
-  Reset_World();
-  Set_Error_Report_Listener(Ignore_Report);
-  The_Runtime_State.scene_index = 1;
-  The_Screen_Metrics.frame_interval = 1;
+  Start_Bench_World();
   The_Variable_Store.Variable_Sets[0].assign(100, 0);
   Event_Interpreter& main = The_Screen_State.main_interpreter;
   main.Own_Commands = {Command(170, {}, 0)};
@@ -253,10 +253,7 @@ std::vector<Event_Command> Database_Loop() {
 }
 
 void Database_Commands(benchmark::State& state, bool compiled) {
-  Reset_World();
-  Set_Error_Report_Listener(Ignore_Report);
-  The_Runtime_State.scene_index = 1;
-  The_Screen_Metrics.frame_interval = 1;
+  Start_Bench_World();
   The_Changeable_Database = Database();
   The_Changeable_Database.Set_Type_Count(0);
   Add_Db_Type(The_Changeable_Database, "T", {{"a", 1, 0}, {"b", 1, 0}, {"c", 1, 0}}, {"r"}, {{0, 0, 0}}, {});
@@ -281,5 +278,82 @@ void Plain_Database_Commands(benchmark::State& state) { Database_Commands(state,
 void Compiled_Database_Commands(benchmark::State& state) { Database_Commands(state, true); }
 BENCHMARK(Plain_Database_Commands)->Unit(benchmark::kMillisecond);
 BENCHMARK(Compiled_Database_Commands)->Unit(benchmark::kMillisecond);
+
+// Storage moves beside compiled common events: a loop of 1,000 passes over a
+// row copy of code 252 (which moves the cells that compiled operands address)
+// and a variable command, in a game of 1,000 further common events of 200
+// commands each (variable commands, conditions with cases, comments). Run
+// plain (a map event's list), or compiled as a called common event (its own
+// list) or as a reserved one (a copy of its list). "moves_per_second" counts
+// the loop's passes.
+constexpr int Storage_Move_Passes = 1000;
+
+std::vector<Event_Command> Typical_Common_Event(int seed) {
+  std::vector<Event_Command> list;
+  for (int k = 0; k < 25; ++k) {
+    const int32_t v = 2000000 + (seed + k) % 100;
+    list.push_back(Command(121, {v, k, 0, 1 << 8}, 0));
+    list.push_back(Command(111, {1, v, 50, 0x10 | 4}, 0));
+    list.push_back(Command(401, {1}, 0));
+    list.push_back(Command(121, {v, 1, 0, 2 << 8}, 1));
+    list.push_back(Command(420, {0}, 0));
+    list.push_back(Command(499, {}, 0));
+    list.push_back(Command(103, {}, 0));
+    list.push_back(Command(103, {}, 0));
+  }
+  list.push_back(Command(Event_Command_End_Code, {}, 0));
+  return list;
+}
+
+std::vector<Event_Command> Row_Copy_Loop() {
+  return {Command(179, {Storage_Move_Passes}, 0), Command(252, {0, 2, 0, 2 << 12, 0}, 1),
+          Command(121, {2000000, 1, 0, 1 << 8}, 1), Command(498, {}, 0),
+          Command(Event_Command_End_Code, {}, 0)};
+}
+
+enum Storage_Move_Start { Move_Plain, Move_Called, Move_Reserved };
+
+void Storage_Moves(benchmark::State& state, Storage_Move_Start start) {
+  Start_Bench_World();
+  The_Changeable_Database = Database();
+  The_Changeable_Database.kind = Db_Kind_Changeable;
+  The_Changeable_Database.Set_Type_Count(0);
+  Add_Db_Type(The_Changeable_Database, "T", {{"a", 1, 0}}, {"r0", "r1", "r2"}, {{0}, {1}, {2}}, {});
+  Common_Events.Resize(1001);
+  Common_Events[0].commands = Row_Copy_Loop();
+  for (int i = 1; i < Common_Events.Count(); ++i) Common_Events[i].commands = Typical_Common_Event(i);
+  The_Variable_Store.Reset();
+  The_Variable_Store.Variable_Sets[0].assign(100, 0);
+  Compile_Common_Events();
+  if (Common_Events[0].commands[2].Code() < 210000) state.SkipWithError("the loop did not compile");
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  int64_t passes = 0;
+  for (auto _ : state) {
+    if (start == Move_Plain) {
+      main.Own_Commands = Row_Copy_Loop();
+      main.Start(&main.Own_Commands, -1, -1);
+    } else if (start == Move_Reserved) {
+      main.Own_Commands = Common_Events[0].commands;
+      main.Start(&main.Own_Commands, -1, 0);
+    } else {
+      main.Start(&Common_Events[0].commands, -1, 0);
+    }
+    while (main.Is_Running()) {
+      The_Current_Map.Update();
+      main.Run();
+    }
+    passes += Storage_Move_Passes;
+  }
+  if (The_Variable_Store.Variable_Sets[0][0] != int32_t(passes)) state.SkipWithError("the loop did not run");
+  state.counters["moves_per_second"] = benchmark::Counter(double(passes), benchmark::Counter::kIsRate);
+  Set_Error_Report_Listener(nullptr);
+  Reset_World();
+}
+void Storage_Moves_Plain(benchmark::State& state) { Storage_Moves(state, Move_Plain); }
+void Storage_Moves_Called(benchmark::State& state) { Storage_Moves(state, Move_Called); }
+void Storage_Moves_Reserved(benchmark::State& state) { Storage_Moves(state, Move_Reserved); }
+BENCHMARK(Storage_Moves_Plain)->Unit(benchmark::kMillisecond);
+BENCHMARK(Storage_Moves_Called)->Unit(benchmark::kMillisecond);
+BENCHMARK(Storage_Moves_Reserved)->Unit(benchmark::kMillisecond);
 
 } // namespace

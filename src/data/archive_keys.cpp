@@ -1,6 +1,8 @@
 // Key-string settings and the key-file forms.
 #include "data/archive_keys.h"
 
+#include "shell/globals.h"
+
 const char* const Key_File_Extensions[8] = {".marl",   ".data",    ".pak", ".bin",
                                             ".assets", ".content", ".res", ".resource"};
 
@@ -14,24 +16,14 @@ std::vector<uint8_t> Key_Generator_Bytes(uint32_t seed, size_t count, size_t ski
   return out;
 }
 
-namespace {
-
-std::string Built_In_Key(uint32_t seed, int length) {
+std::string Archive_Built_In_Key(uint32_t seed, int length) {
   std::vector<uint8_t> bytes = Key_Generator_Bytes(seed, size_t(length));
   std::string key;
   for (uint8_t b : bytes) key += b == 0 ? ' ' : char(b);
   return key;
 }
 
-Archive_Key_Settings Default_Settings() {
-  return {Archive_Default_Key_String_Default, Built_In_Key(Kind10_Seed, Kind10_Key_Length),
-          Built_In_Key(Kind11_Seed, Kind11_Key_Length), Built_In_Key(Kind12_Seed, Kind12_Key_Length)};
-}
-
-Archive_Key_Settings& Settings() {
-  static Archive_Key_Settings settings = Default_Settings();
-  return settings;
-}
+namespace {
 
 std::vector<uint8_t> Descramble(const std::vector<uint8_t>& bytes, size_t seed_at) {
   std::vector<uint8_t> plain = bytes;
@@ -43,11 +35,11 @@ std::vector<uint8_t> Descramble(const std::vector<uint8_t>& bytes, size_t seed_a
 
 } // namespace
 
-const Archive_Key_Settings& Archive_Keys() { return Settings(); }
+const Archive_Key_Settings& Archive_Keys() { return The_Archive_Keys; }
 
 bool Archive_Key_Set(const std::string& name, const std::string& value) {
   if (value.empty()) return false;
-  Archive_Key_Settings& s = Settings();
+  Archive_Key_Settings& s = The_Archive_Keys;
   if (name == "DefaultKey")
     s.default_key = value;
   else if (name == "Kind10Key")
@@ -61,7 +53,7 @@ bool Archive_Key_Set(const std::string& name, const std::string& value) {
   return true;
 }
 
-void Archive_Keys_Reset() { Settings() = Default_Settings(); }
+void Archive_Keys_Reset() { The_Archive_Keys = Archive_Key_Settings(); }
 
 Key_File_Content Key_File_Decode_First(const std::vector<uint8_t>& bytes) {
   Key_File_Content result;

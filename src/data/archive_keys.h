@@ -9,9 +9,12 @@
 //                 and the key string of archives opened without one.
 //   "Kind10Key"   30 bytes, "Kind11Key" 40 bytes, "Kind12Key" 45 bytes: the
 //                 built-in key strings of the archive kinds 10, 11 and 12.
-//                 Each default is made at first use by the key generator
-//                 below seeded with Kind10_Seed, Kind11_Seed or Kind12_Seed
-//                 (one generator byte per key byte; a zero byte becomes " ").
+//                 Each default is made by the key generator below seeded
+//                 with Kind10_Seed, Kind11_Seed or Kind12_Seed (one
+//                 generator byte per key byte; a zero byte becomes " ").
+//
+// The settings in force are a live object of the player (The_Archive_Keys):
+// a fresh world has the defaults.
 //
 // The key generator: state := state * 214013 + 2531011 (32 bits); each
 // value is bits 16 to 23 of the new state.
@@ -58,14 +61,18 @@ constexpr int Key_File_Max_Key = 63;
 // The eight extensions a key file may choose (with their dots), in index order.
 extern const char* const Key_File_Extensions[8];
 
+// The built-in key string of `length` bytes from the generator seeded with `seed`.
+std::string Archive_Built_In_Key(uint32_t seed, int length);
+
 struct Archive_Key_Settings {
-  std::string default_key; // "DefaultKey"
-  std::string kind_10;     // "Kind10Key"
-  std::string kind_11;     // "Kind11Key"
-  std::string kind_12;     // "Kind12Key"
+  std::string default_key = Archive_Default_Key_String_Default;               // "DefaultKey"
+  std::string kind_10 = Archive_Built_In_Key(Kind10_Seed, Kind10_Key_Length); // "Kind10Key"
+  std::string kind_11 = Archive_Built_In_Key(Kind11_Seed, Kind11_Key_Length); // "Kind11Key"
+  std::string kind_12 = Archive_Built_In_Key(Kind12_Seed, Kind12_Key_Length); // "Kind12Key"
+  bool operator==(const Archive_Key_Settings&) const = default;
 };
 
-// The settings in force (made with their defaults at first use).
+// The settings in force.
 const Archive_Key_Settings& Archive_Keys();
 // Sets one key string by its setting name; false for an unknown name or an
 // empty value (a key setting is never empty).

@@ -215,20 +215,27 @@ bool File_Move_Tree(const std::string& source, const std::string& destination, b
 
 // ---------------------------------------------------------------- listening
 
-// Who is told of the files the layer changes (the save cache).
+// Who is told of the files the layer changes (the save cache and the picture
+// image cache).
 struct File_Change_Listener {
   // After a write, copy, append, move, removal or rename landed on a file:
   // its on-disk path as File_Write_Location names it, and whether no file is
   // left there (removed, renamed away, moved out; a removal that finds
-  // nothing there tells it too). Called on the thread that
-  // wrote (the download worker too), outside the layer's locks: it only
-  // takes note.
+  // nothing there tells it too). Called on the thread that wrote (the
+  // download worker too), after a write while no other write lands: it only
+  // takes note, and calls nothing of the layer.
   void (*changed)(const std::string& path, bool gone) = nullptr;
   // Before File_Copy reads its source: the source's on-disk path with its
   // links resolved, as File_Find_On_Disk names it; on the thread that copies.
   // False when the source's newest bytes, held elsewhere, could not be
   // written to it: the copy is refused and its target stays as it was.
   bool (*copying_from)(const std::string& path) = nullptr;
+  // Before a write's new file replaces its target: the target's on-disk
+  // path, as `changed` names it; on the thread that writes, while no other
+  // write lands, so every write landed before has been told of. False
+  // abandons the write: the target keeps what is there. Calls nothing of
+  // the layer.
+  bool (*replacing)(const std::string& path) = nullptr;
 };
 // Installed once, before any thread writes; File_Layer_Term keeps it.
 void Set_File_Change_Listener(const File_Change_Listener& listener);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <ctime>
+#include <mutex>
 
 #include "data/file_layer_internal.h"
 
@@ -53,6 +54,10 @@ namespace file_layer {
 
 namespace {
 File_Change_Listener change_listener;
+// Held while a write's new file replaces its target and the listener is told
+// of it: a write on another thread (the download worker) lands whole before
+// or after the listener's look before a write.
+std::mutex landing_mutex;
 } // namespace
 
 void Note_File_Changed(const std::string& folder_key, const std::string& name, bool gone) {
@@ -117,14 +122,20 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
   }
   ok = ok && fsync(fd) == 0; // an abandoned file is not flushed
   ok = close(fd) == 0 && ok;
-  ok = ok && renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+  if (ok) {
+    std::lock_guard<std::mutex> lock(landing_mutex);
+    ok = (!change_listener.replacing || change_listener.replacing(folder_key + "/" + name)) &&
+         renameat(folder, temporary.c_str(), folder, name.c_str()) == 0;
+    if (ok) {
+      Note_Written(folder_key);
+      Note_File_Changed(folder_key, name, false);
+    }
+  }
   if (!ok) {
     unlinkat(folder, temporary.c_str(), 0);
     return false;
   }
   fsync(folder); // some file systems cannot flush a folder; the file itself is on disk
-  Note_Written(folder_key);
-  Note_File_Changed(folder_key, name, false);
   return true;
 }
 

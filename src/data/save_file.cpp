@@ -165,6 +165,21 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
 
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
+void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
+  const std::string folder = File_Folder_Leading_Out(name);
+  if (!folder.empty() && (save || Save_Key(folder) == Save_Key(Save_Folder_Name)))
+    Show_Error_Box(true,
+                   Fill_Message(Message_Text(u"セーブフォルダ %s "
+                                             u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
+                                             u"ではセーブの書き込みも読み込みもできません"),
+                                {folder}),
+                   name, Get_Error_Location_Text());
+  else
+    Show_Error_Box(
+        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+        name, Get_Error_Location_Text());
+}
+
 std::string Save_Key(const std::string& path) {
   std::string key = path;
   for (char& c : key)
@@ -270,12 +285,12 @@ std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t s
   return bytes;
 }
 
-bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
-  return Write_Record_File(manager, manager.Entry(Save_Key(path)), report, path);
-}
+namespace {
 
-bool Write_Record_File(Save_Manager& manager, Game_State_Record& entry, bool report,
-                       const std::string& path) {
+// Write_Record_File; a write that `gives_way` is of the cache's record (see
+// Own_Save_Write), and one that gave way is no failure to report.
+bool Write_Record(Save_Manager& manager, Game_State_Record& entry, bool report, const std::string& path,
+                  bool gives_way) {
   const std::string key = Save_Key(path);
   uint8_t seeds[3] = {0, 0, 0};
   Save_Seed_Source(seeds);
@@ -307,13 +322,15 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& entry, bool rep
   }
   // The one write path: a failed write keeps the old file as it was, and so
   // does a long one stopped on the way.
-  bool written = false;
+  bool written = false, gave_way = false;
   {
-    Own_Save_Write own(key);
+    Own_Save_Write own(key, gives_way);
     written = bytes.size() > size_t(Long_Save_Bytes)
                   ? File_Write_Whole(real, bytes.data(), bytes.size(), &Process_Work_Goes_On)
                   : File_Write_Whole(real, bytes);
+    gave_way = own.gave_way;
   }
+  if (gave_way) return false;
   if (!written && !Process_Work_Goes_On() && bytes.size() > size_t(Long_Save_Bytes)) return false;
   if (!written) {
     if (report)
@@ -330,6 +347,17 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& entry, bool rep
   manager.set_aside.erase(key);
   Clear_Save_Dirty(path);
   return true;
+}
+
+} // namespace
+
+bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
+  return Write_Record(manager, manager.Entry(Save_Key(path)), report, path, true);
+}
+
+bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool report,
+                       const std::string& path) {
+  return Write_Record(manager, record, report, path, false);
 }
 
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,

@@ -27,6 +27,13 @@ constexpr int32_t Save_Trailing_Limit = 200;
 std::string Save_File_Name(int slot, const std::string& prefix_or_name);
 // The game folder followed by the name.
 std::string Save_Full_Path(const std::string& name);
+// Reports a name refused as lying outside the game folder. A name refused
+// only for where a folder on its way leads (a link out of the game folder)
+// says that its save folder leads outside: the first such folder, as named,
+// when the name is a save's (`save`), else when that folder is the save
+// folder Save/ (a file command on a numbered save). Any other name gets the
+// plain refusal.
+void Report_Name_Outside_Game_Folder(const std::string& name, bool save);
 // The cache key of a path: lower-cased byte by byte ("A".."Z" only).
 std::string Save_Key(const std::string& path);
 
@@ -51,7 +58,8 @@ std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t s
 
 // Writes the cache entry of the path's key to the file at the path. False,
 // with the old file untouched and the path still dirty, when it cannot be
-// written (reported when `report`).
+// written (reported when `report`), and, not reported, when it gave way to a
+// file another writer landed there as it was written (Own_Save_Write).
 bool Write_Save_File(Save_Manager& manager, bool report, std::string path);
 // The same write of a record the cache may not hold: on success the path's
 // marks say its file is written (loaded, not missing, not dirty), and the

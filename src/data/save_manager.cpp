@@ -57,8 +57,8 @@ struct Noted_Change {
 std::mutex changed_mutex;
 std::unordered_map<std::string, Noted_Change> changed_files;
 std::atomic<bool> any_changed{false};
-// The keys whose own writes are in progress on this thread, innermost last.
-thread_local std::vector<std::string> own_writes;
+// The saves whose own writes are in progress on this thread, innermost last.
+thread_local std::vector<Own_Save_Write*> own_writes;
 
 std::string Upper_Case(std::string text) {
   for (char& c : text)
@@ -138,6 +138,9 @@ bool Flush_Path(const std::string& path) {
   }
   const bool report = manager.flush_failed.count(path) == 0;
   const bool written = Write_Save_File(manager, report, path);
+  // A file landed there as it was written (the write gave way): it wins
+  // over the values, which the next look forgets with the save.
+  if (!written && Change_Waits_For(Save_Key(path))) return true;
   if (written) {
     manager.flush_failed.erase(path);
     Let_Go_Of_Passing_Record(manager, Save_Key(path));
@@ -392,12 +395,26 @@ size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record) {
   return freed;
 }
 
-Own_Save_Write::Own_Save_Write(const std::string& key) { own_writes.push_back(key); }
+Own_Save_Write::Own_Save_Write(const std::string& key, bool gives_way) : key(key), gives_way(gives_way) {
+  own_writes.push_back(this);
+}
 Own_Save_Write::~Own_Save_Write() { own_writes.pop_back(); }
+
+bool Save_Write_May_Replace(const std::string& path) {
+  if (own_writes.empty() || !own_writes.back()->gives_way || !any_changed.load()) return true;
+  Own_Save_Write& own = *own_writes.back();
+  std::lock_guard<std::mutex> lock(changed_mutex);
+  // A save's own write noted there (this one's, or another name's of the
+  // same file in the same flush) is no file landed by another writer.
+  const auto change = changed_files.find(Upper_Case(path));
+  if (change == changed_files.end() || !change->second.writer.empty()) return true;
+  own.gave_way = true;
+  return false;
+}
 
 void Note_Changed_File(const std::string& path, bool gone) {
   if (path.empty()) return;
-  const std::string writer = own_writes.empty() ? std::string() : own_writes.back();
+  const std::string writer = own_writes.empty() ? std::string() : own_writes.back()->key;
   std::lock_guard<std::mutex> lock(changed_mutex);
   const auto [noted, first] = changed_files.try_emplace(Upper_Case(path), Noted_Change{gone, writer});
   if (first) {

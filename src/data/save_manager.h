@@ -67,7 +67,9 @@ void Let_Go_Of_Record(Save_Manager& manager, const std::string& key);
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);
-// Writes every dirty save file; true when all were written. A failed one
+// Writes every dirty save file; true when all were written, or gave way to
+// a file another writer landed there as they were written (which the next
+// look at the changes forgets them for). A failed one
 // stays dirty and is tried again at the next flush; its first failure is
 // reported as a save's failure is, the retries quietly until it is written.
 // A dirty path whose entry is not loaded is never written: its mark is
@@ -132,10 +134,22 @@ bool Write_Save_Before_Copy(const std::string& path);
 void Take_Changed_Files();
 // While alive, the files this thread writes are the save's of `key`: it
 // knows what it wrote, and only any other save there (another name that
-// leads to the same file) is forgotten.
+// leads to the same file) is forgotten. A write that `gives_way` holds
+// values written into the game its file held when it was read (the cache's
+// record): when a writer other than a save's own write (the download
+// worker) has landed a file there since the cache last looked, the write is
+// abandoned and `gave_way` says so; the file landed wins, as it wins when it
+// lands before the cache looks.
 struct Own_Save_Write {
-  explicit Own_Save_Write(const std::string& key);
+  explicit Own_Save_Write(const std::string& key, bool gives_way = false);
   ~Own_Save_Write();
   Own_Save_Write(const Own_Save_Write&) = delete;
   Own_Save_Write& operator=(const Own_Save_Write&) = delete;
+  const std::string key;
+  const bool gives_way;
+  bool gave_way = false;
 };
+// The change listener's look before a write replaces the file at an on-disk
+// path: false for this thread's write that gives way to a file another
+// writer landed there (from any thread; it looks only at the changes noted).
+bool Save_Write_May_Replace(const std::string& path);

@@ -86,10 +86,9 @@ int Pictures_Per_Page(int screen_height, int line_height) {
 
 int Picture_Viewer_Last_Page(int listed, int per_page) { return listed <= 0 ? 0 : (listed - 1) / per_page; }
 
-std::string Picture_Viewer_Head_Line(int index) {
-  const Picture& p = The_Picture_List.pictures[size_t(index)];
-  std::string source =
-      p.is_text ? Replace_All(Escaped_To_Plain_Text(p.text_box.source), "\n", "\\n") : p.file_name;
+namespace {
+
+std::string Head_Line(const Picture& p, const std::string& source) {
   std::string kind = Message_Text(p.is_text ? u"文字列:" : p.window_mode ? u"ウィンドウ:" : u"ファイル:");
   if (p.free_transform)
     return Fill_Message(Message_Text(u"■ID: %d / 左上[%d,%d] 右上[%d,%d] 左下[%d,%d] 右下[%d,%d] / %s%s"),
@@ -100,6 +99,25 @@ std::string Picture_Viewer_Head_Line(int index) {
   return Fill_Message(Message_Text(u"■ID: %d / X:%d Y:%d [%s] サイズ=X:%d Y:%d / %s%s"),
                       {Num(p.id), Num(int(p.x)), Num(int(p.y)), Message_Text(Anchor_Key(p.anchor)),
                        Num(p.width), Num(p.height), kind, source});
+}
+
+} // namespace
+
+std::string Picture_Viewer_Head_Line(int index) {
+  const Picture& p = The_Picture_List.pictures[size_t(index)];
+  if (!p.is_text) return Head_Line(p, p.file_name);
+  // The line is drawn from x = 0; a glyph whose pen stands a little right of
+  // the screen still reaches into it.
+  const int font = Font_Get_Default_Handle();
+  const int reach = The_Screen_Metrics.width + 4 * std::max(1, Font_Get_Line_Height(font));
+  // A line cut short is longer than the font draws in one piece, as the
+  // whole line would be.
+  for (size_t bytes = 4 * size_t(std::max(reach, 256));; bytes *= 4) {
+    bool whole = false;
+    std::string plain = Escaped_To_Plain_Text_Start(p.text_box.source, bytes, &whole);
+    std::string line = Head_Line(p, Replace_All(plain, "\n", "\\n"));
+    if (whole || Font_Get_String_Fit(line, 0, reach, font) < line.size()) return line;
+  }
 }
 
 std::string Picture_Viewer_Footer(int shown, int listed) {

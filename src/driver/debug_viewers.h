@@ -19,7 +19,10 @@ void Draw_Scroll_Bar(int first, int last, int total);
 int Pictures_Per_Page(int screen_height, int line_height);
 // The last page for a number of listed pictures (0 when there are none).
 int Picture_Viewer_Last_Page(int listed, int per_page);
-// The first line of a picture's block.
+// The first line of a picture's block, in the default font. The text of a
+// string picture shows in plain form; of a long one only as much is turned
+// plain as reaches past the right edge of the screen: the rest could not
+// show on the line.
 std::string Picture_Viewer_Head_Line(int index);
 // The footer: pictures listed up to this page, of how many.
 std::string Picture_Viewer_Footer(int shown, int listed);

@@ -6,6 +6,7 @@
 #include "shell/globals.h"
 
 #include "catalog/message_catalog.h"
+#include "data/archive_keys.h"
 #include "data/common_event.h"
 #include "data/cursor.h"
 #include "data/database.h"
@@ -18,6 +19,7 @@
 #include "driver/debug_viewers.h"
 #include "driver/frame_meter.h"
 #include "driver/layer_readers.h"
+#include "driver/loading_screen.h"
 #include "driver/system_keys.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/system_values.h"
@@ -31,6 +33,7 @@
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
+#include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -67,6 +70,7 @@ using Handle = void*;
   X(Config_Settings, The_Config_Settings, {})                                                                  \
   X(bool, Config_File_Was_Read, {false})                                                                       \
   X(Text_List, Preloaded_Archives, {})                                                                         \
+  X(Archive_Key_Settings, The_Archive_Keys, {})                                                                \
   X(Name_Index, Common_Event_Name_Index, {})                                                                   \
   X(Name_Index, Inserted_Common_Files, {})                                                                     \
   X(Name_Maps, Db_Type_Name_Maps, {})                                                                          \
@@ -97,6 +101,7 @@ using Handle = void*;
   X(int, Game_Settings_Player_Version, {0})                                                                    \
   X(Game_Settings, The_Game_Settings, {})                                                                      \
   X(Input_State, The_Input_State, {})                                                                          \
+  X(bool, Pad_Dead_Zone_Set, {false})                                                                          \
   X(Database, The_System_Database, {})                                                                         \
   X(Database, The_User_Database, {})                                                                           \
   X(Database, The_Changeable_Database, {})                                                                     \
@@ -126,6 +131,7 @@ using Handle = void*;
   X(int, Current_Map_Event_Id, {-1})                                                                           \
   X(int, Current_Common_Event_Id, {-1})                                                                        \
   X(int, Current_Line, {0})                                                                                    \
+  X(Error_Band_State, The_Error_Band, {})                                                                      \
   X(int32_t, Abort_Request, {0})                                                                               \
   X(std::set<int32_t>, Value_Watch_Ids, {})                                                                    \
   X(std::set<int32_t>, Picture_Watch_Ids, {})                                                                  \
@@ -140,6 +146,7 @@ using Handle = void*;
   X(int, Picture_Viewer_Page, {0})                                                                             \
   X(Handle, Main_Window_Handle, {})                                                                            \
   X(int, Title_Gauge_Flag, {0})                                                                                \
+  X(Loading_Images, The_Loading_Images, {})                                                                    \
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})                                                                               \
   X(System_Value_State, The_System_Value_State, {})
@@ -175,6 +182,9 @@ void Reset_World() {
   Stop_Download();
   Debug_Panel_Close();
   The_Game_Random = Game_Random_State();
+  // The C run-time generator starts where a fresh process starts it (the
+  // loading screen's first number comes from it).
+  Crt_Srand(1);
   // A record keeps its own screenshot images through an assignment; the
   // fresh world's screen record holds none.
   The_Screen_State.map_shot_image.Release();

@@ -9,6 +9,7 @@
 #include "map/character_attributes.h"
 #include "map/current_map.h"
 #include "pictures/mask_layer.h"
+#include "pictures/picture_image_cache.h"
 #include "pictures/picture_list.h"
 #include "pictures/picture_map_view.h"
 #include "pictures/screen_state.h"
@@ -27,8 +28,12 @@
 void Install_Layer_Readers() {
   Graph_Set_File_Reader(&File_Read_All);
   File_Change_Listener file_changes;
-  file_changes.changed = &Note_Changed_File;
+  file_changes.changed = [](const std::string& path, bool gone) {
+    Note_Changed_File(path, gone);
+    Note_Changed_Picture_File(path, gone);
+  };
   file_changes.copying_from = &Write_Save_Before_Copy;
+  file_changes.replacing = &Save_Write_May_Replace;
   Set_File_Change_Listener(file_changes);
 
   Set_Running_Location_Reader(&Dispatched_Interpreter_Location);

@@ -1,4 +1,6 @@
 // The window title while loading and the loading screen with its gauge.
+#include "driver/loading_screen.h"
+
 #include <algorithm>
 
 #include "catalog/message_catalog.h"
@@ -18,16 +20,6 @@
 #include "shell/screen_metrics.h"
 
 namespace {
-
-struct Loading_Images {
-  int background = -1, gauge = -1;
-  int background_width = 0, background_height = 0;
-  int gauge_width = 0, gauge_height = 0;
-  bool gauge_additive = false; // chosen once, for the run
-  bool r_taken = false;
-  int r = 0;
-};
-Loading_Images loading;
 
 std::string Soft_Text(int stage) {
   if (stage == -1) return std::string();
@@ -98,6 +90,7 @@ void Wait_Loading_Step() { Window_Wait_Us(16000); }
 
 void Draw_Loading_Screen(int stage) {
   const Game_Settings& s = The_Game_Settings;
+  Loading_Images& loading = The_Loading_Images;
   if (!loading.r_taken) {
     loading.r = Crt_Rand();
     loading.r_taken = true;

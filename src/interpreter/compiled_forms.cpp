@@ -334,16 +334,20 @@ bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id)
   return Compile_List(list, common_event_id);
 }
 
-void Compile_Running_Copy(std::vector<Event_Command>& list, int common_event_id) {
+void Outdate_Compiled_Forms() {
+  // A new stamp, never 0 (the stamp of a command never compiled).
+  if (++The_Compiled_Stamp.stamp == 0) ++The_Compiled_Stamp.stamp;
+  The_Compiled_Stamp.storage_generation = Operand_Storage_Generation();
+}
+
+void Compile_Running_List(std::vector<Event_Command>& list, int common_event_id) {
   if (The_Compiled_Stamp.in_force && Compile_List(list, common_event_id)) return;
   for (Event_Command& c : list) Decompile(c);
 }
 
 bool Compile_Common_Events() {
-  // A new stamp (never 0): copies of lists compiled before run their
-  // commands plain.
-  if (++The_Compiled_Stamp.stamp == 0) ++The_Compiled_Stamp.stamp;
-  The_Compiled_Stamp.storage_generation = Operand_Storage_Generation();
+  // Copies of the lists made before are compiled again when they run.
+  Outdate_Compiled_Forms();
   The_Compiled_Stamp.in_force = 1;
   std::deque<std::vector<Event_Command>> kept;
   for (int i = 0; i < Common_Events.Count(); ++i) kept.push_back(Common_Events[i].commands);

@@ -51,11 +51,17 @@ bool Compile_Common_Events();
 // The compiled forms of one list, for the common event `common_event_id`.
 // False when the list asks for the value watch in test play.
 bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id);
-// A running copy of common event `common_event_id`'s list (a reserved or
-// automatic common event) compiled under an earlier compilation: compiled
-// again under the current one, its operand addresses taken from the storage
-// as it is now; back to its plain forms when compilation is off.
-void Compile_Running_Copy(std::vector<Event_Command>& list, int common_event_id);
+// The storage that compiled operands address has moved: every compiled
+// command's addresses are out of date (a new stamp). Each list is compiled
+// again when an interpreter next meets one of its compiled commands
+// (Compile_Running_List), so a move costs the list that runs, not all of them.
+void Outdate_Compiled_Forms();
+// A list of common event `common_event_id` that an interpreter runs (the
+// event's own list, or the copy a reserved or automatic start runs) with
+// commands of an earlier stamp: compiled again under the current one, where
+// it is, its operand addresses taken from the storage as it is now; back to
+// its plain forms when compilation is off.
+void Compile_Running_List(std::vector<Event_Command>& list, int common_event_id);
 
 inline bool Is_Compiled_Variable_Code(int32_t code) {
   return code >= Compiled_Variable && code <= Compiled_Variable + 42;
@@ -90,7 +96,7 @@ inline bool Run_Compiled_Variable_Of(const Event_Command& c, uint32_t stamp) {
 }
 
 // The same for the current compilation; false as well when the operand
-// storage has moved since (its handler then compiles again).
+// storage has moved since (its handler then compiles its list again).
 inline bool Run_Compiled_Variable(const Event_Command& c) {
   return The_Compiled_Stamp.storage_generation == Operand_Storage_Generation() &&
          Run_Compiled_Variable_Of(c, The_Compiled_Stamp.stamp);

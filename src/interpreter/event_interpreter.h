@@ -31,6 +31,12 @@ constexpr int32_t Interpreter_Command_Limit = 5000000;
 // however long it takes, unless the program is asked to end; a range of
 // variables stops between its IDs, those written so far keeping their values.
 constexpr int64_t Interpreter_Frame_Time_Limit_Us = 10000000;
+// Sets the limit the guard holds the frame's scripts to (0 or less: the ten
+// seconds above again). A headless run that plays many short games one after
+// another (a fuzzer) sets a small one, so that an endless loop costs it
+// milliseconds rather than ten seconds; the limit outlives a reset of the
+// world, as the clock's settings do.
+void Interpreter_Set_Frame_Time_Limit_Us(int64_t limit_us);
 
 // Counts `steps` of work inside one command (each further ID of a range)
 // toward the frame's command limit, the guard looking at the frame's time as
@@ -255,10 +261,10 @@ struct Event_Interpreter {
   // The compiled forms of the frequent commands (one entry for all codes).
   bool Command_Compiled();
   // Whether the current compiled command's addresses are from the current
-  // compilation (its stamp), once a move of the storage since the last one,
-  // or a running copy of a list made before it, had its list compiled again
-  // (the command keeps its place and its code). False when it is still not
-  // compiled: its plain form runs.
+  // compilation (its stamp), once a command of an earlier one (the storage
+  // has moved since, or a copy of a list was made before it) had the list
+  // this interpreter runs compiled again (the command keeps its place and its
+  // code). False when it is still not compiled: its plain form runs.
   bool Compiled_Addresses_Current();
   // The compiled database operation: cell := cell op variable, or (read)
   // variable := variable op cell.

@@ -98,6 +98,8 @@ void Report_Runaway() {
 
 bool Scene_Stopped() { return The_Runtime_State.scene_index <= 0; }
 
+int64_t Frame_Time_Limit_Us = Interpreter_Frame_Time_Limit_Us;
+
 // The guard looks at the clock and at a termination request whenever the
 // frame's count passes a multiple of this (of the long one in runs of
 // compiled variable commands, which cost a few nanoseconds each).
@@ -115,13 +117,17 @@ bool Guard_Stops_Scripts() {
     return true;
   }
   Start_Scripts_Clock();
-  if (Scripts_Run_Us(Time_Get_Now_Us()) <= Interpreter_Frame_Time_Limit_Us) return false;
+  if (Scripts_Run_Us(Time_Get_Now_Us()) <= Frame_Time_Limit_Us) return false;
   rs.Command_Counter = Interpreter_Command_Limit;
   rs.scripts_out_of_time = 1;
   return true;
 }
 
 } // namespace
+
+void Interpreter_Set_Frame_Time_Limit_Us(int64_t limit_us) {
+  Frame_Time_Limit_Us = limit_us > 0 ? limit_us : Interpreter_Frame_Time_Limit_Us;
+}
 
 bool Interpreter_Count_Steps(int64_t steps) {
   Runtime_State& rs = The_Runtime_State;

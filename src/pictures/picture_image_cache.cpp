@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <mutex>
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
@@ -125,6 +126,8 @@ void Picture_Image_Cache::Clear() {
 }
 
 bool Picture::Load_Picture_Image(int across, int down, std::string name) {
+  // A file written anew since is not the image the cache holds of it.
+  Take_Changed_Picture_Files();
   Picture_Image_Cache& cache = The_Picture_Image_Cache;
   size_t entry = cache.names.size();
   for (size_t i = 0; i < cache.names.size(); i++)
@@ -284,9 +287,14 @@ template <typename Reload> void Reload_Keeping_Filters(Picture& p, Reload reload
 
 } // namespace
 
+namespace {
+
+// The key of a file named from the game folder.
 std::string Game_File_Image_Key(const std::string& file) {
   return file.empty() ? std::string() : Upper(Collapse_Parent_Parts(file));
 }
+
+} // namespace
 
 std::string Picture_Image_Key(const std::string& name) {
   if (name.empty() || Is_Screenshot_Name(name)) return name;
@@ -324,7 +332,50 @@ void Release_Image_Key(const std::string& key) {
 
 void Release_Cached_Image(const std::string& name) { Release_Image_Key(Picture_Image_Key(name)); }
 
-void Release_Cached_Game_File(const std::string& file) { Release_Image_Key(Game_File_Image_Key(file)); }
+namespace {
+
+// Guards the cache's changed files: the download worker notes its files too.
+std::mutex changed_files_mutex;
+
+// The last part of a path ("/" or "\\" between parts), in capitals.
+std::string Last_Part(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return Upper(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
+} // namespace
+
+void Note_Changed_Picture_File(const std::string& path, bool gone) {
+  // A file that went stays shown where it is shown, as an image loaded
+  // before is; only a file written anew is loaded again.
+  if (path.empty() || gone) return;
+  std::lock_guard<std::mutex> lock(changed_files_mutex);
+  The_Picture_Image_Cache.changed_files.insert(Upper(path));
+}
+
+void Take_Changed_Picture_Files() {
+  std::set<std::string> changed;
+  {
+    std::lock_guard<std::mutex> lock(changed_files_mutex);
+    changed.swap(The_Picture_Image_Cache.changed_files);
+  }
+  if (changed.empty()) return;
+  std::set<std::string> written_names;
+  for (const std::string& path : changed) written_names.insert(Last_Part(path));
+  // The image names in use, cached or shown, whose file one of the changes
+  // landed on, found where a write of the name lands.
+  std::set<std::string> names(The_Picture_Image_Cache.names.begin(), The_Picture_Image_Cache.names.end());
+  for (const Picture& p : The_Picture_List.pictures)
+    if (!p.is_text) names.insert(p.image_name);
+  std::set<std::string> keys;
+  for (const std::string& name : names) {
+    if (name.empty() || name[0] == '<' || !written_names.count(Last_Part(name))) continue;
+    const std::string path = Graphic_Path(name);
+    if (!path.empty() && changed.count(Upper(File_Write_Location(path))))
+      keys.insert(Picture_Image_Key(name));
+  }
+  for (const std::string& key : keys) Release_Image_Key(key);
+}
 
 void Reload_Picture_Images(int mode) {
   Picture_Image_Cache& cache = The_Picture_Image_Cache;

@@ -21,6 +21,10 @@ struct Picture_Image_Cache {
   std::map<std::string, int32_t> last_users;
   // Movie names that could not be decoded: reported once, not again.
   std::set<std::string> failed_movies;
+  // Files written anew since the cache last looked: on-disk paths as the
+  // file layer's change notices name them, in capitals. Noted from any
+  // thread under the lock of Note_Changed_Picture_File.
+  std::set<std::string> changed_files;
 
   // Removes entry i from every table; deletes its graphs unless it is a
   // screenshot, whose graphs belong to the screen state.
@@ -44,13 +48,18 @@ void Purge_Unused_Images();
 // "../Data/Picture/a.png") has one key; a screenshot name is its own key; a
 // name that leaves the game folder (or names nothing) has the key "".
 std::string Picture_Image_Key(const std::string& name);
-// The key of a file named from the game folder (a screen capture's file).
-std::string Game_File_Image_Key(const std::string& file);
 // Deletes every cached image of the name's key and makes the pictures that
 // show it load it again.
 void Release_Cached_Image(const std::string& name);
-// The same for a file named from the game folder, just written anew.
-void Release_Cached_Game_File(const std::string& file);
+// Takes note of a file the file layer changed (its on-disk path; gone: no
+// file is left there). From any thread: nothing of the cache is touched.
+void Note_Changed_Picture_File(const std::string& path, bool gone);
+// The files written anew since the last look (a screen capture, a copy, a
+// download, any file written over an image): each is released as
+// Release_Cached_Image releases it, so every picture that shows it, and
+// every later show, loads what the file holds now. A file that went stays
+// shown. Every load of an image and every frame's picture update begin with it.
+void Take_Changed_Picture_Files();
 // After a graphics reset: mode 0 reloads into the existing handles, 1 deletes
 // and loads again.
 void Reload_Picture_Images(int mode);

@@ -260,6 +260,7 @@ int Get_Picture_Property(int32_t id, int query) {
 }
 
 void Update_Pictures() {
+  Take_Changed_Picture_Files();
   Picture_List& list = The_Picture_List;
   for (Picture& p : list.pictures) p.Update();
   // An erased picture with no queued operation left is dropped; the others keep their order.

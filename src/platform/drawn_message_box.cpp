@@ -43,24 +43,24 @@ size_t Next_Character(const std::string& text, size_t at) {
 }
 
 // Splits after a space, or else at a character boundary, so that each piece
-// fits `width` pixels.
+// fits `width` pixels. Each piece is measured once, forward from its start:
+// it ends where the width runs out.
 void Wrap_Line(const std::string& line, int width, int font, std::vector<std::string>& out) {
-  std::string rest = line;
-  while (Font_Get_String_Width(rest, font) > width) {
-    size_t cut = 0;
-    while (cut < rest.size()) {
-      size_t after = Next_Character(rest, cut);
-      if (Font_Get_String_Width(rest.substr(0, after), font) > width) break;
-      cut = after;
-    }
-    if (cut == 0) cut = Next_Character(rest, 0); // one character wider than the box: keep it whole
-    // Between words where the line has a space; the space stays at the line's end.
-    size_t space = rest.rfind(' ', cut - 1);
-    if (space != std::string::npos && space > 0) cut = space + 1;
-    out.push_back(rest.substr(0, cut));
-    rest.erase(0, cut);
+  size_t start = 0;
+  while (true) {
+    size_t cut = Font_Get_String_Fit(line, start, width, font);
+    if (cut >= line.size()) break;
+    if (cut == start) cut = Next_Character(line, start); // one character wider than the box: keep it whole
+    // Between words where the piece has a space; the space stays at the line's end.
+    for (size_t space = cut - 1; space > start; --space)
+      if (line[space] == ' ') {
+        cut = space + 1;
+        break;
+      }
+    out.push_back(line.substr(start, cut - start));
+    start = cut;
   }
-  out.push_back(rest);
+  out.push_back(line.substr(start));
 }
 
 Geometry Place(const Drawn_Message_Box& box, int font) {

@@ -526,6 +526,29 @@ int Font_Get_String_Width(const std::string& text, int font) {
   return f ? Text_Width(*f, text.data(), text.size()) : -1;
 }
 
+size_t Font_Get_String_Fit(const std::string& text, size_t from, int width, int font) {
+  Font_Entry* f = Find_Font(font);
+  if (!f || from >= text.size()) return text.size();
+  // As Text_Width walks the piece alone: a character that a piece's end cuts
+  // short decodes as the same replacement there as in the whole text.
+  const char *begin = text.data(), *p = begin + from, *end = begin + text.size();
+  long pen = 0, widest = 0;
+  size_t fit = from;
+  while (p < end) {
+    char32_t c = Next_Char(p, end);
+    if (c == '\n') {
+      widest = std::max(widest, pen);
+      pen = 0;
+    } else if (c >= 0x20) {
+      pen += f->set->Get(c).advance;
+    }
+    if (p < end && (uint8_t(*p) & 0xC0) == 0x80) continue; // no character starts here
+    if ((std::max(widest, pen) + 32) >> 6 > width) break;
+    fit = size_t(p - begin);
+  }
+  return fit;
+}
+
 int Draw_Get_String_Width(const std::string& text) { return Font_Get_String_Width(text, Default_Handle()); }
 
 int Draw_String(int x, int y, const std::string& text, unsigned int colour, unsigned int edge_colour) {

@@ -76,6 +76,13 @@ int Font_Get_Default_Handle();
 
 // Advance width in pixels of the text; -1 for an invalid handle.
 int Font_Get_String_Width(const std::string& text, int font);
+// Where the longest piece of `text` that starts at byte `from` and is at most
+// `width` pixels wide (as Font_Get_String_Width measures the piece alone)
+// ends: a byte offset at which a UTF-8 character starts, or text.size() when
+// the whole rest fits; `from` when not even its first character fits. The
+// text is measured once, from `from` to the end of the piece. An invalid
+// handle measures nothing: the whole rest fits.
+size_t Font_Get_String_Fit(const std::string& text, size_t from, int width, int font);
 int Draw_Get_String_Width(const std::string& text);
 
 // 0 or -1.

@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -667,9 +666,6 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
       return true;
     }
   }
-  static bool told = false;
-  if (!told) std::fputs("No sound device could be opened: the game plays without sound.\n", stderr);
-  told = true;
   mixer.stop_puller.store(false);
   mixer.puller = std::thread(Pull_Loop);
   return true;

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <thread>
@@ -32,6 +33,7 @@ struct Sound_Registry {
   int load_option = 0;
   int load_type = SOUND_LOAD_DECODE_ALL;
   int curve = 0;
+  bool told_silent = false; // the line that no device opened was written
 };
 
 // Never destroyed: sound calls made by other objects' destructors at exit
@@ -101,7 +103,13 @@ void Send_Loop(Sound_Handle& h) { Post(Mixer_Op::Loop, h.voice, h.loop_back, h.l
 int Sound_Init(const Sound_Config& config) {
   if (Mixer_Running()) return 0;
   int frames = std::clamp(config.device_frames, 64, 1024);
-  return Mixer_Start(config.rate, frames, config.offline) ? 0 : -1;
+  if (!Mixer_Start(config.rate, frames, config.offline)) return -1;
+  // Said once: a mixer started again without a device says nothing more.
+  if (!config.offline && !Mixer_Get_Output().on_device && !registry.told_silent) {
+    std::fputs("No sound device could be opened: the game plays without sound.\n", stderr);
+    registry.told_silent = true;
+  }
+  return 0;
 }
 
 void Sound_Shutdown() {
@@ -117,6 +125,7 @@ void Sound_Reset_Settings() {
   const Sound_Registry fresh;
   registry.load_option = fresh.load_option;
   registry.load_type = fresh.load_type;
+  registry.told_silent = fresh.told_silent;
   Sound_Set_Volume_Curve(fresh.curve);
 }
 int Sound_Mixer_Rate() { return Mixer_Rate(); }

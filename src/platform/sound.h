@@ -86,15 +86,18 @@ struct Sound_Config {
 
 // Starts the mixer (and SDL's audio, unless offline). Called lazily by the
 // first sound call with the default config; a test calls it first with its
-// own. A second call while running gives 0 and changes nothing.
+// own. A second call while running gives 0 and changes nothing. Without a
+// device the mixer pulls itself; one line on standard error says so, the
+// first time only until the settings are reset (Sound_Reset_Settings).
 int Sound_Init(const Sound_Config& config = {});
 // Stops the device, deletes every handle. Safe to call when not started.
 void Sound_Shutdown();
 bool Sound_Is_Initialised();
 int Sound_Mixer_Rate(); // frames a second of the mixer, 0 when not started
 // Puts the settings a game's start chooses (the load option and type, the
-// volume curve) back to those of a program that has started no game; the
-// mixer and its handles stay as they are.
+// volume curve) back to those of a program that has started no game, which
+// has not yet said that it plays without a sound device; the mixer and its
+// handles stay as they are.
 void Sound_Reset_Settings();
 
 // The audio output as opened. The latency is the time from a play to its

@@ -17,6 +17,7 @@
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/process.h"
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
@@ -28,7 +29,6 @@
 
 namespace {
 
-bool pending_system_keys = false;
 Error_Report_Listener report_listener = nullptr;
 
 // The keys the wait looks at, read once per poll.
@@ -127,13 +127,12 @@ struct Report_Screen {
   // The whole frame behind the first report of a frame stays behind the
   // next ones until the game presents a frame again.
   static void Show_Last_Frame() {
-    static std::vector<uint32_t> behind;
-    static int behind_width = 0, behind_height = 0, shown_at_flip = -1;
-    if (Screen_Get_Presented_Frame().flip_count != shown_at_flip &&
-        !Screen_Read_Presented_Frame(behind, &behind_width, &behind_height))
-      behind.clear();
-    if (!behind.empty()) Back_Buffer_Replace(behind.data(), behind_width, behind_height);
-    shown_at_flip = Screen_Get_Presented_Frame().flip_count + 1; // the band's own flip
+    Error_Band_State& band = The_Error_Band;
+    if (Screen_Get_Presented_Frame().flip_count != band.shown_at_flip &&
+        !Screen_Read_Presented_Frame(band.behind, &band.behind_width, &band.behind_height))
+      band.behind.clear();
+    if (!band.behind.empty()) Back_Buffer_Replace(band.behind.data(), band.behind_width, band.behind_height);
+    band.shown_at_flip = Screen_Get_Presented_Frame().flip_count + 1; // the band's own flip
   }
 };
 
@@ -152,7 +151,7 @@ void Wait_For_The_Player() {
     if (headless && ++polls > Headless_Poll_Limit) return Restore_Font_Size();
     Wait_Keys keys = Read_Wait_Keys();
     if (keys.system_key) {
-      pending_system_keys = true; // carried out by the frame loop after the game step
+      The_Error_Band.pending_system_keys = true; // carried out by the frame loop after the game step
       return Restore_Font_Size();
     }
     if (keys.decision && !was_down) return Restore_Font_Size();
@@ -220,6 +219,10 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   line2 = Shorten(line2, false);
   line3 = Shorten(line3, false);
   Log_Report(line1, line2, line3);
+  // The game ended while the save slots were written (a report of theirs
+  // ended it), or the player is asked to end: nobody is left to see a band
+  // or to dismiss it.
+  if (The_Runtime_State.scene_index == -1 || Process_Termination_Requested()) return End_Game();
 
   Report_Screen screen;
   screen.Take();
@@ -292,8 +295,8 @@ void Error_Box_Set_Font() {
 }
 
 bool Error_Box_Take_Pending_System_Keys() {
-  bool pending = pending_system_keys;
-  pending_system_keys = false;
+  bool pending = The_Error_Band.pending_system_keys;
+  The_Error_Band.pending_system_keys = false;
   return pending;
 }
 

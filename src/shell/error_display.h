@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "platform/message_box.h"
 
@@ -21,7 +22,10 @@ Error_Location Error_Location_Fallback();
 // over the screen and added to the debug log; waits until the player
 // dismisses it. `flush` writes the dirty save slots first. While no scene
 // runs (start-up, the reset block) or a reload is pending, the report goes to
-// the log and to standard error only. One command (an interpreter's line)
+// the log and to standard error only. Once the player is asked to end, or
+// the game ended while the save slots were written, the report is logged
+// and the game ends: no band is drawn and nobody is waited for. One
+// command (an interpreter's line)
 // gives at most Error_Reports_Per_Command_Frame reports in a frame; further
 // ones are dropped.
 constexpr int Error_Reports_Per_Command_Frame = 3;
@@ -67,6 +71,18 @@ Error_Location Running_Event_Location();
 
 // Sets the default font for the band.
 void Error_Box_Set_Font();
+
+// What the band keeps from one report to the next, for the game that runs:
+// the whole frame the player saw before the first report since the game
+// last presented a frame, which stays behind every band until it presents
+// one again, and the system keys pressed while a band waited.
+struct Error_Band_State {
+  std::vector<uint32_t> behind; // 0xAARRGGBB rows; empty when none could be read
+  int behind_width = 0, behind_height = 0;
+  int shown_at_flip = -1;           // the flip count of the band that showed it last
+  bool pending_system_keys = false; // F11 or F12 pressed while a band waited
+  bool operator==(const Error_Band_State&) const = default;
+};
 
 // F11 or F12 pressed while a report waited: the frame loop carries out the
 // system keys after the game step; taking the flag clears it.

@@ -20,6 +20,8 @@
 #include <vector>
 
 struct Game_Paths;
+struct Archive_Key_Settings;
+struct Error_Band_State;
 struct Config_Settings;
 struct Replay_Record;
 struct Variable_Store;
@@ -48,6 +50,7 @@ struct Byte_Cursor;
 struct Frame_Meter_State;
 struct Game_Random_State;
 struct System_Value_State;
+struct Loading_Images;
 
 using Name_Index = std::map<std::string, int>; // name -> number
 
@@ -59,6 +62,7 @@ extern std::string Startup_Clipboard_Text;        // the clipboard's text at sta
 extern Config_Settings The_Config_Settings;       // Game.ini
 extern bool Config_File_Was_Read;                 // Game.ini was read in this run; shutdown writes it only then
 extern std::vector<std::string> Preloaded_Archives;
+extern Archive_Key_Settings The_Archive_Keys;     // the key strings of the data archives
 extern Name_Index Common_Event_Name_Index;        // common event name -> index; the last of a name wins
 extern Name_Index Inserted_Common_Files;          // files of appended common events -> their first index
 // Per database (user, changeable, system): type names; per type, data names and item names.
@@ -92,6 +96,7 @@ extern Graphic_Cache The_Graphic_Cache;
 extern int Game_Settings_Player_Version;
 extern Game_Settings The_Game_Settings; // Game.dat
 extern Input_State The_Input_State;
+extern bool Pad_Dead_Zone_Set; // the first input update of the run set the pad's dead zone
 extern Database The_System_Database;
 extern Database The_User_Database;
 extern Database The_Changeable_Database;
@@ -121,6 +126,7 @@ extern Byte_Cursor Save_Cursor;       // the save part being read
 extern int Current_Map_Event_Id;      // where the last command ran, when no interpreter is dispatched
 extern int Current_Common_Event_Id;
 extern int Current_Line;
+extern Error_Band_State The_Error_Band; // the frame behind the error band, the keys pressed under it
 extern bool Map_After_Reload_Mark;     // the map update after a test-play reload keeps graphics
 // Variable IDs whose every store by a script is written to the log (the
 // value watch), in ascending order; never saved.
@@ -140,6 +146,7 @@ extern int Fullscreen_Restore_Pending; // the window must go back to full screen
 extern int Picture_Viewer_Page;        // page of the picture viewer
 extern void* Main_Window_Handle;
 extern int Title_Gauge_Flag;    // the window-title template shows the loading gauge
+extern Loading_Images The_Loading_Images; // the loading screen's images and its random number
 extern int Title_Return_Reason; // the reset cause: 1 reset key, 2 the return-to-title command
 extern int Game_Loaded_Flag;    // a saved game was just loaded by an event command
 extern System_Value_State The_System_Value_State; // clock, clipboard and map values no saved record holds

@@ -13,7 +13,6 @@
 namespace {
 
 constexpr int Pad_1 = 1;
-bool dead_zone_set = false; // the pad's dead zone is set once per run
 
 // Held now, not in the previous update.
 uint8_t Edge(uint8_t now, uint8_t before) { return (now && !before) ? 1 : 0; }
@@ -118,9 +117,9 @@ void Input_State::Update_Input() {
   const bool active = Window_Is_Active();
 
   // 3.
-  if (!dead_zone_set) {
+  if (!Pad_Dead_Zone_Set) {
     Joypad_Set_Dead_Zone(Pad_1, 0.15);
-    dead_zone_set = true;
+    Pad_Dead_Zone_Set = true;
   }
 
   // 4. Pad buttons.

@@ -452,11 +452,24 @@ std::string Backslash_Escapes_To_Text(std::string text) {
 }
 
 std::string Escaped_To_Plain_Text(std::string text) {
+  return Escaped_To_Plain_Text_Start(text, std::string::npos, nullptr);
+}
+
+namespace {
+bool Is_Continuation_Byte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
+} // namespace
+
+std::string Escaped_To_Plain_Text_Start(const std::string& text, size_t bytes, bool* whole) {
   std::string out;
-  out.reserve(text.size());
+  out.reserve(std::min(text.size(), bytes));
   size_t i = 0;
   const size_t n = text.size();
+  bool cut = false;
   while (i < n) {
+    if (out.size() >= bytes && !Is_Continuation_Byte(text[i])) {
+      cut = true;
+      break;
+    }
     if (text[i] != '\x01') {
       out += text[i++];
       continue;
@@ -472,12 +485,21 @@ std::string Escaped_To_Plain_Text(std::string text) {
     if (code == Escape_Backslash) {
       out += '\\';
     } else if (code == Escape_Ruby) {
-      size_t comma = text.find(',', i);
-      if (comma == std::string::npos) {
-        out.append(text, i, std::string::npos);
+      // The base runs to the comma, or to the end without one; only as much
+      // of it is looked at as there is room for.
+      const size_t room = bytes - out.size();
+      const size_t look = room < n - i ? room + 1 : n - i;
+      const void* comma_at = std::memchr(text.data() + i, ',', look);
+      const size_t comma = comma_at ? size_t(static_cast<const char*>(comma_at) - text.data()) : n;
+      if (comma - i > room) {
+        size_t end = i + room;
+        while (end < n && Is_Continuation_Byte(text[end])) ++end;
+        out.append(text, i, end - i);
+        cut = true;
         break;
       }
       out.append(text, i, comma - i);
+      if (comma == n) break;
       size_t close = text.find(']', comma);
       i = close == std::string::npos ? n : close + 1;
     } else if (code == Escape_Image || code == Escape_Image_Sharp) {
@@ -485,6 +507,7 @@ std::string Escaped_To_Plain_Text(std::string text) {
       i = close == std::string::npos ? n : close + 1;
     }
   }
+  if (whole) *whole = !cut;
   return out;
 }
 

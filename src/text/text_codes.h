@@ -174,6 +174,11 @@ std::string Escape_Forms_To_Text_Single_Line(std::string text);
 std::string Backslash_Escapes_To_Text(std::string text);
 // The text without escapes (ruby keeps its base, images lose their names).
 std::string Escaped_To_Plain_Text(std::string text);
+// The start of that plain text: the turning stops at the first character
+// that begins once at least `bytes` bytes are out, the rest of the text not
+// looked at; all of it when it is shorter. `whole` (may be null) tells
+// whether the whole text was turned.
+std::string Escaped_To_Plain_Text_Start(const std::string& text, size_t bytes, bool* whole);
 // Position of the pattern from `start`, or -1; patterns of one to three bytes
 // skip escapes (unless they begin with 0x01 themselves).
 int32_t Find_In_Escaped_Text(const std::string& text, const std::string& pattern, int32_t start);

@@ -585,6 +585,9 @@ struct Layout {
     Text_Box& b = box;
     if (b.source.empty()) return;
     if (b.source != b.source_copy || b.text.empty()) b.Set_Text();
+    // A measure lays the text out afresh: the tables of an earlier layout
+    // (another font, size or window) would keep its wider lines.
+    if (!draw) Clear_Line_Tables();
     percent = fonts.font_percent == 200 ? 200 : 100;
     scale_x *= percent / 100;
     scale_y *= percent / 100;
@@ -609,7 +612,9 @@ struct Layout {
 
     const std::string& t = b.text;
     while (size_t(b.parse_pos) < t.size() && !stopped && !Abandoned()) {
-      if (b.wait_timer > 0 && b.parse_pos >= b.wait_pos - 1) break;
+      // The reveal holds only what is drawn: a measure takes in the whole
+      // text, a wait or a pause under way included.
+      if (draw && b.wait_timer > 0 && b.parse_pos >= b.wait_pos - 1) break;
       const size_t at = size_t(b.parse_pos);
       const unsigned char c = uint8_t(t[at]);
       const int n = std::min<int>(Utf8_Char_Bytes(c), int(t.size() - at));
@@ -621,7 +626,7 @@ struct Layout {
         else if (!Revealed(b.parse_pos))
           break;
       }
-      if (b.paused && b.pause_pos < b.parse_pos) break;
+      if (draw && b.paused && b.pause_pos < b.parse_pos) break;
       if (c == 0x01) {
         const size_t size = Escape_Size_At(t, at);
         if (size == 0) break;    // a cut escape ends the text
@@ -642,9 +647,13 @@ struct Layout {
   // take for the text's: the box is as if never laid out, and the next call
   // lays its text out from the start.
   void Forget_Layout() {
+    Clear_Line_Tables();
+    box.source_copy.clear();
+  }
+
+  void Clear_Line_Tables() {
     for (auto* table : {&box.line_widths, &box.line_tops, &box.line_heights, &box.line_ends}) table->clear();
     box.widest_end = 0;
-    box.source_copy.clear();
   }
 };
 

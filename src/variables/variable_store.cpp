@@ -94,6 +94,26 @@ int Current_Map_Id_For(int32_t self_map) {
   return Readers.current_map_id ? Readers.current_map_id() : -1;
 }
 
+// The map selected for a store's self variables, taken by one read or store
+// for itself: what the access sets off in turn (an event's pages looked at
+// again when its direction is written, a system value read) addresses the
+// current map, as every access outside a selection does. The selection
+// stands again when the access is done, for the next one it holds.
+class Taken_Self_Map {
+public:
+  explicit Taken_Self_Map(Variable_Store& store) : store_(store), map_(store.Self_Map_Id) {
+    store.Self_Map_Id = -1;
+  }
+  ~Taken_Self_Map() { store_.Self_Map_Id = map_; }
+  Taken_Self_Map(const Taken_Self_Map&) = delete;
+  Taken_Self_Map& operator=(const Taken_Self_Map&) = delete;
+  int32_t Map() const { return map_; }
+
+private:
+  Variable_Store& store_;
+  const int32_t map_;
+};
+
 } // namespace
 
 Live_Store_Mark& Live_Store_Mark::operator=(const Live_Store_Mark&) {
@@ -126,6 +146,7 @@ void Variable_Store::Reset() {
 }
 
 int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
+  const Taken_Self_Map self_map(*this);
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);
     if (!cell.database) return 0;
@@ -139,7 +160,7 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
   }
   if (id < 1000000) return id;
   if (id < 1500000) {
-    int map = Current_Map_Id_For(Self_Map_Id), event = (id % 100000) / 10, n = id % 10;
+    int map = Current_Map_Id_For(self_map.Map()), event = (id % 100000) / 10, n = id % 10;
     if (map < 0 || size_t(map) >= Map_Self_Variables.size()) return 0;
     const auto& events = Map_Self_Variables[size_t(map)];
     if (size_t(event) >= events.size() || size_t(n) >= events[size_t(event)].size()) return 0;
@@ -168,6 +189,7 @@ int32_t Variable_Store::Get_Number(int32_t id, int, Database* database) {
 }
 
 std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
+  const Taken_Self_Map self_map(*this);
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);
     if (!cell.database) return Variable_Error_Text;
@@ -196,6 +218,7 @@ std::string Variable_Store::Get_String(int32_t id, int, Database* database) {
 }
 
 void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
+  const Taken_Self_Map self_map(*this);
   if (id >= Database_Base_User) {
     Cell_Address cell = Decode_Cell(id, database);
     if (!cell.database) {
@@ -216,7 +239,7 @@ void Variable_Store::Set_Number(int32_t id, int32_t value, Database* database) {
   }
   if (id < 1000000) return;
   if (id < 1500000) {
-    int map = Current_Map_Id_For(Self_Map_Id), event = (id % 100000) / 10, n = id % 10;
+    int map = Current_Map_Id_For(self_map.Map()), event = (id % 100000) / 10, n = id % 10;
     if (map < 0) return;
     if (size_t(map) >= Map_Self_Variables.size()) Map_Self_Variables.resize(size_t(map) + 1);
     auto& events = Map_Self_Variables[size_t(map)];
@@ -395,6 +418,7 @@ bool Save_Record_Fits(size_t replaced, size_t bytes) {
 void Recount_Held_Strings() { The_Variable_Store.held_bytes_known = 0; }
 
 void Variable_Store::Set_String(int32_t id, int, const std::string& text, Database* database) {
+  const Taken_Self_Map self_map(*this);
   if (!String_Within_Limit(text.size())) return; // the old text stays
   // The strings kept together stay within their limit; `replaced` is what
   // the text the store replaces holds (0 where it is not known).

@@ -142,7 +142,9 @@ struct Variable_Store {
 // reads and stores address while it lives: a script's for one read or store,
 // a map's while its pages are looked at, a text's while it reads a value.
 // The selection ends with it, so no read or store of any kind leaves its map
-// to the next one another script makes. `map` -1 is the current map.
+// to the next one another script makes; and each read or store takes it for
+// itself, so what that access sets off in turn (an event's pages looked at
+// again) addresses the current map. `map` -1 is the current map.
 class Self_Map_Selection {
 public:
   explicit Self_Map_Selection(int32_t map);

@@ -5,11 +5,16 @@
 
 #include "catalog/message_catalog.h"
 #include "data/database.h"
+#include "data/file_utils.h"
 #include "driver/debug_viewers.h"
 #include "driver/system_keys.h"
 #include "interpreter/system_values.h"
 #include "pictures/picture_list.h"
+#include "platform/back_buffer.h"
+#include "platform/font.h"
+#include "platform/graph.h"
 #include "platform/input.h"
+#include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -17,6 +22,9 @@
 #include "support/database_writer.h"
 #include "support/demo_game.h"
 #include "support/game_fixture.h"
+#include "support/map_writer.h"
+#include "support/small_game.h"
+#include "text/text_codes.h"
 
 TEST(Debug_Log, TailOfTheLastTwoThousandBytes) {
   std::string log(5000, 'a');
@@ -256,4 +264,114 @@ TEST_F(Game_Folder_Test, ViewersOpenOnlyInTestPlay) {
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);
   The_Run_Settings.test_play = 0;
+}
+
+namespace {
+
+// A game whose start map's event doubles a string of 16 bytes with a line
+// feed sixteen times, to 1 MiB, and shows it as string picture 1.
+void Write_Game_With_A_Long_String_Picture(Game_Folder_Test& test) {
+  test.Write_Minimal_Game();
+  Map_Data map;
+  map.Init_Layers();
+  Event_Page page;
+  page.conditions.trigger = 1; // starts by itself while variable 0 is 0
+  page.conditions.ops[0] = 0x21;
+  page.conditions.left[0] = 2000000;
+  page.conditions.right[0] = 0;
+  page.commands = {Make_Event_Command(122, {3000001, 0, 0}, {"Dragon\nslayer!!!"})};
+  for (int i = 0; i < 16; ++i) page.commands.push_back(Make_Event_Command(122, {3000001, 0x101, 3000001}));
+  page.commands.push_back(
+      Make_Event_Command(150, {2 << 4, 1, 0, 1, 1, 1, 255, 0, 40, 100, 0, 0, 0x646464, 0}, {"\\s[1]"}));
+  page.commands.push_back(Make_Event_Command(121, {2000000, 1, 0, 0}));
+  page.commands.push_back(Make_Event_Command(0));
+  Map_Event_Data e;
+  e.head.id = 1;
+  e.pages = {page};
+  e.head.page_count = 1;
+  map.events = {e};
+  map.info.event_count = 1;
+  ASSERT_TRUE(Write_Map_File(test.folder + "Data/MapData/Start.mps", map));
+  Database system = Plain_System_Database();
+  ASSERT_TRUE(Write_Database_Pair(test.folder, "BasicData/SysDataBase", system));
+}
+
+struct Long_Picture_Run {
+  static int frames, polls;
+  static size_t source_bytes, line_bytes;
+  static std::string line;
+  static bool same_pixels;
+};
+int Long_Picture_Run::frames = 0, Long_Picture_Run::polls = 0;
+size_t Long_Picture_Run::source_bytes = 0, Long_Picture_Run::line_bytes = 0;
+std::string Long_Picture_Run::line;
+bool Long_Picture_Run::same_pixels = false;
+
+// The back buffer with `line` drawn at (0, 0) on black, in the viewer's font.
+std::vector<uint32_t> Drawn_Line(const std::string& line) {
+  Draw_Set_Screen(Back_Buffer_Screen);
+  Draw_Box(0, 0, The_Screen_Metrics.width, The_Screen_Metrics.height, 0, 1);
+  Draw_String(0, 0, line, 0xFFFFFFFF);
+  const Pixel_View v = Back_Buffer_View();
+  std::vector<uint32_t> pixels;
+  for (int y = 0; y < v.height; ++y)
+    pixels.insert(pixels.end(), v.pixels + size_t(y) * v.pitch, v.pixels + size_t(y) * v.pitch + v.width);
+  return pixels;
+}
+
+} // namespace
+
+// The picture viewer (F7 in test play) lists a string picture of 1 MiB by
+// the start of its text: its line holds what the screen can show of it and
+// draws the same pixels as the whole text would, without the whole text
+// turned plain for the line.
+TEST_F(Game_Folder_Test, ThePictureViewerTurnsOnlyTheShownStartOfALongStringPicture) {
+  Write_Game_With_A_Long_String_Picture(*this);
+  if (HasFatalFailure()) return;
+  Long_Picture_Run::frames = Long_Picture_Run::polls = 0;
+  Long_Picture_Run::source_bytes = Long_Picture_Run::line_bytes = 0;
+  Long_Picture_Run::line.clear();
+  Long_Picture_Run::same_pixels = false;
+  Input_Script_Enable(true);
+  Input_Script_Clear_Keys();
+  Frame_Loop_Test_Hook = [] {
+    const int frame = ++Long_Picture_Run::frames;
+    Window_Test_Set_Active(true); // the keys are read while the window is active
+    const Picture* shown = The_Picture_List.Find(1);
+    Input_Script_Set_Key(Key_F7, shown && Long_Picture_Run::polls == 0 && frame % 2 == 0);
+    Input_Script_Set_Key(Key_Escape, false);
+    if (Long_Picture_Run::polls > 0 || frame > 120) Window_Test_Request_Close();
+  };
+  System_Keys_Wait_Hook = [] {
+    if (++Long_Picture_Run::polls == 1) {
+      const Picture* shown = The_Picture_List.Find(1);
+      const int index = int(shown - The_Picture_List.pictures.data());
+      const std::string& source = shown->text_box.source;
+      Long_Picture_Run::source_bytes = source.size();
+      const std::string line = Picture_Viewer_Head_Line(index);
+      Long_Picture_Run::line_bytes = line.size();
+      Long_Picture_Run::line = line.substr(0, 200);
+      // The whole line as it would be with all of the text.
+      const size_t text_at = line.find("Dragon");
+      if (text_at != std::string::npos) {
+        const std::string whole =
+            line.substr(0, text_at) + Replace_All(Escaped_To_Plain_Text(source), "\n", "\\n");
+        Long_Picture_Run::same_pixels = Drawn_Line(line) == Drawn_Line(whole);
+      }
+    }
+    Input_Script_Set_Key(Key_F7, false);
+    Input_Script_Set_Key(Key_Escape, Long_Picture_Run::polls % 2 == 0);
+    if (Long_Picture_Run::polls > 10) Window_Test_Request_Close();
+  };
+  EXPECT_EQ(Run_Game({"Test_Of_Main"}), 0);
+  Frame_Loop_Test_Hook = nullptr;
+  System_Keys_Wait_Hook = nullptr;
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
+  ASSERT_GE(Long_Picture_Run::polls, 1) << "the viewer opened";
+  EXPECT_EQ(Long_Picture_Run::source_bytes, size_t(1) << 20);
+  EXPECT_NE(Long_Picture_Run::line.find("Dragon\\nslayer!!!Dragon\\nslayer!!!"), std::string::npos)
+      << Long_Picture_Run::line;
+  EXPECT_LT(Long_Picture_Run::line_bytes, size_t(64) << 10) << "the whole text was turned for the line";
+  EXPECT_TRUE(Long_Picture_Run::same_pixels);
 }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 
+#include "data/archive_keys.h"
 #include "data/common_event.h"
 #include "data/cursor.h"
 #include "data/database.h"
@@ -11,6 +12,7 @@
 #include "data/graphic_cache.h"
 #include "data/save_manager.h"
 #include "driver/frame_meter.h"
+#include "driver/loading_screen.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -18,10 +20,12 @@
 #include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
 #include "platform/graph.h"
+#include "platform/input.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
 #include "shell/download.h"
+#include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -52,6 +56,7 @@ void Dirty_Every_Live_Object() {
   The_Config_Settings.SEandBGM = 0;
   Config_File_Was_Read = true;
   Preloaded_Archives.push_back("Data.marl");
+  The_Archive_Keys.default_key = "ZZZZZZZZ";
   Common_Event_Name_Index["start"] = 3;
   Inserted_Common_Files["extra.common"] = 200;
   Db_Type_Name_Maps[0]["Hero"] = 0;
@@ -82,6 +87,7 @@ void Dirty_Every_Live_Object() {
   The_Game_Settings.byte_settings.clear();
   Game_Settings_Player_Version = 210;
   The_Input_State.history.hold_counter = 8;
+  Pad_Dead_Zone_Set = true;
   The_System_Database.types.resize(1);
   The_User_Database.types.resize(2);
   The_Changeable_Database.types.resize(3);
@@ -107,6 +113,7 @@ void Dirty_Every_Live_Object() {
   Current_Map_Event_Id = 5;
   Current_Common_Event_Id = 6;
   Current_Line = 7;
+  The_Error_Band.shown_at_flip = 12;
   Abort_Request = 1;
   Value_Watch_Ids.insert(5);
   Picture_Watch_Ids.insert(5);
@@ -122,9 +129,11 @@ void Dirty_Every_Live_Object() {
   Picture_Viewer_Page = 2;
   Main_Window_Handle = &window;
   Title_Gauge_Flag = 1;
+  The_Loading_Images.r_taken = true;
   Title_Return_Reason = 2;
   Game_Loaded_Flag = 1;
   The_System_Value_State.clock_offset_seconds = 60;
+  Crt_Srand(4321);
 }
 
 TEST(Live_Objects, ResetWorldMakesEveryObjectFresh) {
@@ -142,6 +151,8 @@ TEST(Live_Objects, ResetWorldMakesEveryObjectFresh) {
   // again and holds its seed.
   EXPECT_EQ(The_Replay_Record, Replay_Record());
   EXPECT_NE(Game_Random(1), 12345);
+  // The C run-time generator gives the first number of a fresh process.
+  EXPECT_EQ(Crt_Rand(), 41);
 }
 
 TEST(Live_Objects, ConstructorsSeeTheFreshRecordsTheyRead) {
@@ -176,6 +187,41 @@ TEST_F(Game_Folder_Test, AGameThatPlayedLeavesAFreshWorldAfterTheReset) {
   Draw_Get_Blend_Mode(&mode, &param);
   EXPECT_EQ(mode, Blend_None);
   EXPECT_EQ(param, 255);
+}
+
+// What a start set up for its run goes with the reset: the key strings its
+// -key option gave, and the pad's dead zone, which the next game's first
+// input update sets again (a test that reads the raw stick sets it to none
+// in between).
+TEST_F(Game_Folder_Test, WhatAStartSetUpForItsRunGoesWithTheReset) {
+  Write_Minimal_Game();
+  static double dead_zone;
+  static std::string default_key;
+  Frame_Loop_Test_Hook = [] {
+    dead_zone = Joypad_Get_Dead_Zone(1);
+    default_key = Archive_Keys().default_key;
+    Window_Test_Request_Close();
+  };
+  struct Start_Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* key; // the default key string while the game runs
+  };
+  const Start_Case starts[] = {
+      {"a start with a key option", {"-key", "DefaultKey=ZZZZZZZZ"}, "ZZZZZZZZ"},
+      {"the next start, without one", {}, Archive_Default_Key_String_Default},
+  };
+  for (const Start_Case& start : starts) {
+    dead_zone = -1;
+    default_key.clear();
+    EXPECT_EQ(Run_Game(start.args), 0) << start.name;
+    EXPECT_EQ(default_key, start.key) << start.name;
+    EXPECT_DOUBLE_EQ(dead_zone, 0.15) << start.name;
+    if (Library_Is_Initialised()) Library_End();
+    Reset_World();
+    EXPECT_EQ(Archive_Keys().default_key, Archive_Default_Key_String_Default) << start.name;
+    ASSERT_EQ(Joypad_Set_Dead_Zone(1, 0.0), 0);
+  }
 }
 
 // A game of data version 210 or below starts the mixer on the linear volume

@@ -94,6 +94,7 @@ TEST_F(Game_Folder_Test, TheStartDrawsTheLoadingScreenAtTheWindowScaleAndTitlesI
   };
   for (const Loading_Case& c : cases) {
     SCOPED_TRACE(c.name);
+    Start_Afresh(); // each start is a new process's
     Game_Dat_Fixture game = Default_Game_Dat();
     game.bytes[Byte_Chip_Size] = 0x10; // 320 x 240
     game.bytes[Byte_Free_Screen_Size] = 0;
@@ -132,10 +133,11 @@ TEST_F(Game_Folder_Test, TheStartDrawsTheLoadingScreenAtTheWindowScaleAndTitlesI
 
     // 11 steps of the fade-in, from black to the background; then the full
     // gauge at 100, 130, 160 and 190 %, fading out from 130 % on.
+    // The C run-time generator's first number in a process is 41: "<RAND>"
+    // gives 1 and "<RAND3>" (41 mod 3) + 1 = 3, the third background.
     ASSERT_EQ(Seen.size(), 15u);
-    const uint32_t background = Seen[10].background;
-    EXPECT_TRUE(background == backgrounds[0] || background == backgrounds[1] || background == backgrounds[2])
-        << std::hex << background;
+    const uint32_t background = backgrounds[2];
+    EXPECT_EQ(Seen[10].background, background) << std::hex << Seen[10].background;
     for (int i = 0; i < 11; i++) {
       SCOPED_TRACE("fade-in step " + std::to_string(i));
       const Start_Frame& s = Seen[size_t(i)];

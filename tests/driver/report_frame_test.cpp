@@ -1,6 +1,6 @@
 // Reports raised while a frame is being drawn: an image that cannot be
 // loaded is reported once however many characters show it, and the report
-// stands over the last whole frame the player saw.
+// stands over the last whole frame the player saw, in a later game too.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -15,13 +15,13 @@
 namespace {
 
 constexpr int32_t Shown_Variable = 2000000;
-constexpr uint32_t Red = 0xFFE02020;
+constexpr uint32_t Red = 0xFFE02020, Blue = 0xFF2040E0;
 
 // The minimal game with variables (system-database type 14), one tile set
-// and a start map whose first event shows a red picture over the screen,
-// waits and sets the variable; then three characters take a sheet that is
-// not there, in the middle of the map's drawing.
-void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test) {
+// and a start map whose first event shows a picture of the colour over the
+// screen, waits `wait` frames and sets the variable; then three characters
+// take a sheet that is not there, in the middle of the map's drawing.
+void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test, uint32_t colour = Red, int wait = 20) {
   test.Write_Minimal_Game();
   const std::string data = test.folder + "Data/";
   Database system = Plain_System_Database();
@@ -29,7 +29,7 @@ void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test) {
   Tile_Set_List tiles;
   tiles.sets.resize(1);
   ASSERT_TRUE(Write_Tile_Set_Data(data + "BasicData/TileSetData.dat", tiles));
-  ASSERT_TRUE(Demo_Canvas(640, 200, Red).Save_Png(data + "Picture/red.png"));
+  ASSERT_TRUE(Demo_Canvas(640, 200, colour).Save_Png(data + "Picture/red.png"));
 
   Map_Data map;
   map.Init_Layers();
@@ -39,7 +39,7 @@ void Write_Game_With_A_Missing_Sheet(Game_Folder_Test& test) {
   opening.conditions.left[0] = Shown_Variable;
   opening.conditions.right[0] = 0;
   opening.commands = {Make_Event_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"Picture/red.png"}),
-                      Make_Event_Command(180, {20}), Make_Event_Command(121, {Shown_Variable, 1, 0, 0}),
+                      Make_Event_Command(180, {wait}), Make_Event_Command(121, {Shown_Variable, 1, 0, 0}),
                       Make_Event_Command(0)};
   for (int id = 0; id < 3; ++id) {
     Event_Page shown;
@@ -91,4 +91,42 @@ TEST_F(Game_Folder_Test, AMissingSheetIsReportedOnceOverTheLastWholeFrame) {
   // that was being drawn (cleared, the picture not yet on it).
   EXPECT_EQ(behind_report[10 * 640 + 10] & 0xFFFFFF, Red & 0xFFFFFF);
   EXPECT_EQ(behind_report[180 * 640 + 320] & 0xFFFFFF, Red & 0xFFFFFF);
+}
+
+// Two games, one after the other in one process, each report one flip
+// later than the one before: every band stands over its own game's last
+// frame, never over a frame an earlier game left.
+TEST_F(Game_Folder_Test, EachGamesBandStandsOverItsOwnLastFrame) {
+  struct Game_Case {
+    const char* name;
+    uint32_t colour;
+    int wait; // frames before the sheet is asked for
+  };
+  const Game_Case games[] = {
+      {"the first game", Red, 20}, {"the next game", Blue, 21}, {"the third", Red, 22}};
+  static std::vector<uint32_t> behind_report;
+  static bool reported;
+  for (const Game_Case& game : games) {
+    if (&game != games) {
+      TearDown();
+      SetUp();
+    }
+    Write_Game_With_A_Missing_Sheet(*this, game.colour, game.wait);
+    if (HasFatalFailure()) return;
+    behind_report.clear();
+    reported = false;
+    Frame_Loop_Test_Hook = [] {
+      if (!reported && !The_Runtime_State.Last_Error_Text.empty()) {
+        reported = true;
+        behind_report = Screen_Get_Presented_Frame().pixels;
+      }
+      if (reported) Window_Test_Request_Close();
+    };
+    Screen_Keep_Presented_Frame(true);
+    EXPECT_EQ(Run_Game(), 0) << game.name;
+    Screen_Keep_Presented_Frame(false);
+    ASSERT_TRUE(reported) << game.name << ":\n" << Read_File("Game_ErrorLog.txt");
+    ASSERT_EQ(behind_report.size(), size_t(640 * 480)) << game.name;
+    EXPECT_EQ(behind_report[10 * 640 + 10] & 0xFFFFFF, game.colour & 0xFFFFFF) << game.name;
+  }
 }

@@ -1,12 +1,17 @@
 // A request to end the program (SIGTERM, as a desktop's logout or `timeout`
 // sends) ends the player through its ordinary shutdown: between the commands
 // of a script that never lets its frame end, and between frames.
+#include <sys/stat.h>
+
 #include <csignal>
 #include <filesystem>
 
+#include "catalog/message_catalog.h"
 #include "pictures/picture_list.h"
 #include "platform/process.h"
 #include "shell/error_display.h"
+#include "shell/runtime_state.h"
+#include "support/file_faults.h"
 #include "support/game_fixture.h"
 #include "text/text_draw.h"
 
@@ -212,4 +217,76 @@ TEST_F(Termination_Test, ARequestOrACloseDuringTheStartsWaitsLeavesThemNoTime) {
           << " ms after it was asked to end";
       EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << name << ": the shutdown ran";
     }
+}
+
+// A report that comes once the game is over is written to the error log, but
+// no band is drawn over the game and nobody is waited for: the player ends.
+// Here a picture's text names a missing image, which the image loader
+// reports first and the text's layout after it. While the first report is
+// up, the desktop asks the player to end; or the player closes the window
+// while the save slots are written before the second report (a value was
+// written into a save, and the save folder no longer takes files), which
+// ends the game in the report of that failure.
+TEST_F(Termination_Test, AReportAfterTheGameIsOverIsLoggedWithoutItsBand) {
+  struct Case {
+    const char* name;
+    void (*at_first_report)(); // besides taking the listener away
+    bool save_report;          // the save's failure was the last report shown
+  };
+  static std::string save_folder;
+  const Case cases[] = {
+      {"asked to end", [] { std::raise(SIGTERM); }, false},
+      {"the window closed at the save's report",
+       [] {
+         chmod(save_folder.c_str(), 0555);
+         Window_Test_Request_Close();
+       },
+       true},
+  };
+  static const Case* running;
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    save_folder = folder + "Save";
+    running = &c;
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = {
+        Command(220, {0, 3}),
+        Command(222, {77, 3, 2000005}),
+        Command(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\img[missing.png]"}),
+        Command(170),
+        Command(180, {1}, {}, 1),
+        Command(498),
+        Command(Event_Command_End_Code)};
+    ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database()));
+    Process_Catch_Termination();
+    // The image loader's report is the player's to see; it comes before the end.
+    Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {
+      if ((line1 + line2).find("missing.png") == std::string::npos) return;
+      Set_Error_Report_Listener(nullptr);
+      running->at_first_report();
+    });
+    int code = 0;
+    {
+      const File_Permissions_Hold as_any_user;
+      code = Run_Game();
+    }
+    chmod(save_folder.c_str(), 0755);
+    Set_Error_Report_Listener(nullptr);
+    EXPECT_EQ(code, 0) << c.name;
+    const std::string layout_report =
+        Message_Text(u"【エラー】\\i,\\iS,\\img,\\imgSで指定されたファイルが見つかりません！");
+    const std::string log = Read_File("Game_ErrorLog.txt");
+    EXPECT_NE(log.find(layout_report + "\r\nmissing.png\r\n"), std::string::npos) << c.name << ":\n" << log;
+    const std::string& shown = The_Runtime_State.Last_Error_Text;
+    EXPECT_EQ(shown.find(layout_report), std::string::npos) << c.name << ": a band was drawn";
+    EXPECT_EQ(Debug_Log.find("missing.png"), std::string::npos) << c.name;
+    const std::string refused =
+        Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+    EXPECT_EQ(shown.find(refused) != std::string::npos, c.save_report) << c.name << ": " << shown;
+    EXPECT_EQ(The_Runtime_State.scene_index, -1) << c.name;
+    EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
+  }
 }

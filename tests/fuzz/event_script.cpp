@@ -2,9 +2,13 @@
 // commands (codes of the dispatch table, any argument counts and values,
 // strings, indents) held by a parallel common event and a parallel map event
 // of a small game, which the player then plays headless for up to
-// Frames_Per_Input frames (or Input_Limit_Seconds) on a clock whose waits
-// take no time. Judged by the sanitizers, by a limit on the real time of one
-// frame, and by the files beside the game, which no script may change.
+// Frames_Per_Input frames on a clock whose waits take no time. A frame's
+// scripts may run Frame_Script_Budget_Us before the player's guard stops
+// them (its report ends the input), and the game may return to its title
+// Title_Returns_Per_Input times, so that an input that loops costs no more
+// than one that plays its frames. Judged by the sanitizers, by a limit on the
+// real time of one frame, and by the files beside the game, which no script
+// may change.
 //
 // Input: one byte of keys held, then commands. A command: a code byte (255:
 // four bytes of a code follow; else an entry of the code table), a byte of
@@ -41,17 +45,21 @@
 #include "fuzz/fuzz_seeds.h"
 #include "fuzz/fuzz_work_folder.h"
 #include "interpreter/command_table.h"
+#include "interpreter/event_interpreter.h"
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/midi.h"
 #include "platform/process.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "support/common_event_writer.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "support/map_writer.h"
+#include "support/soundfont_writer.h"
 #include "support/tile_set_writer.h"
 
 namespace fs = std::filesystem;
@@ -59,13 +67,18 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr int Frames_Per_Input = 200;
-// No frame may take longer than this in real time (the player's own guard
-// ends a frame's scripts after ten seconds of their own time).
+// How long a frame's scripts may run before the guard stops them and reports
+// that the frame took too long (a game's own limit is ten seconds): long
+// enough for a frame of a few thousand commands under the sanitizers, short
+// enough that an endless loop costs little.
+constexpr int64_t Frame_Script_Budget_Us = 50000;
+// A game that returns to its title every frame rebuilds its world each time:
+// a few returns show the way back, more only repeat it.
+constexpr int Title_Returns_Per_Input = 2;
+// No frame may take longer than this in real time (the guard ends a frame's
+// scripts after the budget above, but one command may run on).
 constexpr double Frame_Limit_Seconds = 30.0;
-// An input plays no longer than this in real time: a game that returns to
-// its title every frame (a reset of a few hundred milliseconds under the
-// sanitizers) is slow, not stuck, and ends here well inside the fuzzer's
-// limit per input.
+// An input plays no longer than this in real time, whatever its frames cost.
 constexpr double Input_Limit_Seconds = 4.0;
 
 // Every code with a handler.
@@ -310,16 +323,56 @@ std::map<std::string, std::string> Beside_The_Game(const fs::path& root, const f
   return seen;
 }
 
-// The small game: a start map whose event 1 runs `map_commands` in parallel,
-// and common event 0 running `common_commands` in parallel; 100 normal
-// variables, a database type of each kind, a link that leads out.
-void Write_Game(const fs::path& game, const std::vector<Event_Command>& common_commands,
+// The files of the small game that do not depend on the input, by their
+// names in the game folder: 100 normal variables, a database type of each
+// kind, a start position on map 1. Written once with the writers.
+const std::map<std::string, std::string>& Fixed_Game_Files(const fs::path& root) {
+  static const std::map<std::string, std::string> files = [&root] {
+    const fs::path made = root / "fixed";
+    const std::string folder = made.string() + "/";
+    fs::create_directories(folder + "Data/BasicData");
+    Write_Fixture_File(folder + "Data/BasicData/Game.dat", Game_Dat_Bytes(Default_Game_Dat()));
+    Write_Tile_Set_Data(folder + "Data/BasicData/TileSetData.dat", Tile_Set_List());
+    Database user;
+    Add_Db_Type(user, "T", {{"n", 1, 3}, {"s", 2}}, {"r0", "r1"}, {{1}, {2}}, {{"x"}, {"y"}});
+    Write_Database_Pair(folder, "BasicData/DataBase", user);
+    Write_Database_Pair(folder, "BasicData/CDataBase", user);
+    Database system;
+    system.Set_Type_Count(0);
+    Add_Db_Type(system, "maps", {{"file", 2, 0}, {"music", 1, -2}, {"sound", 1, -2}, {"loop", 1, 0}},
+                {"zero", "one"}, {{-2, -2, 0}, {-2, -2, 0}}, {{"MapData/Start.mps"}, {"MapData/Start.mps"}});
+    for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
+    Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 5, 5}}, {{}});
+    for (int type = 8; type < 24; type++) {
+      std::vector<std::string> rows(type == 14 ? 100 : 0, "v");
+      std::vector<std::vector<int32_t>> numbers(rows.size(), std::vector<int32_t>{0});
+      std::vector<std::vector<std::string>> texts(rows.size());
+      Add_Db_Type(system, "type" + std::to_string(type), {{"v", 1}}, rows, numbers, texts);
+    }
+    Write_Database_Pair(folder, "BasicData/SysDataBase", system);
+    // Downloads go to a proxy that is not there.
+    Write_Fixture_File(folder + "Game.ini", "[DEFAULT]\r\nProxy=127.0.0.1\r\nProxyPort=9\r\n");
+    Write_Fixture_File(folder + "a.txt", "a text of the game");
+    std::map<std::string, std::string> found;
+    for (const auto& entry : fs::recursive_directory_iterator(made))
+      if (entry.is_regular_file()) found[fs::relative(entry.path(), made).string()] = Read(entry.path());
+    fs::remove_all(made);
+    return found;
+  }();
+  return files;
+}
+
+// The small game: the fixed files, a start map whose event 1 runs
+// `map_commands` in parallel, common event 0 running `common_commands` in
+// parallel, an empty save folder and a link that leads out.
+void Write_Game(const fs::path& root, const fs::path& game, const std::vector<Event_Command>& common_commands,
                 const std::vector<Event_Command>& map_commands) {
   const std::string folder = game.string() + "/";
   fs::create_directories(folder + "Data/BasicData");
   fs::create_directories(folder + "Data/MapData");
   fs::create_directories(folder + "Save");
-  Write_Fixture_File(folder + "Data/BasicData/Game.dat", Game_Dat_Bytes(Default_Game_Dat()));
+  for (const auto& [name, bytes] : Fixed_Game_Files(root))
+    std::ofstream(folder + name, std::ios::binary) << bytes;
   Common_Event_List events;
   events.Resize(2);
   events[0].start = 0x23; // parallel, always
@@ -328,24 +381,6 @@ void Write_Game(const fs::path& game, const std::vector<Event_Command>& common_c
   events[1].commands = map_commands; // called by number
   events[1].commands.push_back(Event_Command_End_List()[0]);
   Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", events);
-  Write_Tile_Set_Data(folder + "Data/BasicData/TileSetData.dat", Tile_Set_List());
-  Database user;
-  Add_Db_Type(user, "T", {{"n", 1, 3}, {"s", 2}}, {"r0", "r1"}, {{1}, {2}}, {{"x"}, {"y"}});
-  Write_Database_Pair(folder, "BasicData/DataBase", user);
-  Write_Database_Pair(folder, "BasicData/CDataBase", user);
-  Database system;
-  system.Set_Type_Count(0);
-  Add_Db_Type(system, "maps", {{"file", 2, 0}, {"music", 1, -2}, {"sound", 1, -2}, {"loop", 1, 0}},
-              {"zero", "one"}, {{-2, -2, 0}, {-2, -2, 0}}, {{"MapData/Start.mps"}, {"MapData/Start.mps"}});
-  for (int type = 1; type < 7; type++) Add_Db_Type(system, "type" + std::to_string(type), {}, {}, {}, {});
-  Add_Db_Type(system, "start", {{"map", 1, 0}, {"x", 1, 0}, {"y", 1, 0}}, {"start"}, {{1, 5, 5}}, {{}});
-  for (int type = 8; type < 24; type++) {
-    std::vector<std::string> rows(type == 14 ? 100 : 0, "v");
-    std::vector<std::vector<int32_t>> numbers(rows.size(), std::vector<int32_t>{0});
-    std::vector<std::vector<std::string>> texts(rows.size());
-    Add_Db_Type(system, "type" + std::to_string(type), {{"v", 1}}, rows, numbers, texts);
-  }
-  Write_Database_Pair(folder, "BasicData/SysDataBase", system);
   Map_Data map;
   map.Init_Layers();
   Map_Event_Data event;
@@ -358,14 +393,11 @@ void Write_Game(const fs::path& game, const std::vector<Event_Command>& common_c
   map.events.push_back(event);
   map.info.event_count = 1;
   Write_Map_File(folder + "Data/MapData/Start.mps", map);
-  // Downloads go to a proxy that is not there.
-  Write_Fixture_File(folder + "Game.ini", "[DEFAULT]\r\nProxy=127.0.0.1\r\nProxyPort=9\r\n");
-  Write_Fixture_File(folder + "a.txt", "a text of the game");
   std::error_code ignored;
   fs::create_directory_symlink("../outside", folder + "out", ignored);
 }
 
-int frames = 0;
+int frames = 0, title_returns = 0;
 bool runaway = false;
 std::chrono::steady_clock::time_point input_start, last_frame;
 
@@ -377,8 +409,11 @@ void Each_Frame() {
   }
   last_frame = now;
   const bool out_of_time = std::chrono::duration<double>(now - input_start).count() > Input_Limit_Seconds;
-  // An endless loop costs a frame of five million commands; one is enough.
-  if (++frames >= Frames_Per_Input || runaway || out_of_time) Window_Test_Request_Close();
+  // The step asked for the title: the world is built again before the next frame.
+  if (The_Runtime_State.scene_index == 0) ++title_returns;
+  // An endless loop costs a frame of the guard's budget; one is enough.
+  if (++frames >= Frames_Per_Input || runaway || out_of_time || title_returns >= Title_Returns_Per_Input)
+    Window_Test_Request_Close();
 }
 
 void Record_Report(const std::string& line1, const std::string&, const std::string&) {
@@ -424,6 +459,13 @@ std::vector<std::string> Fuzz_Seeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fs::path root = Fuzz_Work_Folder("fuzz_event_script");
   static const fs::path game = root / "game";
+  // The MIDI player makes its synthesiser at every start: with the smallest
+  // soundfont rather than an installed one of megabytes.
+  static const fs::path soundfont = [] {
+    const fs::path path = root / "silent.sf2";
+    std::ofstream(path, std::ios::binary) << Silent_Soundfont_Bytes();
+    return path;
+  }();
   fs::remove_all(game);
   fs::create_directories(root / "outside");
   std::ofstream(root / "outside" / "secret.txt") << "the user's own";
@@ -432,7 +474,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint8_t keys = 0;
   std::vector<Event_Command> commands = Decode(in, keys);
   const size_t half = commands.size() / 2;
-  Write_Game(game, std::vector<Event_Command>(commands.begin(), commands.begin() + long(half)),
+  Write_Game(root, game, std::vector<Event_Command>(commands.begin(), commands.begin() + long(half)),
              std::vector<Event_Command>(commands.begin() + long(half), commands.end()));
   const auto beside = Beside_The_Game(root, game);
 
@@ -441,6 +483,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // Waits take no time; the frames' work does, so the player's guard of a
   // frame's time holds as in a real run.
   Virtual_Clock_Enable(true, 1000000, true);
+  Interpreter_Set_Frame_Time_Limit_Us(Frame_Script_Budget_Us);
+  Midi_Set_Soundfont_Setting(soundfont.string());
   Message_Box_Record(true);
   Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
   Process_Launcher no_programs;
@@ -453,6 +497,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                                  Key_Left,   Key_Right,  Key_Left_Shift, Key_Z};
   for (int k = 0; k < 8; ++k) Input_Script_Set_Key(key_list[k], (keys >> k) & 1);
   frames = 0;
+  title_returns = 0;
   runaway = false;
   input_start = std::chrono::steady_clock::now();
   Frame_Loop_Test_Hook = Each_Frame;
@@ -472,9 +517,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Process_Set_Exit_Hook(nullptr);
   Message_Box_Clear_Recorded();
   Message_Box_Record(false);
+  Interpreter_Set_Frame_Time_Limit_Us(0);
+  Midi_Set_Soundfont_Setting("");
   Virtual_Clock_Enable(false);
   Reset_World();
   File_Layer_Term();
+  File_Layer_Clear_Log(); // the file layer's log outlives the layer: each game starts it afresh
   fs::current_path(root);
   if (Beside_The_Game(root, game) != beside) {
     std::fprintf(stderr, "a script changed a file beside the game\n");

@@ -1,7 +1,10 @@
 // A private working folder for a fuzz target: made under the temporary
 // folder, entered, and removed with everything in it when the process ends,
 // so a target neither depends on the folder it is started in nor leaves
-// files there (the error log is written to the working folder).
+// files there (the error log is written to the working folder). Without a
+// TMPDIR of its own it goes to memory (/dev/shm) where there is one: a target
+// that plays a game writes its saves and files, each synced to the disk, in
+// every input.
 #pragma once
 
 #include <unistd.h>
@@ -13,8 +16,11 @@
 
 inline const std::string& Fuzz_Work_Folder(const char* name) {
   static const std::string folder = [name] {
-    std::string f =
-        (std::filesystem::temp_directory_path() / (std::string(name) + "_" + std::to_string(::getpid()))).string();
+    std::filesystem::path under = std::filesystem::temp_directory_path();
+    if (!std::getenv("TMPDIR") && std::filesystem::is_directory("/dev/shm") &&
+        ::access("/dev/shm", W_OK) == 0)
+      under = "/dev/shm";
+    std::string f = (under / (std::string(name) + "_" + std::to_string(::getpid()))).string();
     std::filesystem::remove_all(f);
     std::filesystem::create_directories(f);
     std::filesystem::current_path(f);

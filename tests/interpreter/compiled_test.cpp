@@ -3,9 +3,11 @@
 #include "data/common_event.h"
 #include "data/database.h"
 #include "data/operand_storage.h"
+#include "interpreter/common_event_runner.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/system_values.h"
 #include "interpreter_harness.h"
+#include "map/current_map.h"
 #include "pictures/screen_state.h"
 #include "save_game_fixture.h"
 #include "shell/globals.h"
@@ -500,6 +502,51 @@ TEST_F(Compiled_Test, CellTargetsSurviveRowCommands) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
+// After a command that moves the storage, a list is compiled again when it
+// next runs, whether it is called then, reserved (a copy of it runs) or runs
+// in parallel and ran before the move: its operands address the storage as
+// it is now, and it goes on in its compiled forms. Each of common events 1,
+// 2 and 3 computes a subtraction that wraps in its compiled form into
+// variable 60 + its number and writes it into item 2 of row number - 1 of
+// changeable type 0; common event 0 inserts two rows at row 0, calls 1 and
+// reserves 2, while 3 runs in parallel from the frame before.
+TEST_F(Compiled_Test, ListsThatRunAfterAStorageMoveAreCompiledAgainWhenTheyRun) {
+  constexpr int32_t Wrapped = 294967296; // -2,000,000,000 - 2,000,000,000 in 32 bits
+  auto checker = [](int k) {
+    Script s;
+    Push(s, Op(Var_Base + 70 + k, -40000, 50000, 0, 2)); // -2,000,000,000
+    Push(s, Op(Var_Base + 80 + k, 40000, 50000, 0, 2));  // 2,000,000,000
+    Push(s, Op(Var_Base + 60 + k, Var_Base + 70 + k, Var_Base + 80 + k, 0, 1));
+    Push(s, Op(1100000000 + (k - 1) * 100 + 2, Var_Base + 60 + k, 0, 0, 0));
+    return s;
+  };
+  Script mover = Script().Add(252, 0, {0, 0, 0, 0 << 12, 2}).Add(210, 0, {500001, 0}).Add(211, 0, {500002});
+  Lists({mover, checker(1), checker(2), checker(3)});
+  Common_Events[3].start = 0x03; // parallel for ever
+  Compile_Common_Events();
+  for (int k = 1; k <= 3; ++k) ASSERT_EQ(At(k, 3).Code(), Compiled_Variable) << k;
+  Main().Setup(1);
+  The_Current_Map.runners.emplace_back(3);
+  // One game step's scripts: the main script, then the runner.
+  auto frame = [&] {
+    Run_Frames(1);
+    The_Current_Map.runners[0].Run();
+  };
+  frame();
+  ASSERT_EQ(The_Changeable_Database.Read_Number(0, 2, 2), Wrapped) << "before the move";
+  Start_Main(Script().Add(210, 0, {500000, 0}).End());
+  for (int k = 0; k < 3; ++k) frame();
+  EXPECT_FALSE(Main().Is_Running());
+  for (int k = 1; k <= 3; ++k) EXPECT_EQ(Var(60 + k), Wrapped) << k;
+  std::vector<int32_t> cells;
+  for (int row = 0; row < The_Changeable_Database.Data_Count(0); ++row)
+    cells.push_back(The_Changeable_Database.Read_Number(0, row, 2));
+  // Rows 0 to 2 by events 1 to 3, then the old rows 1 and 2 (row 2 written
+  // by event 3 before the move).
+  EXPECT_EQ(cells, (std::vector<int32_t>{Wrapped, Wrapped, Wrapped, 4, Wrapped}));
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
 namespace {
 
 // A game of three databases whose changeable type 0 has three rows of a
@@ -552,9 +599,13 @@ Script& Compiled_Tail(Script& s) {
 
 // A compiled common event goes on in its compiled forms after a command that
 // moves or resizes the storage its operands address, whether it was called
-// (it runs the common event's own list), reserved or started automatically
-// (it runs a copy): its operands are taken anew and address the storage as it
-// is now. A load ends the event that loads there.
+// (it runs the common event's own list), runs in parallel, was called by
+// common events that called each other, was reserved or started
+// automatically (it runs a copy), or was called by a reserved one: its
+// operands are taken anew and address the storage as it is now, and so do
+// those of the events it returns to, which go on compiled as well. A load
+// ends the event that loads there; a parallel event neither loads nor
+// inserts a file.
 TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStorageCommand) {
   constexpr int32_t Wrapped = 294967296; // -2,000,000,000 - 2,000,000,000 in 32 bits
   struct Case {
@@ -574,37 +625,69 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
       {"string variable 500 made", Script().Add(122, 0, {3000500, 0, 0}, {"x"}), 3, false},
       {"number slot of common event 60 made", Script().Set(15006001, 5), 3, false},
       {"string slot of common event 60 made", Script().Add(122, 0, {15006005, 0, 0}, {"x"}), 3, false},
+      {"252 insert, then a wait", Script().Add(252, 0, {0, 0, 0, 0 << 12, 2}).Wait(2), 5, false},
+      {"252 insert inside a loop it then breaks",
+       Script().Loop().Add(252, 1, {0, 0, 0, 0 << 12, 2}).Break(1).Loop_End(), 5, false},
   };
-  enum Start { Called, Reserved, Automatic };
+  enum Start { Called, Parallel, Nested, Reserved, Automatic, Called_By_Reserved };
+  const char* const start_names[] = {"called",   "parallel",  "called by two callers",
+                                     "reserved", "automatic", "called by a reserved one"};
+  // The callers (common events 1 and 2) go on after their call with a
+  // compiled subtraction of the values the event leaves into variable
+  // 50 + their number.
+  auto caller = [](int32_t callee, int number) {
+    Script s = Script().Add(210, 0, {500000 + callee, 0});
+    Push(s, Op(Var_Base + 50 + number, Var_Base + 28, Var_Base + 25, 0, 1));
+    return s.End().commands;
+  };
   for (const Case& c : cases) {
-    for (Start start : {Called, Reserved, Automatic}) {
-      SCOPED_TRACE(std::string(c.name) + (start == Called     ? ", called"
-                                          : start == Reserved ? ", reserved"
-                                                              : ", automatic"));
+    for (Start start : {Called, Parallel, Nested, Reserved, Automatic, Called_By_Reserved}) {
+      const int32_t code = c.commands.commands.back().Code();
+      if (start == Parallel && (c.ends || code == 300)) continue;
+      SCOPED_TRACE(std::string(c.name) + ", " + start_names[start]);
       TearDown();
       SetUp();
-      Common_Events.Resize(1);
-      // An automatic start while variable 0 is 0, which the event ends.
+      Common_Events.Resize(3);
+      // An automatic start while variable 0 is 0, which the event ends; a
+      // parallel start for ever.
       if (start == Automatic) Common_Events[0].start = 0x21;
+      if (start == Parallel) Common_Events[0].start = 0x03;
       Script event = Script().Set(Var_Base, 1);
       event.commands.insert(event.commands.end(), c.commands.commands.begin(), c.commands.commands.end());
       Common_Events[0].commands = Compiled_Tail(event).commands;
+      Common_Events[1].commands = caller(0, 1);
+      Common_Events[2].commands = caller(1, 2);
       The_Variable_Store.Optimise_Common_Events();
       Main().Setup(1);
       const size_t first = 1 + c.commands.commands.size();
-      const int32_t code = c.commands.commands.back().Code();
       ASSERT_EQ(Common_Events[0].commands[first + 2].Code(), Compiled_Variable + 1);
       ASSERT_EQ(Common_Events[0].commands[first + 4].Code(), Compiled_Variable);
       ASSERT_EQ(Common_Events[0].commands[first + 7].Code(), Compiled_Database_To_Cell);
-      if (start == Automatic)
+      ASSERT_EQ(Common_Events[1].commands[1].Code(), Compiled_Variable + 1);
+      if (start == Parallel) {
+        // The map's runner of the parallel common event, after the main
+        // script in each frame, until the event has run once.
+        The_Current_Map.runners.emplace_back(0);
+        for (int frame = 0; frame < 5; ++frame) {
+          Run_Frames(1);
+          The_Current_Map.runners[0].Run();
+          if (!The_Current_Map.runners[0].interpreter[0].Is_Running()) break;
+        }
+      } else if (start == Automatic) {
         Run_Frames(1);
-      else
-        Run(start == Called ? Script().Add(210, 0, {500000, 0}).End() : Script().Add(211, 0, {500000}).End());
-      Run_Frames(2);
+      } else {
+        const Script starts[] = {
+            Script().Add(210, 0, {500000, 0}), Script(), Script().Add(210, 0, {500002, 0}),
+            Script().Add(211, 0, {500000}),    Script(), Script().Add(211, 0, {500001})};
+        Run(Script(starts[start]).End());
+      }
+      Run_Frames(4);
       EXPECT_FALSE(Main().Is_Running());
       EXPECT_EQ(The_Changeable_Database.Data_Count(0), c.rows);
+      const int callers = start == Nested ? 2 : start == Called_By_Reserved ? 1 : 0;
       if (c.ends) {
         EXPECT_EQ(Var(27), 0) << "the loaded game";
+        for (int k = 1; k <= callers; ++k) EXPECT_EQ(Var(50 + k), 0) << "the loaded game, caller " << k;
         EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
         continue;
       }
@@ -614,6 +697,7 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
       for (int row = 2; row < c.rows; ++row)
         EXPECT_NE(The_Changeable_Database.Read_Number(0, row, 0), Wrapped);
       EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), 1);
+      for (int k = 1; k <= callers; ++k) EXPECT_EQ(Var(50 + k), Wrapped) << "caller " << k;
       EXPECT_EQ(Var(40), code == 300 ? 1 : 0) << "the inserted event runs once";
       EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
     }

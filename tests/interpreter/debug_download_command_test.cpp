@@ -1,6 +1,7 @@
 // The debug text commands and the download and address command.
 #include <atomic>
 #include <chrono>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <thread>
@@ -11,10 +12,13 @@
 #include "data/game_settings.h"
 #include "data/text_convert.h"
 #include "game_folder_fixture.h"
+#include "pictures/picture_list.h"
+#include "platform/graph.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
+#include "support/demo_png.h"
 #include "support/http_test_server.h"
 #include "variables/variable_store.h"
 
@@ -187,6 +191,31 @@ TEST_F(Download_Command_Test, DownloadsIntoTheGameFolderAndExpandsTheTextOnTheMa
   EXPECT_FALSE(The_Download_State.busy);
   EXPECT_EQ(server.Seen().size(), 3u);
   EXPECT_EQ(errors.reports.size(), 3u);
+}
+
+// A picture shows an image that a download then replaces: the worker writes
+// the file, and from the next frame on the picture shows the new image.
+TEST_F(Download_Command_Test, APictureOfADownloadedFileShowsTheNewFile) {
+  constexpr uint32_t Old = 0xFF0000FF, New = 0xFF00FF00;
+  std::filesystem::create_directories(game + "/Data/Picture");
+  ASSERT_TRUE(Demo_Canvas(4, 4, Old).Save_Png(game + "/Data/Picture/pic.png"));
+  ASSERT_TRUE(Demo_Canvas(4, 4, New).Save_Png(game + "/new.png"));
+  Test_Server server({{"/files/pic.png", Reply(Read(game + "/new.png"), "image/png")}});
+  Script show;
+  show.Add(150, 0, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"Picture/pic.png"}).End();
+  Start_Main(show);
+  Run_Frames(1);
+  const Picture* p = The_Picture_List.Find(1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Graph_Get_Pixel(p->graph, 1, 1), Old);
+  Run_Download({2, 0}, {server.Url("/files/pic.png"), "Data/Picture/"});
+  Finish();
+  EXPECT_EQ(Read(game + "/Data/Picture/pic.png"), Read(game + "/new.png"));
+  Update_Pictures(); // the frame's picture update
+  p = The_Picture_List.Find(1);
+  ASSERT_NE(p, nullptr);
+  EXPECT_EQ(Graph_Get_Pixel(p->graph, 1, 1), New);
+  EXPECT_TRUE(errors.reports.empty());
 }
 
 TEST_F(Download_Command_Test, RefusesASecondDownloadWhileOneRuns) {

@@ -25,6 +25,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
+#include "support/demo_png.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -433,6 +434,57 @@ TEST_F(File_Command_Test, APictureOfACaptureShowsTheNextCaptureIntoItsFile) {
     ASSERT_GT(p->graph, 0);
     EXPECT_TRUE(near(Graph_Get_Pixel(p->graph, 4, 4), 0xFF0000)) << "the first capture is still shown";
     Run_Command(150, {2, 1, 0}, {});
+  }
+  EXPECT_TRUE(errors.reports.empty());
+}
+
+// A picture shows a file of the game; a script then copies another image
+// over it (1000 kind 2, 10001 sub-code 18, the target named in another
+// letter case or from the game folder) or deletes it (1000 kind 3). From
+// the next frame on the picture shows what the file holds now, and so does
+// a second picture shown of the file; a deleted file stays shown where it
+// is shown, without a report.
+TEST_F(File_Command_Test, APictureOfAFileShowsWhatAScriptCopiesOverIt) {
+  struct Case {
+    const char* name;
+    const char* picture; // from the data folder
+    int32_t code;        // 1000 or 10001
+    int32_t kind;
+    std::vector<std::string> strings;
+    uint32_t shown; // the colour both pictures show afterwards
+  };
+  constexpr uint32_t Old = 0xFF0000FF, New = 0xFF00FF00;
+  const Case cases[] = {
+      {"a copy", "Picture/a.png", 1000, 2, {"new.png", "Data/Picture/a.png"}, New},
+      {"a copy onto the name in capitals", "picture/b.png", 1000, 2, {"new.png", "DATA/PICTURE/B.PNG"}, New},
+      {"an extended copy", "Picture\\c.png", 10001, 18, {"new.png>>Data/Picture/c.png"}, New},
+      {"a copy into the game folder", "../d.png", 1000, 2, {"new.png", "d.png"}, New},
+      {"a delete", "../e.png", 1000, 3, {"e.png"}, Old},
+  };
+  std::filesystem::create_directories(game + "/Data/Picture");
+  ASSERT_TRUE(Demo_Canvas(4, 4, New).Save_Png(game + "/new.png"));
+  for (const char* file :
+       {"Data/Picture/a.png", "Data/Picture/b.png", "Data/Picture/c.png", "d.png", "e.png"})
+    ASSERT_TRUE(Demo_Canvas(4, 4, Old).Save_Png(game + "/" + file));
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {c.picture});
+    const Picture* p = The_Picture_List.Find(1);
+    ASSERT_NE(p, nullptr);
+    ASSERT_GT(p->graph, 0);
+    EXPECT_EQ(Graph_Get_Pixel(p->graph, 1, 1), Old);
+    Run_Command(c.code, {c.kind}, c.strings);
+    Update_Pictures(); // the frame's picture update
+    p = The_Picture_List.Find(1);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(Graph_Get_Pixel(p->graph, 1, 1), c.shown) << "the picture shown before";
+    Run_Command(150, {0, 2, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {c.picture});
+    const Picture* q = The_Picture_List.Find(2);
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(Graph_Get_Pixel(q->graph, 1, 1), c.shown) << "the picture shown after";
+    Run_Command(150, {2, 1, 0}, {});
+    Run_Command(150, {2, 2, 0}, {});
+    Update_Pictures(); // the erased pictures go, and their image with them
   }
   EXPECT_TRUE(errors.reports.empty());
 }

@@ -342,29 +342,46 @@ Script& Open_Browser(Script& script, int indent = 1) {
 } // namespace
 
 // A loop of costly commands ends its frame once the frame's scripts have run
-// for ten seconds, within one such command (the guard looks at the clock
-// after each one), and the report says that the frame took too long; the
-// rest of the frame's scripts wait for the next frame.
+// for the frame's limit (ten seconds, or what a headless host set; 0 puts
+// the ten seconds back), within one such command (the guard looks at the
+// clock after each one), and the report says that the frame took too long;
+// the rest of the frame's scripts wait for the next frame.
 TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
-  Slow_Browser browser(250000); // a quarter of a second each
-  const std::vector<Event_Command> later = Script().Set(2000001, 1).End().commands;
-  Event_Interpreter other; // an interpreter that runs after the main one in the frame
-  Script loop;
-  loop.Loop();
-  Open_Browser(loop).Add_To(2000000, 1, 1).Loop_End();
-  Start_Main(loop.End());
-  other.Start(&later, -1, -1);
-  Run_Frames(1);
-  other.Run();
-  ASSERT_EQ(errors.reports.size(), 1u);
-  EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << errors.reports[0].line1;
-  EXPECT_EQ(Slow_Browser::opened, 41) << "stopped by the first look past ten seconds";
-  EXPECT_EQ(Var(0), 40);
-  EXPECT_EQ(Main().Wait_Counter, 2);
-  EXPECT_EQ(Var(1), 0) << "the other script waits for the next frame";
-  Run_Frames(1);
-  other.Run();
-  EXPECT_EQ(Var(1), 1);
+  struct Case {
+    const char* name;
+    std::vector<int64_t> limits_us; // set in this order before the frame
+    int opened;                     // browsers opened at a quarter of a second each
+  } cases[] = {
+      {"ten seconds", {}, 41},
+      {"a second set", {1000000}, 5},
+      {"a second set, then 0", {1000000, 0}, 41},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    for (int64_t limit : c.limits_us) Interpreter_Set_Frame_Time_Limit_Us(limit);
+    Slow_Browser browser(250000);
+    const std::vector<Event_Command> later = Script().Set(2000001, 1).End().commands;
+    Event_Interpreter other; // an interpreter that runs after the main one in the frame
+    Script loop;
+    loop.Loop();
+    Open_Browser(loop).Add_To(2000000, 1, 1).Loop_End();
+    Start_Main(loop.End());
+    other.Start(&later, -1, -1);
+    Run_Frames(1);
+    other.Run();
+    Interpreter_Set_Frame_Time_Limit_Us(0);
+    ASSERT_EQ(errors.reports.size(), 1u);
+    EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << errors.reports[0].line1;
+    EXPECT_EQ(Slow_Browser::opened, c.opened) << "stopped by the first look past the limit";
+    EXPECT_EQ(Var(0), c.opened - 1);
+    EXPECT_EQ(Main().Wait_Counter, 2);
+    EXPECT_EQ(Var(1), 0) << "the other script waits for the next frame";
+    Run_Frames(1);
+    other.Run();
+    EXPECT_EQ(Var(1), 1);
+  }
 }
 
 // The frame's time runs out while a long command runs (a removal of 6,000

@@ -315,6 +315,11 @@ struct Save_Cache_Table : Save_Game_Test {
     Run_Operation_And_Check(Table[state][operation]);
   }
   void Run_Operation_And_Check(const Outcome& expected);
+  // The downloads' server: the other save, plain and zipped under the slot's
+  // name, sent once `answer` is set.
+  void Serve_The_Other_Save();
+  // Game steps while the download runs on its worker, until it has ended.
+  void Step_Until_The_Download_Ends();
 };
 
 // The bytes of a zip archive of one file.
@@ -332,32 +337,40 @@ std::string Zip_Of(const std::string& folder, const std::string& name, const std
   return archive;
 }
 
-void Save_Cache_Table::Run_Operation_And_Check(const Outcome& expected) {
-  const std::string other_bytes = File(other), slot_before = File(slot);
-  if (operation == Downloaded || operation == Downloaded_Zipped) {
-    // The download lands after the step that started it has written what
-    // was written into the slot in that step.
-    auto after_the_step = [this](Test_Server::Route reply) -> Test_Server::Route {
-      return [this, reply](int fd, const Seen_Request& request) {
-        for (int i = 0; i < 10000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        reply(fd, request);
-      };
+void Save_Cache_Table::Serve_The_Other_Save() {
+  const std::string other_bytes = File(other);
+  auto once_answered = [this](Test_Server::Route reply) -> Test_Server::Route {
+    return [this, reply](int fd, const Seen_Request& request) {
+      for (int i = 0; i < 10000 && !answer; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      reply(fd, request);
     };
-    answer = false;
-    server = std::make_unique<Test_Server>(std::map<std::string, Test_Server::Route>{
-        {"/" + Slot_File_Name(), after_the_step(Reply(other_bytes, "application/octet-stream"))},
-        {"/Slot.zip",
-         after_the_step(Reply(Zip_Of(folder.path, Slot_File_Name(), other_bytes), "application/zip"))}});
-  }
-  Step(Operation_Script());
-  answer = true;
-  Step(Script()); // a load is finished in the step after it
-  // A download ends on its worker while the game's steps go on.
+  };
+  answer = false;
+  server = std::make_unique<Test_Server>(std::map<std::string, Test_Server::Route>{
+      {"/" + Slot_File_Name(), once_answered(Reply(other_bytes, "application/octet-stream"))},
+      {"/Slot.zip",
+       once_answered(Reply(Zip_Of(folder.path, Slot_File_Name(), other_bytes), "application/zip"))}});
+}
+
+void Save_Cache_Table::Step_Until_The_Download_Ends() {
   for (int i = 0; i < 1000 && The_Download_State.busy; ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     Step(Script());
   }
   ASSERT_FALSE(The_Download_State.busy) << "the download did not end";
+}
+
+void Save_Cache_Table::Run_Operation_And_Check(const Outcome& expected) {
+  const std::string other_bytes = File(other), slot_before = File(slot);
+  // The download lands after the step that started it has written what was
+  // written into the slot in that step.
+  if (operation == Downloaded || operation == Downloaded_Zipped) Serve_The_Other_Save();
+  Step(Operation_Script());
+  answer = true;
+  Step(Script()); // a load is finished in the step after it
+  // A download ends on its worker while the game's steps go on.
+  Step_Until_The_Download_Ends();
+  if (HasFatalFailure()) return;
   // A load that could read its file runs the game it holds.
   if (operation == Load)
     EXPECT_EQ(Var(5), expected.file >= 0 ? expected.file : Running) << "the running game";
@@ -510,6 +523,61 @@ INSTANTIATE_TEST_SUITE_P(Steps, Save_Copy_Of_An_Unwritten_Save,
                            return std::string(Write_Step_Name(Write_Step(std::get<0>(info.param)))) +
                                   (std::get<1>(info.param) == EIO ? "_EIO" : "_ENOSPC") +
                                   (std::get<2>(info.param) ? "_Extended" : "_FileCommand");
+                         });
+
+// A download over a changed save that lands while the step's flush writes
+// the save, after the flush has looked at the files changed under the cache:
+// the download wins, as it does when it lands before the flush looks. The
+// slot's file holds the downloaded game, and the next read gives it.
+struct Download_Landing_In_The_Flush : Save_Cache_Table, ::testing::WithParamInterface<int> {};
+
+// The landing: at the game thread's first look at the slot's file once the
+// download has begun (the flush's write, which looks for the file before it
+// writes), the server answers and the game thread waits for the worker to
+// have written the file.
+std::thread::id Game_Thread;
+std::string Landing_Path;
+std::atomic<bool>* Landing_Answer = nullptr;
+bool Landed = false;
+void Land_The_Download(const std::string& path) {
+  // The worker looks at files too: it returns before it reads anything.
+  if (std::this_thread::get_id() != Game_Thread || Landed || !The_Download_State.busy || path != Landing_Path)
+    return;
+  Landed = true;
+  *Landing_Answer = true;
+  for (int i = 0; i < 10000 && !The_Download_State.finished; ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+TEST_P(Download_Landing_In_The_Flush, LeavesTheDownloadedGame) {
+  Use(Changed, Slot_Operation(GetParam()));
+  Reach_State();
+  if (HasFatalFailure()) return;
+  Serve_The_Other_Save();
+  const std::string other_bytes = File(other);
+  errors.reports.clear();
+  Game_Thread = std::this_thread::get_id();
+  Landing_Path = File_Find_On_Disk(slot);
+  Landing_Answer = &answer;
+  Landed = false;
+  File_Layer_Reach_Hook = &Land_The_Download;
+  Step(Operation_Script()); // the earlier value, then the download; the flush
+  File_Layer_Reach_Hook = nullptr;
+  answer = true;
+  ASSERT_TRUE(Landed) << "the download did not land in the flush";
+  Step_Until_The_Download_Ends();
+  if (HasFatalFailure()) return;
+  EXPECT_EQ(The_Download_State.status, 1) << "the download failed";
+  Step(Names().Set(Next_Read, -1).Add(221, 0, {Next_Read, Slot_Where(), Value}));
+  EXPECT_EQ(Var(6), Other_Value) << "the next read";
+  EXPECT_TRUE(File(slot) == other_bytes) << "the slot's file is not the downloaded game";
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+}
+
+INSTANTIATE_TEST_SUITE_P(Downloads, Download_Landing_In_The_Flush,
+                         ::testing::Values(int(Downloaded), int(Downloaded_Zipped)),
+                         [](const ::testing::TestParamInfo<int>& info) {
+                           return std::string(Operation_Names[info.param]);
                          });
 
 } // namespace

@@ -577,6 +577,47 @@ TEST_F(Save_Command_Test, ASaveFolderLinkedOutOfTheGameFolderIsNamedInTheReport)
   EXPECT_FALSE(Game_Loaded_Flag);
 }
 
+// The file commands on a numbered save whose save folder Save/ is a link out
+// of the game folder (a copy from it and onto it, its removal, the extended
+// command's copy) say that the save folder leads outside; a name in another
+// folder linked out keeps the plain report, as no file command knows it for
+// a save's.
+TEST_F(Save_Command_Test, AFileCommandOnASaveFolderLinkedOutNamesItInTheReport) {
+  sound_fixture::Temp_Folder outside;
+  std::filesystem::create_symlink(outside.path, folder / "Save");
+  std::filesystem::create_directories(folder / "UserData");
+  std::filesystem::create_symlink(outside.path, folder / "UserData/Saves");
+  ASSERT_TRUE(Write_Fixture_File(folder / "Kept.sav", "kept"));
+  const std::string linked = Message_Text(u"セーブフォルダ %s "
+                                          u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外で"
+                                          u"はセーブの書き込みも読み込みもできません");
+  const std::string plain =
+      Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+  struct Case {
+    const char* what;
+    Script script;
+    std::string report;
+  } cases[] = {
+      {"a copy from it", Script().Add(1000, 0, {2}, {"Save/SaveData01.sav", "Copy.sav"}),
+       Fill_Message(linked, {"Save/"})},
+      {"a copy onto it", Script().Add(1000, 0, {2}, {"Kept.sav", "save\\SaveData02.sav"}),
+       Fill_Message(linked, {"save/"})},
+      {"its removal", Script().Add(1000, 0, {3}, {"Save/SaveData01.sav"}), Fill_Message(linked, {"Save/"})},
+      {"the extended command's copy", Script().Add(10001, 0, {18}, {"Kept.sav>>Save/SaveData03.sav"}),
+       Fill_Message(linked, {"Save/"})},
+      {"another folder", Script().Add(1000, 0, {2}, {"Kept.sav", "UserData/Saves/Game.sav"}), plain},
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    errors.reports.clear();
+    Run(c.script.End());
+    ASSERT_EQ(int(errors.reports.size()), 1);
+    EXPECT_EQ(errors.Count(c.report), 1) << errors.reports.front().All();
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path)) << "a file was written outside";
+  EXPECT_FALSE(std::filesystem::exists(folder / "Copy.sav"));
+}
+
 namespace {
 
 // The game's map 0 for the load test: the system database's type 0 names its

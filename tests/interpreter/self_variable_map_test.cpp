@@ -3,26 +3,19 @@
 // has entered map 2, and another script then adds to a self variable of the
 // current map. Whatever the first script read or stored last, the other one
 // addresses its own map.
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 #include <string>
 #include <vector>
 
 #include "data/common_event.h"
 #include "data/database.h"
-#include "data/file_layer.h"
 #include "data/save_manager.h"
-#include "driver/game_step.h"
 #include "map/current_map.h"
-#include "map/map_screen.h"
 #include "scripted_input.h"
-#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
-#include "support/database_writer.h"
 #include "support/game_version.h"
+#include "support/live_map_screen.h"
 #include "support/map_writer.h"
 #include "variables/variable_store.h"
 
@@ -48,63 +41,47 @@ Common_Event Adder() {
   return adder;
 }
 
-struct Self_Variable_Map_Test : Scripted_Input_Test {
-  std::string folder;
-  std::unique_ptr<Map_Screen> screen;
-
+struct Self_Variable_Map_Test : Scripted_Input_Test, Live_Map_Screen {
   void SetUp() override {
     Scripted_Input_Test::SetUp();
-    folder = (std::filesystem::temp_directory_path() / ("self_variable_map_" + std::to_string(getpid())))
-                 .string() +
-             "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "Data/MapData");
+    Make_Game_Folder("self_variable_map");
     Map_Data blank;
     blank.info.width = 20, blank.info.height = 15;
     blank.Init_Layers();
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Blank.mps", blank));
-    The_Game_Paths.exe_folder = folder;
-    The_Game_Paths.data_folder = "Data/";
-    The_Game_Paths.data_folder_path = folder + "Data/";
-    File_Set_Game_Folder(folder);
-    // Maps 0 to 5 read the blank map.
-    Database db;
-    db.kind = Db_Kind_System;
-    Add_Db_Type(db, "Maps", {{"File", 2, 0}, {"Music", 1, -2}, {"Sound", 1, -2}, {"Loop", 1, 0}},
-                std::vector<std::string>(6, "map"), std::vector<std::vector<int32_t>>(6, {-2, -2, 0}),
-                std::vector<std::vector<std::string>>(6, {"MapData/Blank.mps"}));
-    The_System_Database = db;
-    The_Current_Map.tile_sets.sets = {Tile_Set()};
+    // Map 3 holds event 1: facing down, and up on its second page, which
+    // shows while its self variable 0 is 1.
+    Map_Data field = blank;
+    Map_Event_Data turner;
+    turner.head.id = 1, turner.head.name = "turner", turner.head.x = 10, turner.head.y = 10;
+    turner.pages.resize(2);
+    turner.pages[1].graphic.direction = 8;
+    turner.pages[1].conditions.ops[0] = 0x01 | 2 << 4; // =
+    turner.pages[1].conditions.left[0] = 1000000;      // its own self variable 0
+    turner.pages[1].conditions.right[0] = 1;
+    turner.head.page_count = 2;
+    field.events = {turner};
+    ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Field.mps", field));
+    // Maps 0 to 5 read the blank map, map 3 the field.
+    std::vector<std::string> files(6, "MapData/Blank.mps");
+    files[3] = "MapData/Field.mps";
+    The_System_Database = Map_Files_Database(std::vector<std::string>(6, "map"), files);
     Common_Events.Resize(1);
     Common_Events[0] = Adder();
     The_Variable_Store.Reset();
     The_Variable_Store.Variable_Sets[0].assign(100, 0);
     The_Variable_Store.String_Variables.assign(4, std::string());
     The_Save_Manager = Save_Manager();
-    The_Current_Map.map_id = -1;
     Runtime_State& rs = The_Runtime_State;
     rs.target_map = 2, rs.target_x = 4, rs.target_y = 4;
-    screen = std::make_unique<Map_Screen>();
-    screen->frame_loop.draw_flag = 0;
+    Open_Screen(0);
   }
   void TearDown() override {
-    screen.reset();
+    Close();
     The_Save_Manager = Save_Manager();
     Scripted_Input_Test::TearDown();
-    The_Game_Paths.exe_folder.clear();
-    The_Game_Paths.data_folder_path.clear();
-    File_Layer_Term();
-    std::filesystem::remove_all(folder);
   }
 
-  // One pass of the frame loop: the devices read, then the game step.
-  void Step() {
-    Input_Frame();
-    Game_Step(*screen);
-  }
-  void Steps(int n) {
-    for (int i = 0; i < n; ++i) Step();
-  }
   // Map event 1 of the current map runs `script` in the main interpreter
   // until it has ended (or 60 frames).
   void Run_As_Event_1(const Script& script) {
@@ -198,5 +175,43 @@ TEST_F(Self_Variable_Map_Test, NoAccessLeavesItsMapToTheNextScript) {
       EXPECT_FALSE(Main().Is_Running());
       EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
     }
+  }
+}
+
+// An event's page is chosen by its self variables on the map it stands on.
+// A script started on map 5, where self variable 0 of event 1 is 1, goes on
+// on map 3, where it is 0, and turns event 1 of map 3 to the left: the store
+// of the direction looks at the event's pages again, on map 3, so the event
+// keeps its first page, and the turn, when the map's pages are looked at
+// next.
+TEST_F(Self_Variable_Map_Test, AStoreThatLooksAtPagesReadsThemOnTheCurrentMap) {
+  constexpr int32_t Self_0 = 1100000, Event_1_Direction = 9100016;
+  for (int version : {316, 317}) {
+    SCOPED_TRACE("version " + std::to_string(version));
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Read_Game_Dat_Version(version));
+    Step(); // the game starts on map 2
+    Run_As_Event_1(Script().Add(130, 0, {-1, 4, 4, 5}).End());
+    ASSERT_EQ(The_Current_Map.map_id, 5);
+    Start_Main(Script()
+                   .Set(Self_0, 1)
+                   .Add(130, 0, {-1, 4, 4, 3})
+                   .Wait(2)
+                   .Set(Number, Event_1_Direction) // the direction on arrival
+                   .Set(Event_1_Direction, 4)
+                   .Wait(3)
+                   .End(),
+               1);
+    Steps(12);
+    ASSERT_EQ(The_Current_Map.map_id, 3);
+    EXPECT_FALSE(Main().Is_Running());
+    EXPECT_EQ(The_Variable_Store.Get_Number(Number), 2) << "event 1 arrived on its first page";
+    const Game_Event* turner = The_Current_Map.Find_Event(1);
+    ASSERT_NE(turner, nullptr);
+    EXPECT_EQ(turner->direction, 4);
+    EXPECT_EQ(The_Variable_Store.Get_Number(Event_1_Direction), 4);
+    EXPECT_EQ(The_Variable_Store.Self_Map_Id, -1);
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
   }
 }

@@ -2,25 +2,18 @@
 // what holds the player's keys (a window that is up, a player transfer and
 // its transition, but not a transition of a parallel event), and the tile
 // renderer the autotile queries reach after a map change.
-#include <unistd.h>
 
-#include <filesystem>
-#include <memory>
 
 #include "../interpreter/scripted_input.h"
 #include "data/common_event.h"
 #include "data/database.h"
-#include "data/file_layer.h"
 #include "data/game_settings.h"
-#include "driver/game_step.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
-#include "map/map_screen.h"
 #include "pictures/screen_state.h"
-#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
-#include "support/database_writer.h"
+#include "support/live_map_screen.h"
 #include "support/map_writer.h"
 #include "variables/variable_store.h"
 
@@ -85,54 +78,28 @@ Map_Data Yard() {
   return map;
 }
 
-struct Live_Screen_Test : Scripted_Input_Test {
-  std::string folder;
-  std::unique_ptr<Map_Screen> screen;
-
+struct Live_Screen_Test : Scripted_Input_Test, Live_Map_Screen {
   void SetUp() override {
     Scripted_Input_Test::SetUp();
-    folder =
-        (std::filesystem::temp_directory_path() / ("live_screen_" + std::to_string(getpid()))).string() + "/";
-    std::filesystem::remove_all(folder);
-    std::filesystem::create_directories(folder + "Data/MapData");
+    Make_Game_Folder("live_screen");
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Town.mps", Town()));
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Yard.mps", Yard()));
-    The_Game_Paths.data_folder_path = folder + "Data/";
-    File_Set_Game_Folder(folder); // the maps are the game's
     Game_Settings& g = The_Game_Settings;
     g.word_settings.resize(size_t(Word_Setting_Count));
     g.word_settings[size_t(Word_Data_Version)] = 250;
-    Database db;
-    db.kind = Db_Kind_System;
-    Add_Db_Type(db, "Maps", {{"File", 2, 0}, {"Music", 1, -2}, {"Sound", 1, -2}, {"Loop", 1, 0}},
-                {"Town", "Yard"}, {{-2, -2, 0}, {-2, -2, 0}}, {{"MapData/Town.mps"}, {"MapData/Yard.mps"}});
-    The_System_Database = db;
-    The_Current_Map.tile_sets.sets = {Tile_Set()};
+    The_System_Database = Map_Files_Database({"Town", "Yard"}, {"MapData/Town.mps", "MapData/Yard.mps"});
     Common_Events = Common_Event_List();
-    The_Current_Map.map_id = -1;
     Runtime_State& rs = The_Runtime_State;
     rs.target_map = 0, rs.target_x = 4, rs.target_y = 4;
-    screen = std::make_unique<Map_Screen>();
-    screen->frame_loop.draw_flag = 1;
+    Open_Screen(1);
     Step(); // the start: the town is entered
     ASSERT_EQ(The_Current_Map.map_id, 0);
   }
   void TearDown() override {
-    screen.reset();
+    Close();
     Scripted_Input_Test::TearDown();
-    The_Game_Paths.data_folder_path.clear();
-    File_Layer_Term();
-    std::filesystem::remove_all(folder);
   }
 
-  // One pass of the frame loop: the devices read, then the game step.
-  void Step() {
-    Input_Frame();
-    Game_Step(*screen);
-  }
-  void Steps(int n) {
-    for (int i = 0; i < n; ++i) Step();
-  }
   // Holds a key for `frames` frames, then lets it go for one.
   void Hold(int key_index, int frames) {
     Input_Script_Set_Key(key_index, true);

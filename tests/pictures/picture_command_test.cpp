@@ -62,13 +62,16 @@ TEST_F(Picture_Command, ShowsMovesAndErases) {
   EXPECT_TRUE(The_Picture_List.Find(8)->delay_queue.empty());
 }
 
-// A delay reset reads argument 3 as its range end, once, and only with the
-// range bit (it has no frames): a random number as the end draws one number
-// from the game's generator, as the number the script draws next shows.
-TEST_F(Picture_Command, ADelayResetReadsItsRangeEndOnce) {
+// Every operand is read once, where its form uses it: a delay reset reads
+// argument 3 as its range end, and only with the range bit (it has no
+// frames); a four-corner show or move takes corner 1 from the X and Y it
+// reads. A random number as the operand draws one number from the game's
+// generator per read, as the number the script draws next shows.
+TEST_F(Picture_Command, EveryOperandIsReadOnce) {
+  Image("a.png", 10, 10, 0xFFFF0000);
   The_Runtime_State.scene_index = 1; // the map scene, which runs the scripts
   The_Variable_Store.Variable_Sets[0].assign(10, 0);
-  constexpr int32_t Random_End = 8000099;                                       // a random number 0..99
+  constexpr int32_t Random = 8000099;                                           // a random number 0..99
   const Event_Command draw = Make_Event_Command(121, {2000001, 8999999, 0, 0}); // V1 := random 0..999,999
   auto drawn_after = [&](std::vector<Event_Command> commands) {
     commands.push_back(draw);
@@ -81,17 +84,32 @@ TEST_F(Picture_Command, ADelayResetReadsItsRangeEndOnce) {
     main.Clear();
     return The_Variable_Store.Get_Number(2000001);
   };
+  // A four-corner show or move of picture 1 with corner 1 at (x, y) and the
+  // other corners literal.
+  auto four_corner = [](int32_t operation, int32_t x, int32_t y) {
+    std::vector<int32_t> args = {operation | 1 << 26, 1, 0, 1, 1, 0, 255, x, y, 100, 0, 0, 0x646464, 0, 0};
+    args.insert(args.end(), {0, 0, 0, 0, 60, 10, 10, 60, 60, 60});
+    return Make_Event_Command(150, args, {"a.png"});
+  };
   struct Case {
     const char* name;
-    int32_t flags;
-    int draws; // of the range end
-  } cases[] = {{"a range", 3 | 1 << 24, 1}, {"one picture", 3, 0}};
+    Event_Command command;
+    int draws; // of the random operands
+  } cases[] = {
+      {"a delay reset of a range", Make_Event_Command(150, {3 | 1 << 24, 1, Random}), 1},
+      {"a delay reset of one picture", Make_Event_Command(150, {3, 1, Random}), 0},
+      {"a four-corner show", four_corner(0, Random, 5), 1},
+      {"a four-corner move", four_corner(1, Random, Random), 2},
+  };
   for (const Case& c : cases) {
-    std::vector<Event_Command> earlier_draws;
+    The_Picture_List.Clear(true);
+    const Event_Command shown = four_corner(0, 5, 5);
+    std::vector<Event_Command> earlier_draws = {shown};
     for (int k = 0; k < c.draws; ++k)
-      earlier_draws.push_back(Make_Event_Command(121, {2000002, Random_End, 0, 0}));
-    EXPECT_EQ(drawn_after({Make_Event_Command(150, {c.flags, 1, Random_End})}), drawn_after(earlier_draws))
-        << c.name;
+      earlier_draws.push_back(Make_Event_Command(121, {2000002, Random, 0, 0}));
+    const int32_t expected = drawn_after(earlier_draws);
+    The_Picture_List.Clear(true);
+    EXPECT_EQ(drawn_after({shown, c.command}), expected) << c.name;
   }
   EXPECT_TRUE(Picture_Reports().empty());
 }

@@ -161,3 +161,96 @@ TEST_F(Drawn_Box_Test, AYesNoBoxNamesItsButtonsYesAndNo) {
   Graph_Delete(frame);
   Font_Delete(font);
 }
+
+namespace {
+
+// The wrapping measured piece by piece as the box's rule says, every prefix
+// of a piece on its own: a piece is the longest run of whole characters that
+// fits (at least one character); it ends after its last space where it has
+// one past its start; the rest is wrapped again.
+std::vector<std::string> Measured_Wrap(const std::string& text, int width, int font) {
+  auto next = [](const std::string& s, size_t at) {
+    ++at;
+    while (at < s.size() && (static_cast<unsigned char>(s[at]) & 0xC0) == 0x80) ++at;
+    return at;
+  };
+  std::vector<std::string> out;
+  size_t start = 0;
+  while (true) {
+    size_t end = text.find('\n', start);
+    std::string rest = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    if (!rest.empty() && rest.back() == '\r') rest.pop_back();
+    while (Font_Get_String_Width(rest, font) > width) {
+      size_t cut = 0;
+      while (cut < rest.size() && Font_Get_String_Width(rest.substr(0, next(rest, cut)), font) <= width)
+        cut = next(rest, cut);
+      if (cut == 0) cut = next(rest, 0);
+      size_t space = rest.rfind(' ', cut - 1);
+      if (space != std::string::npos && space > 0) cut = space + 1;
+      out.push_back(rest.substr(0, cut));
+      rest.erase(0, cut);
+    }
+    out.push_back(rest);
+    if (end == std::string::npos) break;
+    start = end + 1;
+  }
+  return out;
+}
+
+} // namespace
+
+// Texts at the edges of the wrapping: each is laid out in the lines the
+// measured rule gives, and the box draws the same pixels as a box of those
+// lines.
+TEST_F(Drawn_Box_Test, TheWrappingFollowsTheMeasuredRuleAtItsEdges) {
+  const int width = 320 - 2 * 16 - 2 * 12; // inside the box on this screen
+  int font = Font_Create("", 16, 4, 0);
+  int huge = Font_Create("", 320, 4, 0); // a character wider than the box
+  ASSERT_NE(font, -1);
+  ASSERT_NE(huge, -1);
+  // Characters up to the width exactly, and the sentence that fills it.
+  std::string full;
+  while (Font_Get_String_Width(full + "n", font) <= width) full += "n";
+  std::string sentence;
+  for (int i = 0; Font_Get_String_Width(sentence + "ab ", font) <= width; ++i) sentence += "ab ";
+  const std::string japanese = "ゲームデータが読み込めません。冒険の旅に出かけよう！";
+  struct Wrap_Case {
+    const char* name;
+    std::string text;
+    int font;
+  };
+  const Wrap_Case cases[] = {
+      {"empty", "", font},
+      {"short", "OK", font},
+      {"exactly the width", full, font},
+      {"one character over the width", full + "n", font},
+      {"the width and a word", full + " next", font},
+      {"a space at the end of the width", full.substr(1) + " word", font},
+      {"spaces filling to the width and on", sentence + "cd ef gh", font},
+      {"several spaces at the wrap", full.substr(3) + "     more text", font},
+      {"a leading space before a long word", " " + full + full, font},
+      {"a word longer than two lines", full + full + full + "n", font},
+      {"Japanese", japanese + japanese + japanese, font},
+      {"Japanese between words", "Error: " + japanese + " " + japanese + " (" + japanese + ")", font},
+      {"bytes that are no characters", "\xE3\x81" + full + "\x81\x82\xFF" + full + "\xF0\x9F", font},
+      {"tabs and a carriage return", "a\tb\t" + full + "\r\n\tline two\r", font},
+      {"lines of their own", "one\n\n" + full + "n\ntwo", font},
+      {"characters wider than the box", "全全 i 全", huge},
+  };
+  int frame = Graph_Make(320, 240, 1);
+  Draw_Screen_Copy_To_Graph(0, 0, 320, 240, frame);
+  for (const Wrap_Case& c : cases) {
+    Drawn_Message_Box box = Drawn_Message_Box_Layout(c.text, "Error", Message_Box_Ok, c.font);
+    const std::vector<std::string> measured = Measured_Wrap(c.text, width, c.font);
+    EXPECT_EQ(box.lines, measured) << c.name;
+    Drawn_Message_Box_Draw(box, frame, c.font);
+    const std::vector<uint32_t> drawn = Frame_Pixels();
+    Drawn_Message_Box by_rule = box;
+    by_rule.lines = measured;
+    Drawn_Message_Box_Draw(by_rule, frame, c.font);
+    EXPECT_TRUE(Frame_Pixels() == drawn) << c.name;
+  }
+  Graph_Delete(frame);
+  Font_Delete(huge);
+  Font_Delete(font);
+}

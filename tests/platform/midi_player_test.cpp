@@ -15,6 +15,7 @@
 #include "platform/midi.h"
 #include "platform/midi_file.h"
 #include "platform/sound.h"
+#include "support/soundfont_writer.h"
 
 namespace {
 
@@ -457,6 +458,27 @@ TEST_F(Midi_Player, A_Soundfont_That_Does_Not_Load_Leaves_The_Game_Without_Midi)
   EXPECT_EQ(Rms(480), 0.0);
   std::remove(not_one.c_str());
   std::remove(damaged.c_str());
+}
+
+// The fixtures' silent soundfont (the fuzzer's, which starts the player in
+// every input) is one the synthesiser takes: a song plays on it, silently.
+TEST_F(Midi_Player, The_Silent_Fixture_Soundfont_Loads_And_Plays) {
+  const std::string path = ::testing::TempDir() + "midi_silent.sf2";
+  std::ofstream(path, std::ios::binary) << Silent_Soundfont_Bytes();
+  Midi_Set_Default_Soundfont_Paths({"/nonexistent/a.sf2"});
+  Midi_Set_Soundfont_Setting(path);
+  ASSERT_EQ(Midi_Load_Library(), 0);
+  EXPECT_TRUE(Midi_Wait_Ready(20000));
+  EXPECT_TRUE(Midi_Library_Loaded());
+  ASSERT_EQ(Midi_Open_Device(-1100), 0);
+  auto song = Test_Song();
+  ASSERT_EQ(Midi_Add_List_From_Memory(song.data(), song.size(), 1), 0);
+  Midi_Set_Volume(0);
+  ASSERT_EQ(Midi_Play(1, 0, 0), 0);
+  EXPECT_LT(Rms(24000), 1e-6) << "silence, but for the synthesiser's rounding";
+  EXPECT_EQ(Status().state, 1);
+  EXPECT_NEAR(Status().position_ms, 500, 3);
+  std::remove(path.c_str());
 }
 
 TEST_F(Midi_Player, The_Setting_Comes_Before_The_Default_Paths) {

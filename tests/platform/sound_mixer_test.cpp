@@ -385,8 +385,10 @@ TEST(Sound_Headless, Runs_With_The_Dummy_Driver_Or_No_Device) {
 TEST(Sound_Output, Without_A_Device_One_Line_Says_The_Game_Plays_Silent) {
   // "alsa" on a machine without a sound card (ALSA then complains line by
   // line), and a driver that does not exist: one line of our own at most,
-  // none of the sound library's.
+  // none of the sound library's. A program that has started no game has not
+  // said it yet, whatever ran before it.
   Sound_Shutdown();
+  Sound_Reset_Settings();
   const char* kept = std::getenv("SDL_AUDIODRIVER");
   const std::string driver_before = kept ? kept : "";
   std::string said;

@@ -52,7 +52,6 @@ struct Error_Display_Test : ::testing::Test {
     Current_Map_Event_Id = 3;
     Current_Common_Event_Id = 5;
     Current_Line = 7;
-    Error_Box_Take_Pending_System_Keys();
   }
 
   void TearDown() override {
@@ -158,6 +157,11 @@ TEST_F(Error_Display_Test, F12_In_The_Wait_Is_Left_To_The_Frame_Loop) {
   Show_Error_Box(false, "one", "two", "three");
   EXPECT_EQ(Time_Get_Now_Us(), start);
   EXPECT_TRUE(Error_Box_Take_Pending_System_Keys());
+  EXPECT_FALSE(Error_Box_Take_Pending_System_Keys());
+  // Pressed under the band of a game that ends before its frame loop takes
+  // it: the next game has nothing pending.
+  Show_Error_Box(false, "four", "five", "six");
+  Reset_World();
   EXPECT_FALSE(Error_Box_Take_Pending_System_Keys());
 }
 

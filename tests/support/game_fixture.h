@@ -42,7 +42,17 @@ struct Game_Folder_Test : ::testing::Test {
     setenv("SDL_AUDIODRIVER", "dummy", 0);
     folder = Enter_Test_Folder("shell_game", old_folder);
     ASSERT_FALSE(folder.empty());
-    // The images an earlier game left go, as the return to the title deletes them.
+    Start_Afresh();
+    Message_Box_Record(true);
+    Message_Box_Clear_Recorded();
+    Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
+    Frame_Loop_Test_Hook = nullptr;
+  }
+
+  // The world as a new process finds it, for the next Run_Game: the images
+  // an earlier game left go, as the return to the title deletes them.
+  void Start_Afresh() {
+    if (Library_Is_Initialised()) Library_End();
     Graph_Delete_All(0);
     Soft_Image_Delete_All();
     Reset_World();
@@ -50,10 +60,6 @@ struct Game_Folder_Test : ::testing::Test {
     Reset_Frame_Meter();
     The_Game_Settings = Game_Settings();
     Virtual_Clock_Enable(true, 1000000);
-    Message_Box_Record(true);
-    Message_Box_Clear_Recorded();
-    Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
-    Frame_Loop_Test_Hook = nullptr;
   }
 
   void TearDown() override {

@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <sys/inotify.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -30,15 +32,46 @@
 
 namespace {
 
-// Bytes this process has read from files so far, as the system counts them.
-long long Bytes_Read() {
-  std::ifstream in("/proc/self/io");
-  std::string key;
-  long long value = 0;
-  while (in >> key >> value)
-    if (key == "rchar:") return value;
-  return -1;
-}
+// Counts the times one file is read: an open, reads and the close after
+// them. An open closed unread (a look whether the file opens) is no read;
+// other files, and other threads' reads of them, do not count.
+class File_Read_Counter {
+public:
+  explicit File_Read_Counter(const std::string& path) {
+    fd_ = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    if (fd_ >= 0 && inotify_add_watch(fd_, path.c_str(), IN_ACCESS | IN_CLOSE_NOWRITE) < 0) {
+      ::close(fd_);
+      fd_ = -1;
+    }
+  }
+  ~File_Read_Counter() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  File_Read_Counter(const File_Read_Counter&) = delete;
+  File_Read_Counter& operator=(const File_Read_Counter&) = delete;
+
+  // The reads since the counter was made; -1 when the file cannot be watched.
+  int Reads() {
+    if (fd_ < 0) return -1;
+    alignas(inotify_event) char buffer[4096];
+    for (ssize_t n; (n = ::read(fd_, buffer, sizeof buffer)) > 0;)
+      for (ssize_t at = 0; at < n;) {
+        const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+        if (event->mask & IN_ACCESS) accessed_ = true;
+        if ((event->mask & IN_CLOSE_NOWRITE) && accessed_) {
+          ++reads_;
+          accessed_ = false;
+        }
+        at += ssize_t(sizeof(inotify_event) + event->len);
+      }
+    return reads_;
+  }
+
+private:
+  int fd_ = -1;
+  int reads_ = 0;
+  bool accessed_ = false;
+};
 
 // Runs the commands as the main event, ended by the end command.
 void Run_Script(std::vector<Event_Command> commands) {
@@ -83,15 +116,17 @@ int Reports_Naming(const std::vector<std::string>& reports, const std::string& n
 
 TEST(Demo_Text_Image, AnUndecodableImageIsNotReadEveryFrameAndABadOrMissingOneShowsOnceItsFileIsGood) {
   constexpr size_t Broken_Size = 2 << 20;
+  constexpr int First_Counted = 210, Last_Counted = 270; // the frames whose reads are counted
   const std::string broken = "Picture/broken.png", late = "Picture/late.png", mapped = "Picture/mapped.png";
-  long long read_while_shown = -1;
-  int64_t shown_us = 0; // the time the window of counted reads lasted, on the player's clock
+  int reads_while_shown = -1;
+  int64_t shown_us = 0; // how far the counted frames stepped the virtual clock
   bool broken_before = true, late_before = true, broken_after = false, late_after = false;
   bool mapped_before = true, mapped_after = false;
   std::string folder, good_mapped;
   Mapped_File map;
   Demo_Run_Options options;
   options.tag = "text_image";
+  options.virtual_clock = true; // the second between the reads is one of the virtual clock
   // The mapped file is there from the start at its final size, its bytes
   // not yet an image.
   options.prepare = [&](const std::string& game) {
@@ -104,7 +139,7 @@ TEST(Demo_Text_Image, AnUndecodableImageIsNotReadEveryFrameAndABadOrMissingOneSh
     map.Write(std::string(good_mapped.size(), 'x'));
     return Write_Fixture_File(game + "Data/" + broken, std::string(Broken_Size, 'x'));
   };
-  long long before = 0;
+  std::unique_ptr<File_Read_Counter> broken_reads;
   int64_t before_us = 0;
   Demo_Run run = Run_Demo_Game(
       [&](const Demo_Run& r) {
@@ -112,12 +147,13 @@ TEST(Demo_Text_Image, AnUndecodableImageIsNotReadEveryFrameAndABadOrMissingOneSh
         if (r.frames == 200)
           Run_Script({Show_Text(9, 0, "A\\img[" + broken + "]B"), Show_Text(10, 40, "C\\img[" + late + "]D"),
                       Show_Text(11, 80, "E\\img[" + mapped + "]F")});
-        if (r.frames == 210) {
-          before = Bytes_Read();
+        if (r.frames == First_Counted) {
+          broken_reads = std::make_unique<File_Read_Counter>(folder + "Data/" + broken);
           before_us = Time_Get_Now_Us();
         }
-        if (r.frames == 270) {
-          read_while_shown = Bytes_Read() - before;
+        if (r.frames == Last_Counted) {
+          reads_while_shown = broken_reads->Reads();
+          broken_reads.reset();
           shown_us = Time_Get_Now_Us() - before_us;
           broken_before = The_Graphic_Cache.Slot_Of(broken) >= 0;
           late_before = The_Graphic_Cache.Slot_Of(late) >= 0;
@@ -138,11 +174,13 @@ TEST(Demo_Text_Image, AnUndecodableImageIsNotReadEveryFrameAndABadOrMissingOneSh
       options);
   ASSERT_TRUE(run.made);
   EXPECT_EQ(run.exit_code, 0);
-  EXPECT_GE(read_while_shown, 0);
-  // Read again once a second at most while it stays the same, not at every frame.
-  const long long reads = read_while_shown / static_cast<long long>(Broken_Size);
-  EXPECT_LE(reads, shown_us / Undecodable_Image_Recheck_Us + 1)
-      << "the undecodable file is read again at every frame: " << reads << " times in " << shown_us << " µs";
+  ASSERT_GE(reads_while_shown, 0) << "the undecodable file can be watched";
+  // Drawn at every one of the counted frames, it is read again once a second
+  // of the virtual clock at most while it stays the same, not at every frame.
+  EXPECT_GT(Last_Counted - First_Counted, 2 * (shown_us / Undecodable_Image_Recheck_Us + 1));
+  EXPECT_LE(reads_while_shown, shown_us / Undecodable_Image_Recheck_Us + 1)
+      << "the undecodable file is read again at every frame: " << reads_while_shown << " times in "
+      << Last_Counted - First_Counted << " frames";
   EXPECT_FALSE(broken_before);
   EXPECT_FALSE(late_before);
   EXPECT_FALSE(mapped_before);

@@ -285,6 +285,45 @@ TEST(Plain_Text, RubyKeepsItsBaseAndImagesLoseTheirNames) {
   for (const Case& c : cases) EXPECT_EQ(Escaped_To_Plain_Text(c.text), c.plain);
 }
 
+// The start of a plain text, asked for at every length: the plain text's
+// first bytes, at least as many as asked for and ending where a character
+// begins, or the whole plain text.
+TEST(Plain_Text, ItsStartIsTheFirstCharactersOfTheWhole) {
+  const std::string ruby = Make_Escape(Escape_Ruby), image = Make_Escape(Escape_Image);
+  const std::vector<std::string> texts = {
+      "",
+      "plain",
+      "a" + ruby + "漢字,かんじ]b" + ruby + "no comma",
+      "a" + ruby + "x,never closed",
+      "漢" + image + "Picture/x.png]字" + Make_Escape(Escape_Backslash) + "b\n",
+      Make_Escape(Escape_Colour, 3) + "ab" + Bytes({1, 0xFE}) + Bytes({0x81, 0x82}) + "c" +
+          Bytes({1, 9, 2, 30}),
+  };
+  for (const std::string& text : texts) {
+    const std::string plain = Escaped_To_Plain_Text(text);
+    for (size_t bytes = 0; bytes <= plain.size() + 1; ++bytes) {
+      bool whole = false;
+      const std::string start = Escaped_To_Plain_Text_Start(text, bytes, &whole);
+      ASSERT_EQ(plain.compare(0, start.size(), start), 0) << text << " at " << bytes;
+      if (whole) {
+        EXPECT_EQ(start, plain) << text << " at " << bytes;
+        continue;
+      }
+      EXPECT_GE(start.size(), bytes) << text;
+      // (The rest, not turned, may give nothing: escapes alone.)
+      if (start.size() < plain.size())
+        EXPECT_NE(uint8_t(plain[start.size()]) & 0xC0, 0x80)
+            << text << " at " << bytes << ": a character cut";
+    }
+    EXPECT_EQ(Escaped_To_Plain_Text_Start(text, std::string::npos, nullptr), plain);
+  }
+  // A ruby base of a megabyte without its comma: only the start is taken.
+  const std::string long_base = "a" + ruby + std::string(size_t(1) << 20, 'x');
+  bool whole = true;
+  EXPECT_EQ(Escaped_To_Plain_Text_Start(long_base, 16, &whole), "a" + std::string(15, 'x'));
+  EXPECT_FALSE(whole);
+}
+
 TEST(Find_In_Escaped_Text, ShortPatternsSkipEscapes) {
   const std::string edge = Make_Escape(Escape_Edge_On); // code byte 5
   struct Case {

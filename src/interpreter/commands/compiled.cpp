@@ -2,11 +2,12 @@
 // They work on 32-bit two's-complement values and wrap where the plain forms
 // clamp. A compiled command whose addresses are not from the current
 // compilation (storage that has moved since, or a running copy of a list made
-// before it) has its list compiled again and runs with the addresses taken
-// anew; it runs its plain form only where it compiles no more (its storage is
-// gone) or compilation is off.
+// before it) has the list it runs in compiled again and runs with the
+// addresses taken anew; it runs its plain form only where it compiles no more
+// (its storage is gone) or compilation is off.
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
+#include "data/common_event.h"
 #include "data/database.h"
 #include "data/operand_storage.h"
 #include "interpreter/compiled_forms.h"
@@ -28,13 +29,17 @@ bool Event_Interpreter::Compiled_Addresses_Current() {
   auto current = [&c, code] {
     return c.compiled_stamp == The_Compiled_Stamp.stamp && !c.operands.empty() && c.Code() == code;
   };
-  // The storage moved: every common event's list is compiled again where it
-  // is, this command with it.
-  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation()) Compile_Common_Events();
-  // A reserved or automatic common event runs a copy of its list, which that
-  // compilation does not reach: it is compiled again here.
-  if (!current() && Commands == &Own_Commands && Common_Event_Id >= 0)
-    Compile_Running_Copy(Own_Commands, Common_Event_Id);
+  // The storage moved: every compiled command's addresses are out of date.
+  if (The_Compiled_Stamp.storage_generation != Operand_Storage_Generation()) Outdate_Compiled_Forms();
+  if (current() || Common_Event_Id < 0) return current();
+  // The list this interpreter runs is compiled again where it is, this
+  // command with it: the common event's own list (called or parallel), or
+  // the copy a reserved or automatic start runs. Other lists wait until they
+  // run.
+  if (Commands == &Own_Commands)
+    Compile_Running_List(Own_Commands, Common_Event_Id);
+  else if (Common_Event_Id < Common_Events.Count() && Commands == &Common_Events[Common_Event_Id].commands)
+    Compile_Running_List(Common_Events[Common_Event_Id].commands, Common_Event_Id);
   return current();
 }
 

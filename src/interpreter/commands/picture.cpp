@@ -64,8 +64,10 @@ bool Event_Interpreter::Command_Picture() {
   std::string watch_word = word ? std::string(Message_Text(word)) : std::string();
   if (operation <= 2 && delay >= 1) watch_word += "(D" + std::to_string(delay) + ")";
   Trace_Picture_Watch(first, last, watch_word);
-  auto four_corners = [&](int out[8]) {
-    out[0] = number(8), out[1] = number(9);
+  // Corner 1 is the X and Y the operation has read: each argument is read
+  // once (a random-number ID draws once).
+  auto four_corners = [&](int32_t x, int32_t y, int out[8]) {
+    out[0] = x, out[1] = y;
     for (int k = 0; k < 6; k++) out[2 + k] = number(20 + k);
   };
   if (operation == 0) {
@@ -83,7 +85,7 @@ bool Event_Interpreter::Command_Picture() {
     if (kind == 0 || kind == 1 || kind == 3 || kind == 4) {
       if (corners) {
         int k[8];
-        four_corners(k);
+        four_corners(x, y, k);
         Show_Pictures_Free_Transform(first, last, name, dx, dy, k, pattern, opacity, setup_flags, frames,
                                      Picture_Unchanged, Picture_Unchanged, Picture_Unchanged, anchor, colour,
                                      delay, relative);
@@ -101,7 +103,7 @@ bool Event_Interpreter::Command_Picture() {
     const int pattern = number(6), opacity = number(7), x = number(8), y = number(9), angle = number(11);
     if (corners) {
       int k[8];
-      four_corners(k);
+      four_corners(x, y, k);
       Move_Pictures_Free_Transform(first, last, k, pattern, opacity, blend, frames, Picture_Unchanged,
                                    Picture_Unchanged, Picture_Unchanged, colour, delay, relative);
     } else {

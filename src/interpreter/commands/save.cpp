@@ -6,8 +6,6 @@
 #include <vector>
 
 #include "catalog/message_catalog.h"
-#include "catalog/message_fill.h"
-#include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_state_record.h"
 #include "data/save_file.h"
@@ -58,20 +56,7 @@ bool Resolve_Save_Target(Event_Interpreter& interpreter, bool by_text, const std
     out.name = Default_Save_Prefix;
   }
   if (!Save_File_Name(out.slot, out.name).empty()) return true;
-  if (out.slot < 0) return false;
-  // A name refused only for where its folder leads says which folder it is.
-  const std::string folder = File_Folder_Leading_Out(out.name);
-  if (!folder.empty())
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"セーブフォルダ %s "
-                                             u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
-                                             u"ではセーブの書き込みも読み込みもできません"),
-                                {folder}),
-                   out.name, Get_Error_Location_Text());
-  else
-    Show_Error_Box(
-        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-        out.name, Get_Error_Location_Text());
+  if (out.slot >= 0) Report_Name_Outside_Game_Folder(out.name, true);
   return false;
 }
 

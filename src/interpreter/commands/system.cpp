@@ -12,6 +12,7 @@
 #include "catalog/message_catalog.h"
 #include "data/file_layer.h"
 #include "data/image_files.h"
+#include "data/save_file.h"
 #include "data/save_manager.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
@@ -39,13 +40,12 @@ namespace {
 // cannot exhaust memory.
 constexpr int64_t Picture_Tile_Max_Slot = 10000;
 
-// The game-folder path of a script's name, or "" after the report.
+// The game-folder path of a script's name, or "" after the report (a name
+// in the save folder linked out of the game folder says so).
 std::string Confined(const std::string& name) {
   std::string full = Safe_Game_Path(name);
   if (full.empty() || name.empty()) {
-    Show_Error_Box(
-        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-        name, Get_Error_Location_Text());
+    Report_Name_Outside_Game_Folder(name, false);
     return "";
   }
   return full;
@@ -91,7 +91,8 @@ void Screen_Capture_Command(const std::string& name, bool png) {
                    Get_Error_Location_Text());
     return;
   }
-  Release_Cached_Game_File(name);
+  // The pictures of the file show the capture at once.
+  Take_Changed_Picture_Files();
 }
 
 // A copy onto a target of the game folder: the target stays as it was until
