@@ -2,9 +2,9 @@
 // and shutdown.
 #pragma once
 
-#include "shell/screen_metrics.h"
 #include "shell/game_paths.h"
 #include "shell/run_settings.h"
+#include "shell/screen_metrics.h"
 
 #include <string>
 #include <vector>
@@ -51,6 +51,9 @@ void Set_Window_Title(int stage);
 // The loading screen: -1000 loads its images, -999 reseeds and releases
 // them, -100..199 draws the background and gauge with the fades.
 void Draw_Loading_Screen(int stage);
+// The 16 ms wait after each step of a loading-screen fade. The window is
+// served meanwhile; once the program must end it takes no time.
+void Wait_Loading_Step();
 // The background file name with its "<RANDn>" tags replaced for the number r.
 std::string Replace_Rand_Tags(std::string name, int r);
 // Gauge width drawn at a stage (0..100 % of the image width).

@@ -86,6 +86,8 @@ int Loading_Gauge_Width(int stage, int gauge_width) {
   return std::min(stage, 100) * gauge_width / 100; // the fade-out stages draw the whole gauge
 }
 
+void Wait_Loading_Step() { Window_Wait_Us(16000); }
+
 void Draw_Loading_Screen(int stage) {
   const Game_Settings& s = The_Game_Settings;
   Loading_Images& loading = The_Loading_Images;
@@ -128,7 +130,8 @@ void Draw_Loading_Screen(int stage) {
       Draw_String(10, 120, errors, Color_From_Rgb(255, 255, 255));
       Font_Set_Default_Size(old_size);
       Screen_Flip();
-      Time_Wait_Ms(1500);
+      // Read for 1.5 s, unless the player is asked to end or closes the window.
+      Window_Wait_Us(1500000);
     }
     return;
   }

@@ -18,7 +18,6 @@
 #include "pictures/mask_layer.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
-#include "platform/clock.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/sound.h"
@@ -156,7 +155,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   Link_Databases();
   for (int stage : {100, 130, 160, 190}) {
     Draw_Loading_Screen(stage);
-    Time_Wait_Ms(16);
+    Wait_Loading_Step();
   }
   Draw_Loading_Screen(-999);
 }
@@ -174,7 +173,7 @@ void Return_To_Title() {
   Draw_Loading_Screen(-1000);
   for (int stage : {-100, -67, -34, -1}) {
     Draw_Loading_Screen(stage);
-    Time_Wait_Ms(16);
+    Wait_Loading_Step();
   }
 }
 

@@ -24,7 +24,6 @@
 #include "pictures/mask_layer.h"
 #include "pictures/screen_state.h"
 #include "platform/clipboard.h"
-#include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/font.h"
 #include "platform/graph.h"
@@ -316,7 +315,7 @@ int Game_Main(int argc, char** argv) {
   Draw_Loading_Screen(-1000);
   for (int stage = -100; stage <= 0; stage += 10) {
     Draw_Loading_Screen(stage);
-    Time_Wait_Ms(16);
+    Wait_Loading_Step();
   }
 
   // 32-33: the game's private fonts.

@@ -8,7 +8,7 @@
 #include "data/operand_storage.h"
 #include "interpreter/compiled_state.h"
 #include "interpreter/system_values.h"
-#include "platform/clock.h"
+#include "platform/window.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
 #include "variables/variable_store.h"
@@ -372,7 +372,7 @@ bool Compile_Common_Events() {
       services.window_set_title(
           Message_Text(u"* ValWatch機能が使われているためコモンイベント高速化「オフ」で起動します。"));
     if (services.pump_messages) services.pump_messages(); // the new title shows during the wait
-    Time_Wait_Ms(400);
+    Window_Wait_Us(400000);                               // cut short when the player must end
     return false;
   }
   return true;

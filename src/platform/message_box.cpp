@@ -31,6 +31,11 @@ bool force_drawn = false;
 // forks for it and waits for. Such a copy ends with the player: it is killed
 // when the player ends, however the player ends, and never outlives it.
 volatile pid_t box_owner = 0; // the player while a box is open, else 0
+// Whether this thread opens a box. Only its fork is the box's: a fork that
+// another thread makes meanwhile (a program it starts) is none of the box's
+// business, and its copy of this flag, made from that thread, is false.
+// A plain thread-local flag: reading it in a fork's child is safe.
+thread_local bool opening_box = false;
 // The box's process names itself on a page the two processes share, so
 // that the player can end it.
 std::atomic<pid_t>* box_process = nullptr;
@@ -50,7 +55,7 @@ void Before_Fork() {}
 // again; its close is seen), and a request to end or the close ends the
 // box's process, so that the box returns and the player goes on to its end.
 void In_Parent_After_Fork() {
-  if (box_owner == 0 || serving || !box_process) return;
+  if (!opening_box || box_owner == 0 || serving || !box_process) return;
   serving = true;
   // The box's process names itself first thing; a fork that failed names
   // nobody, and the box is then shown in this process.
@@ -68,7 +73,7 @@ void In_Parent_After_Fork() {
 }
 
 void In_Child_After_Fork() {
-  if (box_owner == 0) return;
+  if (!opening_box || box_owner == 0) return;
   prctl(PR_SET_PDEATHSIG, SIGKILL);
   if (getppid() != box_owner) _exit(1); // the player ended before the line above
   if (box_process) box_process->store(getpid());
@@ -90,8 +95,12 @@ struct Open_Box {
     if (box_process) box_process->store(0);
     box_ended = false;
     box_owner = getpid();
+    opening_box = true;
   }
-  ~Open_Box() { box_owner = 0; }
+  ~Open_Box() {
+    opening_box = false;
+    box_owner = 0;
+  }
   Open_Box(const Open_Box&) = delete;
   Open_Box& operator=(const Open_Box&) = delete;
 };

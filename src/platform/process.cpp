@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/window.h"
 
 #include <SDL_hints.h>
 #include <signal.h>
@@ -61,10 +62,19 @@ bool Process_Spawn(const std::vector<std::string>& arguments) {
   if (launcher.spawn) return launcher.spawn(arguments);
   std::vector<char*> argv = Argument_Vector(arguments);
   pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) return false;
+  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || pid <= 0) return false;
+  // The window is served while the program runs (an opener may run a browser
+  // until it is closed). Asked to end, or its window closed, the player stops
+  // waiting and leaves the program running.
   int status = 0;
-  if (waitpid(pid, &status, 0) != pid) return false;
-  return WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  bool reaped = false;
+  auto ended = [&] {
+    const pid_t result = waitpid(pid, &status, WNOHANG);
+    reaped = result == pid;
+    return result != 0;
+  };
+  if (!Window_Wait_Us(Window_Wait_Forever, ended)) return false;
+  return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments) {

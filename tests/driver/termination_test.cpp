@@ -139,6 +139,86 @@ TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
   }
 }
 
+namespace {
+
+// The ending that comes at the start's first wait that it can come in, and
+// the player's clock then and when the player ended.
+struct Start_Ending {
+  static inline bool close = false; // the window's close button, else SIGTERM
+  static inline int64_t asked_us = -1;
+  static void At_Wait() {
+    if (asked_us >= 0) return;
+    if (close) {
+      if (!Library_Is_Initialised()) return; // no window to close yet
+      Window_Test_Request_Close();
+    } else {
+      std::raise(SIGTERM);
+    }
+    asked_us = Time_Get_Now_Us();
+  }
+};
+
+} // namespace
+
+// The start's waits (its notice of missing loading images, the loading
+// screen's fades, its notice that a value watch turns the fast common events
+// off) serve the window: a request to end, or a close, ends the wait it
+// comes in and leaves every wait after it no time. The start goes on to the
+// main loop, which ends the player through its shutdown; that pause is then
+// the only time waited. Here the request comes while the start's box about
+// the last start that did not finish waits for its answer, the close at the
+// start's first wait once the window is there.
+TEST_F(Termination_Test, ARequestOrACloseDuringTheStartsWaitsLeavesThemNoTime) {
+  constexpr int64_t Shutdown_Pause_Us = 100000; // the shutdown's own pause
+  struct Case {
+    const char* name;
+    const char* loading_image; // Game.dat's loading background
+    std::vector<Event_Command> commands;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"the notice of a missing loading image", "Picture/missing.png", {}, {}},
+      {"the loading screen's fades", "", {}, {}},
+      {"the notice that a value watch turns the fast common events off in test play",
+       "",
+       {Command(106, {}, {"ValWatch: 2000000"})},
+       {"Test_Of_Main"}},
+  };
+  for (const Case& c : cases)
+    for (bool close : {false, true}) {
+      const std::string name = std::string(c.name) + (close ? ", the window closed" : ", asked to end");
+      TearDown();
+      SetUp();
+      Game_Dat_Fixture game = Default_Game_Dat();
+      game.texts[Text_Loading_Background] = c.loading_image;
+      Common_Event_List list;
+      list.Resize(1);
+      list[0].commands = c.commands;
+      list[0].commands.push_back(Command(Event_Command_End_Code));
+      ASSERT_TRUE(Write_Small_Game(folder, list, game, Plain_System_Database())) << name;
+      Write_File("Game.ini", "[DEFAULT]\r\nStart=1\r\n");
+      Message_Box_Record(true, Message_Box_Answer_Ok, 1000); // answered after a millisecond
+      Start_Ending::close = close;
+      Start_Ending::asked_us = -1;
+      Virtual_Clock_Set_Wait_Hook(Start_Ending::At_Wait);
+      int64_t ended_us = -1;
+      Process_Set_Exit_Hook([&ended_us](int code) {
+        ended_us = Time_Get_Now_Us();
+        throw Process_Ended{code};
+      });
+      static int frames;
+      frames = 0;
+      Frame_Loop_Test_Hook = [] { ++frames; };
+      EXPECT_EQ(Run_Game(c.arguments), 0) << name;
+      Virtual_Clock_Set_Wait_Hook(nullptr);
+      ASSERT_GE(Start_Ending::asked_us, 0) << name << ": the start never waited";
+      EXPECT_EQ(frames, 0) << name << ": the game ran";
+      EXPECT_LE(ended_us - Start_Ending::asked_us, Shutdown_Pause_Us)
+          << name << ": the player waited " << (ended_us - Start_Ending::asked_us) / 1000
+          << " ms after it was asked to end";
+      EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << name << ": the shutdown ran";
+    }
+}
+
 // A report that comes once the game is over is written to the error log, but
 // no band is drawn over the game and nobody is waited for: the player ends.
 // Here a picture's text names a missing image, which the image loader

@@ -99,3 +99,70 @@ TEST(Message_Box_Process_Test, APlayerAskedToEndOrKilledWhileABoxIsOpenEndsWithI
       if (kill(p, 0) == 0) kill(p, SIGKILL), waitpid(p, nullptr, 0);
   }
 }
+
+// While the player's box is open, another of its threads starts a program
+// (here a fork that waits a little and ends with status 7). That program is
+// not the box's: it is neither tied to the thread that started it (the
+// thread ends before it) nor taken for the box, and a request to end still
+// ends the box and the player.
+TEST(Message_Box_Process_Test, AProgramAnotherThreadStartsWhileABoxIsOpenIsNotTheBoxs) {
+  X_Server server;
+  if (!server.Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
+  Scoped_Subreaper subreaper;
+  constexpr int Program_Status = 7, Program_Killed = 3, No_Program = 4;
+  const pid_t player = fork();
+  ASSERT_GE(player, 0);
+  if (player == 0) {
+    setenv("DISPLAY", server.Display().c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    Process_Catch_Termination();
+    Message_Box_Record(false);
+    pid_t program = -1;
+    std::thread starter([&program] {
+      // Once the box's process is up, a program is started; this thread then ends.
+      const Clock::time_point limit = Clock::now() + std::chrono::seconds(5);
+      while (Children_Of(getpid()).empty() && Clock::now() < limit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      if (Children_Of(getpid()).empty()) return; // no box to be shown
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+      program = fork();
+      if (program == 0) {
+        const timespec pause = {0, 400 * 1000 * 1000};
+        nanosleep(&pause, nullptr);
+        _exit(Program_Status);
+      }
+    });
+    Message_Box("Map file Data/MapData/Village.mps does not exist", "Read Error", Message_Box_Ok);
+    starter.join();
+    if (program <= 0) _exit(No_Program);
+    int status = 0;
+    if (waitpid(program, &status, 0) != program) _exit(No_Program);
+    _exit(WIFEXITED(status) && WEXITSTATUS(status) == Program_Status ? 0 : Program_Killed);
+  }
+  // The box is up and the program started (its thread ended) before the
+  // player is asked to end.
+  const Clock::time_point wait_for_box = Clock::now() + std::chrono::seconds(5);
+  while (Children_Of(player).size() < 2 && Clock::now() < wait_for_box &&
+         waitpid(player, nullptr, WNOHANG) == 0)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  int status = 0;
+  if (waitpid(player, &status, WNOHANG) == player) {
+    if (WIFEXITED(status) && WEXITSTATUS(status) == No_Program)
+      GTEST_SKIP() << "no desktop box can be shown on this X server";
+    FAIL() << "the player ended before it was asked to, with status " << status;
+  }
+  kill(player, SIGTERM);
+  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
+  bool ended = false;
+  while (!(ended = waitpid(player, &status, WNOHANG) == player) && Clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  if (!ended) {
+    kill(player, SIGKILL);
+    waitpid(player, nullptr, 0);
+    FAIL() << "the player goes on with its box open";
+  }
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the program was " << (WEXITSTATUS(status) == Program_Killed ? "killed" : "not started")
+      << " (status " << status << ")";
+}
