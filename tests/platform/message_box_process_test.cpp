@@ -51,6 +51,15 @@ private:
   int old_ = 0;
 };
 
+// In a forked child: the player's side of a box, on the test's X server,
+// with its termination handlers and boxes shown for real.
+void Become_A_Player_On(const X_Server& server) {
+  setenv("DISPLAY", server.Display().c_str(), 1);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  Process_Catch_Termination();
+  Message_Box_Record(false);
+}
+
 } // namespace
 
 TEST(Message_Box_Process_Test, APlayerAskedToEndOrKilledWhileABoxIsOpenEndsWithItsBox) {
@@ -67,10 +76,7 @@ TEST(Message_Box_Process_Test, APlayerAskedToEndOrKilledWhileABoxIsOpenEndsWithI
     ASSERT_GE(player, 0);
     if (player == 0) {
       // The player at start-up, with its report on the desktop.
-      setenv("DISPLAY", server.Display().c_str(), 1);
-      setenv("SDL_VIDEODRIVER", "x11", 1);
-      Process_Catch_Termination();
-      Message_Box_Record(false);
+      Become_A_Player_On(server);
       Message_Box("Map file Data/MapData/Village.mps does not exist", "Read Error", Message_Box_Ok);
       _exit(0);
     }
@@ -113,10 +119,7 @@ TEST(Message_Box_Process_Test, AProgramAnotherThreadStartsWhileABoxIsOpenIsNotTh
   const pid_t player = fork();
   ASSERT_GE(player, 0);
   if (player == 0) {
-    setenv("DISPLAY", server.Display().c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    Process_Catch_Termination();
-    Message_Box_Record(false);
+    Become_A_Player_On(server);
     pid_t program = -1;
     std::thread starter([&program] {
       // Once the box's process is up, a program is started; this thread then ends.
