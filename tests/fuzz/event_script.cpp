@@ -38,6 +38,7 @@
 #include "data/common_event.h"
 #include "data/event_command.h"
 #include "data/file_layer.h"
+#include "data/game_settings.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
 #include "driver/game_main.h"
@@ -66,12 +67,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Frames_Per_Input = 200;
+// One second of play: the frames after the first few mostly run the same
+// parallel scripts again, at about a millisecond each under the sanitizers.
+constexpr int Frames_Per_Input = 60;
 // How long a frame's scripts may run before the guard stops them and reports
 // that the frame took too long (a game's own limit is ten seconds): long
-// enough for a frame of a few thousand commands under the sanitizers, short
-// enough that an endless loop costs little.
-constexpr int64_t Frame_Script_Budget_Us = 50000;
+// enough for a frame of many thousand commands under the sanitizers (4,000
+// variable commands take about one millisecond), short enough that an
+// endless loop costs little.
+constexpr int64_t Frame_Script_Budget_Us = 10000;
 // A game that returns to its title every frame rebuilds its world each time:
 // a few returns show the way back, more only repeat it.
 constexpr int Title_Returns_Per_Input = 2;
@@ -79,7 +83,7 @@ constexpr int Title_Returns_Per_Input = 2;
 // scripts after the budget above, but one command may run on).
 constexpr double Frame_Limit_Seconds = 30.0;
 // An input plays no longer than this in real time, whatever its frames cost.
-constexpr double Input_Limit_Seconds = 4.0;
+constexpr double Input_Limit_Seconds = 1.0;
 
 // Every code with a handler.
 const std::vector<int32_t>& Code_Table() {
@@ -331,7 +335,12 @@ const std::map<std::string, std::string>& Fixed_Game_Files(const fs::path& root)
     const fs::path made = root / "fixed";
     const std::string folder = made.string() + "/";
     fs::create_directories(folder + "Data/BasicData");
-    Write_Fixture_File(folder + "Data/BasicData/Game.dat", Game_Dat_Bytes(Default_Game_Dat()));
+    // Chips of 16 pixels make a screen of 320 by 240: each of the screen-sized
+    // graphs the player makes at every start and clears or copies every frame
+    // is a quarter of the default's, and the map shows as many cells.
+    Game_Dat_Fixture game_dat = Default_Game_Dat();
+    game_dat.bytes[Byte_Chip_Size] = 0x10;
+    Write_Fixture_File(folder + "Data/BasicData/Game.dat", Game_Dat_Bytes(game_dat));
     Write_Tile_Set_Data(folder + "Data/BasicData/TileSetData.dat", Tile_Set_List());
     Database user;
     Add_Db_Type(user, "T", {{"n", 1, 3}, {"s", 2}}, {"r0", "r1"}, {{1}, {2}}, {{"x"}, {"y"}});
