@@ -217,6 +217,17 @@ int Graph_Make(int width, int height, int no_alpha) {
   return Graph_Make_Drawable(width, height, no_alpha ? 0 : 1);
 }
 
+int Graph_Clear_Drawable(int graph, int width, int height) {
+  Graph_Entry* entry = Find_Graph(graph);
+  // A store shared with a region or with another graph is not its own.
+  if (!entry || !entry->store || !entry->drawable || entry->alpha || entry->is_blend || entry->x0 != 0 ||
+      entry->y0 != 0 || entry->width != width || entry->height != height || entry->store->width != width ||
+      entry->store->height != height || entry->store.use_count() != 1)
+    return -1;
+  std::fill(entry->store->pixels.begin(), entry->store->pixels.end(), 0xFF000000u);
+  return 0;
+}
+
 int Graph_Derive_Region(int x, int y, int width, int height, int source) {
   Graph_Entry* src = Find_Graph(source);
   if (!src) return -1;
