@@ -404,6 +404,15 @@ void Write_Game(const fs::path& root, const fs::path& game, const std::vector<Ev
   Write_Map_File(folder + "Data/MapData/Start.mps", map);
   std::error_code ignored;
   fs::create_directory_symlink("../outside", folder + "out", ignored);
+  // The folders look as old as an installed game's: the file layer trusts a
+  // listing of a folder unchanged for a few seconds, and lists a folder
+  // changed just now again at every name it does not find there.
+  const auto settled = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  std::error_code error;
+  fs::last_write_time(game, settled, error);
+  for (auto it = fs::recursive_directory_iterator(game, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (!it->is_symlink() && it->is_directory()) fs::last_write_time(it->path(), settled, ignored);
 }
 
 int frames = 0, title_returns = 0;
