@@ -22,6 +22,7 @@
 // Smoke run: build/NAME/tests/fuzz_event_script --runs=10
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -52,6 +53,7 @@
 #include "platform/message_box.h"
 #include "platform/midi.h"
 #include "platform/process.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -426,6 +428,9 @@ void Each_Frame() {
     std::abort();
   }
   last_frame = now;
+  // A frame's worth of sound, mixed here (see the start).
+  static float sound[2 * 48000 / 60];
+  Sound_Render_Offline(sound, std::min(Sound_Mixer_Rate() / 60, 48000 / 60));
   const bool out_of_time = std::chrono::duration<double>(now - input_start).count() > Input_Limit_Seconds;
   // The step asked for the title: the world is built again before the next frame.
   if (The_Runtime_State.scene_index == 0) ++title_returns;
@@ -503,6 +508,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Virtual_Clock_Enable(true, 1000000, true);
   Interpreter_Set_Frame_Time_Limit_Us(Frame_Script_Budget_Us);
   Midi_Set_Soundfont_Setting(soundfont.string());
+  // The mixer runs offline and the frames pull it: the same mixing as on an
+  // audio device, without the device, its thread, and the waits for that
+  // thread to take each change (a few milliseconds at every stop of a sound).
+  Sound_Config sound;
+  sound.offline = true;
+  Sound_Init(sound);
   Message_Box_Record(true);
   Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
   Process_Launcher no_programs;
