@@ -20,6 +20,7 @@
 // the rest to the map event.
 //
 // Smoke run: build/NAME/tests/fuzz_event_script --runs=10
+#include <SDL.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -482,6 +483,14 @@ std::vector<std::string> Fuzz_Seeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fs::path root = Fuzz_Work_Folder("fuzz_event_script");
   static const fs::path game = root / "game";
+  // SDL's video, events and pads stay started between the inputs: each
+  // start of the library takes a reference to them rather than starting
+  // them again (listing the devices, loading their libraries).
+  static const bool sdl_held = [] {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+  }();
+  (void)sdl_held;
   // The MIDI player makes its synthesiser at every start: with the smallest
   // soundfont rather than an installed one of megabytes.
   static const fs::path soundfont = [] {
