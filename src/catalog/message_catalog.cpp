@@ -32,18 +32,29 @@ struct Catalog_Text {
 };
 
 struct Catalog {
-  std::map<std::u16string, Catalog_Text> texts;
+  using Table = std::map<std::u16string, Catalog_Text>;
+  // Each language's table is built once, at its first use: the language
+  // changes several times in every start and title return (Game.dat, then the
+  // system's language), and a switch back only selects the table again.
+  Table tables[2];
+  Table none; // a language without texts
+  const Table* texts = &none;
   int built_for = -1;
   std::mutex lock;
 
   void Refresh() {
     if (built_for == Message_Language || std::this_thread::get_id() != Main_Thread()) return;
-    texts.clear();
     built_for = Message_Language;
-    if (built_for != 0 && built_for != 1) return;
+    if (built_for != 0 && built_for != 1) {
+      texts = &none;
+      return;
+    }
+    Table& table = tables[built_for];
+    texts = &table;
+    if (!table.empty()) return;
     for (const Message_Row& row : Rows) {
       const char16_t* text = built_for == 1 ? row.english : row.japanese ? row.japanese : row.key;
-      Catalog_Text& entry = texts[row.key];
+      Catalog_Text& entry = table[row.key];
       entry.wide = text;
       entry.utf8 = U16_To_Utf8(entry.wide);
     }
@@ -66,8 +77,8 @@ const char* Message_Text(std::u16string key) {
   Catalog& catalog = Narrow_Catalog();
   std::lock_guard<std::mutex> hold(catalog.lock);
   catalog.Refresh();
-  auto found = catalog.texts.find(key);
-  if (found == catalog.texts.end()) return Error_String;
+  auto found = catalog.texts->find(key);
+  if (found == catalog.texts->end()) return Error_String;
   thread_local std::string ring[30];
   thread_local int index = 0;
   index = (index + 1) % 30;
@@ -79,8 +90,8 @@ const char16_t* Message_Text_Wide(std::u16string key) {
   Catalog& catalog = Wide_Catalog();
   std::lock_guard<std::mutex> hold(catalog.lock);
   catalog.Refresh();
-  auto found = catalog.texts.find(key);
-  if (found == catalog.texts.end()) return Error_String_Wide;
+  auto found = catalog.texts->find(key);
+  if (found == catalog.texts->end()) return Error_String_Wide;
   return found->second.wide.c_str();
 }
 

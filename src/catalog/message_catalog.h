@@ -17,8 +17,7 @@
 // ring of 30 results; "<ERROR STRING>" when the key is not in the table.
 const char* Message_Text(std::u16string key);
 
-// The same lookup in wide (UTF-16) form, valid until the next call after a
-// language change.
+// The same lookup in wide (UTF-16) form, valid for the life of the process.
 const char16_t* Message_Text_Wide(std::u16string key);
 
 // One row of the message table.

@@ -94,6 +94,10 @@ int Graph_Load_Blend(const std::string& path);
 // transparent with it. Handle or -1 (sizes must be 1..16384).
 int Graph_Make_Drawable(int width, int height, int alpha = 0);
 int Graph_Make(int width, int height, int no_alpha = 0);
+// Clears a graph as Graph_Make_Drawable(width, height) makes it (drawable,
+// without alpha, of that size and pixels of its own) to opaque black, as
+// though made again; -1, and nothing changes, for any other graph.
+int Graph_Clear_Drawable(int graph, int width, int height);
 // A view of a rectangle of `source` sharing its pixels; the rectangle is clipped
 // to the source. Handle or -1 (nothing left after clipping).
 int Graph_Derive_Region(int x, int y, int width, int height, int source);

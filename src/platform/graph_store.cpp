@@ -217,6 +217,17 @@ int Graph_Make(int width, int height, int no_alpha) {
   return Graph_Make_Drawable(width, height, no_alpha ? 0 : 1);
 }
 
+int Graph_Clear_Drawable(int graph, int width, int height) {
+  Graph_Entry* entry = Find_Graph(graph);
+  // A store shared with a region or with another graph is not its own.
+  if (!entry || !entry->store || !entry->drawable || entry->alpha || entry->is_blend || entry->x0 != 0 ||
+      entry->y0 != 0 || entry->width != width || entry->height != height || entry->store->width != width ||
+      entry->store->height != height || entry->store.use_count() != 1)
+    return -1;
+  std::fill(entry->store->pixels.begin(), entry->store->pixels.end(), 0xFF000000u);
+  return 0;
+}
+
 int Graph_Derive_Region(int x, int y, int width, int height, int source) {
   Graph_Entry* src = Find_Graph(source);
   if (!src) return -1;
@@ -445,12 +456,18 @@ int Draw_Screen_Copy_To_Graph(int x1, int y1, int x2, int y2, int graph) {
       h = int(std::min<int64_t>(y2 - y1, dst->height - oy64));
   int ox = int(std::min<int64_t>(ox64, dst->width)), oy = int(std::min<int64_t>(oy64, dst->height));
   if (w <= 0 || h <= 0) return 0;
-  std::vector<uint32_t> rows; // source and destination may share a store
-  rows.resize(std::size_t(w) * h);
-  for (int y = 0; y < h; ++y) std::memcpy(&rows[std::size_t(y) * w], s.Row(y1 + y) + x1, std::size_t(w) * 4);
+  // A destination that shares the screen's store (a region of it) is copied
+  // through a buffer; any other takes the rows straight from the screen.
+  std::vector<uint32_t> rows;
+  const bool shared = dst->store.get() == s.store;
+  if (shared) {
+    rows.resize(std::size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+      std::memcpy(&rows[std::size_t(y) * w], s.Row(y1 + y) + x1, std::size_t(w) * 4);
+  }
   for (int y = 0; y < h; ++y) {
     uint32_t* out = dst->Row(oy + y) + ox;
-    std::memcpy(out, &rows[std::size_t(y) * w], std::size_t(w) * 4);
+    std::memcpy(out, shared ? &rows[std::size_t(y) * w] : s.Row(y1 + y) + x1, std::size_t(w) * 4);
     if (!dst->alpha)
       for (int x = 0; x < w; ++x) out[x] |= 0xFF000000u;
   }

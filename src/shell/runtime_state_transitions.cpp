@@ -39,12 +39,16 @@ int Weight_Left(int32_t remaining, int32_t total) {
 } // namespace
 
 void Runtime_State::Create_Work_Graphs() {
-  if (frozen_screen != -1) Graph_Delete(frozen_screen);
-  if (frozen_map != -1) Graph_Delete(frozen_map);
   int scale = The_Screen_Metrics.scale > 0 ? The_Screen_Metrics.scale : 1;
   int w = The_Screen_Metrics.width / scale * scale, h = The_Screen_Metrics.height / scale * scale;
-  frozen_screen = Graph_Make_Drawable(w, h);
-  frozen_map = Graph_Make_Drawable(w, h);
+  // A start and each return to the title ask for fresh work graphs three
+  // times: one still of the screen's size is cleared, as though made again,
+  // rather than replaced by a new one.
+  for (int32_t* graph : {&frozen_screen, &frozen_map}) {
+    if (*graph != -1 && Graph_Clear_Drawable(*graph, w, h) == 0) continue;
+    if (*graph != -1) Graph_Delete(*graph);
+    *graph = Graph_Make_Drawable(w, h);
+  }
   reserved_event = -1;
 }
 

@@ -214,13 +214,22 @@ TEST(Message_Text, Ring_Of_Thirty_Is_Not_Advanced_By_Misses) {
   EXPECT_STREQ(first, "Left Shift");
 }
 
-TEST(Message_Text, Wide_Pointer_Lives_Until_The_Next_Wide_Lookup_After_A_Change) {
+TEST(Message_Text, Wide_Pointer_Lives_Through_Changes_Of_Language) {
   Language_Scope scope;
   Message_Language = 1;
   const char16_t* text = Message_Text_Wide(u"エラー");
-  Message_Language = 0;
+  // A start flips the language from Game.dat's to the system's and back.
+  for (int language : {0, 2, 1, 0, 1}) {
+    Message_Language = language;
+    Message_Text_Wide(u"左Shift");
+    Message_Text(u"左Shift");
+  }
   EXPECT_EQ(std::u16string(text), u"Error");
+  Message_Language = 0;
   EXPECT_EQ(std::u16string(Message_Text_Wide(u"エラー")), u"エラー");
+  EXPECT_EQ(std::u16string(text), u"Error");
+  Message_Language = 2;
+  EXPECT_STREQ(Message_Text(u"エラー"), "<ERROR STRING>");
 }
 
 TEST(Message_Text, Another_Thread_Never_Rebuilds_The_Table) {

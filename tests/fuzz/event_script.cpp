@@ -20,8 +20,10 @@
 // the rest to the map event.
 //
 // Smoke run: build/NAME/tests/fuzz_event_script --runs=10
+#include <SDL.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdint>
@@ -38,6 +40,7 @@
 #include "data/common_event.h"
 #include "data/event_command.h"
 #include "data/file_layer.h"
+#include "data/game_settings.h"
 #include "data/map_data.h"
 #include "data/tile_set.h"
 #include "driver/game_main.h"
@@ -51,6 +54,7 @@
 #include "platform/message_box.h"
 #include "platform/midi.h"
 #include "platform/process.h"
+#include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -66,12 +70,15 @@ namespace fs = std::filesystem;
 
 namespace {
 
-constexpr int Frames_Per_Input = 200;
+// One second of play: the frames after the first few mostly run the same
+// parallel scripts again, at about a millisecond each under the sanitizers.
+constexpr int Frames_Per_Input = 60;
 // How long a frame's scripts may run before the guard stops them and reports
 // that the frame took too long (a game's own limit is ten seconds): long
-// enough for a frame of a few thousand commands under the sanitizers, short
-// enough that an endless loop costs little.
-constexpr int64_t Frame_Script_Budget_Us = 50000;
+// enough for a frame of many thousand commands under the sanitizers (4,000
+// variable commands take about one millisecond), short enough that an
+// endless loop costs little.
+constexpr int64_t Frame_Script_Budget_Us = 10000;
 // A game that returns to its title every frame rebuilds its world each time:
 // a few returns show the way back, more only repeat it.
 constexpr int Title_Returns_Per_Input = 2;
@@ -79,7 +86,7 @@ constexpr int Title_Returns_Per_Input = 2;
 // scripts after the budget above, but one command may run on).
 constexpr double Frame_Limit_Seconds = 30.0;
 // An input plays no longer than this in real time, whatever its frames cost.
-constexpr double Input_Limit_Seconds = 4.0;
+constexpr double Input_Limit_Seconds = 1.0;
 
 // Every code with a handler.
 const std::vector<int32_t>& Code_Table() {
@@ -331,7 +338,12 @@ const std::map<std::string, std::string>& Fixed_Game_Files(const fs::path& root)
     const fs::path made = root / "fixed";
     const std::string folder = made.string() + "/";
     fs::create_directories(folder + "Data/BasicData");
-    Write_Fixture_File(folder + "Data/BasicData/Game.dat", Game_Dat_Bytes(Default_Game_Dat()));
+    // Chips of 16 pixels make a screen of 320 by 240: each of the screen-sized
+    // graphs the player makes at every start and clears or copies every frame
+    // is a quarter of the default's, and the map shows as many cells.
+    Game_Dat_Fixture game_dat = Default_Game_Dat();
+    game_dat.bytes[Byte_Chip_Size] = 0x10;
+    Write_Fixture_File(folder + "Data/BasicData/Game.dat", Game_Dat_Bytes(game_dat));
     Write_Tile_Set_Data(folder + "Data/BasicData/TileSetData.dat", Tile_Set_List());
     Database user;
     Add_Db_Type(user, "T", {{"n", 1, 3}, {"s", 2}}, {"r0", "r1"}, {{1}, {2}}, {{"x"}, {"y"}});
@@ -395,6 +407,15 @@ void Write_Game(const fs::path& root, const fs::path& game, const std::vector<Ev
   Write_Map_File(folder + "Data/MapData/Start.mps", map);
   std::error_code ignored;
   fs::create_directory_symlink("../outside", folder + "out", ignored);
+  // The folders look as old as an installed game's: the file layer trusts a
+  // listing of a folder unchanged for a few seconds, and lists a folder
+  // changed just now again at every name it does not find there.
+  const auto settled = fs::file_time_type::clock::now() - std::chrono::minutes(1);
+  std::error_code error;
+  fs::last_write_time(game, settled, error);
+  for (auto it = fs::recursive_directory_iterator(game, error);
+       !error && it != fs::recursive_directory_iterator(); it.increment(error))
+    if (!it->is_symlink() && it->is_directory()) fs::last_write_time(it->path(), settled, ignored);
 }
 
 int frames = 0, title_returns = 0;
@@ -408,6 +429,9 @@ void Each_Frame() {
     std::abort();
   }
   last_frame = now;
+  // A frame's worth of sound, mixed here (see the start).
+  static float sound[2 * 48000 / 60];
+  Sound_Render_Offline(sound, std::min(Sound_Mixer_Rate() / 60, 48000 / 60));
   const bool out_of_time = std::chrono::duration<double>(now - input_start).count() > Input_Limit_Seconds;
   // The step asked for the title: the world is built again before the next frame.
   if (The_Runtime_State.scene_index == 0) ++title_returns;
@@ -459,6 +483,14 @@ std::vector<std::string> Fuzz_Seeds() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   static const fs::path root = Fuzz_Work_Folder("fuzz_event_script");
   static const fs::path game = root / "game";
+  // SDL's video, events and pads stay started between the inputs: each
+  // start of the library takes a reference to them rather than starting
+  // them again (listing the devices, loading their libraries).
+  static const bool sdl_held = [] {
+    SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+    return SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS) == 0;
+  }();
+  (void)sdl_held;
   // The MIDI player makes its synthesiser at every start: with the smallest
   // soundfont rather than an installed one of megabytes.
   static const fs::path soundfont = [] {
@@ -485,6 +517,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Virtual_Clock_Enable(true, 1000000, true);
   Interpreter_Set_Frame_Time_Limit_Us(Frame_Script_Budget_Us);
   Midi_Set_Soundfont_Setting(soundfont.string());
+  // The mixer runs offline and the frames pull it: the same mixing as on an
+  // audio device, without the device, its thread, and the waits for that
+  // thread to take each change (a few milliseconds at every stop of a sound).
+  Sound_Config sound;
+  sound.offline = true;
+  Sound_Init(sound);
   Message_Box_Record(true);
   Process_Set_Exit_Hook([](int code) { throw Process_Ended{code}; });
   Process_Launcher no_programs;

@@ -183,4 +183,42 @@ TEST_F(Transition_Test, TheMapDisplayFreezeDrawsItsCopyInPlaceOfTheMap) {
   EXPECT_EQ(Graph_Get_Pixel(Back_Buffer_Screen, 319, 239), 0xFF1E3C5Au);
 }
 
+// The work graphs asked for again (three times in each start and return to
+// the title): kept and cleared while of the screen's size and their own,
+// made afresh when gone, of another size or shared with a region.
+TEST_F(Transition_Test, WorkGraphsAskedForAgainAreClearedOrMadeAfresh) {
+  Runtime_State& rs = The_Runtime_State;
+  auto size_of = [](int32_t graph) {
+    int w = 0, h = 0;
+    return Graph_Get_Size(graph, &w, &h) == 0 ? std::to_string(w) + "x" + std::to_string(h) : "gone";
+  };
+  Draw_Box(0, 0, 320, 240, Color_From_Rgb(30, 60, 90), 1);
+  ASSERT_TRUE(rs.Freeze_Screen());
+  Draw_Screen_Copy_To_Graph(0, 0, 320, 240, rs.frozen_map);
+  const int32_t screen = rs.frozen_screen, map = rs.frozen_map;
+  ASSERT_EQ(Graph_Get_Pixel(screen, 5, 5), 0xFF1E3C5Au);
+  rs.Create_Work_Graphs();
+  EXPECT_EQ(rs.frozen_screen, screen);
+  EXPECT_EQ(rs.frozen_map, map);
+  EXPECT_EQ(Graph_Get_Pixel(screen, 5, 5), 0xFF000000u);
+  EXPECT_EQ(Graph_Get_Pixel(map, 319, 239), 0xFF000000u);
+
+  // One deleted under the state, one shared with a region of it.
+  Graph_Delete(map);
+  const int32_t region = Graph_Derive_Region(0, 0, 8, 8, screen);
+  Draw_Screen_Copy_To_Graph(0, 0, 320, 240, screen);
+  rs.Create_Work_Graphs();
+  EXPECT_EQ(size_of(rs.frozen_map), "320x240");
+  EXPECT_EQ(size_of(rs.frozen_screen), "320x240");
+  EXPECT_EQ(Graph_Get_Pixel(region, 5, 5), 0xFF1E3C5Au); // the region keeps its pixels
+  EXPECT_EQ(Graph_Get_Pixel(rs.frozen_screen, 5, 5), 0xFF000000u);
+
+  // A screen of another size.
+  The_Screen_Metrics.width = 160, The_Screen_Metrics.height = 120;
+  rs.Create_Work_Graphs();
+  EXPECT_EQ(size_of(rs.frozen_screen), "160x120");
+  EXPECT_EQ(size_of(rs.frozen_map), "160x120");
+  The_Screen_Metrics.width = 320, The_Screen_Metrics.height = 240;
+}
+
 } // namespace

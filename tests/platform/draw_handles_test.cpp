@@ -150,6 +150,17 @@ TEST(Draw_Handles, ScreenCopiesAndSoftImages) {
   EXPECT_EQ(Graph_Get_Pixel(copy, 2, 2), 0xFF102030u);
   EXPECT_EQ(Graph_Get_Pixel(copy, 5, 5), 0xFF000000u); // outside the copied rectangle
 
+  // A copy of a graph into a region of itself, one pixel down and right:
+  // every row lands as it was before the copy, none is copied twice.
+  int target = Graph_Make_Drawable(8, 8);
+  ASSERT_EQ(Draw_Set_Screen(target), 0);
+  for (int y = 0; y < 8; ++y) Draw_Box(0, y, 8, y + 1, unsigned(0x10 * (y + 1)), 1);
+  int shifted = Graph_Derive_Region(1, 1, 7, 7, target);
+  ASSERT_EQ(Draw_Screen_Copy_To_Graph(0, 0, 8, 8, shifted), 0);
+  for (int y = 1; y < 8; ++y) EXPECT_EQ(Graph_Get_Pixel(target, 3, y), 0xFF000000u | unsigned(0x10 * y)) << y;
+  EXPECT_EQ(Graph_Get_Pixel(target, 3, 0), 0xFF000010u);
+  ASSERT_EQ(Draw_Set_Screen(-2), 0);
+
   int soft = Soft_Image_Make(8, 8);
   ASSERT_GT(soft, 0);
   EXPECT_EQ(Soft_Image_From_Draw_Screen(0, 0, 8, 8, soft), 0);
