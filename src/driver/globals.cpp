@@ -29,6 +29,7 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/debug_panel.h"
+#include "platform/font.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
@@ -189,10 +190,11 @@ void Reset_World() {
   // fresh world's screen record holds none.
   The_Screen_State.map_shot_image.Release();
   The_Screen_State.full_shot_image.Release();
-  // The screen the last game drew on, and the sound settings its start
-  // chose, go with it.
+  // The screen the last game drew on, and the sound settings and the face
+  // language its start chose, go with it.
   Screen_Reset_Back_Buffer();
   Sound_Reset_Settings();
+  Font_Reset_Language();
 #define RESET_LIVE_OBJECT(type, name, initial) name = type initial;
   LIVE_OBJECTS_BEFORE_DOWNLOAD(RESET_LIVE_OBJECT)
   LIVE_OBJECTS_AFTER_DOWNLOAD(RESET_LIVE_OBJECT)
