@@ -55,6 +55,7 @@ using Name_Map_Lists = std::array<std::vector<Name_Index>, 3>;
 using Item_Table = std::vector<std::vector<int32_t>>;
 using Int_List = std::vector<int32_t>;
 using Handle = void*;
+using Interpreter_List = std::vector<Event_Interpreter>;
 } // namespace
 
 // The records of the runtime shell that constructors below read come first;
@@ -150,6 +151,7 @@ using Handle = void*;
   X(Loading_Images, The_Loading_Images, {})                                                                    \
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})                                                                               \
+  X(Interpreter_List, Interpreters_Kept_Through_Load, {})                                                      \
   X(System_Value_State, The_System_Value_State, {})
 
 namespace {

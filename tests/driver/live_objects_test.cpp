@@ -13,6 +13,7 @@
 #include "data/save_manager.h"
 #include "driver/frame_meter.h"
 #include "driver/loading_screen.h"
+#include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
@@ -133,6 +134,7 @@ void Dirty_Every_Live_Object() {
   The_Loading_Images.r_taken = true;
   Title_Return_Reason = 2;
   Game_Loaded_Flag = 1;
+  Interpreters_Kept_Through_Load.resize(1);
   The_System_Value_State.clock_offset_seconds = 60;
   Crt_Srand(4321);
 }
