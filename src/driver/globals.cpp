@@ -29,6 +29,7 @@
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/debug_panel.h"
+#include "platform/font.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
@@ -54,6 +55,7 @@ using Name_Map_Lists = std::array<std::vector<Name_Index>, 3>;
 using Item_Table = std::vector<std::vector<int32_t>>;
 using Int_List = std::vector<int32_t>;
 using Handle = void*;
+using Interpreter_List = std::vector<Event_Interpreter>;
 } // namespace
 
 // The records of the runtime shell that constructors below read come first;
@@ -149,6 +151,7 @@ using Handle = void*;
   X(Loading_Images, The_Loading_Images, {})                                                                    \
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})                                                                               \
+  X(Interpreter_List, Interpreters_Kept_Through_Load, {})                                                      \
   X(System_Value_State, The_System_Value_State, {})
 
 namespace {
@@ -189,10 +192,11 @@ void Reset_World() {
   // fresh world's screen record holds none.
   The_Screen_State.map_shot_image.Release();
   The_Screen_State.full_shot_image.Release();
-  // The screen the last game drew on, and the sound settings its start
-  // chose, go with it.
+  // The screen the last game drew on, and the sound settings and the face
+  // language its start chose, go with it.
   Screen_Reset_Back_Buffer();
   Sound_Reset_Settings();
+  Font_Reset_Language();
 #define RESET_LIVE_OBJECT(type, name, initial) name = type initial;
   LIVE_OBJECTS_BEFORE_DOWNLOAD(RESET_LIVE_OBJECT)
   LIVE_OBJECTS_AFTER_DOWNLOAD(RESET_LIVE_OBJECT)

@@ -28,6 +28,8 @@
 // 1 English (and other Latin), 2 simplified Chinese, 3 traditional Chinese,
 // 4 Korean.
 int Font_Set_Language(int language);
+// Back to the language of a fresh process, Japanese, for a later game.
+void Font_Reset_Language();
 
 // Registers a font file (".ttf", ".ttc") for this run; 0 or -1. The file is
 // read by path here, not through the game's file layer: the caller hands it

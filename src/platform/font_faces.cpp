@@ -19,7 +19,8 @@ namespace {
 
 FT_Library library = nullptr;
 bool library_failed = false;
-int language = 0;
+constexpr int Fresh_Language = 0; // Japanese
+int language = Fresh_Language;
 
 // Every face opened, by file and index; kept open for the run.
 std::map<std::pair<std::string, int>, FT_Face> open_faces;
@@ -407,6 +408,8 @@ int Font_Set_Language(int lang) {
   }
   return 0;
 }
+
+void Font_Reset_Language() { Font_Set_Language(Fresh_Language); }
 
 int Font_Add_Private_File(const std::string& path) {
   FT_Library lib = Font_Library();

@@ -51,6 +51,7 @@ struct Frame_Meter_State;
 struct Game_Random_State;
 struct System_Value_State;
 struct Loading_Images;
+struct Event_Interpreter;
 
 using Name_Index = std::map<std::string, int>; // name -> number
 
@@ -149,6 +150,10 @@ extern int Title_Gauge_Flag;    // the window-title template shows the loading g
 extern Loading_Images The_Loading_Images; // the loading screen's images and its random number
 extern int Title_Return_Reason; // the reset cause: 1 reset key, 2 the return-to-title command
 extern int Game_Loaded_Flag;    // a saved game was just loaded by an event command
+// The callees of the main interpreter that the last load by an event command
+// replaced: the command that loaded may be one of them and returns through
+// them; kept until the next load.
+extern std::vector<Event_Interpreter> Interpreters_Kept_Through_Load;
 extern System_Value_State The_System_Value_State; // clock, clipboard and map values no saved record holds
 
 // A fresh world: every live object back to its value before the start-up.

@@ -13,12 +13,14 @@
 #include "data/save_manager.h"
 #include "driver/frame_meter.h"
 #include "driver/loading_screen.h"
+#include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/mask_layer.h"
 #include "pictures/picture_list.h"
 #include "pictures/screen_state.h"
 #include "platform/back_buffer.h"
+#include "platform/font_internal.h"
 #include "platform/graph.h"
 #include "platform/input.h"
 #include "platform/sound.h"
@@ -132,6 +134,7 @@ void Dirty_Every_Live_Object() {
   The_Loading_Images.r_taken = true;
   Title_Return_Reason = 2;
   Game_Loaded_Flag = 1;
+  Interpreters_Kept_Through_Load.resize(1);
   The_System_Value_State.clock_offset_seconds = 60;
   Crt_Srand(4321);
 }
@@ -243,6 +246,46 @@ TEST_F(Game_Folder_Test, AnOldGamesVolumeCurveGoesWithTheReset) {
   if (Library_Is_Initialised()) Library_End();
   Reset_World();
   EXPECT_EQ(Sound_Get_Volume_Curve(), 0);
+}
+
+// The face language a game's text language chose goes with the reset: a
+// later game of a language without faces of its own (8 and above keep the
+// default face) resolves faces as in a fresh process, not in the language
+// of the game before it.
+TEST_F(Game_Folder_Test, AGamesFaceLanguageGoesWithTheReset) {
+  static int language;
+  const int fresh = 0; // a fresh process's: Japanese
+  struct Game_Case {
+    const char* name;
+    int8_t text_language; // Game.dat's code-page byte
+    int faces;            // the face language while the game runs
+  };
+  const Game_Case games[] = {
+      {"a Korean game", 2, 4},
+      {"then a game of language 8", 8, fresh},
+      {"a simplified Chinese game", 4, 2},
+      {"then a game of language 99", 99, fresh},
+  };
+  for (const Game_Case& game : games) {
+    if (&game != games) {
+      TearDown();
+      SetUp();
+    }
+    Game_Dat_Fixture dat = Default_Game_Dat();
+    dat.bytes.resize(std::max(dat.bytes.size(), size_t(Byte_Code_Page) + 1));
+    dat.bytes[size_t(Byte_Code_Page)] = game.text_language;
+    Write_Minimal_Game(dat);
+    language = -1;
+    Frame_Loop_Test_Hook = [] {
+      language = Font_Language_Now();
+      Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), 0) << game.name;
+    EXPECT_EQ(language, game.faces) << game.name;
+    if (Library_Is_Initialised()) Library_End();
+    Reset_World();
+    EXPECT_EQ(Font_Language_Now(), fresh) << game.name;
+  }
 }
 
 // While the window is open the reset leaves its screen as the window's

@@ -214,6 +214,9 @@ TEST_F(Drawn_Box_Test, TheWrappingFollowsTheMeasuredRuleAtItsEdges) {
   std::string sentence;
   for (int i = 0; Font_Get_String_Width(sentence + "ab ", font) <= width; ++i) sentence += "ab ";
   const std::string japanese = "ゲームデータが読み込めません。冒険の旅に出かけよう！";
+  // "ゲームデータ" in Shift-JIS: lead bytes that read as UTF-8 continuation bytes.
+  std::string shift_jis;
+  for (int i = 0; i < 4; ++i) shift_jis += "\x83\x51\x81\x5B\x83\x80\x83\x66\x81\x5B\x83\x5E";
   struct Wrap_Case {
     const char* name;
     std::string text;
@@ -236,6 +239,8 @@ TEST_F(Drawn_Box_Test, TheWrappingFollowsTheMeasuredRuleAtItsEdges) {
       {"tabs and a carriage return", "a\tb\t" + full + "\r\n\tline two\r", font},
       {"lines of their own", "one\n\n" + full + "n\ntwo", font},
       {"characters wider than the box", "全全 i 全", huge},
+      {"Shift-JIS bytes as they come", shift_jis + " " + shift_jis + shift_jis + " " + shift_jis, font},
+      {"continuation bytes first and after a space", "\x81\x82" + full + " \x83\x84\x85" + full, font},
   };
   int frame = Graph_Make(320, 240, 1);
   Draw_Screen_Copy_To_Graph(0, 0, 320, 240, frame);

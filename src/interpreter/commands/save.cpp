@@ -20,15 +20,6 @@ namespace {
 
 const char* const Default_Save_Prefix = "Save/SaveData";
 
-// The interpreters that ran when a saved game was loaded into the running
-// game. The load replaces the screen state and with it the main interpreter's
-// callees; the command that asked for the load may be one of them and still
-// has to return through them, so they are kept here until the next load.
-std::vector<Event_Interpreter>& Interpreters_Kept_Through_Load() {
-  static std::vector<Event_Interpreter> kept;
-  return kept;
-}
-
 // Escaped backslashes of the text escape form and doubled ones become one.
 std::string Normalise_Backslashes(const std::string& name) {
   return Replace_All(Replace_All(name, std::string("\x01\x02\x01", 3), "\\"), "\\\\", "\\");
@@ -93,8 +84,10 @@ bool Event_Interpreter::Command_Save_Load() {
           Get_Error_Location_Text(), "");
       break;
     }
-    // The callees of the main interpreter outlive the load (see above).
-    std::vector<Event_Interpreter>& kept = Interpreters_Kept_Through_Load();
+    // The load replaces the screen state and with it the main interpreter's
+    // callees; this command may run in one of them and still has to return
+    // through them, so they outlive the load.
+    std::vector<Event_Interpreter>& kept = Interpreters_Kept_Through_Load;
     kept.clear();
     kept.swap(The_Screen_State.main_interpreter.Child);
     if (!Load_Save_Slot(The_Save_Manager, target.slot, true, false, target.name)) {
