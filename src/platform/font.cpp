@@ -223,21 +223,30 @@ char32_t Next_Char(const char*& p, const char* end) {
 
 int Line_Height(const Font_Entry& f) { return f.set->size + 2 * f.set->edge; }
 
-// Width of the widest line, pixels.
-int Text_Width(const Font_Entry& f, const char* text, std::size_t length) {
-  const char *p = text, *end = text + length;
-  long pen = 0, widest = 0;
-  while (p < end) {
-    char32_t c = Next_Char(p, end);
+// The width of a text as its characters come, line by line: a line feed
+// starts a new line, other control characters take no room.
+struct Text_Pen {
+  const Font_Entry& f;
+  long pen = 0, widest = 0; // 26.6 fixed point
+
+  void Add(char32_t c) {
     if (c == '\n') {
       widest = std::max(widest, pen);
       pen = 0;
-      continue;
+    } else if (c >= 0x20) {
+      pen += f.set->Get(c).advance;
     }
-    if (c < 0x20) continue;
-    pen += f.set->Get(c).advance;
   }
-  return int((std::max(widest, pen) + 32) >> 6);
+  // Width of the widest line so far, pixels.
+  int Width() const { return int((std::max(widest, pen) + 32) >> 6); }
+};
+
+// Width of the widest line, pixels.
+int Text_Width(const Font_Entry& f, const char* text, std::size_t length) {
+  const char *p = text, *end = text + length;
+  Text_Pen pen{f};
+  while (p < end) pen.Add(Next_Char(p, end));
+  return pen.Width();
 }
 
 void Blit(const Surface& s, const Blend_Params& bp, bool use_mask, const uint32_t* pixels, int w, int h,
@@ -532,18 +541,12 @@ size_t Font_Get_String_Fit(const std::string& text, size_t from, int width, int 
   // As Text_Width walks the piece alone: a character that a piece's end cuts
   // short decodes as the same replacement there as in the whole text.
   const char *begin = text.data(), *p = begin + from, *end = begin + text.size();
-  long pen = 0, widest = 0;
+  Text_Pen pen{*f};
   size_t fit = from;
   while (p < end) {
-    char32_t c = Next_Char(p, end);
-    if (c == '\n') {
-      widest = std::max(widest, pen);
-      pen = 0;
-    } else if (c >= 0x20) {
-      pen += f->set->Get(c).advance;
-    }
+    pen.Add(Next_Char(p, end));
     if (p < end && (uint8_t(*p) & 0xC0) == 0x80) continue; // no character starts here
-    if ((std::max(widest, pen) + 32) >> 6 > width) break;
+    if (pen.Width() > width) break;
     fit = size_t(p - begin);
   }
   return fit;

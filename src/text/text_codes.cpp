@@ -451,7 +451,7 @@ std::string Backslash_Escapes_To_Text(std::string text) {
   return out;
 }
 
-std::string Escaped_To_Plain_Text(std::string text) {
+std::string Escaped_To_Plain_Text(const std::string& text) {
   return Escaped_To_Plain_Text_Start(text, std::string::npos, nullptr);
 }
 

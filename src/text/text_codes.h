@@ -173,7 +173,7 @@ std::string Escape_Forms_To_Text_Single_Line(std::string text);
 // Every backslash escape becomes a plain backslash.
 std::string Backslash_Escapes_To_Text(std::string text);
 // The text without escapes (ruby keeps its base, images lose their names).
-std::string Escaped_To_Plain_Text(std::string text);
+std::string Escaped_To_Plain_Text(const std::string& text);
 // The start of that plain text: the turning stops at the first character
 // that begins once at least `bytes` bytes are out, the rest of the text not
 // looked at; all of it when it is shorter. `whole` (may be null) tells
