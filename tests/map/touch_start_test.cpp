@@ -233,8 +233,30 @@ const std::vector<Touch_Case>& Touch_Cases() {
     {.name = "EventPushedStraightIntoPlayer", .touched = {4, Solid, 4, 5}, .runs = Never,
      .others = {Parallel_Once(2, 0, 14, {Push(Touched_Id, 16, 0)})}},
     // Round the edge of a looping map.
+    {.name = "BumpAcrossTheLoopingEdge", .touched = {3, Solid, 0, 5}, .runs = Once, .keypad = 6,
+     .player_at = {38, 10}, .start = {19, 5}, .loop = 1},
+    {.name = "BumpUpAcrossTheLoopingEdge", .touched = {4, Solid, 5, 14}, .runs = Once, .keypad = 8,
+     .player_at = {10, 0}, .start = {5, 0}, .loop = 2},
     {.name = "WalkOntoItAcrossTheLoopingEdge", .touched = {3, Invisible, 0, 5}, .runs = Once, .keypad = 6,
      .player_at = {0, 10}, .start = {19, 5}, .loop = 1},
+    // Half-tile steps: half a tile short of the edge across, the player's
+    // right half stands on the event's left half; a contact range reaches
+    // round the edge either way.
+    {.name = "HalfStepOntoPlayerTouchEventAcrossTheLoopingEdge",
+     .touched = {.trigger = 3, .look = Invisible, .tile_x = 0, .tile_y = 5, .range_x = 1}, .runs = Once,
+     .keypad = 6, .player_at = {39, 10}, .start = {19, 5}, .whole_steps = false, .loop = 1},
+    {.name = "HalfStepOntoEventTouchEventAcrossTheLoopingEdge", .touched = {4, Invisible, 0, 5},
+     .runs = Again, .keypad = 6, .player_at = {38, 10}, .start = {19, 5}, .whole_steps = false, .loop = 1},
+    {.name = "HalfStepDownToPlayerTouchEventAcrossTheLoopingEdge",
+     .touched = {.trigger = 3, .look = Invisible, .tile_x = 5, .tile_y = 0, .range_y = 1}, .runs = Once,
+     .keypad = 2, .player_at = {10, 29}, .start = {5, 14}, .whole_steps = false, .loop = 2},
+    {.name = "HalfStepDownToEventTouchEventAcrossTheLoopingEdge",
+     .touched = {.trigger = 4, .look = Invisible, .tile_x = 5, .tile_y = 0, .range_y = 1}, .runs = Again,
+     .keypad = 2, .player_at = {10, 28}, .start = {5, 14}, .whole_steps = false, .loop = 2},
+    {.name = "OwnRouteIntoPlayerAcrossTheLoopingEdge", .touched = {4, Solid, 19, 5, 1, {Step_Right}},
+     .runs = Once, .event_at = {38, 10}, .start = {0, 5}, .loop = 1},
+    {.name = "OwnRouteUpIntoPlayerAcrossTheLoopingEdge", .touched = {4, Solid, 5, 0, 1, {Step_Up}},
+     .runs = Once, .event_at = {10, 0}, .start = {5, 14}, .loop = 2},
   };
   return cases;
 }
