@@ -87,6 +87,10 @@ struct Current_Map {
   // position wrapped onto the map; -1 when there is none.
   int Tile_Index_At(int x, int y, int layer) const;
   bool Is_Inside(int x, int y, bool two_row) const;
+  // Whether half-tile column x lies in low..high, and row y; on an axis that
+  // loops the range goes on round the map's edge.
+  bool Column_In(int x, int low, int high) const;
+  bool Row_In(int y, int low, int high) const;
   // Whether one side of a step passes: leaving (x, y) toward `direction`, or
   // entering it from 10 - direction.
   bool Is_Passable(int x, int y, int direction, int step, bool two_row) const;

@@ -207,21 +207,23 @@ void Game_Event::Move_Type_Approach() {
 
 void Game_Event::Check_Start_After_Refresh() {
   if (trigger == 4 && !Main_Interpreter_Running()) {
+    const Current_Map& map = The_Current_Map;
     const Game_Player& p = The_Game_Player;
     int rx = Contact_Range(0), ry = Contact_Range(1), b = p.two_row_body;
-    if (p.y >= y - b - ry && y + ry >= p.y - (two_row_body ? 0 : b) && p.x >= x - rx - 1 &&
-        x + rx + 1 >= p.x && !Is_Jumping() && Is_Walkable())
+    if (map.Row_In(p.y, y - b - ry, y + ry + (two_row_body ? 0 : b)) &&
+        map.Column_In(p.x, x - rx - 1, x + rx + 1) && !Is_Jumping() && Is_Walkable())
       Request_Start();
   }
   if (trigger == 1) Request_Start();
 }
 
 void Game_Event::Check_Event_Touch_At(int tx, int ty) {
-  if (Main_Interpreter_Running() || The_Current_Map.map_data.Find_Event_Index(id) < 0) return;
+  const Current_Map& map = The_Current_Map;
+  if (Main_Interpreter_Running() || map.map_data.Find_Event_Index(id) < 0) return;
   const Game_Player& p = The_Game_Player;
   int rx = Contact_Range(0), ry = Contact_Range(1), b = p.two_row_body;
-  if (!(p.y >= ty - b - ry && ty + ry >= p.y - b)) return;
-  if (trigger == 4 && p.x >= tx - rx - 1 && p.x <= tx + rx + 1 && !Is_Jumping() && !Is_Walkable())
+  if (!map.Row_In(p.y, ty - b - ry, ty + ry + b)) return;
+  if (trigger == 4 && map.Column_In(p.x, tx - rx - 1, tx + rx + 1) && !Is_Jumping() && !Is_Walkable())
     Request_Start();
 }
 

@@ -178,14 +178,15 @@ void Game_Player::Update_Input(int input_phase, int update_phase) {
 
 bool Game_Player::Check_Events_Here(const uint8_t mask[5]) {
   if (Main_Interpreter_Running()) return false;
+  const Current_Map& map = The_Current_Map;
   bool any = false;
   int b = two_row_body;
   for (Game_Event& e : The_Current_Map.events) {
     if (e.trigger < 0 || e.trigger > 4 || !mask[e.trigger]) continue;
     int rx = e.Contact_Range(0), ry = e.Contact_Range(1);
-    if (!In_Range(e.y, y - ry - b, y + ry + (e.two_row_body ? 1 : 0))) continue;
+    if (!map.Row_In(e.y, y - ry - b, y + ry + (e.two_row_body ? 1 : 0))) continue;
     int wide = e.trigger == 4 ? 1 : 0;
-    if (!In_Range(e.x, x - rx - wide, x + rx + wide) || e.Is_Jumping()) continue;
+    if (!map.Column_In(e.x, x - rx - wide, x + rx + wide) || e.Is_Jumping()) continue;
     e.Request_Start();
     any = true;
   }
@@ -235,6 +236,7 @@ bool Game_Player::Check_Events_Ahead(const uint8_t mask[5]) {
 
 bool Game_Player::Check_Touch_At(int tx, int ty, int touch_direction) {
   if (Main_Interpreter_Running()) return false;
+  const Current_Map& map = The_Current_Map;
   bool any = false;
   int b = two_row_body;
   int extra_y = (touch_direction == 4 || touch_direction == 6) && sub_y > 0 ? 1 : 0;
@@ -242,8 +244,8 @@ bool Game_Player::Check_Touch_At(int tx, int ty, int touch_direction) {
   for (Game_Event& e : The_Current_Map.events) {
     if (e.trigger != 3 && e.trigger != 4) continue;
     int rx = e.Contact_Range(0), ry = e.Contact_Range(1);
-    if (!In_Range(e.y, ty - b - ry, ty + ry + (e.two_row_body ? 1 : 0) + extra_y)) continue;
-    if (!In_Range(e.x, tx - rx - 1, tx + rx + 1 + extra_x)) continue;
+    if (!map.Row_In(e.y, ty - b - ry, ty + ry + (e.two_row_body ? 1 : 0) + extra_y)) continue;
+    if (!map.Column_In(e.x, tx - rx - 1, tx + rx + 1 + extra_x)) continue;
     if (e.Is_Jumping() || e.Is_Walkable()) continue;
     e.Request_Start();
     any = true;

@@ -37,6 +37,15 @@ int32_t Quarter_Bit(int c, int r) {
   return right ? 0x1 : 0x2;
 }
 
+// v in low..high; on a looping axis of n half tiles also v moved by whole
+// map sizes.
+bool In_Range_Round(int v, int low, int high, bool loops, int n) {
+  if (!loops || n <= 0) return v >= low && v <= high;
+  if (high < low) return false;
+  const int64_t from_low = ((int64_t(v) - low) % n + n) % n;
+  return from_low <= int64_t(high) - low;
+}
+
 } // namespace
 
 int Wrap_Index(int value, int n) {
@@ -64,6 +73,14 @@ bool Current_Map::Is_Inside(int x, int y, bool two_row) const {
   bool inside_x = loop_x || (x >= 0 && x < 2 * Width() - 1);
   bool inside_y = loop_y || (y >= (two_row ? -1 : 0) && y < 2 * Height() - 1);
   return inside_x && inside_y;
+}
+
+bool Current_Map::Column_In(int x, int low, int high) const {
+  return In_Range_Round(x, low, high, loop_x, 2 * Width());
+}
+
+bool Current_Map::Row_In(int y, int low, int high) const {
+  return In_Range_Round(y, low, high, loop_y, 2 * Height());
 }
 
 bool Current_Map::Is_Passable(int x, int y, int direction, int step, bool two_row) const {

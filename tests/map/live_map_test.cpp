@@ -123,13 +123,31 @@ struct Live_Map_Test : Interpreter_Test {
     std::filesystem::remove_all(folder);
   }
 
-  // The interpreter part of a game step: the map, the main interpreter, the runners.
+  // The world part of a game step: the map, the player's update, the main
+  // interpreter, the runners, the player's keys (none are pressed).
   void Run_Game_Frames(int frames) {
     for (int i = 0; i < frames; ++i) {
       The_Current_Map.Update();
+      The_Game_Player.Update_Input(0, 1);
       Main().Run();
       for (Common_Event_Runner& runner : The_Current_Map.runners) runner.Run();
+      The_Game_Player.Update_Input(1, 0);
     }
+  }
+
+  // The player walks `steps` steps of a move route command `code`, given by
+  // a script, until the route has ended and the player stands still.
+  void Walk_Player(int code, int steps) {
+    Move_Route route;
+    route.commands.assign(size_t(steps), Move_Command{uint8_t(code), {}, ""});
+    Script walk;
+    walk.Add(201, 0, {-2});
+    walk.commands.back().route = {route};
+    Start_Main(walk.End());
+    const Game_Player& p = The_Game_Player;
+    Run_Game_Frames(1);
+    for (int i = 0; i < 20 * steps && (p.forced_route || p.Is_Busy()); ++i) Run_Game_Frames(1);
+    ASSERT_FALSE(p.forced_route || p.Is_Busy()) << "still walking";
   }
 
   void Set_Var(int i, int32_t value) {
@@ -232,16 +250,20 @@ TEST_F(Live_Map_Test, ConfirmTouchAndAutomaticPagesStartTheirScripts) {
   EXPECT_EQ(Var(10), 1);
   EXPECT_EQ(Event(1).start_requested, 0);
 
-  // Event touch: the page asks to start while the player stands on it.
+  // Event touch: the page starts while the player stands on it. The player
+  // walks there from the corner, down and right half a tile at a time.
   Set_Var(7, 1);
   Run_Game_Frames(1);
   ASSERT_EQ(Event(3).trigger, 4);
-  The_Game_Player.x = Event(3).x;
-  The_Game_Player.y = Event(3).y;
-  Run_Game_Frames(2);
+  ASSERT_EQ(The_Game_Player.x, 0);
+  ASSERT_EQ(The_Game_Player.y, 0);
+  Walk_Player(5, Event(3).x - 1);
+  EXPECT_EQ(Var(14), 0) << "a step short of it";
+  Walk_Player(5, 1);
+  ASSERT_EQ(The_Game_Player.x, Event(3).x);
+  ASSERT_EQ(The_Game_Player.y, Event(3).y);
   EXPECT_GE(Var(14), 1);
-  The_Game_Player.x = 0;
-  The_Game_Player.y = 0;
+  Walk_Player(7, 1);
   int32_t touched = Var(14);
   Run_Game_Frames(3);
   EXPECT_EQ(Var(14), touched); // no more touches once the player left

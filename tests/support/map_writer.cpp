@@ -110,12 +110,12 @@ Map_Data Map_Of(std::vector<Map_Event_Data> events) {
   return map;
 }
 
-Map_Event_Data Start_Once_Event(int32_t done, std::vector<Event_Command> commands) {
+Map_Event_Data Start_Once_Event(int32_t done, std::vector<Event_Command> commands, int id, int x, int y) {
   Event_Condition once;
   once.trigger = 1; // automatic
   once.ops[0] = uint8_t(0x01 | (2 << 4));
   once.left[0] = done;
   once.right[0] = 0;
   commands.insert(commands.begin(), Make_Event_Command(121, {done, 1, 0, 0}));
-  return Event_At(1, 1, 1, std::move(commands), once);
+  return Event_At(id, x, y, std::move(commands), once);
 }

@@ -36,6 +36,7 @@ Map_Event_Data Event_At(int id, int x, int y, std::vector<Event_Command> command
                         Event_Condition conditions = {});
 // A map of the default size holding `events`.
 Map_Data Map_Of(std::vector<Map_Event_Data> events);
-// Event 1 at (1, 1) starts by itself once, while variable `done` is 0: it
-// sets `done` to 1 and runs `commands`.
-Map_Event_Data Start_Once_Event(int32_t done, std::vector<Event_Command> commands);
+// Event `id` at (x, y) in tiles starts by itself once, while variable `done`
+// is 0: it sets `done` to 1 and runs `commands`.
+Map_Event_Data Start_Once_Event(int32_t done, std::vector<Event_Command> commands, int id = 1, int x = 1,
+                                int y = 1);
