@@ -71,6 +71,15 @@ Section_Step Read_Section_Byte(Byte_Cursor& in, int end, int next_a, int next_b,
   return unknown_goes_on ? Section_Next : Section_End;
 }
 
+// Every event with a name, under its index; the later of two with one name wins.
+void Build_Common_Event_Name_Index() {
+  Common_Event_Name_Index.clear();
+  for (size_t i = 0; i < Common_Events.events.size(); i++) {
+    const std::string& name = Common_Events.events[i].name;
+    if (!name.empty()) Common_Event_Name_Index[name] = int(i);
+  }
+}
+
 } // namespace
 
 bool Common_Event::Read() {
@@ -172,7 +181,11 @@ void Common_Event_List::Resize(int n) {
 }
 
 int Load_Common_Events(const std::string& file_name, bool ends_player) {
-  return Load_Common_Events_From(Common_Events, Event_Data_Folder() + file_name, ends_player);
+  // The record names entries that the reading below cuts off or overwrites.
+  Inserted_Common_Files.clear();
+  const int read = Load_Common_Events_From(Common_Events, Event_Data_Folder() + file_name, ends_player);
+  Build_Common_Event_Name_Index();
+  return read;
 }
 
 int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bool ends_player) {
@@ -265,20 +278,4 @@ int Load_Common_Event_File_Into(Common_Event_List& list, const std::string& path
   }
   in.Release();
   return n;
-}
-
-void Reload_Common_Events() {
-  Inserted_Common_Files.clear();
-  Common_Event_Name_Index.clear();
-  Common_Events.Ensure_One();
-  Load_Common_Events("BasicData/CommonEvent.dat");
-  Build_Common_Event_Name_Index();
-}
-
-void Build_Common_Event_Name_Index() {
-  Common_Event_Name_Index.clear();
-  for (size_t i = 0; i < Common_Events.events.size(); i++) {
-    const std::string& name = Common_Events.events[i].name;
-    if (!name.empty()) Common_Event_Name_Index[name] = int(i);
-  }
 }

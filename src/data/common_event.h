@@ -67,18 +67,16 @@ struct Common_Event_List {
 // The list the game uses.
 
 // Reads the data folder's file of that name ("BasicData/CommonEvent.dat")
-// into the global list: 1 when read, 0 after a failure, which is shown in a
-// box. `ends_player`: the caller ends the player after a failure (a start or
-// a return to the title), so the report goes to the error log as well;
-// after a load or a test-play reload the game goes on.
+// into the global list, over the entries it holds: 1 when read, 0 after a
+// failure, which is shown in a box. Every reading of the game's common
+// events goes through here, so the list, the record of inserted ".common"
+// files and the name index change together: the events the files inserted
+// go with the record, and the index is built again from the list (the later
+// of two events with one name wins). The caller compiles the commands.
+// `ends_player`: the caller ends the player after a failure (a start or a
+// return to the title), so the report goes to the error log as well; after
+// a test-play load or reload the game goes on.
 int Load_Common_Events(const std::string& file_name, bool ends_player = false);
-// Rebuilds Common_Event_Name_Index from the common-event list (the later of
-// two events with one name wins).
-void Build_Common_Event_Name_Index();
-// Test play reads the common events again: the inserted ".common" files are
-// forgotten, "BasicData/CommonEvent.dat" is read into the global list and the
-// name index is rebuilt. The caller compiles the commands again.
-void Reload_Common_Events();
 // The same into a given list from a path as the file layer takes it.
 int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bool ends_player = false);
 // Reads a single ".common" file into the global list from `first_index` on.

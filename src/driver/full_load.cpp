@@ -69,9 +69,11 @@ void Read_Save_Into_Live_Game() {
   The_Picture_List.Clear(1);
   The_Changeable_Database = Database();
   The_Changeable_Database.kind = Db_Kind_Changeable;
+  // Test play reads the common events again; a game keeps those it
+  // inserted from ".common" files, with their record and their names.
   if (The_Run_Settings.test_play) {
     Trace("common events");
-    Reload_Common_Events();
+    Load_Common_Events("BasicData/CommonEvent.dat");
     The_Variable_Store.Optimise_Common_Events();
   }
   Trace("frame skip");

@@ -1,6 +1,5 @@
 #include "driver/game_step.h"
 
-#include "data/common_event.h"
 #include "data/database.h"
 #include "data/game_settings.h"
 #include "data/graphic_cache.h"
@@ -72,8 +71,10 @@ void Reload_Step(Map_Screen& screen) {
   The_Sound_Manager.Play(0, bgm, 20, 0, -1);
   The_Sound_Manager.Play(1, bgs, 20, 0, -1);
   Link_Databases();
-  Common_Events.Ensure_One();
-  Load_Common_Events("BasicData/CommonEvent.dat");
+  // The common events stay as the load or the reload left them: a test-play
+  // load or reload has just read them again, a load outside test play keeps
+  // the events the game inserted from ".common" files. Their commands are
+  // compiled for the storage the load made.
   The_Variable_Store.Optimise_Common_Events();
   if (rs.layer_reload_flag) The_Current_Map.Load_Layers(The_Current_Map.map_id);
   ss.main_interpreter.Setup(1);

@@ -67,14 +67,11 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   Window_Set_Run_In_Background(The_Game_Settings.Byte(Byte_Run_In_Background));
   The_Run_Settings.run_in_background = The_Game_Settings.Byte(Byte_Run_In_Background);
   Mouse_Set_Visible(The_Screen_State.cursor_visible);
-  // 5-6: common events.
-  Inserted_Common_Files.clear();
-  Common_Event_Name_Index.clear();
+  // 5-6: common events, with the record of inserted files and the name index.
   Common_Events = Common_Event_List();
   Draw_Loading_Screen(33);
   if (!Load_Common_Events("BasicData/CommonEvent.dat", true)) Game_Exit(1);
   Draw_Loading_Screen(37);
-  Build_Common_Event_Name_Index();
   // 7-8: the title, the sounds.
   Draw_Loading_Screen(40);
   Set_Window_Title(2);

@@ -203,15 +203,15 @@ void Current_Map::Refresh_Events() {
 void Reload_Game_Data() {
   Current_Map& map = The_Current_Map;
   const int display_x = map.display_x, display_y = map.display_y;
-  Reload_Common_Events();
+  Load_Common_Events("BasicData/CommonEvent.dat");
   The_Screen_State.panorama_number = -1;
   Load_Databases(true);
   Recount_Held_Strings(); // the databases' strings are the files' again
   Build_Database_Name_Maps();
   // The reload step of the next game step (the reload key raises the reload
-  // flag) reads the common events once more, compiles their commands and
-  // sets up the main interpreter. No script runs before it, and the reading
-  // above has already marked the old compiled forms out of date.
+  // flag) compiles the common events' commands and sets up the main
+  // interpreter. No script runs before it, and the reading above has already
+  // marked the old compiled forms out of date.
   Load_Tile_Sets(map.tile_sets);
   The_Sound_Manager.Reset();
   map.runners.clear();

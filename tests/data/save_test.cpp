@@ -18,8 +18,14 @@
 #include "database_fixture.h"
 #include "driver/frame_meter.h"
 #include "driver/full_load.h"
+#include "driver/game_step.h"
+#include "interpreter/event_interpreter.h"
+#include "map/current_map.h"
+#include "map/map_screen.h"
+#include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
@@ -27,8 +33,12 @@
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
 #include "support/common_event_writer.h"
+#include "support/event_writer.h"
 #include "support/file_faults.h"
+#include "support/map_writer.h"
+#include "support/small_game.h"
 #include "text/font_tables.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -372,10 +382,52 @@ protected:
     events[1].name = "twin";
     events[2].name = "twin";
     ASSERT_TRUE(Write_Common_Event_Dat((folder / "Data/BasicData/CommonEvent.dat").string(), events));
+    // "extra" adds 1 to its own first self variable.
+    Common_Event extra;
+    extra.name = "extra";
+    extra.commands = {Make_Event_Command(121, {1600000, 1, 0, 1 << 8}),
+                      Make_Event_Command(Event_Command_End_Code)};
+    ASSERT_TRUE(Write_Common_Event_File((folder / "extra.common").string(), {extra}));
+    // A start map, so that a loaded game is set up on it.
+    old_data_folder_path = The_Game_Paths.data_folder_path;
+    The_Game_Paths.data_folder_path = The_Game_Paths.exe_folder + "Data/";
+    ASSERT_TRUE(Write_Database_Pair(folder.string(), "BasicData/SysDataBase",
+                                    Maps_System_Database({"MapData/Start.mps"}, 0, 2, 3)));
+    ASSERT_TRUE(Write_Map_File((folder / "Data/MapData/Start.mps").string(), Map_Of({})));
     Refresh_Files();
+    Load_Databases(false);
     Write_Slot(8, 808);
+    Start_Game(0);
     Prepare_Live(0);
   }
+  // The game as it starts: CommonEvent.dat read, the start map set up; then
+  // a script inserts "extra.common" (its event runs once).
+  void Start_Game(int test_play) {
+    The_Run_Settings.test_play = test_play;
+    Common_Events = Common_Event_List();
+    ASSERT_EQ(Load_Common_Events("BasicData/CommonEvent.dat"), 1);
+    The_Variable_Store = Variable_Store();
+    The_Variable_Store.screen_state = &The_Screen_State;
+    The_Current_Map = Current_Map();
+    The_Current_Map.Setup(0);
+    Run_Main({Make_Event_Command(300, {0, 0}, {"extra.common"})});
+  }
+  // Runs `commands` on the main interpreter, as a map event's script runs in
+  // the running scene; the reports it makes (test play's notices) are dropped.
+  static void Run_Main(std::vector<Event_Command> commands) {
+    const int scene = The_Runtime_State.scene_index;
+    The_Runtime_State.scene_index = 1;
+    Set_Error_Report_Listener([](const std::string&, const std::string&, const std::string&) {});
+    Event_Interpreter& main = The_Screen_State.main_interpreter;
+    main.Setup(1);
+    commands.push_back(Make_Event_Command(Event_Command_End_Code));
+    main.Own_Commands = std::move(commands);
+    main.Start(&main.Own_Commands, -1, -1);
+    main.Run();
+    Set_Error_Report_Listener(nullptr);
+    The_Runtime_State.scene_index = scene;
+  }
+  static int32_t Extra_Runs() { return The_Variable_Store.Get_Number(15000000 + 3 * 100); }
   // The running game before the load.
   void Prepare_Live(int test_play) {
     The_Run_Settings.test_play = test_play;
@@ -391,11 +443,6 @@ protected:
     The_Screen_State.load_result = 0;
     The_Game_Player.attributes.assign(1, 7);
     The_Font_Tables.slot_font_names.assign(4, "Old Font");
-    Common_Events = Common_Event_List();
-    Common_Events.Resize(2);
-    Common_Events[1].name = "before";
-    Common_Event_Name_Index = {{"before", 1}};
-    Inserted_Common_Files = {{"extra.common", 1}};
     The_Changeable_Database = Sample_Database(Db_Kind_Changeable);
     The_Changeable_Database.types[0].rows[0].numbers[0] = 11;
     The_Variable_Store.Variable_Sets[0].assign(1, 0);
@@ -405,15 +452,13 @@ protected:
   }
   void TearDown() override {
     Full_Load_Trace = nullptr;
+    // The game the test played goes: its map, its interpreters, its common
+    // events, the load's marks.
+    Reset_World();
     The_Run_Settings.test_play = old_test_play;
     Set_Frame_Skip(old_frame_skip);
-    The_Runtime_State.reload_flag = 0;
-    Common_Events = Common_Event_List();
-    Common_Event_Name_Index.clear();
-    Inserted_Common_Files.clear();
-    The_Current_Map.events.clear();
-    The_Current_Map.runners.clear();
     Save_Test::TearDown();
+    The_Game_Paths.data_folder_path = old_data_folder_path;
   }
   Live_Marks Marks() {
     int w = 0, h = 0;
@@ -437,6 +482,7 @@ protected:
   std::vector<const char*> trace;
   int graph = -1;
   int old_test_play = 0, old_frame_skip = 0;
+  std::string old_data_folder_path;
 };
 
 TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
@@ -462,8 +508,14 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
   }
   for (const Case& c : cases) {
     SCOPED_TRACE(c.test_play ? "test play" : "game");
+    // The game inserts "extra.common" and saves, goes on (the marks), and loads.
+    Start_Game(c.test_play);
+    The_Changeable_Database = Sample_Database(Db_Kind_Changeable);
+    The_Changeable_Database.types[0].rows[0].numbers[0] = 808;
+    Run_Main({Make_Event_Command(220, {0, 8})});
     Prepare_Live(c.test_play);
-    ASSERT_TRUE(Full_Load());
+    Run_Main({Make_Event_Command(220, {1, 8})});
+    ASSERT_EQ(The_Screen_State.load_result, 1) << "loaded";
     EXPECT_EQ(std::vector<std::string>(trace.begin(), trace.end()), c.steps);
     const Live_Marks after = Marks();
     EXPECT_EQ(after.events, 0u);
@@ -489,17 +541,29 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
     EXPECT_EQ(after.variable, 0);
     EXPECT_EQ(The_Variable_Store.Get_Number(9000024), 1);
     EXPECT_EQ(The_Variable_Store.Get_Number(9000025), 8);
+    // The next game step finishes the load.
+    Map_Screen screen;
+    Game_Step(screen);
+    EXPECT_EQ(The_Runtime_State.reload_flag, 0);
     if (c.test_play) {
-      // Common events read again; the later of two same-named ones wins.
+      // Common events read again, the inserted one forgotten with its file
+      // and its name; the later of two same-named ones wins.
       EXPECT_EQ(Common_Events.Count(), 3);
-      EXPECT_EQ(Inserted_Common_Files.size(), 0u);
-      EXPECT_EQ(Common_Event_Name_Index.size(), 1u);
-      EXPECT_EQ(Common_Event_Name_Index["twin"], 2);
+      EXPECT_EQ(Inserted_Common_Files, Name_Index());
+      EXPECT_EQ(Common_Event_Name_Index, (Name_Index{{"twin", 2}}));
     } else {
-      EXPECT_EQ(Common_Events.Count(), 2);
-      EXPECT_EQ(Inserted_Common_Files.size(), 1u);
-      EXPECT_EQ(Common_Event_Name_Index["before"], 1);
+      EXPECT_EQ(Common_Events.Count(), 4);
+      EXPECT_EQ(Inserted_Common_Files, (Name_Index{{"extra.common", 3}}));
+      EXPECT_EQ(Common_Event_Name_Index, (Name_Index{{"extra", 3}, {"twin", 2}}));
     }
+    // By number, by name and by its file: kept, "extra" runs three times;
+    // forgotten, only the file reaches it, inserting it again. It ran once
+    // before the save.
+    Run_Main({Make_Event_Command(210, {500003, 0}), Make_Event_Command(300, {0, 0}, {"extra"}),
+              Make_Event_Command(300, {0, 0}, {"extra.common"})});
+    EXPECT_EQ(Extra_Runs(), c.test_play ? 1 + 1 : 1 + 3);
+    EXPECT_EQ(Common_Events.Count(), 4);
+    EXPECT_EQ(Inserted_Common_Files, (Name_Index{{"extra.common", 3}}));
   }
 }
 

@@ -1,7 +1,9 @@
 // Saving and loading in a running game: music and background sound played
 // by file name come back after a load, a map that has fewer events now than
-// when the game was saved is reported and loaded all the same, and string
-// pictures drawn with a face a script chose stand as they stood.
+// when the game was saved is reported and loaded all the same, string
+// pictures drawn with a face a script chose stand as they stood, and the
+// common events a game inserted from ".common" files stay through a load
+// and go with every other reading of CommonEvent.dat.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -13,9 +15,11 @@
 
 #include "../platform/sound_fixtures.h"
 #include "catalog/message_catalog.h"
+#include "data/common_event.h"
 #include "data/database.h"
 #include "data/game_settings.h"
 #include "data/save_manager.h"
+#include "interpreter/compiled_state.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
 #include "pictures/picture_list.h"
@@ -213,11 +217,12 @@ TEST_F(Saved_Game_Test, AMissingImageIsReportedOnceAtTheStartAndOnceAfterALoad) 
       << "hero.png, villager.png after the load";
 }
 
-// The game reads CommonEvent.dat again after a load, at the test-play reload
-// and at a return to the title. A file damaged since the start is shown in a
-// box each time. The game goes on after the first two, and the error log
-// keeps no trace of them; after the return to the title the player ends, and
-// the report is appended to the log, once.
+// The game reads CommonEvent.dat again after a load in test play, at the
+// test-play reload and at a return to the title. A file damaged since the
+// start is shown in a box each time. The game goes on after the first two,
+// and the error log keeps no trace of them; after the return to the title
+// the player ends, and the report is appended to the log, once. A load
+// outside test play keeps the common events and does not read the file.
 TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlayerEndsAfterIt) {
   struct Case {
     const char* name;
@@ -226,11 +231,13 @@ TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlaye
     int key;         // pressed once the file is damaged; 0 none
     int code;        // the player's exit code
     int logged;      // reports naming CommonEvent.dat in the error log
+    bool shown;      // the damaged file is shown in a box
   };
   const Case cases[] = {
-      {"a loaded save", true, nullptr, 0, 0, 0},
-      {"the test-play reload (F11)", false, "Test_Of_Main", Key_F11, 0, 0},
-      {"a return to the title (F12)", false, nullptr, Key_F12, 1, 1},
+      {"a save loaded in test play", true, "Test_Of_Main", 0, 0, 0, true},
+      {"a save loaded outside test play", true, nullptr, 0, 0, 0, false},
+      {"the test-play reload (F11)", false, "Test_Of_Main", Key_F11, 0, 0, true},
+      {"a return to the title (F12)", false, nullptr, Key_F12, 1, 1, true},
   };
   static std::string common_events;
   common_events = folder + "Data/BasicData/CommonEvent.dat";
@@ -267,7 +274,7 @@ TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlaye
     Frame_Loop_Test_Hook = nullptr;
     if (Library_Is_Initialised()) Library_End();
     EXPECT_NE(damaged_at, 0);
-    EXPECT_TRUE(Box_Shown_With("CommonEvent.dat"));
+    EXPECT_EQ(Box_Shown_With("CommonEvent.dat"), c.shown);
     if (c.load) EXPECT_EQ(The_Screen_State.last_save_slot, 1) << "the save was loaded";
     EXPECT_EQ(Count_Of(Read_File("Game_ErrorLog.txt"), "CommonEvent.dat"), c.logged)
         << Read_File("Game_ErrorLog.txt");
@@ -448,4 +455,285 @@ TEST_F(Saved_Game_Test, StringPicturesStandAndMeasureAfterALoadAsBeforeTheSave) 
   ASSERT_NE(shown_at, 0) << "the save was loaded at the start";
   Expect_Same_Pictures(before, started, "a load at a fresh start");
   for (const std::string& report : Reports) ADD_FAILURE() << report;
+}
+
+namespace {
+
+// The common events of the insertion table. CommonEvent.dat holds event 0
+// and "Greet"; "extra.common" inserts four more from index 2: "Extra", a
+// second "Greet", which takes the name over, "Drizzle", which runs in
+// parallel always, and "Sunrise", which starts by itself once.
+constexpr int32_t Extra_Runs = 2000001;     // "Extra" adds 1
+constexpr int32_t Greetings = 2000002;      // the file's "Greet" adds 1, the inserted one 1,000
+constexpr int32_t Drizzle_Frames = 2000003; // "Drizzle" adds 1 each frame it runs
+constexpr int32_t Saved = 2000004;          // 0 in the save, 1 once the game goes on after it, 2 probed
+constexpr int32_t Probe_Runs = 2000005;     // runs of the probes
+constexpr int32_t Saved_Before = 2000006;   // 1 when an earlier pass of the game has saved slot 1
+constexpr int32_t Armed = 2000007;          // the script waits for the row's key
+constexpr int32_t Sunrises = 2000008;       // "Sunrise" starts while 0 and adds 1
+constexpr int Extra_Index = 2;
+const std::string Extra_File = "extra.common";
+
+Event_Command Set_To(int32_t variable, int32_t value) {
+  return Make_Event_Command(121, {variable, value, 0, 0});
+}
+Event_Command Add_To(int32_t variable, int32_t value) {
+  return Make_Event_Command(121, {variable, value, 0, 1 << 8});
+}
+Event_Command Wait(int frames) { return Make_Event_Command(180, {frames}); }
+// Code 300: a call by name, or by a ".common" file, which it inserts the first time.
+Event_Command Call_By_Name(const std::string& name) { return Make_Event_Command(300, {0, 0}, {name}); }
+
+Common_Event Common_Event_Of(const char* name, Event_Command command, uint8_t start = 0x20,
+                             int32_t condition_variable = 2000000) {
+  Common_Event event;
+  event.name = name;
+  event.start = start;
+  event.condition_variable = condition_variable;
+  event.commands = {command, Make_Event_Command(Event_Command_End_Code)};
+  return event;
+}
+
+// Every way a script reaches the inserted events: "Extra" by number and by
+// name, "Greet" by name, the file (inserted the first time, else its first
+// event called), then both names again.
+std::vector<Event_Command> Probes() {
+  return {Make_Event_Command(210, {500000 + Extra_Index, 0}),
+          Call_By_Name("Extra"),
+          Call_By_Name("Greet"),
+          Call_By_Name(Extra_File),
+          Call_By_Name("Greet"),
+          Call_By_Name("Extra"),
+          Add_To(Probe_Runs, 1)};
+}
+
+// Event 1, at every start of the game: whether an earlier pass saved, the
+// probes, the save of slot 1, then `first` on the game's first pass only.
+std::vector<Event_Command> Start_Script(std::vector<Event_Command> before, std::vector<Event_Command> first) {
+  std::vector<Event_Command> script = {Make_Event_Command(221, {Saved_Before, 1, Probe_Runs})};
+  script.insert(script.end(), before.begin(), before.end());
+  for (const Event_Command& c : Probes()) script.push_back(c);
+  script.push_back(Make_Event_Command(220, {0, 1}));
+  script.push_back(Set_To(Saved, 1));
+  const int32_t equal_to = 2 | 16;
+  script.push_back(Make_Event_Command(111, {1, Saved_Before, 0, equal_to}));
+  script.push_back(Make_Event_Command(401, {1}));
+  for (Event_Command c : first) {
+    c.indent = 1;
+    script.push_back(c);
+  }
+  script.push_back(Make_Event_Command(499));
+  return script;
+}
+
+// Event 2 starts by itself in a game that has begun and not gone on after
+// its save (a loaded one): the probes, then `after`.
+Map_Event_Data Probe_Event(std::vector<Event_Command> after) {
+  Event_Condition loaded;
+  loaded.trigger = 1; // automatic
+  loaded.ops[0] = loaded.ops[1] = uint8_t(0x01 | (2 << 4));
+  loaded.left[0] = Done, loaded.right[0] = 1;
+  loaded.left[1] = Saved, loaded.right[1] = 0;
+  std::vector<Event_Command> commands = Probes();
+  commands.push_back(Set_To(Saved, 2));
+  commands.insert(commands.end(), after.begin(), after.end());
+  return Event_At(2, 3, 1, std::move(commands), loaded);
+}
+
+// Where the list of common events, the record of inserted files, the name
+// index and the runners disagree; empty when they agree.
+std::string Common_Event_Disagreement() {
+  const int count = Common_Events.Count();
+  for (const auto& [file, first] : Inserted_Common_Files)
+    if (first < 0 || first >= count || (file == Extra_File && Common_Events[first].name != "Extra"))
+      return file + " recorded at " + std::to_string(first) + " of " + std::to_string(count) + " events";
+  for (const auto& [name, index] : Common_Event_Name_Index)
+    if (index < 0 || index >= count || Common_Events[index].name != name)
+      return "the name " + name + " leads to " + std::to_string(index) + " of " + std::to_string(count);
+  for (int i = 0; i < count; i++) {
+    const std::string& name = Common_Events[i].name;
+    const auto found = Common_Event_Name_Index.find(name);
+    if (!name.empty() && (found == Common_Event_Name_Index.end() || found->second < i))
+      return "event " + std::to_string(i) + " (" + name + ") is not found by its name";
+  }
+  for (const Common_Event_Runner& runner : The_Current_Map.runners)
+    if (runner.common_event_id >= count)
+      return "a runner of event " + std::to_string(runner.common_event_id) + " of " + std::to_string(count);
+  return "";
+}
+
+// What the game holds at the end of a row.
+struct Commons_Seen {
+  int32_t extra_runs = -1, greetings = -1, sunrises = -1;
+  int count = 0;
+  Name_Index record, names;
+  bool compiled = false; // "Extra" adds through its compiled form, on the live variable
+  bool drizzle_runner = false;
+};
+
+Commons_Seen Commons_Now() {
+  Commons_Seen seen;
+  seen.extra_runs = The_Variable_Store.Get_Number(Extra_Runs);
+  seen.greetings = The_Variable_Store.Get_Number(Greetings);
+  seen.sunrises = The_Variable_Store.Get_Number(Sunrises);
+  seen.count = Common_Events.Count();
+  seen.record = Inserted_Common_Files;
+  seen.names = Common_Event_Name_Index;
+  if (seen.count > Extra_Index) {
+    const Event_Command& add = Common_Events[Extra_Index].commands[0];
+    seen.compiled = add.Code() == 210010 && add.compiled_stamp == The_Compiled_Stamp.stamp &&
+                    !add.operands.empty() && add.operands[0] == The_Variable_Store.Pointer_To(Extra_Runs, -1);
+  }
+  for (const Common_Event_Runner& runner : The_Current_Map.runners)
+    seen.drizzle_runner = seen.drizzle_runner || runner.common_event_id == Extra_Index + 2;
+  return seen;
+}
+
+} // namespace
+
+// A game inserts "extra.common" with code 300, saves, and reads its common
+// events again in each of the ways the player does. A load outside test play
+// keeps the inserted events: they run by number and by name, the file is not
+// inserted twice, the name it took over stays its own, its parallel event
+// runs, its automatic one starts, and its commands run compiled. Every other
+// reading (the start, the reset key, a return to the title, a replay load,
+// the test-play reload key, a load in test play, a new start) forgets the
+// events, the record of the file and their names together, and the file is
+// inserted anew. At every frame the list, the record, the name index and the
+// runners agree.
+TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadingOfTheFile) {
+  struct Row {
+    const char* name;
+    bool test_play = false;
+    std::vector<Event_Command> before;     // event 1, before its probes
+    std::vector<Event_Command> first;      // event 1, after its save, on the first pass
+    std::vector<Event_Command> after;      // event 2, after its probes
+    int key = 0;                           // pressed once the script is armed
+    std::vector<Event_Command> next_start; // not empty: the player ends, starts again and runs these
+    int32_t extra_runs = 0, greetings = 0; // at the end
+    bool kept = false;       // the inserted events stay: "Drizzle" runs at the end, "Sunrise" has run
+    bool after_load = false; // the reading follows a load that kept them ("Drizzle" ran before it)
+  };
+  const std::vector<Event_Command> load_slot_1 = {Wait(5), Make_Event_Command(220, {1, 1})};
+  // The probes at a start: "Extra" is missing by number and by name, "Greet"
+  // is the file's until the insertion, whose "Extra" runs: 2 runs, 1,001
+  // greetings. Over the inserted events: 4 runs, 2,000 greetings.
+  const Row rows[] = {
+      {.name = "the start alone", .extra_runs = 2, .greetings = 1001},
+      {.name = "the reload step after a load outside test play",
+       .first = load_slot_1,
+       .extra_runs = 2 + 4,
+       .greetings = 1001 + 2000,
+       .kept = true},
+      {.name = "a load, outside test play, of a save made before the insertion",
+       .before = {Make_Event_Command(220, {0, 2})},
+       .first = {Wait(5), Make_Event_Command(220, {1, 2})},
+       .extra_runs = 4,
+       .greetings = 2000,
+       .kept = true},
+      {.name = "the reset key after a load",
+       .first = load_slot_1,
+       .after = {Set_To(Armed, 1), Wait(600)},
+       .key = Key_F12,
+       .extra_runs = 2,
+       .greetings = 1001,
+       .after_load = true},
+      {.name = "a return to the title by a command after a load",
+       .first = load_slot_1,
+       .after = {Wait(5), Make_Event_Command(174)},
+       .extra_runs = 2,
+       .greetings = 1001,
+       .after_load = true},
+      {.name = "a replay load after a load",
+       .first = load_slot_1,
+       .after = {Wait(5), Make_Event_Command(220, {2, 1})},
+       .extra_runs = 2,
+       .greetings = 1001,
+       .after_load = true},
+      {.name = "a new start whose script loads the save",
+       .next_start = {Make_Event_Command(220, {1, 1})},
+       .extra_runs = 2 + 2,
+       .greetings = 1001 + 1001},
+      {.name = "the test-play reload key",
+       .test_play = true,
+       .first = {Set_To(Armed, 1), Set_To(Saved, 0), Wait(600)},
+       .key = Key_F11,
+       .extra_runs = 2 + 2,
+       .greetings = 1001 + 1001},
+      {.name = "a load in test play",
+       .test_play = true,
+       .first = load_slot_1,
+       .extra_runs = 2 + 2,
+       .greetings = 1001 + 1001},
+  };
+  constexpr int Passes = 150;
+  Input_Script_Enable(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start_Next_Case();
+    std::filesystem::remove_all(folder + "Save");
+    const auto write_game = [&](std::vector<Event_Command> start_script) {
+      Game_Dat_Fixture game = Default_Game_Dat();
+      game.bytes[Byte_Key_F12] = 1;
+      Write_Game(Map_Of({Start_Event(std::move(start_script)), Probe_Event(row.after)}), game);
+      Common_Event_List dat;
+      dat.Resize(2);
+      dat[1] = Common_Event_Of("Greet", Add_To(Greetings, 1));
+      const uint8_t parallel = 0x03, automatic_while_equal = 0x21;
+      return !HasFatalFailure() && Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", dat) &&
+             Write_Common_Event_File(
+                 folder + Extra_File,
+                 {Common_Event_Of("Extra", Add_To(Extra_Runs, 1)),
+                  Common_Event_Of("Greet", Add_To(Greetings, 1000)),
+                  Common_Event_Of("Drizzle", Add_To(Drizzle_Frames, 1), parallel),
+                  Common_Event_Of("Sunrise", Add_To(Sunrises, 1), automatic_while_equal, Sunrises)});
+    };
+    ASSERT_TRUE(write_game(Start_Script(row.before, row.first)));
+    const std::vector<std::string> args =
+        row.test_play ? std::vector<std::string>{"Test_Of_Main"} : std::vector<std::string>{};
+    std::string disagreement;
+    int32_t drizzle_most = 0, drizzle_near_end = 0, drizzle_end = 0;
+    Commons_Seen seen;
+    auto play = [&] {
+      int armed_at = 0;
+      Play(
+          [&](int pass) {
+            Window_Test_Set_Active(true); // the keys are read while the window is active
+            if (disagreement.empty()) {
+              const std::string now = Common_Event_Disagreement();
+              if (!now.empty()) disagreement = "pass " + std::to_string(pass) + ": " + now;
+            }
+            const int32_t drizzle = The_Variable_Store.Get_Number(Drizzle_Frames);
+            drizzle_most = std::max(drizzle_most, drizzle);
+            if (pass == Passes - 10) drizzle_near_end = drizzle;
+            if (row.key) {
+              if (armed_at == 0 && The_Variable_Store.Get_Number(Armed) == 1) armed_at = pass;
+              Input_Script_Set_Key(row.key, armed_at != 0 && pass == armed_at + 1);
+            }
+            if (pass == Passes) seen = Commons_Now(), drizzle_end = drizzle;
+            return pass < Passes;
+          },
+          args);
+    };
+    play();
+    if (!row.next_start.empty()) {
+      Start_Next_Case();
+      ASSERT_TRUE(write_game(row.next_start));
+      play();
+    }
+    EXPECT_EQ(disagreement, "");
+    EXPECT_EQ(seen.extra_runs, row.extra_runs);
+    EXPECT_EQ(seen.greetings, row.greetings);
+    EXPECT_EQ(seen.sunrises, row.kept ? 1 : 0);
+    // However the events came back, the file is in the list once, as at its
+    // first insertion, and its names lead to its events.
+    EXPECT_EQ(seen.count, 6);
+    EXPECT_EQ(seen.record, (Name_Index{{Extra_File, Extra_Index}}));
+    EXPECT_EQ(seen.names, (Name_Index{{"Drizzle", 4}, {"Extra", 2}, {"Greet", 3}, {"Sunrise", 5}}));
+    EXPECT_TRUE(seen.compiled);
+    EXPECT_EQ(drizzle_most > 0, row.kept || row.after_load);
+    EXPECT_EQ(seen.drizzle_runner && drizzle_end > drizzle_near_end, row.kept);
+  }
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
 }

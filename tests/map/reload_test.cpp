@@ -97,7 +97,6 @@ TEST_F(Reload_Test, TheMapTileSetDatabasesAndCommonEventsComeFromTheirFilesAgain
   Load_Databases(false);
   Build_Database_Name_Maps();
   ASSERT_EQ(Load_Common_Events("BasicData/CommonEvent.dat"), 1);
-  Build_Common_Event_Name_Index();
   ASSERT_EQ(Load_Tile_Sets(The_Current_Map.tile_sets), 1);
   Current_Map& map = The_Current_Map;
   map.Setup(1);
