@@ -83,6 +83,7 @@ struct Plain_Form {
 struct Event_Command {
   std::vector<int32_t> args{0};     // integer arguments; args[0] is the command code
   uint8_t indent = 0;               // nesting level in its list
+  uint8_t compiled_operands = 0;    // 1: the compilation of the common events gave it operand addresses
   uint32_t compiled_stamp = 0;      // the compilation whose addresses `operands` holds, 0 none
   std::vector<std::string> strings; // string arguments, UTF-8
   std::vector<Move_Route> route;    // empty, or the one route read with the command

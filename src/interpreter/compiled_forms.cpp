@@ -139,6 +139,7 @@ void Compile_Condition(std::vector<Event_Command>& list, size_t at, int common_e
   c.jump_cache = std::move(cache);
   c.operands = std::move(operands);
   c.compiled_stamp = The_Compiled_Stamp.stamp;
+  c.compiled_operands = 1;
   // One condition of a kind that can hold runs compiled; the first case
   // body must exist.
   if (n == 1 && kinds[0] <= 6 && next_case > 6) Set_Code(c, Compiled_Condition + kinds[0]);
@@ -163,6 +164,7 @@ void Compile_Variable(Event_Command& c, int common_event_id) {
   c.jump_cache = std::move(cache);
   c.operands = {t, s1, s2};
   c.compiled_stamp = The_Compiled_Stamp.stamp;
+  c.compiled_operands = 1;
   if (x < 4 && y < 3) {
     Set_Code(c, Compiled_Variable + 10 * x + y);
   } else if (x == 4 && (y == 0 || y == 1) && b < 1000000 && cc < 1000000) {
@@ -234,12 +236,22 @@ void Compile_Database(Event_Command& c, int common_event_id) {
   c.jump_cache = std::move(cache);
   c.operands = {d, v};
   c.compiled_stamp = The_Compiled_Stamp.stamp;
+  c.compiled_operands = 1;
   Set_Code(c, Compiled_Database_To_Cell + direction);
 }
 
+// How a list's conditions, variable and database operations are compiled:
+// each from the storage as it is now, or as they were compiled before (one
+// that ran plain stays plain; a compiled one takes its addresses anew, and
+// runs plain only while its storage is missing).
+enum class Operand_Forms { Afresh, As_Before };
+
 // False when the list asks for the value watch in test play.
-bool Compile_List(std::vector<Event_Command>& list, int common_event_id) {
-  for (Event_Command& c : list) Decompile(c);
+bool Compile_List(std::vector<Event_Command>& list, int common_event_id, Operand_Forms forms) {
+  for (Event_Command& c : list) {
+    Decompile(c);
+    if (forms == Operand_Forms::Afresh) c.compiled_operands = 0;
+  }
   const size_t size = list.size();
   // Comment runs.
   for (size_t s = 0; s < size;) {
@@ -301,6 +313,7 @@ bool Compile_List(std::vector<Event_Command>& list, int common_event_id) {
   // Per command.
   for (size_t i = 0; i < size; ++i) {
     Event_Command& c = list[i];
+    const bool takes_operands = forms == Operand_Forms::Afresh || c.compiled_operands;
     switch (c.Code()) {
     case 106:
       if (!Test_Play()) {
@@ -319,9 +332,15 @@ bool Compile_List(std::vector<Event_Command>& list, int common_event_id) {
         Set_Code(c, Compiled_Else_Case);
       }
       break;
-    case 111: Compile_Condition(list, i, common_event_id); break;
-    case 121: Compile_Variable(c, common_event_id); break;
-    case 250: Compile_Database(c, common_event_id); break;
+    case 111:
+      if (takes_operands) Compile_Condition(list, i, common_event_id);
+      break;
+    case 121:
+      if (takes_operands) Compile_Variable(c, common_event_id);
+      break;
+    case 250:
+      if (takes_operands) Compile_Database(c, common_event_id);
+      break;
     default: break;
     }
   }
@@ -331,7 +350,7 @@ bool Compile_List(std::vector<Event_Command>& list, int common_event_id) {
 } // namespace
 
 bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id) {
-  return Compile_List(list, common_event_id);
+  return Compile_List(list, common_event_id, Operand_Forms::Afresh);
 }
 
 void Outdate_Compiled_Forms() {
@@ -341,7 +360,7 @@ void Outdate_Compiled_Forms() {
 }
 
 void Compile_Running_List(std::vector<Event_Command>& list, int common_event_id) {
-  if (The_Compiled_Stamp.in_force && Compile_List(list, common_event_id)) return;
+  if (The_Compiled_Stamp.in_force && Compile_List(list, common_event_id, Operand_Forms::As_Before)) return;
   for (Event_Command& c : list) Decompile(c);
 }
 
@@ -353,7 +372,7 @@ bool Compile_Common_Events() {
   for (int i = 0; i < Common_Events.Count(); ++i) kept.push_back(Common_Events[i].commands);
   System_Value_Services& services = The_System_Value_Services();
   for (int i = 0; i < Common_Events.Count(); ++i) {
-    if (Compile_List(Common_Events[i].commands, i)) {
+    if (Compile_List(Common_Events[i].commands, i, Operand_Forms::Afresh)) {
       // A game with many common events keeps its window answering.
       if ((i + 1) % 40 == 0 && services.pump_messages) services.pump_messages();
       continue;

@@ -59,8 +59,10 @@ void Outdate_Compiled_Forms();
 // A list of common event `common_event_id` that an interpreter runs (the
 // event's own list, or the copy a reserved or automatic start runs) with
 // commands of an earlier stamp: compiled again under the current one, where
-// it is, its operand addresses taken from the storage as it is now; back to
-// its plain forms when compilation is off.
+// it is, into the forms it had: a command that ran plain stays plain, and a
+// compiled one takes its operand addresses from the storage as it is now
+// (running plain while its storage is missing); back to its plain forms when
+// compilation is off.
 void Compile_Running_List(std::vector<Event_Command>& list, int common_event_id);
 
 inline bool Is_Compiled_Variable_Code(int32_t code) {

@@ -249,8 +249,9 @@ int32_t& Event_Interpreter::Branch_State(int indent) {
 
 // Characters.
 
-Game_Character* Event_Interpreter::Target_Character(int32_t id) {
-  int32_t v = Read_Number(id);
+Game_Character* Event_Interpreter::Target_Character(int32_t id) { return Character_Of(Read_Number(id)); }
+
+Game_Character* Event_Interpreter::Character_Of(int32_t v) {
   if (v < -7) return nullptr;
   if (v <= -3) return The_Game_Player.Follower(-3 - v);
   if (v == -2) return &The_Game_Player;
@@ -258,11 +259,10 @@ Game_Character* Event_Interpreter::Target_Character(int32_t id) {
   return The_Current_Map.Find_Event(v);
 }
 
-Move_Route Event_Interpreter::Resolve_Route_Arguments(const Move_Route& route) {
+Move_Route Event_Interpreter::Resolve_Route_Arguments(const Move_Route& route, const Game_Character& target) {
   Move_Route out = route;
-  Game_Character* target = Target_Character(Argument(1));
   int32_t kept = Map_Event_Id;
-  if (target) Map_Event_Id = target->id;
+  Map_Event_Id = target.id;
   for (Move_Command& command : out.commands) {
     bool twice = command.code == 28 || command.code == 55;
     for (size_t i = 0; i < command.args.size(); ++i) {

@@ -153,9 +153,12 @@ struct Event_Interpreter {
 
   // The character an ID operand names (read as a number first), or null.
   Game_Character* Target_Character(int32_t id);
+  // The character a value already read names: -7..-3 the followers, -2 the
+  // player, -1 this interpreter's map event, 0 and up a map event; or null.
+  Game_Character* Character_Of(int32_t value);
   // A copy of a route whose numeric arguments are read through the variables
-  // of the character the current command moves.
-  Move_Route Resolve_Route_Arguments(const Move_Route& route);
+  // of `target`, the character the current command moves.
+  Move_Route Resolve_Route_Arguments(const Move_Route& route, const Game_Character& target);
 
   // Starts a child on a called event's commands (a common event's call also
   // raises the depth and passes on the main flag); null, with a report, when

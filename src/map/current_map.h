@@ -135,7 +135,14 @@ void Reload_Game_Data();
 
 // Whether no solid map event with a graphic covers half tile (x, y).
 bool Is_Cell_Free_Of_Events(int x, int y);
-// Centres the view on half tile (x, y), shifted by the camera offsets.
+// A scroll position of the view, in quarter pixels.
+struct View_Scroll {
+  int64_t x = 0, y = 0;
+};
+// The scroll position that centres the view on half tile (x, y), shifted by
+// the camera offsets, held inside the map on an axis that does not loop.
+View_Scroll Centered_Scroll(int x, int y);
+// Centres the view there.
 void Center_Scroll_On(int x, int y);
 // The screen size in game pixels.
 int Screen_Game_Width();

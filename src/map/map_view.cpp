@@ -104,17 +104,23 @@ void Current_Map::Scroll_Up(int amount) {
   display_y = Scroll_By(display_y, -int64_t(amount), loop_y, Height(), Screen_Game_Height());
 }
 
-void Center_Scroll_On(int x, int y) {
-  Current_Map& map = The_Current_Map;
+View_Scroll Centered_Scroll(int x, int y) {
+  const Current_Map& map = The_Current_Map;
   int64_t t = Game_Character::Tile_Size();
   const Screen_State& ss = The_Screen_State;
-  int64_t sx = (2 * int64_t(x) + 2) * t - 2 * int64_t(Screen_Game_Width()) - 4 * int64_t(ss.scroll_offset[0]);
-  int64_t sy =
-      (2 * int64_t(y) + 2) * t - 2 * int64_t(Screen_Game_Height()) - 4 * int64_t(ss.scroll_offset[1]);
-  if (!map.loop_x) sx = std::clamp<int64_t>(sx, 0, Scroll_Limit(map.Width(), Screen_Game_Width()));
-  if (!map.loop_y) sy = std::clamp<int64_t>(sy, 0, Scroll_Limit(map.Height(), Screen_Game_Height()));
-  map.display_x = Clamp_Int(sx);
-  map.display_y = Clamp_Int(sy);
+  View_Scroll at;
+  at.x = (2 * int64_t(x) + 2) * t - 2 * int64_t(Screen_Game_Width()) - 4 * int64_t(ss.scroll_offset[0]);
+  at.y = (2 * int64_t(y) + 2) * t - 2 * int64_t(Screen_Game_Height()) - 4 * int64_t(ss.scroll_offset[1]);
+  if (!map.loop_x) at.x = std::clamp<int64_t>(at.x, 0, Scroll_Limit(map.Width(), Screen_Game_Width()));
+  if (!map.loop_y) at.y = std::clamp<int64_t>(at.y, 0, Scroll_Limit(map.Height(), Screen_Game_Height()));
+  return at;
+}
+
+void Center_Scroll_On(int x, int y) {
+  const View_Scroll at = Centered_Scroll(x, y);
+  Current_Map& map = The_Current_Map;
+  map.display_x = Clamp_Int(at.x);
+  map.display_y = Clamp_Int(at.y);
 }
 
 void Current_Map::Start_Shake(int amplitude, int speed, int channel, int duration) {

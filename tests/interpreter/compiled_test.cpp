@@ -578,11 +578,19 @@ struct Compiled_Storage_Test : Save_Game_Test {
   }
 };
 
+constexpr int32_t Cdb_Cell_0_3_0 = 1100000300; // a row the type lacks when the events are compiled
+
+// The event's first commands before its storage command: type 0 grows to
+// eight rows (a compiled write into row 7), which moves no storage.
+Script Grown() { return Script().Add(250, 0, {0, 7, 0, 0, Var_Base + 2}); }
+
 // What follows the storage command in the compiled common event: variables
 // and a slot of its own by compiled subtractions (they wrap where the plain
 // form clamps at -2,000,000,000), a changeable cell as a compiled target, and
 // a compiled remainder of a cell by a variable holding 0 (1 where the plain
-// form gives 0).
+// form gives 0). Last, a product of 3,000,000,000 into cell (0, 3, 0), which
+// stays plain: the row did not exist when the events were compiled. Plain,
+// it stores 2,000,000,000; compiled, it would wrap.
 Script& Compiled_Tail(Script& s) {
   Push(s, Op(Var_Base + 28, -40000, 50000, 0, 2));                // V28 := -2,000,000,000
   Push(s, Op(Var_Base + 25, 40000, 50000, 0, 2));                 // V25 := 2,000,000,000
@@ -590,8 +598,10 @@ Script& Compiled_Tail(Script& s) {
   Push(s, Op(Var_Base + 27, Self_Base + 3, 0, 0, 0));             // V27 := slot 3 + 0
   Push(s, Op(Cdb_Cell_0_1_0, Var_Base + 27, 0, 0, 0));            // cell (0, 1, 0) := V27 + 0
   s.Set(Var_Base + 2, 7);
-  s.Add(250, 0, {0, 0, 0, 0, Var_Base + 2});      // cell (0, 0, 0) := V2
-  s.Add(250, 0, {0, 0, 0, 5 << 4, Var_Base + 1}); // cell (0, 0, 0) := cell mod V1 (0)
+  s.Add(250, 0, {0, 0, 0, 0, Var_Base + 2});             // cell (0, 0, 0) := V2
+  s.Add(250, 0, {0, 0, 0, 5 << 4, Var_Base + 1});        // cell (0, 0, 0) := cell mod V1 (0)
+  s.Add(121, 0, {Var_Base + 22, 30000000, 0, 0xC});      // V22 := 30,000,000 (literals, plain)
+  Push(s, Op(Cdb_Cell_0_3_0, Var_Base + 22, 100, 0, 2)); // cell (0, 3, 0) := V22 x 100
   return s.End();
 }
 
@@ -603,9 +613,13 @@ Script& Compiled_Tail(Script& s) {
 // common events that called each other, was reserved or started
 // automatically (it runs a copy), or was called by a reserved one: its
 // operands are taken anew and address the storage as it is now, and so do
-// those of the events it returns to, which go on compiled as well. A load
-// ends the event that loads there; a parallel event neither loads nor
-// inserts a file.
+// those of the events it returns to, which go on compiled as well. A command
+// that ran plain because its storage was missing when the events were
+// compiled stays plain when the storage is there at the compilation after the
+// move, except where the list itself is compiled afresh: a file inserted
+// compiles every common event's own list again (a running copy keeps its
+// forms). A load ends the event that loads there; a parallel event neither
+// loads nor inserts a file.
 TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStorageCommand) {
   constexpr int32_t Wrapped = 294967296; // -2,000,000,000 - 2,000,000,000 in 32 bits
   struct Case {
@@ -615,19 +629,20 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
     bool ends; // the event ends at the command
   };
   const Case cases[] = {
-      {"252 insert of two rows at row 0", Script().Add(252, 0, {0, 0, 0, 0 << 12, 2}), 5, false},
-      {"252 removal of row 0", Script().Add(252, 0, {0, 0, 0, 1 << 12, 1}), 2, false},
-      {"252 copy of row 2 onto row 0", Script().Add(252, 0, {0, 2, 0, 2 << 12, 0}), 3, false},
-      {"250 -2 after a growth to seven rows",
-       Script().Add(250, 0, {0, 6, 0, 0, Var_Base + 2}).Add(250, 0, {0, -2, 0, 0, 0}), 3, false},
+      {"252 insert of two rows at row 0 (row 3 made)", Script().Add(252, 0, {0, 0, 0, 0 << 12, 2}), 5, false},
+      {"252 insert of two rows into eight", Grown().Add(252, 0, {0, 0, 0, 0 << 12, 2}), 10, false},
+      {"252 removal of row 0", Grown().Add(252, 0, {0, 0, 0, 1 << 12, 1}), 7, false},
+      {"252 copy of row 2 onto row 0", Grown().Add(252, 0, {0, 2, 0, 2 << 12, 0}), 8, false},
+      {"250 -2 after a growth to seven rows (row 3 gone)",
+       Script().Add(250, 0, {0, 6, 0, 0, Var_Base + 2}).Add(250, 0, {0, -2, 0, 0, 0}), 4, false},
       {"220 load", Script().Add(220, 0, {1, 1}), 3, true},
-      {"300 insert of a .common file", Script().Add(300, 0, {0, 0}, {"extra.common"}), 3, false},
-      {"string variable 500 made", Script().Add(122, 0, {3000500, 0, 0}, {"x"}), 3, false},
-      {"number slot of common event 60 made", Script().Set(15006001, 5), 3, false},
-      {"string slot of common event 60 made", Script().Add(122, 0, {15006005, 0, 0}, {"x"}), 3, false},
-      {"252 insert, then a wait", Script().Add(252, 0, {0, 0, 0, 0 << 12, 2}).Wait(2), 5, false},
+      {"300 insert of a .common file", Grown().Add(300, 0, {0, 0}, {"extra.common"}), 8, false},
+      {"string variable 500 made", Grown().Add(122, 0, {3000500, 0, 0}, {"x"}), 8, false},
+      {"number slot of common event 60 made", Grown().Set(15006001, 5), 8, false},
+      {"string slot of common event 60 made", Grown().Add(122, 0, {15006005, 0, 0}, {"x"}), 8, false},
+      {"252 insert, then a wait", Grown().Add(252, 0, {0, 0, 0, 0 << 12, 2}).Wait(2), 10, false},
       {"252 insert inside a loop it then breaks",
-       Script().Loop().Add(252, 1, {0, 0, 0, 0 << 12, 2}).Break(1).Loop_End(), 5, false},
+       Grown().Loop().Add(252, 1, {0, 0, 0, 0 << 12, 2}).Break(1).Loop_End(), 10, false},
   };
   enum Start { Called, Parallel, Nested, Reserved, Automatic, Called_By_Reserved };
   const char* const start_names[] = {"called",   "parallel",  "called by two callers",
@@ -663,6 +678,7 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
       ASSERT_EQ(Common_Events[0].commands[first + 2].Code(), Compiled_Variable + 1);
       ASSERT_EQ(Common_Events[0].commands[first + 4].Code(), Compiled_Variable);
       ASSERT_EQ(Common_Events[0].commands[first + 7].Code(), Compiled_Database_To_Cell);
+      ASSERT_EQ(Common_Events[0].commands[first + 9].Code(), 121);
       ASSERT_EQ(Common_Events[1].commands[1].Code(), Compiled_Variable + 1);
       if (start == Parallel) {
         // The map's runner of the parallel common event, after the main
@@ -697,6 +713,9 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
       for (int row = 2; row < c.rows; ++row)
         EXPECT_NE(The_Changeable_Database.Read_Number(0, row, 0), Wrapped);
       EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), 1);
+      const bool afresh = code == 300 && start != Reserved && start != Automatic;
+      EXPECT_EQ(The_Changeable_Database.Read_Number(0, 3, 0), afresh ? -1294967296 : 2000000000)
+          << (afresh ? "compiled afresh with its row there" : "plain as it was compiled");
       for (int k = 1; k <= callers; ++k) EXPECT_EQ(Var(50 + k), Wrapped) << "caller " << k;
       EXPECT_EQ(Var(40), code == 300 ? 1 : 0) << "the inserted event runs once";
       EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();

@@ -1,5 +1,6 @@
 // The transfer command: who moves (literal and read targets), the player's
-// transfer request and its wait, registered positions and the transition.
+// transfer request and its wait, registered positions and the transition;
+// character operands, of the transfer and of the move route, read once.
 #include "interpreter_harness.h"
 #include "parallel_message.h"
 
@@ -8,9 +9,12 @@
 #include "data/database.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/database_writer.h"
+#include "support/event_writer.h"
+#include "support/game_version.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -220,6 +224,56 @@ TEST_F(Transfer_Test, APlaceOutsideTheMapIsReportedAndClamped) {
   EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
   EXPECT_EQ(Event(5).x, -6);
   EXPECT_EQ(Event(5).y, -2);
+}
+
+// Every character operand is read once: a transfer looks up the character
+// the variable it names holds, and a move route looks up its character once
+// for the route and for the self variables of its arguments. A random number
+// as the operand draws one number from the game's generator per read, as the
+// number the script draws next shows.
+TEST_F(Transfer_Test, EveryCharacterOperandIsReadOnce) {
+  ASSERT_TRUE(Read_Game_Dat_Version(230)); // routes read their arguments through their character
+  Current_Map& m = The_Current_Map;
+  Map_Event_Data zero = m.map_data.events.front();
+  zero.head.id = 0;
+  m.map_data.events.push_back(zero);
+  m.events.emplace_back(1, zero);
+  constexpr int32_t Random = 8000099;     // a random number 0..99
+  constexpr int32_t Event_Zero = 8000000; // a random number 0..0: event 0 at every draw
+  Move_Command turn;
+  turn.code = 26; // toward the player
+  Move_Route route;
+  route.commands = {turn};
+  Event_Command move_route = Make_Event_Command(201, {Event_Zero});
+  move_route.route = {route};
+  const Event_Command draw = Make_Event_Command(121, {After, 8999999, 0, 0}); // random 0..999,999
+  auto drawn_after = [&](const std::vector<Event_Command>& commands) {
+    Script s;
+    s.commands = commands;
+    s.commands.push_back(draw);
+    Game_Random(2, 20260101);
+    The_Variable_Store.Set_Number(Target, Random);
+    Start_Main(s.End());
+    Run_Frames(3);
+    EXPECT_FALSE(Main().Is_Running());
+    return Var(2);
+  };
+  struct Case {
+    const char* name;
+    Event_Command command;
+    int draws; // of the random operands
+  } cases[] = {
+      {"a transfer of the character a variable names", Make_Event_Command(130, {Target, 4, 6, -1}), 0},
+      {"a move route of a random character", move_route, 1},
+  };
+  for (const Case& c : cases) {
+    std::vector<Event_Command> earlier_draws;
+    for (int k = 0; k < c.draws; ++k)
+      earlier_draws.push_back(Make_Event_Command(121, {Target, Random, 0, 0}));
+    const int32_t expected = drawn_after(earlier_draws);
+    EXPECT_EQ(drawn_after({c.command}), expected) << c.name;
+  }
+  EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
 }
 
 TEST_F(Transfer_Test, TheRetiredSpeechCommandReports) {

@@ -166,24 +166,16 @@ bool Event_Interpreter::Command_Scroll_Screen() {
   const int operation = word & 0xF, speed = (word >> 4) & 0xF;
   const bool wait = word & 0x100, pixels = word & 0x200;
   Current_Map& map = The_Current_Map;
-  const int64_t chip = Game_Character::Tile_Size();
   if (operation == 0) {
     // Distances from variables may be any size: the products are kept in range.
-    const int64_t unit = pixels ? 4 : chip * 4;
+    const int64_t unit = pixels ? 4 : int64_t(Game_Character::Tile_Size()) * 4;
     const int64_t x = Read_Number(Argument(2)), y = Read_Number(Argument(3));
     map.Start_Scroll(Clamp_Int(x * unit), Clamp_Int(y * unit), speed);
   } else if (operation == 1) {
-    const Game_Player& player = The_Game_Player;
-    const Screen_State& ss = The_Screen_State;
-    int64_t target_x =
-        ((int64_t(player.x) + 1) * chip - Screen_Game_Width() - 2 * int64_t(ss.scroll_offset[0])) * 2;
-    int64_t target_y =
-        ((int64_t(player.y) + 1) * chip - Screen_Game_Height() - 2 * int64_t(ss.scroll_offset[1])) * 2;
-    if (!map.loop_x)
-      target_x = std::clamp<int64_t>(target_x, 0, std::max<int64_t>(0, (map.Width() - 20) * chip * 4));
-    if (!map.loop_y)
-      target_y = std::clamp<int64_t>(target_y, 0, std::max<int64_t>(0, (map.Height() - 15) * chip * 4));
-    map.Start_Scroll(Clamp_Int(target_x - map.display_x), Clamp_Int(target_y - map.display_y), speed);
+    // Back to where the camera centres the player, inside the map's edges
+    // for the screen's size in chips.
+    const View_Scroll target = Centered_Scroll(The_Game_Player.x, The_Game_Player.y);
+    map.Start_Scroll(Clamp_Int(target.x - map.display_x), Clamp_Int(target.y - map.display_y), speed);
   } else if (operation == 2 || operation == 3) {
     The_Screen_State.scroll_locked = operation == 2 ? 1 : 0;
     return true;

@@ -17,7 +17,8 @@ bool Event_Interpreter::Command_Move_Route() {
     static_cast<Game_Event*>(target)->Refresh(1);
   const Move_Route& route = Current_Command->route[0];
   if (route.route_flags & 4) Awaited_Character = Argument(1);
-  Move_Route copy = The_Game_Settings.Word(Word_Data_Version) >= 230 ? Resolve_Route_Arguments(route) : route;
+  Move_Route copy =
+      The_Game_Settings.Word(Word_Data_Version) >= 230 ? Resolve_Route_Arguments(route, *target) : route;
   target->Start_Move_Route(copy);
   if (The_Screen_State.route_option != 0) target->Execute_Move_Route();
   return true;

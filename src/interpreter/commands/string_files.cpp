@@ -158,7 +158,7 @@ namespace {
 std::string Character_File_Text(Event_Interpreter& e, int32_t id) {
   Game_Character* c = nullptr;
   if (id >= -7 && id <= -2)
-    c = e.Target_Character(id);
+    c = e.Character_Of(id);
   else if (id >= 0)
     c = The_Current_Map.Find_Event(id);
   if (!c) return Not_Found;

@@ -54,7 +54,7 @@ bool Event_Interpreter::Command_Transfer() {
     if (value == -2) {
       player = named_by_value = true;
     } else {
-      character = Target_Character(value);
+      character = Character_Of(value);
       if (!character) return true;
     }
   }
