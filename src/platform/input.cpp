@@ -495,6 +495,17 @@ void Input_Handle_Event(const void* sdl_event) {
   }
 }
 
+void Input_Handle_Taken_Event(const void* sdl_event) {
+  switch (static_cast<const SDL_Event*>(sdl_event)->type) {
+  case SDL_KEYUP:
+  case SDL_MOUSEBUTTONUP:
+  case SDL_MOUSEMOTION:
+  case SDL_CONTROLLERDEVICEADDED:
+  case SDL_CONTROLLERDEVICEREMOVED: Input_Handle_Event(sdl_event); break;
+  default: break;
+  }
+}
+
 void Input_Taps_Read() {
   std::memset(input.pressed_in_pump, 0, sizeof input.pressed_in_pump);
   input.buttons_pressed_in_pump = 0;

@@ -263,6 +263,12 @@ int Pad_Map_Input_Bits(const Pad_Raw_State& raw, double dead_zone);
 
 // Called by the window's event pump (window.cpp): SDL events into the state.
 void Input_Handle_Event(const void* sdl_event);
+// Called by the event pump for an input event that a wait takes in place of
+// the game (a box's keys and clicks): what the devices stop doing (a key or
+// button let go), where the pointer moved and the pads that come and go
+// still reach the state, so that nothing reads held after the box and every
+// pad is known; the presses, the wheel and the text are the box's.
+void Input_Handle_Taken_Event(const void* sdl_event);
 // Called on losing the focus: every key and button reads as released.
 void Input_Release_All();
 // Called by the input state after it read the keys and buttons: a key or
