@@ -169,12 +169,16 @@ int Drawn_Message_Box_Run(const std::string& text, const std::string& caption, i
   Drawn_Message_Box box = Drawn_Message_Box_Layout(text, caption, buttons, font);
   int answer = 0;
   bool redraw = true;
+  int pressed = -1; // the button the left button went down on in the box, -1 none
   // The box's keys and clicks; the window's own events (a close, an
-  // uncovering) are served by the wait.
+  // uncovering) are served by the wait. A key or button held since before
+  // the box does not act in it: neither the key's repeats nor the button's
+  // release.
   auto take = [&](const void* input) {
     const SDL_Event& event = *static_cast<const SDL_Event*>(input);
     switch (event.type) {
     case SDL_KEYDOWN:
+      if (event.key.repeat) break;
       switch (event.key.keysym.sym) {
       case SDLK_RETURN:
       case SDLK_KP_ENTER:
@@ -189,10 +193,15 @@ int Drawn_Message_Box_Run(const std::string& text, const std::string& caption, i
       default: break;
       }
       break;
+    case SDL_MOUSEBUTTONDOWN:
+      if (event.button.button == SDL_BUTTON_LEFT)
+        pressed = Button_At(box, font, event.button.x, event.button.y);
+      break;
     case SDL_MOUSEBUTTONUP:
       if (event.button.button == SDL_BUTTON_LEFT) {
-        int button = Button_At(box, font, event.button.x, event.button.y);
-        if (button >= 0) answer = Answer_Of(box, button);
+        const int button = Button_At(box, font, event.button.x, event.button.y);
+        if (button >= 0 && button == pressed) answer = Answer_Of(box, button);
+        pressed = -1;
       }
       break;
     default: break;

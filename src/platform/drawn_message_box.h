@@ -21,8 +21,9 @@ Drawn_Message_Box Drawn_Message_Box_Layout(const std::string& text, const std::s
 void Drawn_Message_Box_Draw(const Drawn_Message_Box& box, int frame, int font);
 // Shows the box in the game's window and waits for an answer (Enter or
 // Space choose the selected button, Escape cancels, the arrow keys and Tab
-// move the selection, a click chooses a button). Closing the window, or a
-// request to end the player, cancels, and the player then ends. The game's
-// frame and drawing state are as before afterwards. Returns the answer, or 0
-// when the window cannot draw it.
+// move the selection, a click chooses a button: pressed and released on it).
+// A key or mouse button held when the box opens does not act in it. Closing
+// the window, or a request to end the player, cancels, and the player then
+// ends. The game's frame and drawing state are as before afterwards. Returns
+// the answer, or 0 when the window cannot draw it.
 int Drawn_Message_Box_Run(const std::string& text, const std::string& caption, int buttons);

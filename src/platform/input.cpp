@@ -487,10 +487,24 @@ void Input_Handle_Event(const void* sdl_event) {
     break;
   }
   case SDL_MOUSEWHEEL:
-    input.wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+    // Turned over the window while another window has the focus, the wheel
+    // is meant for that one: the turn never reaches the game.
+    if (Window_Is_Active())
+      input.wheel += e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
     break;
   case SDL_CONTROLLERDEVICEADDED: Open_Pad(e.cdevice.which); break;
   case SDL_CONTROLLERDEVICEREMOVED: Close_Pad(e.cdevice.which); break;
+  default: break;
+  }
+}
+
+void Input_Handle_Taken_Event(const void* sdl_event) {
+  switch (static_cast<const SDL_Event*>(sdl_event)->type) {
+  case SDL_KEYUP:
+  case SDL_MOUSEBUTTONUP:
+  case SDL_MOUSEMOTION:
+  case SDL_CONTROLLERDEVICEADDED:
+  case SDL_CONTROLLERDEVICEREMOVED: Input_Handle_Event(sdl_event); break;
   default: break;
   }
 }
@@ -503,12 +517,12 @@ void Input_Taps_Read() {
 void Input_Release_All() {
   std::memset(input.keys, 0, sizeof input.keys);
   input.mouse_buttons = 0;
+  input.wheel = 0;
 }
 
 void Input_Library_Init() {
   Build_Scancode_Table();
   Input_Release_All();
-  input.wheel = 0;
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
     for (int i = 0; i < SDL_NumJoysticks(); ++i) Open_Pad(i);
   SDL_ShowCursor(input.cursor_visible ? SDL_ENABLE : SDL_DISABLE);

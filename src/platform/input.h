@@ -262,8 +262,16 @@ void Pad_Map_Xinput(const Pad_Raw_State& raw, Joypad_Xinput_State* state);
 int Pad_Map_Input_Bits(const Pad_Raw_State& raw, double dead_zone);
 
 // Called by the window's event pump (window.cpp): SDL events into the state.
+// A wheel turned while the window has no focus is dropped.
 void Input_Handle_Event(const void* sdl_event);
-// Called on losing the focus: every key and button reads as released.
+// Called by the event pump for an input event that a wait takes in place of
+// the game (a box's keys and clicks): what the devices stop doing (a key or
+// button let go), where the pointer moved and the pads that come and go
+// still reach the state, so that nothing reads held after the box and every
+// pad is known; the presses, the wheel and the text are the box's.
+void Input_Handle_Taken_Event(const void* sdl_event);
+// Called on losing the focus: every key and button reads as released, and
+// the wheel turned but not yet read is dropped.
 void Input_Release_All();
 // Called by the input state after it read the keys and buttons: a key or
 // button pressed since the previous call reads as down until this call,

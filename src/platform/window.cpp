@@ -232,10 +232,12 @@ void Handle_Window_Event(const SDL_Event& event, const std::function<void(const 
     if (service.restore) service.restore();
     break;
   default:
-    if (take)
+    if (take) {
+      Input_Handle_Taken_Event(&event);
       take(&event);
-    else
+    } else {
       Input_Handle_Event(&event);
+    }
     break;
   }
 }

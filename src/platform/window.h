@@ -93,7 +93,8 @@ bool Window_Must_End();
 // says so (asked after every event and every slice); false as soon as the
 // program must end, within a slice of the request or the close. `take`, when
 // given, receives the input events (an SDL_Event*: keys, text, mouse, pads)
-// in place of the game: a box's own keys.
+// in place of the game: a box's own keys. The releases, the pointer's moves
+// and the pads that come and go reach the input state as well.
 constexpr int64_t Window_Wait_Forever = INT64_MAX;
 // A request to end does not wake a wait for window events: the wait looks
 // at least this often.

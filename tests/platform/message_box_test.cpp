@@ -118,12 +118,15 @@ TEST_F(Drawn_Box_Test, AClickOnAButtonChoosesIt) {
   Present_Rect r = Screen_Get_Present_Rect();
   window_x = r.x + cancel_x * r.width / 320;
   window_y = r.y + cancel_y * r.height / 240;
-  SDL_Event click{};
-  click.type = SDL_MOUSEBUTTONUP;
-  click.button.button = SDL_BUTTON_LEFT;
-  click.button.x = window_x;
-  click.button.y = window_y;
-  SDL_PushEvent(&click);
+  // Pressed and released on the button.
+  for (Uint32 type : {SDL_MOUSEBUTTONDOWN, SDL_MOUSEBUTTONUP}) {
+    SDL_Event click{};
+    click.type = type;
+    click.button.button = SDL_BUTTON_LEFT;
+    click.button.x = window_x;
+    click.button.y = window_y;
+    SDL_PushEvent(&click);
+  }
   EXPECT_EQ(Message_Box("Save the game?", "Question", Message_Box_Ok_Cancel), Message_Box_Answer_Cancel);
 }
 

@@ -1,5 +1,8 @@
 #include <SDL.h>
 
+#include <chrono>
+#include <thread>
+
 #include "input_fixture.h"
 #include "shell/screen_metrics.h"
 
@@ -393,27 +396,86 @@ TEST_F(Input_State_Test, MousePositionScaleAndButtons) {
 }
 
 TEST_F(Input_State_Test, WheelNeedsTwoActiveUpdates) {
-  Input_Script_Add_Wheel(2);
-  Frame();
-  EXPECT_EQ(in.wheel, 2);
-  Frame();
-  EXPECT_EQ(in.wheel, 0) << "read with clearing";
-  Window_Test_Set_Active(false);
-  Frame();
-  Window_Test_Set_Active(true);
-  Input_Script_Add_Wheel(-1);
-  Frame();
-  EXPECT_EQ(in.wheel, 0) << "a turn made in another window";
-  Input_Script_Add_Wheel(-1);
-  Frame();
-  EXPECT_EQ(in.wheel, 0) << "one active update before is not enough";
-  Input_Script_Add_Wheel(-1);
-  Frame();
-  EXPECT_EQ(in.wheel, -1);
-  in.sim_wheel_on = 1;
-  in.sim_wheel = 7;
-  Frame();
-  EXPECT_EQ(in.wheel, 7);
+  // The wheel turned over the window (real events) while another window has
+  // the focus never arrives: neither in a game that stops while it has no
+  // focus (its pump waits for the focus, as on a display) nor in one that
+  // runs on in the background. A turn not yet read when the focus goes is
+  // dropped with it.
+  Input_Script_Enable(false);
+  auto turn = [](int notches) {
+    SDL_Event e{};
+    e.type = SDL_MOUSEWHEEL;
+    e.wheel.y = notches;
+    SDL_PushEvent(&e);
+  };
+  auto focus = [](bool gained) {
+    SDL_Event e{};
+    e.type = SDL_WINDOWEVENT;
+    e.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    e.window.windowID = SDL_GetWindowID(static_cast<SDL_Window*>(Window_Get_Main_Handle()));
+    SDL_PushEvent(&e);
+  };
+  auto frame = [&] {
+    Message_Process();
+    Frame();
+  };
+  struct Case {
+    const char* name;
+    bool background;
+    int after_focus[3]; // the wheel of the first three updates with the focus back, one notch turned in
+                        // the second and the third
+  };
+  const Case cases[] = {
+      {"stopped without the focus", false, {0, -1, -1}},
+      {"running in the background", true, {0, 0, -1}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Window_Set_Run_In_Background(c.background ? 1 : 0);
+    Window_Test_Allow_Pause(true);
+    frame();
+    frame();
+    turn(2);
+    frame();
+    EXPECT_EQ(in.wheel, 2);
+    frame();
+    EXPECT_EQ(in.wheel, 0) << "read with clearing";
+    turn(1);
+    focus(false);
+    if (c.background) {
+      frame();
+      EXPECT_EQ(in.wheel, 0);
+      turn(-3);
+      frame();
+      EXPECT_EQ(in.wheel, 0);
+      focus(true);
+      frame();
+    } else {
+      // The game waits in its pump until the focus is back.
+      std::thread desktop([&] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        turn(-3);
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        focus(true);
+      });
+      frame();
+      desktop.join();
+    }
+    ASSERT_TRUE(Window_Is_Active());
+    EXPECT_EQ(in.wheel, c.after_focus[0]) << "turned while another window had the focus";
+    turn(-1);
+    frame();
+    EXPECT_EQ(in.wheel, c.after_focus[1]);
+    turn(-1);
+    frame();
+    EXPECT_EQ(in.wheel, c.after_focus[2]);
+    in.sim_wheel_on = 1;
+    in.sim_wheel = 7;
+    Frame();
+    EXPECT_EQ(in.wheel, 7);
+  }
+  Window_Test_Allow_Pause(false);
+  Window_Set_Run_In_Background(0);
 }
 
 TEST_F(Input_State_Test, InactiveWindowReadsAsReleased) {
