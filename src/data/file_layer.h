@@ -296,6 +296,14 @@ bool File_Is_Inside_Game_Folder(const std::string& path);
 // path the layer opens for it (links resolved), or "" when nothing matches
 // or it lies outside. "\" counts as "/".
 std::string File_Find_On_Disk(const std::string& path);
+// For a folder of the game that holds no symbolic link (absolute, or
+// relative to the working folder): its path as the layer reaches it (its
+// folders as they are on disk in any letter case, links on its way
+// resolved; a part not there as given), under which every name in it lies
+// as named: File_Write_Location of "folder/name" is this path, "/" and the
+// name in its letter case on disk. "" when it holds a link, cannot be
+// listed, or lies outside the game folder.
+std::string File_Folder_Without_Links(const std::string& folder);
 
 // What tells one state of a loose file from the next: the file it is (device
 // and inode), its size and its change times. Two stamps of a file are equal
