@@ -554,9 +554,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Save_Cache_Passing, ::testing::Range(0, 3),
 
 // A copy of a changed save whose write, which must come before the copy,
 // fails at one of its steps: the copy is refused and its target keeps the
-// game it held; the save's values are written at the step's flush. The file
-// command reports the copy (the extended command's copy says nothing of a
-// failure), and the save's failure is reported as a flush reports it.
+// game it held; the save's values are written at the step's flush. Both
+// commands report the refused copy, after the save's failure, which is
+// reported as a flush reports it.
 struct Save_Copy_Of_An_Unwritten_Save : Save_Cache_Table,
                                         ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
 
@@ -590,11 +590,9 @@ TEST_P(Save_Copy_Of_An_Unwritten_Save, RefusesTheCopyAndKeepsItsTarget) {
   Save_Manager reader;
   ASSERT_TRUE(Load_Save_Slot(reader, 0, false, false, slot));
   EXPECT_EQ(reader.Entry(Slot_Key()).variable_store.Get_Number(Value), Saved) << "the slot's file";
-  ASSERT_EQ(int(errors.reports.size()), extended ? 1 : 2);
+  ASSERT_EQ(int(errors.reports.size()), 2);
   EXPECT_NE(errors.reports[0].All().find(slot), std::string::npos) << errors.reports[0].All();
-  if (!extended)
-    EXPECT_NE(errors.reports[1].All().find(slot + " => " + copy), std::string::npos)
-        << errors.reports[1].All();
+  EXPECT_NE(errors.reports[1].All().find(slot + " => " + copy), std::string::npos) << errors.reports[1].All();
   // The copy reads as the game it held.
   Step(Names().Add(221, 0, {Next_Read, Copy_Name, Value}));
   EXPECT_EQ(Var(6), Other_Value);
