@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -105,6 +106,11 @@ BENCHMARK(Menu_Step)->Args({1, 1})->Args({Saves, 13})->Unit(benchmark::kMillisec
 // the reads (1) or not (0, the anchor).
 void Menu_Step_After_A_Write(benchmark::State& state) {
   Saves_Folder saves(Menu_Saves, 16);
+  // The saves were written a while ago: the save folder's listing, which
+  // says that it holds no link, is not read again at each look as it is in
+  // the two seconds after a change in it.
+  std::filesystem::last_write_time(saves.folder + "Save",
+                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
   for (int slot = 1; slot <= Menu_Saves; ++slot) Read_Save_Number(slot, 9000024, "Save/SaveData");
   // What the write path tells the cache of a file it wrote: its on-disk path.
   const std::string written = File_Write_Location(saves.folder + "Text.txt");

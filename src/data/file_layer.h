@@ -156,12 +156,18 @@ bool File_Write_Whole(const std::string& path, const void* bytes, size_t size, b
 // stays).
 bool File_Write_Streamed(const std::string& path, const std::function<bool(const File_Write_Sink&)>& produce);
 // Copies a file through File_Write_Streamed. With `replace` false an existing
-// target is kept and the copy fails; so it is when the source's newest bytes
-// cannot be written to it first (the change listener's copying_from). The
-// source is read without following a link at its last name. `go_on`, when
-// given, is asked between pieces of 1 MiB: when it says no the copy is
-// abandoned (the old target stays).
-bool File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)() = nullptr);
+// target is kept and the copy fails. The source is read without following a
+// link at its last name. `go_on`, when given, is asked between pieces of
+// 1 MiB: when it says no the copy is abandoned (the old target stays).
+enum File_Copy_Result {
+  File_Copy_Done,
+  File_Copy_Failed, // the source could not be read, or the target written (or kept)
+  // The source's newest bytes, held elsewhere, could not be written to it
+  // first (the change listener's copying_from): the target stays as it was.
+  File_Copy_Refused,
+};
+File_Copy_Result File_Copy(const std::string& from, const std::string& to, bool replace,
+                           bool (*go_on)() = nullptr);
 // Makes a folder of the game folder, and with `parents` every missing folder
 // above it (without, only its last part may be missing); each existing part
 // is found in any letter case and no link is followed. True when the folder
@@ -296,6 +302,14 @@ bool File_Is_Inside_Game_Folder(const std::string& path);
 // path the layer opens for it (links resolved), or "" when nothing matches
 // or it lies outside. "\" counts as "/".
 std::string File_Find_On_Disk(const std::string& path);
+// For a folder of the game that holds no symbolic link (absolute, or
+// relative to the working folder): its path as the layer reaches it (its
+// folders as they are on disk in any letter case, links on its way
+// resolved; a part not there as given), under which every name in it lies
+// as named: File_Write_Location of "folder/name" is this path, "/" and the
+// name in its letter case on disk. "" when it holds a link, cannot be
+// listed, or lies outside the game folder.
+std::string File_Folder_Without_Links(const std::string& folder);
 
 // What tells one state of a loose file from the next: the file it is (device
 // and inode), its size and its change times. Two stamps of a file are equal

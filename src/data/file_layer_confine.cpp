@@ -280,6 +280,14 @@ std::string File_Find_On_Disk(const std::string& path) {
   return Confine_Existing(Full_Path(path), place) ? place.path : std::string();
 }
 
+std::string File_Folder_Without_Links(const std::string& folder) {
+  Confined place;
+  if (!Confine(Full_Path(folder), true, place)) return "";
+  // A folder not there holds nothing: each name in it lies as named.
+  if (place.missing > 0) return place.path;
+  return Folder_Holds_Links(place.path == "/" ? "" : place.path) ? "" : place.path;
+}
+
 File_Stamp File_Stamp_Of(const std::string& path) {
   File_Stamp stamp;
   const std::string disk = File_Find_On_Disk(path);

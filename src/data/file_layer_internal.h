@@ -40,6 +40,7 @@ struct Folder_Listing {
   struct timespec changed {};
   std::vector<std::pair<std::string, std::string>> names; // upper-case, as on disk
   std::unordered_map<std::string, std::string> by_upper;  // the first name of each upper-case form
+  bool holds_links = false;                               // an entry is a symbolic link
 };
 // Guards the listing cache and the game folder's system form: the download
 // worker writes through the layer too.
@@ -63,6 +64,10 @@ void Clear_Listing_Cache();
 // believed: its change time may not have moved yet for the newest file.
 // `error`, when the folder cannot be listed, receives why.
 std::string Find_In_Folder(const std::string& folder, const std::string& upper, int* error = nullptr);
+// True when an entry of a folder ("" for the root) is a symbolic link, or
+// the folder cannot be listed; read again, as a miss is, when the folder
+// changed in the last two seconds.
+bool Folder_Holds_Links(const std::string& folder);
 // The on-disk form of an absolute "/"-separated path, found in any case
 // ("" when nothing matches). An exact match is taken first. Only for the
 // game folder itself: names in it go through Confine.

@@ -155,6 +155,11 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* err
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
+    struct stat entry;
+    if (e->d_type == DT_LNK ||
+        (e->d_type == DT_UNKNOWN && fstatat(dirfd(dir), e->d_name, &entry, AT_SYMLINK_NOFOLLOW) == 0 &&
+         S_ISLNK(entry.st_mode)))
+      listing.holds_links = true;
     listing.names.emplace_back(Ascii_Upper(name), name);
   }
   closedir(dir);
@@ -165,19 +170,37 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* err
 
 void Clear_Listing_Cache() { listing_cache.clear(); }
 
+namespace {
+
+// A folder changed in the last two seconds: a change since its listing was
+// read may not have moved its change time (file systems keep it in ticks of
+// up to two seconds).
+bool Changed_Lately(const Folder_Listing& listing) {
+  struct timespec now;
+  clock_gettime(CLOCK_REALTIME, &now);
+  return now.tv_sec - listing.changed.tv_sec <= 2;
+}
+
+} // namespace
+
 std::string Find_In_Folder(const std::string& folder, const std::string& upper, int* error) {
   std::lock_guard<std::mutex> lock(listing_mutex);
   const Folder_Listing* listing = Listing_Of(folder, false, error);
   if (!listing) return "";
   auto it = listing->by_upper.find(upper);
   if (it != listing->by_upper.end()) return it->second;
-  struct timespec now;
-  clock_gettime(CLOCK_REALTIME, &now);
-  if (now.tv_sec - listing->changed.tv_sec > 2) return "";
+  if (!Changed_Lately(*listing)) return "";
   listing = Listing_Of(folder, true, error);
   if (!listing) return "";
   it = listing->by_upper.find(upper);
   return it == listing->by_upper.end() ? "" : it->second;
+}
+
+bool Folder_Holds_Links(const std::string& folder) {
+  std::lock_guard<std::mutex> lock(listing_mutex);
+  const Folder_Listing* listing = Listing_Of(folder);
+  if (listing && Changed_Lately(*listing)) listing = Listing_Of(folder, true);
+  return !listing || listing->holds_links;
 }
 
 namespace {

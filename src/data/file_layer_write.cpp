@@ -183,16 +183,16 @@ std::string File_Write_Location(const std::string& path) {
   return !path.empty() && Confine(Full_Path(path), false, place) ? place.path : std::string();
 }
 
-bool File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)()) {
+File_Copy_Result File_Copy(const std::string& from, const std::string& to, bool replace, bool (*go_on)()) {
   // Whoever holds the source's newest bytes writes them before it is opened;
   // a copy of older bytes would pass for them.
   if (change_listener.copying_from) {
     const std::string source = File_Find_On_Disk(from);
-    if (!source.empty() && !change_listener.copying_from(source)) return false;
+    if (!source.empty() && !change_listener.copying_from(source)) return File_Copy_Refused;
   }
   int error = 0;
   const int in = Open_Game_File(Full_Path(from), error);
-  if (in < 0) return false;
+  if (in < 0) return File_Copy_Failed;
   bool ok = false;
   {
     Write_Place place;
@@ -203,7 +203,7 @@ bool File_Copy(const std::string& from, const std::string& to, bool replace, boo
   ok = ok && File_Write_Streamed(
                  to, [in, go_on](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink, go_on); });
   close(in);
-  return ok;
+  return ok ? File_Copy_Done : File_Copy_Failed;
 }
 
 bool File_Append(const std::string& path, const std::string& bytes) {

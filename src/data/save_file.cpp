@@ -74,9 +74,9 @@ std::string Rename_Aside(Save_Manager& manager, const std::string& key, const st
   return renamed;
 }
 
-// `second` is the report's second line.
+// The report names the save as the game named it (`name`).
 void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const std::string& real,
-                         const std::string& second) {
+                         const std::string& name) {
   manager.entries[key] = Game_State_Record();
   // The fresh record is not the file's state: the key is unread again, and
   // a change held for it goes with the entry (before the report's flush), so
@@ -92,7 +92,7 @@ void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const st
                     u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
                 {Game_File_Name(real)})
           : Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
-  Show_Error_Box(true, first, second, "");
+  Show_Error_Box(true, first, name, "");
 }
 
 // After a file that did not load: renamed aside, no save is left under its
@@ -140,7 +140,7 @@ Parse_Result Parse_Save(Save_Manager& manager, Game_State_Record& scratch, int32
 void (*Save_Seed_Source)(uint8_t seeds[3]) = Default_Seeds;
 void (*Full_Load_Into_Live_Game)() = nullptr;
 
-std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
+std::string Save_File_Text(int slot, const std::string& prefix_or_name) {
   if (slot < 0) return std::string();
   std::string name = prefix_or_name;
   if (slot != 0) {
@@ -148,6 +148,11 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
     if (number.size() < 2) number = "0" + number;
     name += number + ".sav";
   }
+  return name;
+}
+
+std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
+  const std::string name = Save_File_Text(slot, prefix_or_name);
   if (name.empty() || name.size() > 255) return std::string();
   // Every save, value write, load and ".broken" rename takes its name from
   // here: a name that leaves the game folder names no save.
@@ -426,7 +431,7 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     plain = std::move(Save_Cursor.storage);
   }
   if (result == Parse_Damaged_Marker || result == Parse_Damaged_Parts)
-    Report_Damaged_Save(manager, key, real, result == Parse_Damaged_Parts ? name : std::string());
+    Report_Damaged_Save(manager, key, real, name);
   if (result != Parse_Ok) {
     Note_Failed_Save(manager, key, stamp, false);
     return false;
@@ -439,9 +444,9 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
       // refused, and the running game goes on as it was.
       Show_Error_Box(
           true,
-          Message_Text(
-              u"マップならびに可変DB情報が保存されていないセーブデータをロードしました、ゲームを終了します"),
-          Get_Error_Location_Text(), "");
+          Message_Text(u"マップならびに可変DB情報が保存されていないセーブデータはロードできません。"
+                       u"ゲームはそのまま続きます"),
+          name, Get_Error_Location_Text());
       return false;
     }
     {

@@ -21,9 +21,13 @@ constexpr uint8_t Save_Marker = 25;
 // Bytes allowed after the end marker.
 constexpr int32_t Save_Trailing_Limit = 200;
 
-// "Save/SaveData" and 3 give "Save/SaveData03.sav"; slot 0 names the text
-// itself. "" for a negative slot, a name of 256 bytes or more, or a name that
-// leaves the game folder (Is_Safe_Path).
+// The name of a slot's file as the game gives it: "Save/SaveData" and 3 give
+// "Save/SaveData03.sav"; slot 0 names the text itself. "" for a negative
+// slot.
+std::string Save_File_Text(int slot, const std::string& prefix_or_name);
+// The same name, with "\" as "/" and doubled separators as one; "" for a
+// negative slot, a name of 256 bytes or more, or a name that leaves the game
+// folder (Is_Safe_Path).
 std::string Save_File_Name(int slot, const std::string& prefix_or_name);
 // The game folder followed by the name.
 std::string Save_Full_Path(const std::string& name);

@@ -89,25 +89,37 @@ void Forget_Gone_Key(Save_Manager& manager, const std::string& key) {
 std::vector<std::string> records_in_use;
 bool letting_go = false;
 
-// Where the save of a key lies, in upper case as the changes are noted:
-// where a write of it lands, and the file it reads through a link ("" where
-// there is none). A name that leads through no link lies where it is named,
-// which only a change on its way can alter: that place is kept.
-using Save_Places = std::array<std::string, 2>;
-Save_Places Places_Of(const std::string& key) {
-  std::map<std::string, std::string>& kept = The_Save_Manager.places;
-  const auto found = kept.find(key);
-  if (found != kept.end()) return {found->second, std::string()};
-  Save_Places places = {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
-  if (!places[0].empty() && places[0] == Upper_Case(key) && (places[1].empty() || places[1] == places[0]))
-    kept.emplace(key, places[0]);
-  return places;
-}
+// The folder a look at the changes found last: the saves of a folder come
+// one after the other in the order of their keys, and the folder is found
+// once for them all.
+struct Folder_Seen {
+  std::string key_folder;     // the keys' text before the last "/"
+  bool without_links = false; // it holds no link
+  std::string reached;        // then: where it lies, in upper case ("" the root)
+  bool known = false;
+};
 
-// True when `path` is the entry `changed` or lies below it.
-bool Lies_At_Or_Below(const std::string& path, const std::string& changed) {
-  return path.compare(0, changed.size(), changed) == 0 &&
-         (path.size() == changed.size() || path[changed.size()] == '/');
+// Where the save of a key lies now, in upper case as the changes are noted:
+// where a write of it lands, and the file it reads through a link ("" where
+// there is none). A save of a folder that holds no link lies in that folder,
+// wherever the links on its way lead, under its own name; only the saves of
+// a folder that holds links are found one by one. Nothing is kept from one
+// look to the next: another process may swap a folder or a file for a link
+// between two.
+using Save_Places = std::array<std::string, 2>;
+Save_Places Places_Of(const std::string& key, Folder_Seen& seen) {
+  const size_t slash = key.rfind('/');
+  if (slash != std::string::npos && slash + 1 < key.size()) {
+    if (!seen.known || seen.key_folder.compare(0, std::string::npos, key, 0, slash) != 0) {
+      seen.key_folder.assign(key, 0, slash);
+      const std::string reached = File_Folder_Without_Links(slash == 0 ? "/" : seen.key_folder);
+      seen.without_links = !reached.empty();
+      seen.reached = reached == "/" ? std::string() : Upper_Case(reached);
+      seen.known = true;
+    }
+    if (seen.without_links) return {seen.reached + Upper_Case(key.substr(slash)), std::string()};
+  }
+  return {Upper_Case(File_Write_Location(key)), Upper_Case(File_Find_On_Disk(key))};
 }
 
 // The change among `changes` that lands on the save of a key at its places;
@@ -124,7 +136,8 @@ Changes::iterator Change_Landing_On(Changes& changes, const std::string& key, co
 // True when a change noted and not yet taken lands on a key's save.
 bool Change_Waits_For(const std::string& key) {
   if (!any_changed.load()) return false;
-  const Save_Places places = Places_Of(key);
+  Folder_Seen seen;
+  const Save_Places places = Places_Of(key, seen);
   std::lock_guard<std::mutex> lock(changed_mutex);
   return Change_Landing_On(changed_files, key, places) != changed_files.end();
 }
@@ -183,7 +196,6 @@ void Save_Manager::Reset() {
   last_used.clear();
   uses = 0;
   uses_at_flush = 0;
-  places.clear();
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
@@ -442,16 +454,9 @@ void Take_Changed_Files() {
   for (const auto& [key, aside] : manager.set_aside) keys.insert(key);
   for (const std::set<std::string>* paths : {&manager.dirty, &manager.flush_failed})
     for (const std::string& path : *paths) keys.insert(Save_Key(path));
-  // A kept place that a change lands on, on the file or a folder on its way,
-  // is found again; so is one of a key the cache knows no more.
-  for (auto kept = manager.places.begin(); kept != manager.places.end();) {
-    bool moved = keys.count(kept->first) == 0;
-    for (auto change = changes.begin(); !moved && change != changes.end(); ++change)
-      moved = Lies_At_Or_Below(kept->second, change->first);
-    kept = moved ? manager.places.erase(kept) : std::next(kept);
-  }
+  Folder_Seen seen;
   for (const std::string& key : keys) {
-    const auto change = Change_Landing_On(changes, key, Places_Of(key));
+    const auto change = Change_Landing_On(changes, key, Places_Of(key, seen));
     if (change == changes.end()) continue;
     if (letting_go && std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) {
       // A report while records are let go for a store into this one: its

@@ -43,10 +43,6 @@ struct Save_Manager {
   // The uses counted when the slots were last flushed (the end of a game
   // step): records used since are the step's own.
   uint64_t uses_at_flush = 0;
-  // Where the save of a key whose name leads through no link lies, in upper
-  // case as the file layer notes its changes: found once, and found again
-  // after a change noted on that file or on a folder on its way.
-  std::map<std::string, std::string> places;
 
   // The entry of a key, created as a fresh record when there is none; it
   // counts as used now.

@@ -412,8 +412,8 @@ TEST_F(File_Layer, Every_Function_Keeps_To_The_Game_Folder) {
     EXPECT_EQ(File_Find_First(name, nullptr), -1);
     EXPECT_EQ(File_Find_On_Disk(name), "");
     EXPECT_FALSE(File_Is_Inside_Game_Folder(name));
-    EXPECT_FALSE(File_Copy(name, "copy.txt", true));
-    EXPECT_FALSE(File_Copy("in.txt", name, true));
+    EXPECT_EQ(File_Copy(name, "copy.txt", true), File_Copy_Failed);
+    EXPECT_EQ(File_Copy("in.txt", name, true), File_Copy_Failed);
     EXPECT_FALSE(File_Write_Whole(name, std::string("written")));
     EXPECT_FALSE(File_Append(name, "appended"));
     EXPECT_FALSE(File_Make_Folders(name + "_folder"));
@@ -426,5 +426,5 @@ TEST_F(File_Layer, Every_Function_Keeps_To_The_Game_Folder) {
   EXPECT_FALSE(std::filesystem::exists(root + "/outside.txt_folder"));
   // The game's own file reads and copies as ever.
   EXPECT_EQ(Read("in.txt"), Bytes("inside"));
-  EXPECT_TRUE(File_Copy("in.txt", "copy.txt", true));
+  EXPECT_EQ(File_Copy("in.txt", "copy.txt", true), File_Copy_Done);
 }

@@ -139,12 +139,12 @@ TEST_F(Write_Path, A_Copy_In_Pieces_Stops_When_Told_And_Keeps_The_Old_Target) {
   ASSERT_TRUE(File_Write_Whole("from.txt", text));
   ASSERT_TRUE(File_Write_Whole("to.txt", std::string("old")));
   Pieces_Asked = 0, Pieces_Allowed = 1;
-  EXPECT_FALSE(File_Copy("from.txt", "to.txt", true, &Allowed_Pieces));
+  EXPECT_EQ(File_Copy("from.txt", "to.txt", true, &Allowed_Pieces), File_Copy_Failed);
   EXPECT_EQ(Pieces_Asked, 2);
   EXPECT_EQ(Read(game + "to.txt"), "old");
   EXPECT_EQ(File_Remove_Stale_Temporaries(game), 0);
   Pieces_Asked = 0, Pieces_Allowed = 100;
-  EXPECT_TRUE(File_Copy("from.txt", "to.txt", true, &Allowed_Pieces));
+  EXPECT_EQ(File_Copy("from.txt", "to.txt", true, &Allowed_Pieces), File_Copy_Done);
   EXPECT_EQ(Pieces_Asked, 3);
   EXPECT_TRUE(Read(game + "to.txt") == text);
 }
@@ -204,7 +204,8 @@ TEST_F(Write_Path, Planted_Links_Redirect_No_Writer) {
       {"Game.ini", "Game.ini", false, [] { return Write_Config_File(0, 0); }},
       {"a text file", "DebugLog.txt", false, [] { return Write_Text_File("debug text", "DebugLog.txt"); }},
       {"a CSV export", "Export.csv", false, [] { return Database().Export_Csv("Export.csv", 0, 0, 1); }},
-      {"a file copy", "Copy.txt", false, [] { return File_Copy("source.txt", "Copy.txt", true); }},
+      {"a file copy", "Copy.txt", false,
+       [] { return File_Copy("source.txt", "Copy.txt", true) == File_Copy_Done; }},
       {"a whole write", "Save/SaveData01.sav", false,
        [] { return File_Write_Whole("Save/SaveData01.sav", std::string("save")); }},
       {"the error log", "Game_ErrorLog.txt", true, [] { return Append_Error_Log("an error"); }},

@@ -313,7 +313,7 @@ TEST_F(Case_Twin_Test, PipesAndSocketsInTheGameFolderAreNoFiles) {
     EXPECT_FALSE(File_Read_All(name, bytes)) << name;
     EXPECT_EQ(File_Open(name), 0) << name;
     EXPECT_EQ(File_Get_Size(name), -1) << name;
-    EXPECT_FALSE(File_Copy(name, "copy.txt", true)) << name;
+    EXPECT_EQ(File_Copy(name, "copy.txt", true), File_Copy_Failed) << name;
   }
   Event_Interpreter e;
   Event_Command read;

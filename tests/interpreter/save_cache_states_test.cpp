@@ -58,12 +58,34 @@ enum Slot_State {
   Another_Game_Numbered,
   Unreadable,    // a read the system refused (no descriptor was left); readable again
   Write_Pending, // a value written whose file the full disk refused
+  // Read, then its folder moved by another process to another folder of the
+  // game and a link left in its place; the operation names the save through
+  // the link, or (By_Target) where the link leads.
+  Folder_Linked,
+  Folder_Linked_By_Target,
+  // Read, then its file moved to another folder of the game and a link left
+  // in its place; the operation names the file where the link leads.
+  File_Linked_By_Target,
+  // Read through its folder, a link to another folder of the game, then the
+  // link replaced by that folder.
+  Link_Swapped_Out,
   State_Count
 };
-const char* const State_Names[State_Count] = {"NoFile",      "NeverRead",       "Loaded",
-                                              "Changed",     "Passing",         "Damaged",
-                                              "AnotherGame", "DamagedNumbered", "AnotherGameNumbered",
-                                              "Unreadable",  "WritePending"};
+const char* const State_Names[State_Count] = {"NoFile",
+                                              "NeverRead",
+                                              "Loaded",
+                                              "Changed",
+                                              "Passing",
+                                              "Damaged",
+                                              "AnotherGame",
+                                              "DamagedNumbered",
+                                              "AnotherGameNumbered",
+                                              "Unreadable",
+                                              "WritePending",
+                                              "FolderLinked",
+                                              "FolderLinkedByTarget",
+                                              "FileLinkedByTarget",
+                                              "LinkSwappedOut"};
 
 // What the operation's step does to the slot.
 enum Slot_Operation {
@@ -123,12 +145,23 @@ const Outcome Table[State_Count][Operation_Count] = {
                     {No_Save(Gone),       Holds(Written),        Holds(Saved), No_Save(Gone),         Holds(Other_Value), Holds(Other_Value), No_Save(Gone, 1),    No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), No_Save(Gone),       No_Save(Gone)},
   /* Unreadable */  {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
   /* WritePending */{Holds(Pending),      Holds(Written),        Holds(Saved), Holds(Pending),        Holds(Other_Value), Holds(Other_Value), Holds(Pending),      No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Pending),      Holds(Pending)},
+  /* FolderLinked */{Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* FolderLinkedByTarget */
+                    {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  // Removed where it leads, the link leads nowhere: the next read refuses
+  // its name (the variable keeps -1).
+  /* FileLinkedByTarget */
+                    {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   {-1, Gone, 1},    No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* LinkSwappedOut */
+                    {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
 };
 // clang-format on
 
 // String variables: the names of the slot, the other save and the copy, the
-// text of the file write; 1 to 16 hold the running game's long strings.
-constexpr int32_t Slot_Name = 3000020, Other_Name = 3000021, Copy_Name = 3000022, Text_Variable = 3000023;
+// text of the file write, the name the operation gives the slot; 1 to 16
+// hold the running game's long strings.
+constexpr int32_t Slot_Name = 3000020, Other_Name = 3000021, Copy_Name = 3000022, Text_Variable = 3000023,
+                  Acted_Name = 3000024;
 constexpr int32_t Value = 2000005, Next_Read = 2000006;
 constexpr int32_t Long_Variable = 3000001, Long_Cell = 1100000001; // the cell: row 0's string
 const std::string Written_Text = "overwritten";
@@ -136,6 +169,7 @@ const std::string Written_Text = "overwritten";
 struct Save_Cache_Table : Save_Game_Test {
   Map_Screen screen;
   std::string slot, other, copy, kept; // relative to the game folder
+  std::string acted;                   // the slot's name in the operation
   Slot_State state = No_File;
   Slot_Operation operation = Read;
   std::string old_folder, old_data_path, old_proxy;
@@ -161,7 +195,7 @@ struct Save_Cache_Table : Save_Game_Test {
     The_Variable_Store = Variable_Store();
     The_Variable_Store.screen_state = &The_Screen_State;
     The_Variable_Store.Variable_Sets[0].assign(100, 0);
-    The_Variable_Store.String_Variables.assign(24, std::string());
+    The_Variable_Store.String_Variables.assign(25, std::string());
     The_Current_Map.map_id = 0;
     The_Runtime_State.target_map = 0;
     screen.frame_loop.draw_flag = 0;
@@ -176,10 +210,14 @@ struct Save_Cache_Table : Save_Game_Test {
     state = cell_state, operation = cell_operation;
     slot = Numbered() ? "Save/SaveData01.sav" : "UserData/Slot.sav";
     other = "UserData/Other.sav", copy = "UserData/Copy.sav", kept = "UserData/Kept.sav";
+    const bool by_target = state == Folder_Linked_By_Target || state == File_Linked_By_Target;
+    acted = by_target ? "Moved/Slot.sav" : slot;
   }
   // Where the save, load and value commands take the slot from: its number,
-  // or the string variable of its name.
+  // or the string variable of its name; in the operation, of the name it
+  // gives the slot.
   int32_t Slot_Where() const { return Numbered() ? 1 : Slot_Name; }
+  int32_t Acted_Where() const { return Numbered() ? 1 : Acted_Name; }
 
   void TearDown() override {
     server.reset();
@@ -199,13 +237,36 @@ struct Save_Cache_Table : Save_Game_Test {
         .Add(122, 0, {Slot_Name, 0, 0}, {slot})
         .Add(122, 0, {Other_Name, 0, 0}, {other})
         .Add(122, 0, {Copy_Name, 0, 0}, {copy})
-        .Add(122, 0, {Text_Variable, 0, 0}, {Written_Text});
+        .Add(122, 0, {Text_Variable, 0, 0}, {Written_Text})
+        .Add(122, 0, {Acted_Name, 0, 0}, {acted});
   }
   std::string Slot_Key() const { return Save_Key(Save_Full_Path(slot)); }
   std::string File(const std::string& name) const { return Read_Fixture_File(folder / name); }
 
+  // Another process moves `from` to `to` (both relative to the game folder)
+  // and leaves a link to it in its place.
+  void Move_And_Link(const std::string& from, const std::string& to) {
+    const std::filesystem::path moved = folder / to, left = folder / from;
+    std::filesystem::create_directories(moved.parent_path());
+    std::filesystem::rename(left, moved);
+    std::filesystem::create_symlink(std::filesystem::relative(moved, left.parent_path()), left);
+  }
+
+  // A read of the slot in a step that writes a file elsewhere in the game
+  // folder: the step's flush looks at the change, and at where the slot's
+  // save lies.
+  Script Read_And_Write_Elsewhere() const {
+    return Script()
+        .Add(221, 0, {Next_Read, Slot_Where(), Value})
+        .Add(122, 0, {Text_Variable, 6 << 8, 0}, {"Note.txt"});
+  }
+
   // The other save, then the slot in its state.
   void Reach_State() {
+    if (state == Link_Swapped_Out) {
+      std::filesystem::create_directories(folder / "Moved");
+      std::filesystem::create_directory_symlink("Moved", folder / "UserData");
+    }
     Step(Names().Set(Value, Other_Value).Add(220, 0, {0, Other_Name}));
     const Script read_slot = Script().Add(221, 0, {Next_Read, Slot_Where(), Value});
     if (state == No_File) {
@@ -235,6 +296,20 @@ struct Save_Cache_Table : Save_Game_Test {
         Step(Script().Add(222, 0, {Pending, Slot_Where(), Value}));
       }
       break;
+    case Folder_Linked:
+    case Folder_Linked_By_Target:
+      Step(Read_And_Write_Elsewhere());
+      Move_And_Link("UserData", "Moved");
+      break;
+    case File_Linked_By_Target:
+      Step(Read_And_Write_Elsewhere());
+      Move_And_Link(slot, acted);
+      break;
+    case Link_Swapped_Out:
+      Step(Read_And_Write_Elsewhere());
+      std::filesystem::remove(folder / "UserData");
+      std::filesystem::rename(folder / "Moved", folder / "UserData");
+      break;
     default: Step(read_slot); break;
     }
   }
@@ -263,7 +338,14 @@ struct Save_Cache_Table : Save_Game_Test {
     case Never_Read:
     case Passing: EXPECT_TRUE(!loaded && !aside && !cache.missing.count(key)); break;
     case Loaded:
-    case Changed: EXPECT_TRUE(loaded && cache.dirty.empty()); break;
+    case Changed:
+    case Link_Swapped_Out: EXPECT_TRUE(loaded && cache.dirty.empty()); break;
+    case Folder_Linked:
+    case Folder_Linked_By_Target:
+    case File_Linked_By_Target:
+      EXPECT_TRUE(loaded && cache.dirty.empty());
+      EXPECT_TRUE(std::filesystem::is_symlink(folder / (state == File_Linked_By_Target ? slot : "UserData")));
+      break;
     case Damaged:
     case Another_Game: EXPECT_TRUE(aside && !cache.set_aside.at(key).unreadable); break;
     case Damaged_Numbered:
@@ -280,23 +362,23 @@ struct Save_Cache_Table : Save_Game_Test {
     }
   }
 
-  // The file name of the slot's save, and its folder.
+  // The file name of the slot's save, and its folder as the operation names it.
   std::string Slot_File_Name() const { return std::filesystem::path(slot).filename().string(); }
-  std::string Slot_Folder() const { return std::filesystem::path(slot).parent_path().string(); }
+  std::string Slot_Folder() const { return std::filesystem::path(acted).parent_path().string(); }
 
   Script Operation_Script() const {
     Script script = Script().Set(Value, Running);
     if (state == Changed) script.Add(222, 0, {Earlier, Slot_Where(), Value});
     switch (operation) {
-    case Read: script.Add(221, 0, {2000007, Slot_Where(), Value}); break;
-    case Write: script.Add(222, 0, {Written, Slot_Where(), Value}); break;
-    case Save: script.Set(Value, Saved).Add(220, 0, {0, Slot_Where()}); break;
-    case Load: script.Add(220, 0, {1, Slot_Where()}); break;
-    case Copy_Onto: script.Add(1000, 0, {2}, {other, slot}); break;
-    case Copy_Onto_Extended: script.Add(10001, 0, {18}, {other + ">>" + slot}); break;
-    case Copy_From: script.Add(1000, 0, {2}, {slot, copy}); break;
-    case Remove: script.Add(1000, 0, {3}, {slot}); break;
-    case Written_Over: script.Add(122, 0, {Text_Variable, 6 << 8, 0}, {slot}); break;
+    case Read: script.Add(221, 0, {2000007, Acted_Where(), Value}); break;
+    case Write: script.Add(222, 0, {Written, Acted_Where(), Value}); break;
+    case Save: script.Set(Value, Saved).Add(220, 0, {0, Acted_Where()}); break;
+    case Load: script.Add(220, 0, {1, Acted_Where()}); break;
+    case Copy_Onto: script.Add(1000, 0, {2}, {other, acted}); break;
+    case Copy_Onto_Extended: script.Add(10001, 0, {18}, {other + ">>" + acted}); break;
+    case Copy_From: script.Add(1000, 0, {2}, {acted, copy}); break;
+    case Remove: script.Add(1000, 0, {3}, {acted}); break;
+    case Written_Over: script.Add(122, 0, {Text_Variable, 6 << 8, 0}, {acted}); break;
     case Downloaded:
       script.Add(260, 0, {0, 0}, {server->Url("/" + Slot_File_Name()), Slot_Folder() + "/"});
       break;
@@ -416,7 +498,9 @@ TEST_P(Save_Cache_Cell, LeavesTheSlotAsTheTableSays) {
 INSTANTIATE_TEST_SUITE_P(
     Table, Save_Cache_Cell,
     ::testing::Combine(::testing::Values(No_File, Never_Read, Loaded, Changed, Damaged, Another_Game,
-                                         Damaged_Numbered, Another_Game_Numbered, Unreadable, Write_Pending),
+                                         Damaged_Numbered, Another_Game_Numbered, Unreadable, Write_Pending,
+                                         Folder_Linked, Folder_Linked_By_Target, File_Linked_By_Target,
+                                         Link_Swapped_Out),
                        ::testing::Range(0, int(Operation_Count))),
     [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
       return std::string(State_Names[std::get<0>(info.param)]) + "_" +
@@ -470,9 +554,9 @@ INSTANTIATE_TEST_SUITE_P(Table, Save_Cache_Passing, ::testing::Range(0, 3),
 
 // A copy of a changed save whose write, which must come before the copy,
 // fails at one of its steps: the copy is refused and its target keeps the
-// game it held; the save's values are written at the step's flush. The file
-// command reports the copy (the extended command's copy says nothing of a
-// failure), and the save's failure is reported as a flush reports it.
+// game it held; the save's values are written at the step's flush. Both
+// commands report the refused copy, after the save's failure, which is
+// reported as a flush reports it.
 struct Save_Copy_Of_An_Unwritten_Save : Save_Cache_Table,
                                         ::testing::WithParamInterface<std::tuple<int, int, bool>> {};
 
@@ -506,11 +590,9 @@ TEST_P(Save_Copy_Of_An_Unwritten_Save, RefusesTheCopyAndKeepsItsTarget) {
   Save_Manager reader;
   ASSERT_TRUE(Load_Save_Slot(reader, 0, false, false, slot));
   EXPECT_EQ(reader.Entry(Slot_Key()).variable_store.Get_Number(Value), Saved) << "the slot's file";
-  ASSERT_EQ(int(errors.reports.size()), extended ? 1 : 2);
+  ASSERT_EQ(int(errors.reports.size()), 2);
   EXPECT_NE(errors.reports[0].All().find(slot), std::string::npos) << errors.reports[0].All();
-  if (!extended)
-    EXPECT_NE(errors.reports[1].All().find(slot + " => " + copy), std::string::npos)
-        << errors.reports[1].All();
+  EXPECT_NE(errors.reports[1].All().find(slot + " => " + copy), std::string::npos) << errors.reports[1].All();
   // The copy reads as the game it held.
   Step(Names().Add(221, 0, {Next_Read, Copy_Name, Value}));
   EXPECT_EQ(Var(6), Other_Value);

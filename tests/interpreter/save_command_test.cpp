@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <thread>
 
 #include "../platform/sound_fixtures.h"
@@ -37,6 +38,7 @@
 #include "support/map_writer.h"
 #include "support/termination_request.h"
 #include "support/tile_set_writer.h"
+#include "support/write_step_fault.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -616,6 +618,168 @@ TEST_F(Save_Command_Test, AFileCommandOnASaveFolderLinkedOutNamesItInTheReport) 
   }
   EXPECT_TRUE(std::filesystem::is_empty(outside.path)) << "a file was written outside";
   EXPECT_FALSE(std::filesystem::exists(folder / "Copy.sav"));
+}
+
+// Each refused operation on a save names the file it was refused for, and
+// says what happens: a numbered save's name is its file's, not the slots'
+// prefix; a damaged save's report names it however it is damaged; a full
+// load of a file that value writes made says the game goes on; a copy of a
+// save that cannot first be written with its newest values is reported by
+// the extended command as by the file command, whether the save's write
+// failed at this copy or at an earlier flush.
+TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
+  enum Before {
+    Save_Linked_Out,   // Save/ is a link out of the game folder
+    Random_Bytes,      // Save/SaveData01.sav holds bytes of no save
+    Cut_Short,         // it holds a save cut to half its length
+    Random_Bytes_Kept, // UserData/Slot.sav, outside the save folder, holds bytes of no save
+    Cut_Short_Kept,    // it holds a save cut short
+    Values_Only,       // a value write made Save/SaveData01.sav
+    Read,              // slot 1 saved, then read in a new session
+    Flush_Failed,      // the same, then a value written whose write failed at the step's flush
+  };
+  struct Lines {
+    std::string first, second;
+    bool located; // the third line is the location of the command, else empty
+  };
+  struct Case {
+    const char* what;
+    Before before;
+    Script operation;
+    bool write_fails; // the write of Save/SaveData01.sav fails in the operation
+    std::vector<Lines> reports;
+  };
+  sound_fixture::Temp_Folder outside;
+  const std::string numbered = "Save/SaveData01.sav", kept = "UserData/Slot.sav";
+  const std::string linked =
+      Fill_Message(Message_Text(u"セーブフォルダ %s "
+                                u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外で"
+                                u"はセーブの書き込みも読み込みもできません"),
+                   {"Save/"});
+  const std::string replaced = Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
+  const std::string damaged = Fill_Message(
+      Message_Text(u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+      {kept});
+  const std::string values_only = Message_Text(
+      u"マップならびに可変DB情報が保存されていないセーブデータはロードできません。ゲームはそのまま続きます");
+  const std::string not_saved =
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+  const std::string copy_failed = Message_Text(u"ファイルのコピーに失敗しました。");
+  const Lines linked_report = {linked, numbered, true},
+              copy_report = {copy_failed, numbered + " => Copy.sav", true};
+  const Script save = Script().Add(220, 0, {0, 1}), load = Script().Add(220, 0, {1, 1}),
+               read = Script().Add(221, 0, {2000006, 1, 2000005}),
+               write = Script().Add(222, 0, {7, 1, 2000005}),
+               load_kept = Script().Add(220, 0, {1, Name_Variable}),
+               copy_extended = Script().Add(10001, 0, {18}, {numbered + ">>Copy.sav"}),
+               copy = Script().Add(1000, 0, {2}, {numbered, "Copy.sav"});
+  auto then = [](Script first, const Script& second) {
+    first.commands.insert(first.commands.end(), second.commands.begin(), second.commands.end());
+    return first;
+  };
+  const Case cases[] = {
+      {"a save", Save_Linked_Out, save, false, {linked_report}},
+      {"a load", Save_Linked_Out, load, false, {linked_report}},
+      {"a value read", Save_Linked_Out, read, false, {linked_report}},
+      {"a value write", Save_Linked_Out, write, false, {linked_report}},
+      {"a load of bytes of no save", Random_Bytes, load, false, {{replaced, numbered, false}}},
+      {"a value read of bytes of no save", Random_Bytes, read, false, {{replaced, numbered, false}}},
+      {"a load of a save cut short", Cut_Short, load, false, {{replaced, numbered, false}}},
+      {"a load of bytes of no save kept under its name",
+       Random_Bytes_Kept,
+       load_kept,
+       false,
+       {{damaged, kept, false}}},
+      {"a load of a save cut short kept under its name",
+       Cut_Short_Kept,
+       load_kept,
+       false,
+       {{damaged, kept, false}}},
+      {"a full load of a file value writes made", Values_Only, load, false, {{values_only, numbered, true}}},
+      {"the extended copy of a save whose write failed at an earlier flush",
+       Flush_Failed,
+       copy_extended,
+       true,
+       {copy_report}},
+      {"the file command's copy of the same", Flush_Failed, copy, true, {copy_report}},
+      {"the extended copy of a save whose write fails first",
+       Read,
+       then(write, copy_extended),
+       true,
+       {{not_saved, numbered, true}, copy_report}},
+      {"the file command's copy of the same",
+       Read,
+       then(write, copy),
+       true,
+       {{not_saved, numbered, true}, copy_report}},
+  };
+  // Bytes that no save reader takes, from a fixed generator.
+  std::string noise(64, '\0');
+  uint32_t state = 12345;
+  for (char& c : noise) c = char((state = state * 1103515245 + 12345) >> 16);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TearDown();
+    SetUp();
+    std::filesystem::remove_all(folder / "Save");
+    std::filesystem::create_directories(folder / "UserData");
+    The_Variable_Store.Set_String(Name_Variable, 0, kept);
+    const std::string damaged_file =
+        c.before == Random_Bytes_Kept || c.before == Cut_Short_Kept ? kept : numbered;
+    switch (c.before) {
+    case Save_Linked_Out: std::filesystem::create_symlink(outside.path, folder / "Save"); break;
+    case Random_Bytes:
+    case Random_Bytes_Kept:
+      std::filesystem::create_directories(folder / "Save");
+      ASSERT_TRUE(Write_Fixture_File(folder / damaged_file, noise));
+      break;
+    case Cut_Short:
+    case Cut_Short_Kept: {
+      Run(Script().Add(220, 0, {0, c.before == Cut_Short ? 1 : Name_Variable}).End());
+      const std::string whole = Read_Fixture_File(folder / damaged_file);
+      ASSERT_TRUE(Write_Fixture_File(folder / damaged_file, whole.substr(0, whole.size() / 2)));
+      The_Save_Manager = Save_Manager();
+      break;
+    }
+    case Values_Only:
+      Run(Script(write).End());
+      ASSERT_TRUE(Flush_Save_Slots());
+      The_Save_Manager = Save_Manager();
+      break;
+    case Read:
+    case Flush_Failed:
+      Run(Script().Set(2000005, 11).Add(220, 0, {0, 1}).End());
+      The_Save_Manager = Save_Manager();
+      Run(Script(read).End());
+      ASSERT_EQ(Var(6), 11);
+      if (c.before == Flush_Failed) {
+        Run(Script(write).End());
+        Write_Step_Fault fault("Save", "SaveData01.sav", Write_Step::Create, EIO);
+        EXPECT_FALSE(Flush_Save_Slots());
+        ASSERT_TRUE(fault.Met());
+      }
+      break;
+    }
+    errors.reports.clear();
+    {
+      std::optional<Write_Step_Fault> fault;
+      if (c.write_fails) fault.emplace("Save", "SaveData01.sav", Write_Step::Create, EIO);
+      Run(Script(c.operation).End());
+    }
+    EXPECT_EQ(errors.reports.size(), c.reports.size())
+        << (errors.reports.empty() ? "" : errors.reports[0].All());
+    for (size_t i = 0; i < std::min(c.reports.size(), errors.reports.size()); ++i) {
+      const Error_Report& report = errors.reports[i];
+      EXPECT_EQ(report.line1, c.reports[i].first) << i;
+      EXPECT_EQ(report.line2, c.reports[i].second) << i;
+      EXPECT_EQ(report.line3.rfind(Message_Text(u"処理地点:【"), 0) == 0, c.reports[i].located)
+          << report.line3;
+      if (!c.reports[i].located) EXPECT_EQ(report.line3, "");
+    }
+    EXPECT_FALSE(Game_Loaded_Flag) << "the game goes on";
+    EXPECT_FALSE(Exists("Copy.sav")) << "the copy's target stays as it was";
+  }
+  EXPECT_TRUE(std::filesystem::is_empty(outside.path)) << "a save was written outside";
 }
 
 namespace {

@@ -107,13 +107,13 @@ TEST_F(Files_Test, ExistsDeleteCopyAndFolders) {
   EXPECT_EQ(Path_File_Size(dir + "a.txt"), 3);
   EXPECT_EQ(Path_File_Size(dir + "none"), -1);
 
-  EXPECT_FALSE(File_Copy(dir + "b.txt", dir + "a.txt", false)) << "kept without replace";
+  EXPECT_EQ(File_Copy(dir + "b.txt", dir + "a.txt", false), File_Copy_Failed) << "kept without replace";
   EXPECT_EQ(Read("a.txt"), "old");
-  EXPECT_TRUE(File_Copy(dir + "b.txt", dir + "a.txt", true));
+  EXPECT_EQ(File_Copy(dir + "b.txt", dir + "a.txt", true), File_Copy_Done);
   EXPECT_EQ(Read("a.txt"), "new");
-  EXPECT_TRUE(File_Copy(dir + "b.txt", dir + "c.txt", false));
+  EXPECT_EQ(File_Copy(dir + "b.txt", dir + "c.txt", false), File_Copy_Done);
   EXPECT_EQ(Read("c.txt"), "new");
-  EXPECT_FALSE(File_Copy(dir + "none", dir + "d.txt", true));
+  EXPECT_EQ(File_Copy(dir + "none", dir + "d.txt", true), File_Copy_Failed);
   EXPECT_FALSE(Path_Exists(dir + "d.txt"));
   EXPECT_EQ(File_Remove_Stale_Temporaries(dir), 0) << "no temporary file left";
 

@@ -47,7 +47,7 @@ bool Resolve_Save_Target(Event_Interpreter& interpreter, bool by_text, const std
     out.name = Default_Save_Prefix;
   }
   if (!Save_File_Name(out.slot, out.name).empty()) return true;
-  if (out.slot >= 0) Report_Name_Outside_Game_Folder(out.name, true);
+  if (out.slot >= 0) Report_Name_Outside_Game_Folder(Save_File_Text(out.slot, out.name), true);
   return false;
 }
 

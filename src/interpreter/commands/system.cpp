@@ -96,15 +96,21 @@ void Screen_Capture_Command(const std::string& name, bool png) {
 }
 
 // A copy onto a target of the game folder: the target stays as it was until
-// the new file is complete, and stays whole when the source is missing.
-// False after a failed copy; a refused name is reported and counts as done,
-// and so does a long copy a request to end the program stopped.
-bool Copy_Confined(const std::string& from, const std::string& to) {
+// the new file is complete, and stays whole when the source is missing. A
+// refused name is reported and counts as done, and so does a long copy a
+// request to end the program stopped.
+File_Copy_Result Copy_Confined(const std::string& from, const std::string& to) {
   const std::string source = Confined(from);
-  if (source.empty()) return true;
+  if (source.empty()) return File_Copy_Done;
   const std::string target = Confined(to);
-  if (target.empty()) return true;
-  return File_Copy(source, target, true, &Process_Work_Goes_On) || !Process_Work_Goes_On();
+  if (target.empty()) return File_Copy_Done;
+  const File_Copy_Result result = File_Copy(source, target, true, &Process_Work_Goes_On);
+  return Process_Work_Goes_On() ? result : File_Copy_Done;
+}
+
+void Report_Failed_Copy(const std::string& from, const std::string& to) {
+  Show_Error_Box(true, Message_Text(u"ファイルのコピーに失敗しました。"), from + " => " + to,
+                 Get_Error_Location_Text());
 }
 
 void Create_Folder_Confined(const std::string& name) {
@@ -216,9 +222,7 @@ bool Event_Interpreter::Command_File_Operation() {
   case 2: {
     std::string target;
     if (!Expand_Script_File_Name(*this, String_Argument(1), target)) break;
-    if (!Copy_Confined(name, target))
-      Show_Error_Box(true, Message_Text(u"ファイルのコピーに失敗しました。"), name + " => " + target,
-                     Get_Error_Location_Text());
+    if (Copy_Confined(name, target) != File_Copy_Done) Report_Failed_Copy(name, target);
     break;
   }
   case 3: {
@@ -278,7 +282,11 @@ bool Event_Interpreter::Command_Extended() {
       Show_Error_Box(true, "[Copy Error] Not found \">>\"", Get_Error_Location_Text(), "");
       break;
     }
-    Copy_Confined(text.substr(0, mark), text.substr(mark + 2));
+    // A failed copy says nothing, but one refused because it would hold an
+    // older game than the save it copies is reported as the file command
+    // reports it.
+    const std::string from = text.substr(0, mark), to = text.substr(mark + 2);
+    if (Copy_Confined(from, to) == File_Copy_Refused) Report_Failed_Copy(from, to);
     break;
   }
   case 20: {
