@@ -275,7 +275,9 @@ int Library_Init() {
       return -1;
   }
   service.started_video = true;
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  // Shown once its renderer is made: the library may make the window anew
+  // for it, and a close of the first one would be lost with it.
+  Uint32 flags = SDL_WINDOW_HIDDEN;
   if (service.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (service.style == 2) flags |= SDL_WINDOW_BORDERLESS;
   if (!service.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -289,6 +291,7 @@ int Library_Init() {
     return -1;
   }
   Make_Renderer(); // without a renderer the frame is still kept for read-back
+  SDL_ShowWindow(service.window);
   if (!Back_Buffer_Resize(service.width, service.height)) {
     Library_End();
     return -1;
