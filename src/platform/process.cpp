@@ -9,19 +9,50 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 extern char** environ;
 
-volatile std::sig_atomic_t Process_Termination_Flag = 0;
+std::atomic<int> Process_End_Flags{0};
 
 namespace {
 
 std::function<void(int)> exit_hook;
 Process_Launcher launcher;
 
-// The handler's first call only notes the request; it puts the default action
-// back, so a second request ends the process.
-extern "C" void On_Termination_Request(int) { Process_Termination_Flag = 1; }
+constexpr int Signals_Asking_To_End[] = {SIGTERM, SIGINT, SIGHUP};
+
+// When the first request came, on the monotonic clock in ms (-1: none yet).
+std::atomic<int64_t> first_request_ms{-1};
+static_assert(std::atomic<int>::is_always_lock_free && std::atomic<int64_t>::is_always_lock_free,
+              "read and written in signal handlers");
+
+int64_t Monotonic_Ms() {
+  timespec now{};
+  clock_gettime(CLOCK_MONOTONIC, &now); // safe in a signal handler
+  return int64_t(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+}
+
+// Notes the request; the ms since the first one (0 for the first).
+int64_t Note_Request() {
+  const int64_t now = Monotonic_Ms();
+  int64_t first = -1;
+  const int64_t since = first_request_ms.compare_exchange_strong(first, now) ? 0 : now - first;
+  Process_End_Flags.fetch_or(1);
+  return since;
+}
+
+// A request that comes within the grace only asks again; one after it ends
+// the process by the signal's default action (the signal is blocked while
+// its handler runs, and is taken as the handler returns).
+extern "C" void On_Termination_Request(int signal) {
+  if (Note_Request() < Process_End_Grace_Ms) return;
+  struct sigaction action = {};
+  action.sa_handler = SIG_DFL;
+  sigemptyset(&action.sa_mask);
+  sigaction(signal, &action, nullptr);
+  raise(signal);
+}
 
 std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
   std::vector<char*> argv;
@@ -44,13 +75,18 @@ void Process_Catch_Termination() {
   // The window library would otherwise turn these signals into a close event
   // that only the next frame sees.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  Process_Termination_Flag = 0;
+  Process_End_Flags = 0;
+  first_request_ms = -1;
   struct sigaction action = {};
   action.sa_handler = On_Termination_Request;
   sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESETHAND | SA_RESTART;
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGINT, &action, nullptr);
+  action.sa_flags = SA_RESTART;
+  for (int signal : Signals_Asking_To_End) {
+    struct sigaction before = {};
+    sigaction(signal, nullptr, &before);
+    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
+    sigaction(signal, &action, nullptr);
+  }
 }
 
 void Process_Set_Launcher(Process_Launcher replacement) { launcher = std::move(replacement); }

@@ -3,7 +3,9 @@
 // in-process, and the starting of programs by a launcher.
 #pragma once
 
+#include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -15,19 +17,25 @@
 void Process_Set_Exit_Hook(std::function<void(int)> hook);
 
 // A request to end the program (SIGTERM, as a desktop's logout or `timeout`
-// sends, or SIGINT) is only noted here: the player ends at the next command
-// of a script, or from whatever it waits for (the window service's wait, a
-// box), through its ordinary shutdown. A second
-// request before that ends the process at once. Process_Catch_Termination
+// sends; SIGINT, as Ctrl+C in its terminal sends; SIGHUP, as its terminal
+// or the session sends when they close) is only noted here: the player ends
+// at the next command of a script, or from whatever it waits for (the window
+// service's wait, a box), through its ordinary shutdown. Further requests do
+// not cut the shutdown short; one that comes Process_End_Grace_Ms or more
+// after the first ends the process at once, by the signal's own action, so
+// that a shutdown that hangs can still be ended. Process_Catch_Termination
 // installs the handlers (before the window library starts, which then
-// leaves them alone) and forgets an earlier request.
+// leaves them alone; a signal the player was started with ignored, as
+// `nohup` starts it, stays ignored) and forgets every earlier request.
 void Process_Catch_Termination();
-// Read between the commands of a script, so it is one load.
-extern volatile std::sig_atomic_t Process_Termination_Flag;
-inline bool Process_Termination_Requested() { return Process_Termination_Flag != 0; }
+constexpr int64_t Process_End_Grace_Ms = 3000;
+// Set once a request came; read between the commands of a script, so it is
+// one load.
+extern std::atomic<int> Process_End_Flags;
+inline bool Process_Termination_Requested() { return Process_End_Flags.load(std::memory_order_relaxed) != 0; }
 // Asked between the pieces of a script's long work (reads, conversions,
 // writes): true until the program is asked to end.
-inline bool Process_Work_Goes_On() { return Process_Termination_Flag == 0; }
+inline bool Process_Work_Goes_On() { return Process_End_Flags.load(std::memory_order_relaxed) == 0; }
 
 // How programs are started: always with an argument vector (the program's
 // name first), never through a shell, so no text of a game can change what
