@@ -20,6 +20,7 @@ namespace {
 std::function<void(int)> exit_hook;
 Process_Launcher launcher;
 
+constexpr int Requested = Process_End_Asked | Process_End_Closed;
 constexpr int Signals_Asking_To_End[] = {SIGTERM, SIGINT, SIGHUP};
 
 // When the first request came, on the monotonic clock in ms (-1: none yet).
@@ -34,11 +35,11 @@ int64_t Monotonic_Ms() {
 }
 
 // Notes the request; the ms since the first one (0 for the first).
-int64_t Note_Request() {
+int64_t Note_Request(Process_End_Bit why) {
   const int64_t now = Monotonic_Ms();
   int64_t first = -1;
   const int64_t since = first_request_ms.compare_exchange_strong(first, now) ? 0 : now - first;
-  Process_End_Flags.fetch_or(1);
+  Process_End_Flags.fetch_or(why);
   return since;
 }
 
@@ -46,12 +47,22 @@ int64_t Note_Request() {
 // the process by the signal's default action (the signal is blocked while
 // its handler runs, and is taken as the handler returns).
 extern "C" void On_Termination_Request(int signal) {
-  if (Note_Request() < Process_End_Grace_Ms) return;
+  if (Note_Request(Process_End_Asked) < Process_End_Grace_Ms) return;
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
   sigaction(signal, &action, nullptr);
   raise(signal);
+}
+
+// Looks at the window's events when the watcher asked for it and nothing
+// has asked the program to end yet (on another thread the look waits for
+// the window's own).
+void Look_If_Due() {
+  const int flags = Process_End_Flags.load(std::memory_order_relaxed);
+  if (!(flags & Process_End_Look) || (flags & Requested)) return;
+  Process_End_Flags.fetch_and(~Process_End_Look);
+  if (!Window_Look_For_Close()) Process_End_Flags.fetch_or(Process_End_Look);
 }
 
 std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
@@ -75,8 +86,7 @@ void Process_Catch_Termination() {
   // The window library would otherwise turn these signals into a close event
   // that only the next frame sees.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
-  Process_End_Flags = 0;
-  first_request_ms = -1;
+  Process_Forget_Requests();
   struct sigaction action = {};
   action.sa_handler = On_Termination_Request;
   sigemptyset(&action.sa_mask);
@@ -87,6 +97,27 @@ void Process_Catch_Termination() {
     if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
     sigaction(signal, &action, nullptr);
   }
+}
+
+bool Process_End_Is_Requested() {
+  Look_If_Due();
+  return (Process_End_Flags.load() & Requested) != 0;
+}
+
+bool Process_End_Lets_Work_Go_On() {
+  Look_If_Due();
+  return (Process_End_Flags.load() & Requested) == 0;
+}
+
+void Process_Request_End(Process_End_Bit why) { Note_Request(why); }
+
+void Process_Forget_Close() { Process_End_Flags.fetch_and(~(Process_End_Closed | Process_End_Look)); }
+
+void Process_Look_For_Close() { Process_End_Flags.fetch_or(Process_End_Look); }
+
+void Process_Forget_Requests() {
+  Process_End_Flags = 0;
+  first_request_ms = -1;
 }
 
 void Process_Set_Launcher(Process_Launcher replacement) { launcher = std::move(replacement); }

@@ -223,20 +223,20 @@ TEST_F(Termination_Test, ARequestOrACloseDuringTheStartsWaitsLeavesThemNoTime) {
 // no band is drawn over the game and nobody is waited for: the player ends.
 // Here a picture's text names a missing image, which the image loader
 // reports first and the text's layout after it. While the first report is
-// up, the desktop asks the player to end; or the player closes the window
-// while the save slots are written before the second report (a value was
-// written into a save, and the save folder no longer takes files), which
-// ends the game in the report of that failure.
+// up, the desktop asks the player to end, or the player closes the window;
+// with the close, the save slots written before the second report fail (a
+// value was written into a save, and the save folder no longer takes
+// files), and that failure's report is logged without its band as well.
 TEST_F(Termination_Test, AReportAfterTheGameIsOverIsLoggedWithoutItsBand) {
   struct Case {
     const char* name;
     void (*at_first_report)(); // besides taking the listener away
-    bool save_report;          // the save's failure was the last report shown
+    bool save_report;          // the save's failure was reported
   };
   static std::string save_folder;
   const Case cases[] = {
       {"asked to end", [] { std::raise(SIGTERM); }, false},
-      {"the window closed at the save's report",
+      {"the window closed, the save folder refusing files",
        [] {
          chmod(save_folder.c_str(), 0555);
          Window_Test_Request_Close();
@@ -285,8 +285,10 @@ TEST_F(Termination_Test, AReportAfterTheGameIsOverIsLoggedWithoutItsBand) {
     EXPECT_EQ(Debug_Log.find("missing.png"), std::string::npos) << c.name;
     const std::string refused =
         Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
-    EXPECT_EQ(shown.find(refused) != std::string::npos, c.save_report) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find(refused), std::string::npos) << c.name << ": a band was drawn";
+    EXPECT_EQ(log.find(refused) != std::string::npos, c.save_report) << c.name << ":\n" << log;
     EXPECT_EQ(The_Runtime_State.scene_index, -1) << c.name;
     EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
   }
 }
+
