@@ -106,7 +106,8 @@ bool Process_End_Is_Requested() {
 
 bool Process_End_Lets_Work_Go_On() {
   Look_If_Due();
-  return (Process_End_Flags.load() & Requested) == 0;
+  const int flags = Process_End_Flags.load();
+  return !(flags & Requested) || (flags & Process_End_Ending);
 }
 
 void Process_Request_End(Process_End_Bit why) { Note_Request(why); }
@@ -114,6 +115,8 @@ void Process_Request_End(Process_End_Bit why) { Note_Request(why); }
 void Process_Forget_Close() { Process_End_Flags.fetch_and(~(Process_End_Closed | Process_End_Look)); }
 
 void Process_Look_For_Close() { Process_End_Flags.fetch_or(Process_End_Look); }
+
+void Process_Begin_Ending() { Process_End_Flags.fetch_or(Process_End_Ending); }
 
 void Process_Forget_Requests() {
   Process_End_Flags = 0;

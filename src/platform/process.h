@@ -37,6 +37,7 @@ enum Process_End_Bit : int {
   Process_End_Asked = 1,  // a signal asked the program to end
   Process_End_Closed = 2, // its window was asked to close (forgotten with the window)
   Process_End_Look = 4,   // the window went unserved for a while: a close may wait in its events
+  Process_End_Ending = 8, // the shutdown runs: its own long work goes on to its end
 };
 extern std::atomic<int> Process_End_Flags;
 // The halves of the tests below taken once a bit is set: they look at the
@@ -48,7 +49,8 @@ inline bool Process_Termination_Requested() {
   return Process_End_Flags.load(std::memory_order_relaxed) != 0 && Process_End_Is_Requested();
 }
 // Asked between the pieces of a script's long work (reads, conversions,
-// writes): true until the program is asked to end.
+// writes): true until the program is asked to end, and again for the
+// shutdown's own writes.
 inline bool Process_Work_Goes_On() {
   return Process_End_Flags.load(std::memory_order_relaxed) == 0 || Process_End_Lets_Work_Go_On();
 }
@@ -60,7 +62,10 @@ void Process_Forget_Close();
 // From the window's watcher: the window has gone unserved for a while, so
 // the next test looks whether it was closed meanwhile.
 void Process_Look_For_Close();
-// A fresh process's state: no request (for a new world).
+// The shutdown begins: the writes it makes from here on (the saves' values,
+// Game.ini) are finished whatever request comes.
+void Process_Begin_Ending();
+// A fresh process's state: no request, no shutdown (for a new world).
 void Process_Forget_Requests();
 
 // How programs are started: always with an argument vector (the program's
