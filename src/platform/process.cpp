@@ -80,6 +80,11 @@ void Process_Exit(int code) {
   std::exit(code);
 }
 
+void Process_Exit_At_Once(int code) {
+  std::fflush(nullptr);
+  _exit(code);
+}
+
 void Process_Set_Exit_Hook(std::function<void(int)> hook) { exit_hook = std::move(hook); }
 
 void Process_Catch_Termination() {

@@ -12,14 +12,19 @@
 
 [[noreturn]] void Process_Exit(int code);
 
+// The same without the hook and without running the destructors of the
+// program's objects (its threads and the window library may be in any
+// state): for an end from within the window library, its display lost.
+[[noreturn]] void Process_Exit_At_Once(int code);
+
 // While set, Process_Exit calls the hook; a hook that returns is followed by
 // a real exit.
 void Process_Set_Exit_Hook(std::function<void(int)> hook);
 
 // A request to end the program (SIGTERM, as a desktop's logout or `timeout`
 // sends; SIGINT, as Ctrl+C in its terminal sends; SIGHUP, as its terminal
-// or the session sends when they close) and a close of its window are only
-// noted here: the player ends at the next command of
+// or the session sends when they close), a close of its window and the loss
+// of its display are only noted here: the player ends at the next command of
 // a script, between the pieces of its long work, or from whatever it waits
 // for (the window service's wait, a box), through its ordinary shutdown.
 // Further requests do not cut the shutdown short; one that comes
@@ -34,7 +39,7 @@ constexpr int64_t Process_End_Grace_Ms = 3000;
 
 // What the tests below look at: bits of Process_End_Flags.
 enum Process_End_Bit : int {
-  Process_End_Asked = 1,  // a signal asked the program to end
+  Process_End_Asked = 1,  // a signal asked the program to end, or its display went away
   Process_End_Closed = 2, // its window was asked to close (forgotten with the window)
   Process_End_Look = 4,   // the window went unserved for a while: a close may wait in its events
   Process_End_Ending = 8, // the shutdown runs: its own long work goes on to its end

@@ -1,6 +1,8 @@
 #include "platform/window.h"
 
+#include <dlfcn.h>
 #include <pthread.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -40,6 +42,7 @@ struct Window_Service {
   void* dialog = nullptr;
   Window_Dialog_Event_Handler dialog_handler = nullptr;
   std::atomic<Uint32> dialog_id{0}; // the dialog window whose events its handler takes (0: none)
+  Window_Display_Lost_Handler display_lost = nullptr;
   bool run_in_background = false;
   int use_hardware = 1, device_option = 0, device_kind = 0, icon_id = 0;
   bool keep_frame = false;    // copy every presented frame (Screen_Keep_Presented_Frame)
@@ -126,6 +129,41 @@ void Update_Dialog_Id() {
   service.dialog_id = service.dialog && service.dialog_handler
                           ? SDL_GetWindowID(static_cast<SDL_Window*>(service.dialog))
                           : 0;
+}
+
+// Xlib's handler of a lost connection to the display, on the libX11 that
+// the window library loaded, and the process that set ours (a copy that
+// the library forks for a box has connections of its own).
+using X_IO_Error_Handler = int (*)(void* display);
+X_IO_Error_Handler xlib_io_error_handler = nullptr;
+pid_t display_owner = 0;
+
+// Xlib has lost the display: its handler must not return into it, and
+// nothing of the window library may be touched again, so the window service
+// forgets the window and every later call of it is harmless.
+extern "C" int On_Display_Lost(void* display) {
+  if (getpid() != display_owner) return xlib_io_error_handler ? xlib_io_error_handler(display) : 0;
+  service.initialised = service.started_video = false;
+  service.window = nullptr;
+  service.renderer = nullptr;
+  service.texture = nullptr;
+  Process_Request_End(Process_End_Asked);
+  if (service.display_lost) service.display_lost();
+  return xlib_io_error_handler ? xlib_io_error_handler(display) : 0;
+}
+
+void Catch_Display_Loss() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using Set_Handler = X_IO_Error_Handler (*)(X_IO_Error_Handler);
+  if (auto set = reinterpret_cast<Set_Handler>(dlsym(x11, "XSetIOErrorHandler"))) {
+    const X_IO_Error_Handler before = set(On_Display_Lost);
+    if (before != On_Display_Lost) xlib_io_error_handler = before;
+    display_owner = getpid();
+  }
+  dlclose(x11); // the window library holds it
 }
 
 bool Is_Dummy_Driver() {
@@ -338,6 +376,7 @@ int Library_Init() {
   }
   service.started_video = true;
   SDL_AddEventWatch(Note_Queued_Event, nullptr);
+  Catch_Display_Loss();
   // Shown once its renderer is made: the library may make the window anew
   // for it, and a close of the first one would be lost with it.
   Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -549,6 +588,11 @@ bool Window_Look_For_Close() {
   SDL_PumpEvents(); // a close is noted as it is queued; the events wait for the next pump
   Note_Served();
   return true;
+}
+
+int Window_Set_Display_Lost_Handler(Window_Display_Lost_Handler handler) {
+  service.display_lost = handler;
+  return 0;
 }
 
 int Message_Process() {
