@@ -30,6 +30,7 @@
 #include "pictures/screen_state.h"
 #include "platform/debug_panel.h"
 #include "platform/font.h"
+#include "platform/process.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
@@ -197,6 +198,8 @@ void Reset_World() {
   Screen_Reset_Back_Buffer();
   Sound_Reset_Settings();
   Font_Reset_Language();
+  // No request to end and no shutdown are left from the last game.
+  Process_Forget_Requests();
 #define RESET_LIVE_OBJECT(type, name, initial) name = type initial;
   LIVE_OBJECTS_BEFORE_DOWNLOAD(RESET_LIVE_OBJECT)
   LIVE_OBJECTS_AFTER_DOWNLOAD(RESET_LIVE_OBJECT)

@@ -20,6 +20,7 @@
 #include "pictures/screen_state.h"
 #include "platform/graph.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "platform/sound.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
@@ -188,6 +189,9 @@ int Run_Main_Loop(std::optional<Main_Scene>& scene) {
       Run_Reset_Block(*scene, false);
     }
   }
+  // The player ends from here: the saves' values and Game.ini are written
+  // in full, whatever request comes meanwhile.
+  Process_Begin_Ending();
   scene.reset();
   Flush_Save_Slots();
   if (The_Runtime_State.ended_by_failure) return -1;

@@ -1,7 +1,8 @@
 // The end of the program: everything the start-up took is given back in
 // order, Game.ini is written, and the process ends: with exit code 0, or 1
-// after a start-up that could not go on.
+// after a start-up or a game that could not go on (its display lost).
 #include "data/file_layer.h"
+#include "data/save_manager.h"
 #include "driver/game_main.h"
 #include "platform/clock.h"
 #include "platform/files.h"
@@ -17,6 +18,36 @@
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "shell/runtime_state.h"
+
+#include <cstdio>
+
+namespace {
+
+void Write_Config_At_End() {
+  // A start that ended before Game.ini was read leaves the user's file alone.
+  // The frame-skip level is the one read from the file until the reset block
+  // applies it; from then on every change of the level (F5, a script, a
+  // loaded save) is kept there too.
+  if (Config_File_Was_Read) Write_Config_File(0, The_Config_Settings.FrameSkip);
+}
+
+// The display went away (its server ended, or the desktop cut the player
+// off its connection): nothing of the window library may be touched again,
+// and this is called from within it, never to return there. The shutdown's
+// writes are made here (the values waiting for their save files, Game.ini),
+// and the player ends with status 1, as a game that could not go on: no
+// request ended it.
+[[noreturn]] void Game_End_Without_Display() {
+  Process_Begin_Ending();
+  The_Runtime_State.scene_index = -1; // a report from here on reaches only the log
+  Flush_Save_Slots();
+  Write_Config_At_End();
+  std::fputs("The display went away: the player wrote its saves and Game.ini, and ends.\n", stderr);
+  Process_Exit_At_Once(1);
+}
+
+} // namespace
 
 void Game_Shutdown() {
   bool library = Library_Is_Initialised();
@@ -35,11 +66,7 @@ void Game_Shutdown() {
   // The synthesiser and the mixer go before the library that owns the audio device.
   Midi_Unload_Library();
   Sound_Shutdown();
-  // A start that ended before Game.ini was read leaves the user's file alone.
-  // The frame-skip level is the one read from the file until the reset block
-  // applies it; from then on every change of the level (F5, a script, a
-  // loaded save) is kept there too.
-  if (Config_File_Was_Read) Write_Config_File(0, The_Config_Settings.FrameSkip);
+  Write_Config_At_End();
   Time_Wait_Ms(100);
   if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
   for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);
@@ -54,8 +81,10 @@ void Game_Exit(int code) {
 
 void Game_Play(int argc, char** argv) {
   // A termination request from here on ends the game between its commands
-  // and frames, through the shutdown below.
+  // and frames, through the shutdown below; so does a lost display, through
+  // the shutdown's writes.
   Process_Catch_Termination();
+  Window_Set_Display_Lost_Handler(Game_End_Without_Display);
   // A start-up or a game that could not go on has reported why; the process says it failed.
   int result = Game_Main(argc, argv);
   Game_Exit(result == -1 ? 1 : 0);

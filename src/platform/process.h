@@ -3,31 +3,75 @@
 // in-process, and the starting of programs by a launcher.
 #pragma once
 
+#include <atomic>
 #include <csignal>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 [[noreturn]] void Process_Exit(int code);
 
+// The same without the hook and without running the destructors of the
+// program's objects (its threads and the window library may be in any
+// state): for an end from within the window library, its display lost.
+[[noreturn]] void Process_Exit_At_Once(int code);
+
 // While set, Process_Exit calls the hook; a hook that returns is followed by
 // a real exit.
 void Process_Set_Exit_Hook(std::function<void(int)> hook);
 
 // A request to end the program (SIGTERM, as a desktop's logout or `timeout`
-// sends, or SIGINT) is only noted here: the player ends at the next command
-// of a script, or from whatever it waits for (the window service's wait, a
-// box), through its ordinary shutdown. A second
-// request before that ends the process at once. Process_Catch_Termination
-// installs the handlers (before the window library starts, which then
-// leaves them alone) and forgets an earlier request.
+// sends; SIGINT, as Ctrl+C in its terminal sends; SIGHUP, as its terminal
+// or the session sends when they close), a close of its window and the loss
+// of its display are only noted here: the player ends at the next command of
+// a script, between the pieces of its long work, or from whatever it waits
+// for (the window service's wait, a box), through its ordinary shutdown.
+// Further requests do not cut the shutdown short; one that comes
+// Process_End_Grace_Ms or more after the first ends the process at once, by
+// the signal's own action, so that a shutdown that hangs can still be ended.
+// Process_Catch_Termination installs the handlers (before the window library
+// starts, which then leaves them alone; a signal the player was started
+// with ignored, as `nohup` starts it, stays ignored) and forgets every
+// earlier request.
 void Process_Catch_Termination();
-// Read between the commands of a script, so it is one load.
-extern volatile std::sig_atomic_t Process_Termination_Flag;
-inline bool Process_Termination_Requested() { return Process_Termination_Flag != 0; }
+constexpr int64_t Process_End_Grace_Ms = 3000;
+
+// What the tests below look at: bits of Process_End_Flags.
+enum Process_End_Bit : int {
+  Process_End_Asked = 1,  // a signal asked the program to end, or its display went away
+  Process_End_Closed = 2, // its window was asked to close (forgotten with the window)
+  Process_End_Look = 4,   // the window went unserved for a while: a close may wait in its events
+  Process_End_Ending = 8, // the shutdown runs: its own long work goes on to its end
+};
+extern std::atomic<int> Process_End_Flags;
+// The halves of the tests below taken once a bit is set: they look at the
+// window's events first when that is due (on the window's thread).
+bool Process_End_Is_Requested();
+bool Process_End_Lets_Work_Go_On();
+// Read between the commands of a script: one load while no bit is set.
+inline bool Process_Termination_Requested() {
+  return Process_End_Flags.load(std::memory_order_relaxed) != 0 && Process_End_Is_Requested();
+}
 // Asked between the pieces of a script's long work (reads, conversions,
-// writes): true until the program is asked to end.
-inline bool Process_Work_Goes_On() { return Process_Termination_Flag == 0; }
+// writes): true until the program is asked to end, and again for the
+// shutdown's own writes.
+inline bool Process_Work_Goes_On() {
+  return Process_End_Flags.load(std::memory_order_relaxed) == 0 || Process_End_Lets_Work_Go_On();
+}
+// Notes a request to end (Process_End_Asked or Process_End_Closed); safe in
+// a signal handler and on any thread.
+void Process_Request_End(Process_End_Bit why);
+// The window went: its close goes with it.
+void Process_Forget_Close();
+// From the window's watcher: the window has gone unserved for a while, so
+// the next test looks whether it was closed meanwhile.
+void Process_Look_For_Close();
+// The shutdown begins: the writes it makes from here on (the saves' values,
+// Game.ini) are finished whatever request comes.
+void Process_Begin_Ending();
+// A fresh process's state: no request, no shutdown (for a new world).
+void Process_Forget_Requests();
 
 // How programs are started: always with an argument vector (the program's
 // name first), never through a shell, so no text of a game can change what

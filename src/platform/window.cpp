@@ -1,9 +1,18 @@
 #include "platform/window.h"
 
+#include <dlfcn.h>
+#include <pthread.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <thread>
 
 #include <SDL.h>
 
@@ -32,6 +41,8 @@ struct Window_Service {
   int hook_handled = 0;
   void* dialog = nullptr;
   Window_Dialog_Event_Handler dialog_handler = nullptr;
+  std::atomic<Uint32> dialog_id{0}; // the dialog window whose events its handler takes (0: none)
+  Window_Display_Lost_Handler display_lost = nullptr;
   bool run_in_background = false;
   int use_hardware = 1, device_option = 0, device_kind = 0, icon_id = 0;
   bool keep_frame = false;    // copy every presented frame (Screen_Keep_Presented_Frame)
@@ -50,8 +61,9 @@ struct Window_Service {
   bool upload_pending = false;
   bool active = true;
   bool maximized = false;
-  bool close_requested = false;
-  bool ended = false;
+  pthread_t thread{}; // the thread that opened the window, the only one that may pump it
+  // Counts the times the window's events were read (on its thread only).
+  std::atomic<uint32_t> serves{0};
   Present_Rect rect;
   Presented_Frame frame;
   int64_t last_flip_us = -1;    // clock at the last flip, for the movies
@@ -59,6 +71,100 @@ struct Window_Service {
 };
 
 Window_Service service;
+
+// While the window is open (and seen: not headless), the watcher notes each
+// look interval in which the window was not served once: the next test of a
+// request to end then reads its events itself. It is made once and never
+// destroyed, so an exit from anywhere leaves no thread to join.
+struct Serve_Watcher {
+  std::thread thread;
+  std::mutex mutex;
+  std::condition_variable wake;
+  bool stop = false;
+};
+Serve_Watcher& watcher = *new Serve_Watcher;
+
+void Watch_Serves() {
+  uint32_t seen = service.serves.load(std::memory_order_relaxed);
+  std::unique_lock lock(watcher.mutex);
+  while (!watcher.wake.wait_for(lock, std::chrono::milliseconds(Window_Look_Interval_Ms),
+                                [] { return watcher.stop; })) {
+    const uint32_t now = service.serves.load(std::memory_order_relaxed);
+    if (now == seen) Process_Look_For_Close();
+    seen = now;
+  }
+}
+
+void Start_Watcher() {
+  watcher.stop = false;
+  watcher.thread = std::thread(Watch_Serves);
+}
+
+void Stop_Watcher() {
+  if (!watcher.thread.joinable()) return;
+  {
+    std::lock_guard lock(watcher.mutex);
+    watcher.stop = true;
+  }
+  watcher.wake.notify_one();
+  watcher.thread.join();
+}
+
+void Note_Served() {
+  service.serves.store(service.serves.load(std::memory_order_relaxed) + 1, std::memory_order_relaxed);
+}
+
+// Every event as the window library queues it, on the thread that queues
+// it: a close of the game's window (not of the dialog window, whose handler
+// takes it), or the library's quit, asks the program to end at once, before
+// any pump hands the event out.
+int Note_Queued_Event(void*, SDL_Event* event) {
+  const bool close = event->type == SDL_WINDOWEVENT && event->window.event == SDL_WINDOWEVENT_CLOSE &&
+                     (event->window.windowID == 0 || event->window.windowID != service.dialog_id.load());
+  if (close || event->type == SDL_QUIT) Process_Request_End(Process_End_Closed);
+  return 1;
+}
+
+void Update_Dialog_Id() {
+  service.dialog_id = service.dialog && service.dialog_handler
+                          ? SDL_GetWindowID(static_cast<SDL_Window*>(service.dialog))
+                          : 0;
+}
+
+// Xlib's handler of a lost connection to the display, on the libX11 that
+// the window library loaded, and the process that set ours (a copy that
+// the library forks for a box has connections of its own).
+using X_IO_Error_Handler = int (*)(void* display);
+X_IO_Error_Handler xlib_io_error_handler = nullptr;
+pid_t display_owner = 0;
+
+// Xlib has lost the display: its handler must not return into it, and
+// nothing of the window library may be touched again, so the window service
+// forgets the window and every later call of it is harmless.
+extern "C" int On_Display_Lost(void* display) {
+  if (getpid() != display_owner) return xlib_io_error_handler ? xlib_io_error_handler(display) : 0;
+  service.initialised = service.started_video = false;
+  service.window = nullptr;
+  service.renderer = nullptr;
+  service.texture = nullptr;
+  Process_Request_End(Process_End_Asked);
+  if (service.display_lost) service.display_lost();
+  return xlib_io_error_handler ? xlib_io_error_handler(display) : 0;
+}
+
+void Catch_Display_Loss() {
+  const char* driver = SDL_GetCurrentVideoDriver();
+  if (!driver || std::strcmp(driver, "x11") != 0) return;
+  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
+  if (!x11) return;
+  using Set_Handler = X_IO_Error_Handler (*)(X_IO_Error_Handler);
+  if (auto set = reinterpret_cast<Set_Handler>(dlsym(x11, "XSetIOErrorHandler"))) {
+    const X_IO_Error_Handler before = set(On_Display_Lost);
+    if (before != On_Display_Lost) xlib_io_error_handler = before;
+    display_owner = getpid();
+  }
+  dlclose(x11); // the window library holds it
+}
 
 bool Is_Dummy_Driver() {
   const char* driver = SDL_GetCurrentVideoDriver();
@@ -194,16 +300,9 @@ void Handle_Window_Event(const SDL_Event& event, const std::function<void(const 
     }
   }
   switch (event.type) {
-  case SDL_QUIT:
-    service.close_requested = true;
-    service.ended = true;
-    break;
+  case SDL_QUIT: break; // noted as it was queued
   case SDL_WINDOWEVENT:
     switch (event.window.event) {
-    case SDL_WINDOWEVENT_CLOSE:
-      service.close_requested = true;
-      service.ended = true;
-      break;
     case SDL_WINDOWEVENT_FOCUS_GAINED: service.active = true; break;
     case SDL_WINDOWEVENT_FOCUS_LOST:
       service.active = false;
@@ -247,6 +346,7 @@ void Handle_Window_Event(const SDL_Event& event, const std::function<void(const 
 void Serve_Pending_Events(const std::function<void(const void*)>& take) {
   SDL_Event event;
   while (SDL_PollEvent(&event)) Handle_Window_Event(event, take);
+  Note_Served();
   if (service.repaint_pending) Repaint_Last_Frame();
 }
 
@@ -277,7 +377,11 @@ int Library_Init() {
       return -1;
   }
   service.started_video = true;
-  Uint32 flags = SDL_WINDOW_SHOWN;
+  SDL_AddEventWatch(Note_Queued_Event, nullptr);
+  Catch_Display_Loss();
+  // Shown once its renderer is made: the library may make the window anew
+  // for it, and a close of the first one would be lost with it.
+  Uint32 flags = SDL_WINDOW_HIDDEN;
   if (service.resizable) flags |= SDL_WINDOW_RESIZABLE;
   if (service.style == 2) flags |= SDL_WINDOW_BORDERLESS;
   if (!service.windowed) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
@@ -286,11 +390,13 @@ int Library_Init() {
                                     SDL_WINDOWPOS_CENTERED_DISPLAY(display), Window_Pixel_Width(),
                                     Window_Pixel_Height(), flags);
   if (!service.window) {
+    SDL_DelEventWatch(Note_Queued_Event, nullptr);
     SDL_QuitSubSystem(systems);
     service.started_video = false;
     return -1;
   }
   Make_Renderer(); // without a renderer the frame is still kept for read-back
+  SDL_ShowWindow(service.window);
   if (!Back_Buffer_Resize(service.width, service.height)) {
     Library_End();
     return -1;
@@ -300,19 +406,21 @@ int Library_Init() {
   service.initialised = true;
   service.active = true;
   service.maximized = false;
-  service.close_requested = false;
-  service.ended = false;
+  service.thread = pthread_self();
   service.frame = Presented_Frame{};
   service.last_flip_us = -1;
   service.repaint_pending = false;
   service.rect =
       Screen_Compute_Present_Rect(Window_Pixel_Width(), Window_Pixel_Height(), service.width, service.height);
   Input_Library_Init();
+  Update_Dialog_Id();
+  if (!service.headless) Start_Watcher();
   return 0;
 }
 
 int Library_End() {
   if (!service.initialised && !service.started_video) return 0;
+  Stop_Watcher();
   Input_Library_End();
   Debug_Panel_Close(); // the panel's window goes with the video layer
   if (service.texture) SDL_DestroyTexture(service.texture);
@@ -321,9 +429,11 @@ int Library_End() {
   service.texture = nullptr;
   service.renderer = nullptr;
   service.window = nullptr;
+  SDL_DelEventWatch(Note_Queued_Event, nullptr);
   if (service.started_video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
   service.started_video = false;
   service.initialised = false;
+  Process_Forget_Close();
   return 0;
 }
 
@@ -462,18 +572,29 @@ void* Window_Get_Main_Handle() { return service.window; }
 
 int Window_Set_Dialog_Window(void* window) {
   service.dialog = window;
+  Update_Dialog_Id();
   return 0;
 }
 
 int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler) {
   service.dialog_handler = handler;
+  Update_Dialog_Id();
   return 0;
 }
 
-bool Window_Must_End() {
-  // A termination request ends the program as the window's close button does.
-  if (Process_Termination_Requested()) service.close_requested = service.ended = true;
-  return Process_Termination_Requested() || (service.initialised && service.ended);
+bool Window_Must_End() { return Process_Termination_Requested(); }
+
+bool Window_Look_For_Close() {
+  if (!service.initialised) return true; // no window: nothing to look at
+  if (!pthread_equal(pthread_self(), service.thread)) return false;
+  SDL_PumpEvents(); // a close is noted as it is queued; the events wait for the next pump
+  Note_Served();
+  return true;
+}
+
+int Window_Set_Display_Lost_Handler(Window_Display_Lost_Handler handler) {
+  service.display_lost = handler;
+  return 0;
 }
 
 int Message_Process() {
@@ -509,8 +630,8 @@ bool Window_Wait_Us(int64_t us, const std::function<bool()>& done,
 bool Window_Is_Active() { return service.initialised && service.active; }
 
 int Window_Check_Close_Request(int clear) {
-  int requested = service.close_requested ? 1 : 0;
-  if (clear) service.close_requested = false;
+  const int requested = (Process_End_Flags.load() & Process_End_Closed) ? 1 : 0;
+  if (clear) Process_Forget_Close();
   return requested;
 }
 

@@ -81,9 +81,23 @@ int Window_Set_Dialog_Event_Handler(Window_Dialog_Event_Handler handler);
 // waits while the window has no focus (not in headless runs), through
 // Window_Wait_Us.
 int Message_Process();
-// Whether the program must end: a request to end came (SIGTERM, SIGINT) or
-// the window was asked to close. The one answer every pump and wait gives.
+// Whether the program must end: a request to end came (a signal, the
+// display lost) or the window was asked to close. The one answer every pump
+// and wait gives; scripts and long work ask the same (Process_Work_Goes_On).
 bool Window_Must_End();
+// A close is noted as the window library queues it, so every pump sees it
+// at once. While the window goes unserved for Window_Look_Interval_Ms (a
+// frame whose scripts or one command run long), the next test of a request
+// to end reads the window's events through this (they stay queued for the
+// next pump): false on a thread other than the window's, which cannot.
+constexpr int Window_Look_Interval_Ms = 100;
+bool Window_Look_For_Close();
+// Called, on the thread that found it, when the connection to the display
+// is lost (the desktop's server ended, or it cut the player off): it must
+// not return, as nothing of the window library may be touched again. The
+// player writes what it keeps and ends. nullptr: Xlib's own end (status 1).
+using Window_Display_Lost_Handler = void (*)();
+int Window_Set_Display_Lost_Handler(Window_Display_Lost_Handler handler);
 
 // The one wait of the player: every loop that waits for the player, the
 // focus or a timer waits here. For up to `us` microseconds on the player's
@@ -103,7 +117,8 @@ bool Window_Wait_Us(int64_t us, const std::function<bool()>& done = {},
                     const std::function<void(const void* event)>& take = {});
 // Whether the window has the focus (input counts only then).
 bool Window_Is_Active();
-// 1 when the user asked to close the window; `clear` 1 forgets the request.
+// 1 when the user asked to close the window (since it was opened); `clear`
+// 1 forgets the request.
 int Window_Check_Close_Request(int clear);
 
 // ---- Displays -----------------------------------------------------------

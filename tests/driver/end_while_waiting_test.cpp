@@ -1,12 +1,14 @@
-// Whatever the player waits for (the focus, a script's long wait, a box, a
-// report, a download, a movie, a program it started), a request to end it
-// (SIGTERM, as a desktop's logout sends; SIGINT, as Ctrl+C in its terminal
-// sends) or a press of its window's close button ends it soon through its
-// ordinary shutdown: Game.ini is written and the values a script wrote into
-// a save reach the save's file. The Game executable runs on private X
-// servers, one for each way to end it, the three side by side; the test
-// moves the focus, minimises and closes as a window manager does for a
-// person.
+// Whatever the player waits for (its start, the focus, a script's long
+// wait, a box, a report, a download, a movie, a program it started, a frame
+// whose scripts run long), every way a desktop or a terminal ends a program
+// ends it soon through its ordinary shutdown: a request (SIGTERM, as a
+// desktop's logout sends; SIGINT, as Ctrl+C in its terminal sends; SIGHUP,
+// as its terminal sends when it closes; more than one of them), a press of
+// its window's close button, or the loss of its display. Game.ini is
+// written, and the value a script wrote into a save is read back from the
+// save's file. The Game executable runs on private X servers, one for each
+// way to end it, side by side; the test moves the focus, minimises and
+// closes as a window manager does for a person.
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
@@ -18,7 +20,9 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -69,33 +73,37 @@ public:
   X_Desktop& operator=(const X_Desktop&) = delete;
   bool Open() const { return x_ != nullptr; }
 
-  // The top-level window the process `pid` shows, once it is mapped; 0 when
-  // none is shown by `deadline`. Asked once the game runs: while the player
-  // starts, the window library may make its window anew (for its renderer).
-  Window Window_Of(pid_t pid, Clock::time_point deadline) {
+  // The top-level window the process `pid` shows now (mapped), or 0.
+  Window Shown_Window(pid_t pid) {
     const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
-    while (Clock::now() < deadline) {
-      Window root = 0, parent = 0, *children = nullptr;
-      unsigned count = 0;
-      Window found = 0;
-      if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
-        for (unsigned i = 0; i < count && !found; ++i) {
-          Atom type = 0;
-          int format = 0;
-          unsigned long items = 0, after = 0;
-          unsigned char* data = nullptr;
-          if (XGetWindowProperty(x_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                                 &after, &data) == Success &&
-              data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
-            XWindowAttributes attributes;
-            if (XGetWindowAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
-              found = children[i];
-          }
-          if (data) XFree(data);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    Window found = 0;
+    if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
+      for (unsigned i = 0; i < count && !found; ++i) {
+        Atom type = 0;
+        int format = 0;
+        unsigned long items = 0, after = 0;
+        unsigned char* data = nullptr;
+        if (XGetWindowProperty(x_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                               &after, &data) == Success &&
+            data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
+          XWindowAttributes attributes;
+          if (XGetWindowAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
+            found = children[i];
         }
-        if (children) XFree(children);
+        if (data) XFree(data);
       }
-      if (found) return found;
+      if (children) XFree(children);
+    }
+    return found;
+  }
+
+  // The window the process `pid` shows, once it is mapped; 0 when none is
+  // shown by `deadline`.
+  Window Window_Of(pid_t pid, Clock::time_point deadline) {
+    while (Clock::now() < deadline) {
+      if (const Window found = Shown_Window(pid)) return found;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     return 0;
@@ -168,6 +176,13 @@ public:
     XSync(x_, False);
   }
 
+  // The desktop cuts the window's program off its connection, as xkill or
+  // a window manager's forced close does.
+  void Cut_Off(Window window) {
+    XKillClient(x_, window);
+    XSync(x_, False);
+  }
+
 private:
   Display* x_;
   Window other_ = 0, cover_ = 0;
@@ -204,23 +219,60 @@ private:
 
 enum class Desk_Action { Stay, Focus_Elsewhere, Minimise };
 
+// When the ending comes: once the player settled in its wait; as soon as
+// its window is shown (the start still runs); or once its frame of long
+// scripts runs (the test lets it begin with the game folder's
+// "long_frame", and the script marks it with "Long").
+enum class Ending_Time { Settled, Window_Shown, Long_Frame };
+
 struct Waiting_State {
   const char* name;
   std::vector<Event_Command> waiting; // the script's commands after the save value
   Desk_Action action;
   bool own_process; // the state is reached once the player has started a process (its box, an opener)
   bool fontless;    // on a desktop without core fonts (the box is drawn in the window)
+  std::vector<Event_Command> before = {}; // the script's commands before the save value
+  Ending_Time time = Ending_Time::Settled;
+  bool every_ending = false; // ended in every way, not only those of every state
 };
 
-enum class Ending { Terminate, Interrupt, Close };
+enum class Ending {
+  Terminate,
+  Interrupt,
+  Close,
+  Hang_Up,
+  Terminate_Then_Hang_Up,
+  Terminate_Twice,
+  Close_Then_Terminate,
+  Display_Lost,
+  Connection_Cut
+};
 
 struct Ending_Case {
   Ending ending;
   const char* name;
+  int status;          // the player's exit status
+  bool in_every_state; // else only in the states with every ending
 };
 
+// Every way a desktop or a terminal asks a program to end. The signals
+// share one way into the player, the close a second and the lost display a
+// third: those three ways end every wait. SIGHUP, more requests in a row
+// and a desktop that cuts the player off go the same ways; they end the
+// waits of the states with every ending (the start, a plain wait, a frame
+// of long scripts). A lost display ends the player with status 1, as a
+// game that could not go on.
 const Ending_Case Endings[] = {
-    {Ending::Terminate, "SIGTERM"}, {Ending::Interrupt, "SIGINT"}, {Ending::Close, "the close button"}};
+    {Ending::Terminate, "SIGTERM", 0, true},
+    {Ending::Interrupt, "SIGINT", 0, true},
+    {Ending::Close, "the close button", 0, true},
+    {Ending::Display_Lost, "its X server ended", 1, true},
+    {Ending::Hang_Up, "SIGHUP, its terminal closed", 0, false},
+    {Ending::Terminate_Then_Hang_Up, "SIGTERM and SIGHUP 10 ms later, the session's end", 0, false},
+    {Ending::Terminate_Twice, "two SIGTERMs 30 ms apart", 0, false},
+    {Ending::Close_Then_Terminate, "the close button and SIGTERM 30 ms later", 0, false},
+    {Ending::Connection_Cut, "the desktop cut its connection (xkill)", 1, false},
+};
 constexpr size_t Ending_Count = sizeof Endings / sizeof Endings[0];
 
 // The desktop's opener of pages, in place of xdg-open: it runs until the
@@ -229,12 +281,18 @@ constexpr size_t Ending_Count = sizeof Endings / sizeof Endings[0];
 const char* const Held_Opener = "#!/bin/sh\n"
                                 "while [ -e opener_holds ]; do sleep 0.05; done\n";
 
+// The normal variable the game writes into save 1 (a value of its own in
+// each row), read back from the file once the player ended.
+constexpr int32_t Save_Variable = 2000003;
+
 // One player of the table: its own game folder and desktop, waiting in one
 // state until it is ended one way.
 struct Player_Run {
   std::string name;   // the state and the ending, for failures
   std::string folder; // its game folder, the player's working folder
   const Ending_Case* ending = nullptr;
+  int32_t value = 0;                    // what its script writes into the save
+  std::unique_ptr<X_Server> own_server; // a desktop of its own, to be ended
   std::unique_ptr<X_Desktop> desk;
   pid_t pid = -1;
   Window window = 0;
@@ -251,23 +309,62 @@ struct Player_Run {
   ~Player_Run() {
     if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
   }
+
+  // Ends the player its way: a signal to it, its window's close, or its
+  // desktop's end.
+  void Ask_To_End() {
+    asked = Clock::now();
+    auto later = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
+    switch (ending->ending) {
+    case Ending::Terminate: kill(pid, SIGTERM); break;
+    case Ending::Interrupt: kill(pid, SIGINT); break;
+    case Ending::Close: desk->Press_Close(window); break;
+    case Ending::Hang_Up: kill(pid, SIGHUP); break;
+    case Ending::Terminate_Then_Hang_Up: kill(pid, SIGTERM), later(10), kill(pid, SIGHUP); break;
+    case Ending::Terminate_Twice: kill(pid, SIGTERM), later(30), kill(pid, SIGTERM); break;
+    case Ending::Close_Then_Terminate: desk->Press_Close(window), later(30), kill(pid, SIGTERM); break;
+    case Ending::Display_Lost:
+      desk.reset(); // the test's own connection goes first
+      own_server.reset();
+      break;
+    case Ending::Connection_Cut: desk->Cut_Off(window); break;
+    }
+  }
+
+  // Notes whether Game.ini is there and whether the player ended.
+  void Watch() {
+    if (ended) return;
+    if (!wrote_game_ini && std::filesystem::exists(folder + "Game.ini")) {
+      wrote_game_ini = true;
+      to_game_ini = Clock::now() - asked;
+    }
+    if (waitpid(pid, &status, WNOHANG) == pid) {
+      pid = 0; // reaped
+      ended = true;
+      to_end = Clock::now() - asked;
+    }
+  }
 };
 
 struct End_While_Waiting : Game_Folder_Test {
   std::string film_file; // a movie every game has as Picture/film_loop.ogv, when set
 
   // The small game in `game` whose parallel common event marks that it
-  // runs, writes a value into save slot 1 (written to the file when the step
+  // runs, writes `value` into save 1 (written to the file when the step
   // ends) and then waits as the state does.
-  void Write_Waiting_Game(const std::string& game, const std::vector<Event_Command>& waiting) {
-    for (const char* left : {"Running", "Save", "Game.ini"}) std::filesystem::remove_all(game + left);
+  void Write_Waiting_Game(const std::string& game, const Waiting_State& state, int32_t value) {
+    for (const char* left : {"Running", "Long", "long_frame", "Save", "Game.ini"})
+      std::filesystem::remove_all(game + left);
     std::filesystem::create_directories(game + "Save");
     Common_Event_List list;
     list.Resize(1);
     list[0].start = 0x23; // parallel, always
-    list[0].commands = {Make_Event_Command(1000, {1}, {"Running"}), Make_Event_Command(222, {7, 1, 5})};
-    list[0].commands.insert(list[0].commands.end(), waiting.begin(), waiting.end());
-    list[0].commands.push_back(Make_Event_Command(Event_Command_End_Code));
+    std::vector<Event_Command>& commands = list[0].commands;
+    commands = {Make_Event_Command(1000, {1}, {"Running"})};
+    commands.insert(commands.end(), state.before.begin(), state.before.end());
+    commands.push_back(Make_Event_Command(222, {value, 1, Save_Variable}));
+    commands.insert(commands.end(), state.waiting.begin(), state.waiting.end());
+    commands.push_back(Make_Event_Command(Event_Command_End_Code));
     Database system = Start_Map_System_Database();
     Add_Plain_Types(system);
     ASSERT_TRUE(Write_Small_Game(game, list, Default_Game_Dat(), system));
@@ -282,8 +379,9 @@ struct End_While_Waiting : Game_Folder_Test {
     std::ofstream(game + "opener_holds").put('h');
   }
 
-  // The Game executable in the game folder `game` on `display`; its
-  // standard error goes to stderr.txt there.
+  // The Game executable in the game folder `game` on `display`, started as
+  // a terminal starts it (the signals at their defaults); its standard
+  // error goes to stderr.txt there.
   pid_t Start_Player(const std::string& game, const std::string& display) {
     const std::string path = game + "bin:" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
     const pid_t pid = fork();
@@ -291,6 +389,7 @@ struct End_While_Waiting : Game_Folder_Test {
     if (chdir(game.c_str()) != 0) _exit(120);
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
+    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PATH", path.c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -300,23 +399,95 @@ struct End_While_Waiting : Game_Folder_Test {
     _exit(121);
   }
 
-  // Runs the game in the state once for each ending, the players side by
-  // side, each on its own desktop; failures name the state and the ending.
-  void Run_State(const std::vector<const X_Server*>& servers, const Waiting_State& state) {
-    std::vector<std::unique_ptr<Player_Run>> runs;
+  using Runs = std::vector<std::unique_ptr<Player_Run>>;
+
+  // Runs the game in the state once for each of its endings, the players
+  // side by side, each on its own desktop (`servers`, one for each ending,
+  // or one of its own where the ending ends it); failures name the state
+  // and the ending. The players of row `row` write values of their own.
+  void Run_State(const std::vector<const X_Server*>& servers, const Waiting_State& state, int row) {
+    Runs runs;
     for (size_t i = 0; i < Ending_Count; ++i) {
+      if (!Endings[i].in_every_state && !state.every_ending) continue;
       auto run = std::make_unique<Player_Run>();
       run->ending = &Endings[i];
       run->name = std::string(state.name) + ", " + run->ending->name;
       run->folder = folder + "player" + std::to_string(i) + "/";
-      Write_Waiting_Game(run->folder, state.waiting);
+      run->value = 100 + row * 16 + int32_t(i);
+      Write_Waiting_Game(run->folder, state, run->value);
       if (HasFatalFailure()) return;
-      run->desk = std::make_unique<X_Desktop>(servers[i]->Display());
+      const X_Server* server = servers[i];
+      if (run->ending->ending == Ending::Display_Lost) {
+        run->own_server =
+            std::make_unique<X_Server>(state.fontless ? X_Fonts::Built_In_Only : X_Fonts::Installed);
+        ASSERT_TRUE(run->own_server->Started()) << run->name;
+        server = run->own_server.get();
+      }
+      run->desk = std::make_unique<X_Desktop>(server->Display());
       ASSERT_TRUE(run->desk->Open()) << run->name;
-      run->pid = Start_Player(run->folder, servers[i]->Display());
+      run->pid = Start_Player(run->folder, server->Display());
       ASSERT_GT(run->pid, 0) << run->name;
       runs.push_back(std::move(run));
     }
+    if (state.time == Ending_Time::Window_Shown)
+      End_As_The_Windows_Show(runs);
+    else
+      End_Once_Settled(runs, state);
+    if (HasFatalFailure()) return;
+    for (auto& run : runs) {
+      std::filesystem::remove(run->folder + "opener_holds");
+      if (!run->ended) {
+        ADD_FAILURE() << run->name << ": the player still runs";
+        continue;
+      }
+      EXPECT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) == run->ending->status)
+          << run->name << ": ended with status " << run->status << "\n"
+          << Read_Fixture_File(run->folder + "stderr.txt");
+      EXPECT_NE(Read_Fixture_File(run->folder + "Game.ini").find("Start=0\r\n"), std::string::npos)
+          << run->name << ": Game.ini was not written at the end";
+      if (state.time == Ending_Time::Window_Shown) {
+        // Asked while it starts, the player ends before its game runs: the
+        // start goes on to the main loop, which ends it.
+        EXPECT_FALSE(std::filesystem::exists(run->folder + "Running")) << run->name << ": the game ran";
+        continue;
+      }
+      EXPECT_LT(run->to_game_ini, Shutdown_Limit)
+          << run->name << ": the shutdown wrote Game.ini "
+          << std::chrono::duration_cast<std::chrono::milliseconds>(run->to_game_ini).count()
+          << " ms after the request (the player ended after "
+          << std::chrono::duration_cast<std::chrono::milliseconds>(run->to_end).count() << " ms)";
+      // The save reaches its file when the step ends, or at the shutdown
+      // when a wait held the step.
+      EXPECT_EQ(Read_Saved_Number(run->folder, 1, Save_Variable), run->value)
+          << run->name << ": the value written into the save did not reach its file";
+    }
+  }
+
+  // Each player is asked to end as soon as its window is shown, while the
+  // players start side by side.
+  void End_As_The_Windows_Show(Runs& runs) {
+    const Clock::time_point start_limit = Clock::now() + std::chrono::seconds(60);
+    for (size_t asked = 0; asked < runs.size() && Clock::now() < start_limit;) {
+      for (auto& run : runs)
+        if (!run->window && (run->window = run->desk->Shown_Window(run->pid)) != 0) {
+          run->Ask_To_End();
+          ++asked;
+        }
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    for (auto& run : runs) ASSERT_NE(run->window, 0u) << run->name << ": the player shows no window";
+    const Clock::time_point end_limit = Clock::now() + End_Limit;
+    while (Clock::now() < end_limit &&
+           std::any_of(runs.begin(), runs.end(), [](const auto& run) { return !run->ended; })) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      for (auto& run : runs) run->Watch();
+    }
+  }
+
+  // The players run the game, the desktop does what the state says, and
+  // once they settled in their wait, they are asked to end one after
+  // another, so that each shutdown has the machine to itself.
+  void End_Once_Settled(Runs& runs, const Waiting_State& state) {
     const Clock::time_point start_limit = Clock::now() + std::chrono::seconds(60);
     for (auto& run : runs) {
       while (!std::filesystem::exists(run->folder + "Running") && Clock::now() < start_limit)
@@ -347,61 +518,62 @@ struct End_While_Waiting : Game_Folder_Test {
         FAIL() << run->name << ": the player ended by itself\n"
                << Read_Fixture_File(run->folder + "stderr.txt");
       }
-
-    // One after another, so that each shutdown has the machine to itself.
     for (auto& run : runs) {
       ASSERT_GT(run->pid, 0) << run->name; // a signal goes to this player only
-      switch (run->ending->ending) {
-      case Ending::Terminate: kill(run->pid, SIGTERM); break;
-      case Ending::Interrupt: kill(run->pid, SIGINT); break;
-      case Ending::Close: run->desk->Press_Close(run->window); break;
+      if (state.time == Ending_Time::Long_Frame) {
+        std::ofstream(run->folder + "long_frame").put('l');
+        const Clock::time_point begun_limit = Clock::now() + std::chrono::seconds(5);
+        while (!std::filesystem::exists(run->folder + "Long") && Clock::now() < begun_limit)
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        ASSERT_TRUE(std::filesystem::exists(run->folder + "Long")) << run->name << ": no long frame began";
+        std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well into it
       }
-      run->asked = Clock::now();
+      run->Ask_To_End();
       while (!run->ended && Clock::now() < run->asked + End_Limit) {
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        if (!run->wrote_game_ini && std::filesystem::exists(run->folder + "Game.ini")) {
-          run->wrote_game_ini = true;
-          run->to_game_ini = Clock::now() - run->asked;
-        }
-        if (waitpid(run->pid, &run->status, WNOHANG) == run->pid) {
-          run->pid = 0; // reaped
-          run->ended = true;
-          run->to_end = Clock::now() - run->asked;
-        }
+        run->Watch();
       }
-    }
-    for (auto& run : runs) {
-      std::filesystem::remove(run->folder + "opener_holds");
-      if (!run->ended) {
-        ADD_FAILURE() << run->name << ": the player still runs";
-        continue;
-      }
-      EXPECT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0)
-          << run->name << ": ended with status " << run->status << "\n"
-          << Read_Fixture_File(run->folder + "stderr.txt");
-      EXPECT_NE(Read_Fixture_File(run->folder + "Game.ini").find("Start=0\r\n"), std::string::npos)
-          << run->name << ": Game.ini was not written at the end";
-      EXPECT_LT(run->to_game_ini, Shutdown_Limit)
-          << run->name << ": the shutdown wrote Game.ini "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(run->to_game_ini).count()
-          << " ms after the request (the player ended after "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(run->to_end).count() << " ms)";
-      // The value's write made the file empty; the save reaches it when the
-      // step ends, or at the shutdown when a wait held the step.
-      std::error_code no_file;
-      EXPECT_GT(std::filesystem::file_size(run->folder + "Save/SaveData01.sav", no_file), 0u)
-          << run->name << ": the value written into the save did not reach its file";
     }
   }
 };
 
+// The game waits until the test makes "long_frame" in its folder, marks
+// with "Long" that it begins, and then copies a text of 1,024,000 letters
+// over and over in one frame, which the frame's guard ends after ten seconds.
+std::vector<Event_Command> Long_Frame_Script() {
+  constexpr int32_t Letters = 3000001, Copy = 3000002, Found = 3000003;
+  return {
+      Make_Event_Command(170),
+      Make_Event_Command(122, {Found, 5 << 8, 0}, {"<<GET_FILE_EXIST>>long_frame"}, 1),
+      Make_Event_Command(112, {1, Found, 0}, {"1"}, 1),
+      Make_Event_Command(401, {1}, {}, 1),
+      Make_Event_Command(171, {}, {}, 2),
+      Make_Event_Command(499, {}, {}, 1),
+      Make_Event_Command(180, {1}, {}, 1),
+      Make_Event_Command(498),
+      Make_Event_Command(1000, {1}, {"Long"}),
+      Make_Event_Command(122, {Letters, 0, 0}, {std::string(1000, 'x')}),
+      Make_Event_Command(179, {10}),
+      Make_Event_Command(122, {Letters, 1 | (1 << 8), Letters}, {}, 1),
+      Make_Event_Command(498),
+      Make_Event_Command(170),
+      Make_Event_Command(122, {Copy, 1, Letters}, {}, 1),
+      Make_Event_Command(498),
+  };
+}
+
 } // namespace
 
 TEST_F(End_While_Waiting, EveryWaitEndsThePlayerThroughItsShutdownOnARequestOrAClose) {
-  // A desktop for each ending, with the core fonts and without them.
+  // A desktop for each ending, with the core fonts and without them (an
+  // ending that ends the desktop has one of its own in each row).
   std::vector<std::unique_ptr<X_Server>> desktops, fontless_desktops;
   std::vector<const X_Server*> servers, fontless;
   for (size_t i = 0; i < Ending_Count; ++i) {
+    if (Endings[i].ending == Ending::Display_Lost) {
+      servers.push_back(nullptr), fontless.push_back(nullptr);
+      continue;
+    }
     desktops.push_back(std::make_unique<X_Server>());
     if (!desktops.back()->Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
     servers.push_back(desktops.back().get());
@@ -418,9 +590,17 @@ TEST_F(End_While_Waiting, EveryWaitEndsThePlayerThroughItsShutdownOnARequestOrAC
   const Event_Command long_wait = Make_Event_Command(1000, {5, 600000}, {""}); // ten minutes
   const Event_Command box = Make_Event_Command(106, {}, {"MessageBox:Saved."});
   const std::vector<Waiting_State> states = {
+      {"the start, its window just shown",
+       {},
+       Desk_Action::Stay,
+       false,
+       false,
+       {},
+       Ending_Time::Window_Shown,
+       true},
       {"the focus, another window has it", {}, Desk_Action::Focus_Elsewhere, false, false},
       {"the focus, the window minimised", {}, Desk_Action::Minimise, false, false},
-      {"a long extra wait", {long_wait}, Desk_Action::Stay, false, false},
+      {"a long extra wait", {long_wait}, Desk_Action::Stay, false, false, {}, Ending_Time::Settled, true},
       {"a long extra wait without the focus", {long_wait}, Desk_Action::Focus_Elsewhere, false, false},
       {"a desktop box", {box}, Desk_Action::Stay, true, false},
       {"a box drawn in the window", {box}, Desk_Action::Stay, false, true},
@@ -445,9 +625,18 @@ TEST_F(End_While_Waiting, EveryWaitEndsThePlayerThroughItsShutdownOnARequestOrAC
        Desk_Action::Stay,
        true,
        false},
+      {"a frame of long scripts",
+       Long_Frame_Script(),
+       Desk_Action::Stay,
+       false,
+       false,
+       {},
+       Ending_Time::Long_Frame,
+       true},
   };
-  for (const Waiting_State& state : states) {
-    Run_State(state.fontless ? fontless : servers, state);
+  for (size_t row = 0; row < states.size(); ++row) {
+    const Waiting_State& state = states[row];
+    Run_State(state.fontless ? fontless : servers, state, int(row));
     if (HasFatalFailure()) return;
   }
 }
@@ -459,9 +648,14 @@ TEST_F(End_While_Waiting, AWindowUncoveredDuringALongWaitShowsTheGameAgain) {
   if (!server.Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
   constexpr uint32_t Red = 0xE02020;
   ASSERT_TRUE(Demo_Canvas(640, 480, 0xFF000000u | Red).Save_Png(folder + "Data/Picture/red.png"));
-  Write_Waiting_Game(folder,
-                     {Make_Event_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"Picture/red.png"}),
-                      Make_Event_Command(180, {10}), Make_Event_Command(1000, {5, 600000}, {""})});
+  const Waiting_State state = {
+      "a long wait after a picture",
+      {Make_Event_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"Picture/red.png"}),
+       Make_Event_Command(180, {10}), Make_Event_Command(1000, {5, 600000}, {""})},
+      Desk_Action::Stay,
+      false,
+      false};
+  Write_Waiting_Game(folder, state, 100);
   if (HasFatalFailure()) return;
   X_Desktop desk(server.Display());
   ASSERT_TRUE(desk.Open());

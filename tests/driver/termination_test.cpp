@@ -223,20 +223,20 @@ TEST_F(Termination_Test, ARequestOrACloseDuringTheStartsWaitsLeavesThemNoTime) {
 // no band is drawn over the game and nobody is waited for: the player ends.
 // Here a picture's text names a missing image, which the image loader
 // reports first and the text's layout after it. While the first report is
-// up, the desktop asks the player to end; or the player closes the window
-// while the save slots are written before the second report (a value was
-// written into a save, and the save folder no longer takes files), which
-// ends the game in the report of that failure.
+// up, the desktop asks the player to end, or the player closes the window;
+// with the close, the save slots written before the second report fail (a
+// value was written into a save, and the save folder no longer takes
+// files), and that failure's report is logged without its band as well.
 TEST_F(Termination_Test, AReportAfterTheGameIsOverIsLoggedWithoutItsBand) {
   struct Case {
     const char* name;
     void (*at_first_report)(); // besides taking the listener away
-    bool save_report;          // the save's failure was the last report shown
+    bool save_report;          // the save's failure was reported
   };
   static std::string save_folder;
   const Case cases[] = {
       {"asked to end", [] { std::raise(SIGTERM); }, false},
-      {"the window closed at the save's report",
+      {"the window closed, the save folder refusing files",
        [] {
          chmod(save_folder.c_str(), 0555);
          Window_Test_Request_Close();
@@ -285,8 +285,70 @@ TEST_F(Termination_Test, AReportAfterTheGameIsOverIsLoggedWithoutItsBand) {
     EXPECT_EQ(Debug_Log.find("missing.png"), std::string::npos) << c.name;
     const std::string refused =
         Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
-    EXPECT_EQ(shown.find(refused) != std::string::npos, c.save_report) << c.name << ": " << shown;
+    EXPECT_EQ(shown.find(refused), std::string::npos) << c.name << ": a band was drawn";
+    EXPECT_EQ(log.find(refused) != std::string::npos, c.save_report) << c.name << ":\n" << log;
     EXPECT_EQ(The_Runtime_State.scene_index, -1) << c.name;
+    EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
+  }
+}
+
+// A value is written into a save longer than 16 MiB (its changeable
+// database holds strings of 16,384,000 and 512,000 letters), and waits for
+// the file while the step goes on; at the next report the player is asked
+// to end, or its window is closed. The step's own write of the save is a
+// long write, which the request stops, keeping the file as the save left
+// it; the shutdown's write is the player's last, and finishes: the file
+// holds the value.
+TEST_F(Termination_Test, TheShutdownWritesASaveLongerThan16MiBToItsEnd) {
+  constexpr int32_t Letters = 3000001, Few = 3000002, Row_0 = 1100000001, Row_1 = 1100000101;
+  constexpr int32_t Kept = 2000003, Value = 4321;
+  struct Case {
+    const char* name;
+    void (*at_report)();
+  };
+  const Case cases[] = {
+      {"asked to end", [] { std::raise(SIGTERM); }},
+      {"the window closed", [] { Window_Test_Request_Close(); }},
+  };
+  auto doubled = [](int32_t id, int32_t doublings) {
+    return std::vector<Event_Command>{Command(122, {id, 0, 0}, {std::string(1000, 'x')}),
+                                      Command(179, {doublings}), Command(122, {id, 1 | (1 << 8), id}, {}, 1),
+                                      Command(498)};
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x23; // parallel, always
+    std::vector<Event_Command>& commands = list[0].commands;
+    commands = doubled(Letters, 14);
+    for (const Event_Command& command : doubled(Few, 9)) commands.push_back(command);
+    for (const Event_Command& command :
+         {Command(122, {Row_0, 1, Letters}), Command(122, {Row_1, 1, Few}), Command(220, {0, 1}),
+          Command(222, {Value, 1, Kept}),
+          Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"Picture/missing.png"}), Command(170),
+          Command(180, {1}, {}, 1), Command(498), Command(Event_Command_End_Code)})
+      commands.push_back(command);
+    ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database())) << c.name;
+    Database changeable;
+    Add_Db_Type(changeable, "rows", {{"number", 1, 0}, {"text", 2, 0}}, {"first", "second"}, {{0}, {0}},
+                {{""}, {""}});
+    ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/CDataBase", changeable)) << c.name;
+    Process_Catch_Termination();
+    static const Case* running;
+    running = &c;
+    Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {
+      if ((line1 + line2).find("missing.png") == std::string::npos) return;
+      Set_Error_Report_Listener(nullptr);
+      running->at_report();
+    });
+    EXPECT_EQ(Run_Game(), 0) << c.name;
+    Set_Error_Report_Listener(nullptr);
+    std::error_code no_file;
+    EXPECT_GT(std::filesystem::file_size(folder + "Save/SaveData01.sav", no_file), uint64_t(16) << 20)
+        << c.name;
+    EXPECT_EQ(Read_Saved_Number(folder, 1, Kept), Value) << c.name << ": the value did not reach the file";
     EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
   }
 }

@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "data/common_event.h"
+#include "data/database_files.h"
 #include "data/file_layer.h"
 #include "data/game_settings.h"
+#include "data/save_manager.h"
 #include "data/tile_set.h"
 #include "driver/frame_meter.h"
 #include "driver/game_main.h"
@@ -22,6 +24,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "platform/window.h"
+#include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "support/common_event_writer.h"
 #include "support/data_file_writer.h"
@@ -34,6 +37,21 @@
 struct Process_Ended {
   int code;
 };
+
+// The number that save `slot` of the game in `game` (a folder ending in "/")
+// keeps for `id`, read by the player's own reader once the game's settings
+// and databases are read, as a load in the game reads it (0 when there is
+// no such save).
+inline int32_t Read_Saved_Number(const std::string& game, int slot, int32_t id) {
+  File_Layer_Term();
+  The_Game_Paths.exe_folder = game;
+  The_Game_Paths.data_folder = "Data/";
+  File_Set_Game_Folder(game);
+  Load_Game_Settings(game + "Data/BasicData/Game.dat", false);
+  Load_Databases(false);
+  The_Save_Manager = Save_Manager();
+  return Read_Save_Number(slot, id, "Save/SaveData");
+}
 
 struct Game_Folder_Test : ::testing::Test {
   std::string folder, old_folder;
