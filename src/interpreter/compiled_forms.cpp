@@ -349,10 +349,6 @@ bool Compile_List(std::vector<Event_Command>& list, int common_event_id, Operand
 
 } // namespace
 
-bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id) {
-  return Compile_List(list, common_event_id, Operand_Forms::Afresh);
-}
-
 void Outdate_Compiled_Forms() {
   // A new stamp, never 0 (the stamp of a command never compiled).
   if (++The_Compiled_Stamp.stamp == 0) ++The_Compiled_Stamp.stamp;

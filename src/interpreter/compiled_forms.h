@@ -48,9 +48,6 @@ bool Db_Assign(int assignment, int32_t target, int32_t source, bool compiled, in
 // variable store's operand addresses are taken anew). Returns false when a
 // value watch in test play switched compilation off.
 bool Compile_Common_Events();
-// The compiled forms of one list, for the common event `common_event_id`.
-// False when the list asks for the value watch in test play.
-bool Compile_Command_List(std::vector<Event_Command>& list, int common_event_id);
 // The storage that compiled operands address has moved: every compiled
 // command's addresses are out of date (a new stamp). Each list is compiled
 // again when an interpreter next meets one of its compiled commands

@@ -144,6 +144,10 @@ struct View_Scroll {
 View_Scroll Centered_Scroll(int x, int y);
 // Centres the view there.
 void Center_Scroll_On(int x, int y);
+// The scroll that takes the view from where it is to `target`, in quarter
+// pixels: on an axis that loops, the short way round (positions a whole map
+// apart show the same view).
+View_Scroll Scroll_Toward(View_Scroll target);
 // The screen size in game pixels.
 int Screen_Game_Width();
 int Screen_Game_Height();

@@ -38,6 +38,16 @@ int Scroll_By(int value, int64_t amount, bool looping, int tiles, int screen) {
   return Clamp_Int(std::max<int64_t>(0, int64_t(value) + amount));
 }
 
+// The distance d on an axis of `span` quarter pixels that loops, the short
+// way round: within half the span either way.
+int64_t Short_Way(int64_t d, int64_t span) {
+  if (span <= 0) return d;
+  d %= span;
+  if (d > span / 2) return d - span;
+  if (d < -span / 2) return d + span;
+  return d;
+}
+
 } // namespace
 
 int Screen_Game_Width() { return The_Screen_Metrics.width / std::max(1, The_Screen_Metrics.scale); }
@@ -121,6 +131,15 @@ void Center_Scroll_On(int x, int y) {
   Current_Map& map = The_Current_Map;
   map.display_x = Clamp_Int(at.x);
   map.display_y = Clamp_Int(at.y);
+}
+
+View_Scroll Scroll_Toward(View_Scroll target) {
+  const Current_Map& map = The_Current_Map;
+  const int64_t t = Game_Character::Tile_Size();
+  View_Scroll d{target.x - map.display_x, target.y - map.display_y};
+  if (map.loop_x) d.x = Short_Way(d.x, 4 * t * map.Width());
+  if (map.loop_y) d.y = Short_Way(d.y, 4 * t * map.Height());
+  return d;
 }
 
 void Current_Map::Start_Shake(int amplitude, int speed, int channel, int duration) {

@@ -1,9 +1,12 @@
 // The scroll back to the player in a running game, on screens of several
 // sizes in chips: the view comes to rest where the camera centres it when
-// the player arrives, inside the map's edges, and a scroll that waits lets
-// its script go on once the view is there.
+// the player arrives, inside the map's edges (on a map that loops, the short
+// way round), and a scroll that waits lets its script go on once the view is
+// there.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -37,12 +40,15 @@ struct View {
 struct Scroll_Back_Test : Game_Folder_Test {
   static std::vector<View> views;
 
-  // A map of 60 x 45 tiles whose event 1 starts by itself once: it moves the
-  // player to tile (x, y), waits for the camera to centre on it, scrolls the
-  // view away by (away_x, away_y) tiles at once, and then back to the player
-  // at speed level 5, waiting for the scroll when `wait` is set.
-  void Write_Game(const Game_Dat_Fixture& game, int x, int y, int away_x, int away_y, bool wait) {
-    ASSERT_TRUE(Write_Small_Game(folder, {}, game, Plain_System_Database()));
+  // A map of 60 x 45 tiles (looping both ways when `loops` is set) whose
+  // event 1 starts by itself once: it moves the player to tile (x, y), waits
+  // for the camera to centre on it, scrolls the view away by (away_x, away_y)
+  // tiles at once, and then back to the player at speed level 5, waiting for
+  // the scroll when `wait` is set.
+  void Write_Game(const Game_Dat_Fixture& game, int x, int y, int away_x, int away_y, bool wait, bool loops) {
+    Database system = Plain_System_Database();
+    ASSERT_TRUE(system.Write_Number(0, 1, 3, loops ? 3 : 0)); // the start map's looping
+    ASSERT_TRUE(Write_Small_Game(folder, {}, game, system));
     Map_Data map = Map_Of({Start_Once_Event(
         Done,
         {Make_Event_Command(130, {-1, x, y, -1}), Make_Event_Command(180, {3}),
@@ -105,18 +111,23 @@ TEST_F(Scroll_Back_Test, TheViewComesBackToWhereTheCameraCentresThePlayer) {
     int x, y;           // the player's tile
     int away_x, away_y; // the scroll away, in tiles
     bool wait;
+    bool loops = false; // the map loops both ways
   };
   const Case cases[] = {
       {"near the right and bottom edges", Map_Width - 2, Map_Height - 2, -6, -5, false},
       {"in the middle", Map_Width / 2, Map_Height / 2, -6, -5, false},
       {"near the left and top edges", 1, 1, 6, 5, false},
       {"near the right and bottom edges, waiting", Map_Width - 2, Map_Height - 2, -6, -5, true},
+      // Away past the left and top edges, the view's position wraps round.
+      {"near the left and top edges of a looping map, away past them", 1, 1, -6, -5, true, true},
+      {"near the right and bottom edges of a looping map, away past them", Map_Width - 2, Map_Height - 2, 6,
+       5, true, true},
   };
   for (const Screen& screen : screens) {
     for (const Case& c : cases) {
       SCOPED_TRACE(std::string(screen.name) + ", " + c.name);
       Start_Next_Case();
-      Write_Game(screen.game, c.x, c.y, c.away_x, c.away_y, c.wait);
+      Write_Game(screen.game, c.x, c.y, c.away_x, c.away_y, c.wait, c.loops);
       if (HasFatalFailure()) return;
       const std::vector<View> seen = Play();
       ASSERT_FALSE(seen.empty());
@@ -125,16 +136,37 @@ TEST_F(Scroll_Back_Test, TheViewComesBackToWhereTheCameraCentresThePlayer) {
       while (centred_at < seen.size() && !seen[centred_at].centred) ++centred_at;
       ASSERT_LT(centred_at, seen.size());
       const View centred = seen[centred_at];
+      // How far a view lies from the centred one on each axis, in quarter
+      // pixels: on a map that loops, positions a whole map apart are one.
+      const int chip = screen.game.bytes[Byte_Chip_Size];
+      auto apart = [&](int a, int b, int tiles) {
+        int64_t d = std::llabs(int64_t(a) - b);
+        if (c.loops) {
+          const int64_t span = 4 * int64_t(tiles) * chip;
+          d = std::min(d % span, span - d % span);
+        }
+        return d;
+      };
+      auto at_centre = [&](const View& v) {
+        return apart(v.x, centred.x, Map_Width) == 0 && apart(v.y, centred.y, Map_Height) == 0;
+      };
       bool away = false;
-      for (size_t i = centred_at; i < seen.size(); ++i)
-        away = away || seen[i].x != centred.x || seen[i].y != centred.y;
+      int64_t furthest_x = 0, furthest_y = 0;
+      for (size_t i = centred_at; i < seen.size(); ++i) {
+        away = away || !at_centre(seen[i]);
+        furthest_x = std::max(furthest_x, apart(seen[i].x, centred.x, Map_Width));
+        furthest_y = std::max(furthest_y, apart(seen[i].y, centred.y, Map_Height));
+      }
       EXPECT_TRUE(away) << "the view left the player";
-      EXPECT_EQ(seen.back().x, centred.x);
-      EXPECT_EQ(seen.back().y, centred.y);
+      EXPECT_TRUE(at_centre(seen.back()))
+          << seen.back().x << ", " << seen.back().y << " against " << centred.x << ", " << centred.y;
+      // The way back is the way away, not round the map.
+      EXPECT_LE(furthest_x, 4 * std::abs(c.away_x) * chip);
+      EXPECT_LE(furthest_y, 4 * std::abs(c.away_y) * chip);
       // The frame from which the view rests where it ends, and the frame
       // whose script went on past the scroll back.
       size_t rests = seen.size() - 1, went_on = 0;
-      while (rests > 0 && seen[rests - 1].x == centred.x && seen[rests - 1].y == centred.y) --rests;
+      while (rests > 0 && at_centre(seen[rests - 1])) --rests;
       while (!seen[went_on].went_on) ++went_on;
       if (c.wait) {
         EXPECT_GE(went_on, rests) << "the script waited for the view";

@@ -173,9 +173,9 @@ bool Event_Interpreter::Command_Scroll_Screen() {
     map.Start_Scroll(Clamp_Int(x * unit), Clamp_Int(y * unit), speed);
   } else if (operation == 1) {
     // Back to where the camera centres the player, inside the map's edges
-    // for the screen's size in chips.
-    const View_Scroll target = Centered_Scroll(The_Game_Player.x, The_Game_Player.y);
-    map.Start_Scroll(Clamp_Int(target.x - map.display_x), Clamp_Int(target.y - map.display_y), speed);
+    // for the screen's size in chips (round a looping map the short way).
+    const View_Scroll way = Scroll_Toward(Centered_Scroll(The_Game_Player.x, The_Game_Player.y));
+    map.Start_Scroll(Clamp_Int(way.x), Clamp_Int(way.y), speed);
   } else if (operation == 2 || operation == 3) {
     The_Screen_State.scroll_locked = operation == 2 ? 1 : 0;
     return true;
