@@ -562,6 +562,10 @@ std::string Common_Event_Disagreement() {
   return "";
 }
 
+// What becomes of CommonEvent.dat while the game runs: it stays, it is
+// refused before its events (gone), or after them (a wrong trailer).
+enum Dat_Change { Dat_Stays, Dat_Gone, Dat_Broken };
+
 // What the game holds at the end of a row.
 struct Commons_Seen {
   int32_t extra_runs = -1, greetings = -1, sunrises = -1;
@@ -599,8 +603,10 @@ Commons_Seen Commons_Now() {
 // reading (the start, the reset key, a return to the title, a replay load,
 // the test-play reload key, a load in test play, a new start) forgets the
 // events, the record of the file and their names together, and the file is
-// inserted anew. At every frame the list, the record, the name index and the
-// runners agree.
+// inserted anew; a reading broken in the file's events forgets them too. A
+// CommonEvent.dat the test-play reading cannot open leaves the events with
+// their record, as a load outside test play does. At every frame the list,
+// the record, the name index and the runners agree.
 TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadingOfTheFile) {
   struct Row {
     const char* name;
@@ -609,12 +615,14 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     std::vector<Event_Command> first;      // event 1, after its save, on the first pass
     std::vector<Event_Command> after;      // event 2, after its probes
     int key = 0;                           // pressed once the script is armed
+    Dat_Change dat = Dat_Stays;            // what becomes of CommonEvent.dat once the script is armed
     std::vector<Event_Command> next_start; // not empty: the player ends, starts again and runs these
     int32_t extra_runs = 0, greetings = 0; // at the end
     bool kept = false;       // the inserted events stay: "Drizzle" runs at the end, "Sunrise" has run
     bool after_load = false; // the reading follows a load that kept them ("Drizzle" ran before it)
   };
   const std::vector<Event_Command> load_slot_1 = {Wait(5), Make_Event_Command(220, {1, 1})};
+  const std::vector<Event_Command> reload_key = {Set_To(Armed, 1), Set_To(Saved, 0), Wait(600)};
   // The probes at a start: "Extra" is missing by number and by name, "Greet"
   // is the file's until the insertion, whose "Extra" runs: 2 runs, 1,001
   // greetings. Over the inserted events: 4 runs, 2,000 greetings.
@@ -656,15 +664,37 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key",
        .test_play = true,
-       .first = {Set_To(Armed, 1), Set_To(Saved, 0), Wait(600)},
+       .first = reload_key,
        .key = Key_F11,
        .extra_runs = 2 + 2,
        .greetings = 1001 + 1001},
+      {.name = "the test-play reload key over a CommonEvent.dat broken after its events",
+       .test_play = true,
+       .first = reload_key,
+       .key = Key_F11,
+       .dat = Dat_Broken,
+       .extra_runs = 2 + 2,
+       .greetings = 1001 + 1001},
+      {.name = "the test-play reload key with CommonEvent.dat gone",
+       .test_play = true,
+       .first = reload_key,
+       .key = Key_F11,
+       .dat = Dat_Gone,
+       .extra_runs = 2 + 4,
+       .greetings = 1001 + 2000,
+       .kept = true},
       {.name = "a load in test play",
        .test_play = true,
        .first = load_slot_1,
        .extra_runs = 2 + 2,
        .greetings = 1001 + 1001},
+      {.name = "a load in test play with CommonEvent.dat gone",
+       .test_play = true,
+       .first = {Set_To(Armed, 1), Wait(5), Make_Event_Command(220, {1, 1})},
+       .dat = Dat_Gone,
+       .extra_runs = 2 + 4,
+       .greetings = 1001 + 2000,
+       .kept = true},
   };
   constexpr int Passes = 150;
   Input_Script_Enable(true);
@@ -672,15 +702,19 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     SCOPED_TRACE(row.name);
     Start_Next_Case();
     std::filesystem::remove_all(folder + "Save");
+    const std::string dat_file = folder + "Data/BasicData/CommonEvent.dat";
+    const auto dat_list = [] {
+      Common_Event_List dat;
+      dat.Resize(2);
+      dat[1] = Common_Event_Of("Greet", Add_To(Greetings, 1));
+      return dat;
+    };
     const auto write_game = [&](std::vector<Event_Command> start_script) {
       Game_Dat_Fixture game = Default_Game_Dat();
       game.bytes[Byte_Key_F12] = 1;
       Write_Game(Map_Of({Start_Event(std::move(start_script)), Probe_Event(row.after)}), game);
-      Common_Event_List dat;
-      dat.Resize(2);
-      dat[1] = Common_Event_Of("Greet", Add_To(Greetings, 1));
       const uint8_t parallel = 0x03, automatic_while_equal = 0x21;
-      return !HasFatalFailure() && Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", dat) &&
+      return !HasFatalFailure() && Write_Common_Event_Dat(dat_file, dat_list()) &&
              Write_Common_Event_File(
                  folder + Extra_File,
                  {Common_Event_Of("Extra", Add_To(Extra_Runs, 1)),
@@ -706,10 +740,14 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
             const int32_t drizzle = The_Variable_Store.Get_Number(Drizzle_Frames);
             drizzle_most = std::max(drizzle_most, drizzle);
             if (pass == Passes - 10) drizzle_near_end = drizzle;
-            if (row.key) {
-              if (armed_at == 0 && The_Variable_Store.Get_Number(Armed) == 1) armed_at = pass;
-              Input_Script_Set_Key(row.key, armed_at != 0 && pass == armed_at + 1);
+            if (armed_at == 0 && The_Variable_Store.Get_Number(Armed) == 1) {
+              armed_at = pass;
+              if (row.dat == Dat_Gone) EXPECT_TRUE(std::filesystem::remove(dat_file));
+              Common_Event_Write_Options broken;
+              broken.trailer = 0x91;
+              if (row.dat == Dat_Broken) EXPECT_TRUE(Write_Common_Event_Dat(dat_file, dat_list(), broken));
             }
+            if (row.key) Input_Script_Set_Key(row.key, armed_at != 0 && pass == armed_at + 1);
             if (pass == Passes) seen = Commons_Now(), drizzle_end = drizzle;
             return pass < Passes;
           },
