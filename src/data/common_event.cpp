@@ -180,15 +180,13 @@ void Common_Event_List::Resize(int n) {
   for (size_t i = 0; i < events.size(); ++i) events[i].id = int32_t(i);
 }
 
-int Load_Common_Events(const std::string& file_name, bool ends_player) {
-  // The record names entries that the reading below cuts off or overwrites.
-  Inserted_Common_Files.clear();
-  const int read = Load_Common_Events_From(Common_Events, Event_Data_Folder() + file_name, ends_player);
-  Build_Common_Event_Name_Index();
-  return read;
-}
+namespace {
 
-int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bool ends_player) {
+// How far a reading of the common-event file got: refused before its events
+// (the list as it was), broken in them, or done.
+enum Reading { Reading_Refused, Reading_Broken, Reading_Done };
+
+Reading Read_Common_Event_Data(Common_Event_List& list, const std::string& path, bool ends_player) {
   Operand_Storage_Changed(); // the command lists are read again
   Byte_Cursor& in = Data_File_Cursor;
   int error = 0;
@@ -197,25 +195,25 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bo
     Show_Read_Failure(
         text.empty() ? std::string(Message_Text(u"コモンイベントデータの読み込みに失敗しました")) : text,
         Message_Text(u"読み込みエラー"), ends_player);
-    return 0;
+    return Reading_Refused;
   }
   Data_File_Header header;
   if (!Open_Event_Data_File(in, Data_File_Kind_Dat, 'C', header)) {
     in.Release();
     Show_Broken_Message(path, ends_player);
-    return 0;
+    return Reading_Refused;
   }
   uint8_t format = in.Read_UInt8();
   if (in.Overrun() || (format != 0x8F && format != 0x90 && format != 0xC9)) {
     in.Release();
     Show_Broken_Message(path, ends_player);
-    return 0;
+    return Reading_Refused;
   }
   int32_t n = 0;
   if (!Read_Bounded_Count(in, n, Common_Event_Min_Bytes)) {
     in.Release();
     Show_Broken_Message(path, ends_player);
-    return 0;
+    return Reading_Refused;
   }
   list.Resize(n);
   for (int32_t i = 0; i < n; ++i) {
@@ -225,7 +223,7 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bo
       in.Release();
       list.Ensure_One();
       Show_Broken_Message(path, ends_player);
-      return 0;
+      return Reading_Broken;
     }
   }
   list.Ensure_One();
@@ -233,11 +231,32 @@ int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bo
   if (in.Overrun() || (trailer != 0x8F && trailer != 0x90)) {
     in.Release();
     Show_Broken_Message(path, ends_player);
-    return 0;
+    return Reading_Broken;
   }
   Test_Data_File_Damage(in, header, path);
   in.Release();
-  return 1;
+  return Reading_Done;
+}
+
+} // namespace
+
+int Load_Common_Events(const std::string& file_name, bool ends_player) {
+  const Reading reading = Read_Common_Event_Data(Common_Events, Event_Data_Folder() + file_name, ends_player);
+  // The record names entries of the list, and goes with them: a reading cuts
+  // them off or writes over them. A file refused before its events leaves the
+  // list as the caller handed it over, with the inserted entries it holds (a
+  // fresh list holds none).
+  if (reading == Reading_Refused)
+    std::erase_if(Inserted_Common_Files,
+                  [](const auto& file) { return file.second >= Common_Events.Count(); });
+  else
+    Inserted_Common_Files.clear();
+  Build_Common_Event_Name_Index();
+  return reading == Reading_Done;
+}
+
+int Load_Common_Events_From(Common_Event_List& list, const std::string& path, bool ends_player) {
+  return Read_Common_Event_Data(list, path, ends_player) == Reading_Done;
 }
 
 int Load_Common_Event_File(const std::string& path, int first_index) {

@@ -71,8 +71,11 @@ struct Common_Event_List {
 // failure, which is shown in a box. Every reading of the game's common
 // events goes through here, so the list, the record of inserted ".common"
 // files and the name index change together: the events the files inserted
-// go with the record, and the index is built again from the list (the later
-// of two events with one name wins). The caller compiles the commands.
+// go with their record, and the index is built again from the list (the
+// later of two events with one name wins). A file refused before its events
+// (missing, or no common-event file) leaves the list as the caller handed it
+// over, with the record of the entries it holds. The caller compiles the
+// commands.
 // `ends_player`: the caller ends the player after a failure (a start or a
 // return to the title), so the report goes to the error log as well; after
 // a test-play load or reload the game goes on.

@@ -1,5 +1,6 @@
 #include "interpreter/event_interpreter.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "catalog/message_catalog.h"
@@ -144,10 +145,14 @@ void Event_Interpreter::Setup(int main) {
   Is_Main = uint8_t(main ? 1 : 0);
   if (main) {
     Auto_Start_Events.clear();
-    for (int i = 0; i < Common_Events.Count(); ++i)
-      if (Common_Events[i].Start_Type() == 1) Auto_Start_Events.push_back(i);
+    Add_Auto_Start_Events(0);
   }
   Clear();
+}
+
+void Event_Interpreter::Add_Auto_Start_Events(int first) {
+  for (int i = std::max(first, 0); i < Common_Events.Count(); ++i)
+    if (Common_Events[i].Start_Type() == 1) Auto_Start_Events.push_back(i);
 }
 
 void Event_Interpreter::Clear() {

@@ -106,6 +106,9 @@ struct Event_Interpreter {
 
   // Lifecycle.
   void Setup(int main);
+  // Adds the common events of start type 1 from index `first` on to
+  // Auto_Start_Events, in order: at the setup and for events inserted later.
+  void Add_Auto_Start_Events(int first);
   void Clear();
   void Start(const std::vector<Event_Command>* commands, int map_event_id, int common_event_id);
   bool Is_Running() const { return Commands != nullptr; }

@@ -1,6 +1,7 @@
 #include "map/current_map.h"
 
 #include <algorithm>
+#include <type_traits>
 
 #include "catalog/message_catalog.h"
 #include "data/data_messages.h"
@@ -96,11 +97,7 @@ void Current_Map::Setup(int id) {
   events.reserve(map_data.events.size());
   for (const Map_Event_Data& record : map_data.events) events.emplace_back(id, record);
 
-  if (runners.empty())
-    for (int i = 0; i < Common_Events.Count(); ++i) {
-      int type = Common_Events[i].Start_Type();
-      if (type == 2 || type == 3) runners.emplace_back(i);
-    }
+  if (runners.empty()) Add_Runners(0);
 
   scroll_left_x = scroll_left_y = 0;
   scroll_dir_x = scroll_dir_y = 0;
@@ -115,6 +112,18 @@ void Current_Map::Setup(int id) {
   event_names.clear();
   for (const Game_Event& event : events) event_names[event.record.head.name] = event.id;
   The_Screen_State.map_shot_stale = 1; // the map screenshot shows the map now drawn
+}
+
+// A script that inserts common events adds runners while others have
+// scripts under way: a runner the list moves keeps its interpreter where the
+// windows' links point only when the move takes the interpreter's storage.
+static_assert(std::is_nothrow_move_constructible_v<Common_Event_Runner>);
+
+void Current_Map::Add_Runners(int first) {
+  for (int i = std::max(first, 0); i < Common_Events.Count(); ++i) {
+    const int type = Common_Events[i].Start_Type();
+    if (type == 2 || type == 3) runners.emplace_back(i);
+  }
 }
 
 void Current_Map::Use_Tile_Set(const Tile_Set& set) {

@@ -56,6 +56,9 @@ struct Current_Map {
 
   // Enters map `id`: its file, tile set and events; the runners when there are none.
   void Setup(int id);
+  // Gives each parallel common event from index `first` on its runner, in
+  // common-event order: at the first map and for events inserted later.
+  void Add_Runners(int first);
   // Takes the image names, the tile flags with their restore copy and the
   // terrain tags from a copy of `set`.
   void Use_Tile_Set(const Tile_Set& set);

@@ -175,5 +175,3 @@ bool Database_Cell_Id(int32_t base, int64_t type, int64_t data, int64_t item, in
 // Database::Item_Kind of the cell a database cell ID addresses; -1 when the
 // ID addresses no item of the three databases.
 int Database_Cell_Item_Kind(int32_t id);
-
-// ".common" file name -> common-event index it was inserted under.

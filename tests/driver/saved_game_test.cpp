@@ -6,6 +6,7 @@
 // and go with every other reading of CommonEvent.dat.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -556,11 +557,32 @@ std::string Common_Event_Disagreement() {
     if (!name.empty() && (found == Common_Event_Name_Index.end() || found->second < i))
       return "event " + std::to_string(i) + " (" + name + ") is not found by its name";
   }
-  for (const Common_Event_Runner& runner : The_Current_Map.runners)
-    if (runner.common_event_id >= count)
-      return "a runner of event " + std::to_string(runner.common_event_id) + " of " + std::to_string(count);
+  // Once the map is set up, each parallel event has its runner, in order;
+  // once no reload waits, the main interpreter knows the automatic ones.
+  std::vector<int> parallel, automatic;
+  for (int i = 0; i < count; i++) {
+    const int type = Common_Events[i].Start_Type();
+    if (type == 2 || type == 3) parallel.push_back(i);
+    if (type == 1) automatic.push_back(i);
+  }
+  std::vector<int> runners;
+  for (const Common_Event_Runner& runner : The_Current_Map.runners) runners.push_back(runner.common_event_id);
+  const std::vector<int32_t>& started = The_Screen_State.main_interpreter.Auto_Start_Events;
+  const auto numbers = [](const auto& list) {
+    std::string text;
+    for (const int n : list) text += " " + std::to_string(n);
+    return text;
+  };
+  if (The_Current_Map.map_id >= 0 && runners != parallel)
+    return "runners of" + numbers(runners) + " for the parallel events" + numbers(parallel);
+  if (!The_Runtime_State.reload_flag && !std::ranges::equal(started, automatic))
+    return "automatic starts of" + numbers(started) + " for the automatic events" + numbers(automatic);
   return "";
 }
+
+// What becomes of CommonEvent.dat while the game runs: it stays, it is
+// refused before its events (gone), or after them (a wrong trailer).
+enum Dat_Change { Dat_Stays, Dat_Gone, Dat_Broken };
 
 // What the game holds at the end of a row.
 struct Commons_Seen {
@@ -592,15 +614,19 @@ Commons_Seen Commons_Now() {
 } // namespace
 
 // A game inserts "extra.common" with code 300, saves, and reads its common
-// events again in each of the ways the player does. A load outside test play
-// keeps the inserted events: they run by number and by name, the file is not
-// inserted twice, the name it took over stays its own, its parallel event
-// runs, its automatic one starts, and its commands run compiled. Every other
-// reading (the start, the reset key, a return to the title, a replay load,
-// the test-play reload key, a load in test play, a new start) forgets the
-// events, the record of the file and their names together, and the file is
-// inserted anew. At every frame the list, the record, the name index and the
-// runners agree.
+// events again in each of the ways the player does. The inserted events run
+// from their insertion as those of CommonEvent.dat do: the parallel one runs,
+// the automatic one starts once the main interpreter is free. A load outside
+// test play keeps them: they run by number and by name, the file is not
+// inserted twice, the name it took over stays its own, and their commands run
+// compiled. Every other reading (the start, the reset key, a return to the
+// title, a replay load, the test-play reload key, a load in test play, a new
+// start) forgets the events, the record of the file and their names together,
+// and the file is inserted anew; a reading broken in the file's events forgets
+// them too. A CommonEvent.dat the test-play reading cannot open leaves the
+// events with their record, as a load outside test play does. At every frame
+// the list, the record, the name index, the runners and the automatic starts
+// agree.
 TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadingOfTheFile) {
   struct Row {
     const char* name;
@@ -609,12 +635,12 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     std::vector<Event_Command> first;      // event 1, after its save, on the first pass
     std::vector<Event_Command> after;      // event 2, after its probes
     int key = 0;                           // pressed once the script is armed
+    Dat_Change dat = Dat_Stays;            // what becomes of CommonEvent.dat once the script is armed
     std::vector<Event_Command> next_start; // not empty: the player ends, starts again and runs these
     int32_t extra_runs = 0, greetings = 0; // at the end
-    bool kept = false;       // the inserted events stay: "Drizzle" runs at the end, "Sunrise" has run
-    bool after_load = false; // the reading follows a load that kept them ("Drizzle" ran before it)
   };
   const std::vector<Event_Command> load_slot_1 = {Wait(5), Make_Event_Command(220, {1, 1})};
+  const std::vector<Event_Command> reload_key = {Set_To(Armed, 1), Set_To(Saved, 0), Wait(600)};
   // The probes at a start: "Extra" is missing by number and by name, "Greet"
   // is the file's until the insertion, whose "Extra" runs: 2 runs, 1,001
   // greetings. Over the inserted events: 4 runs, 2,000 greetings.
@@ -623,48 +649,63 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
       {.name = "the reload step after a load outside test play",
        .first = load_slot_1,
        .extra_runs = 2 + 4,
-       .greetings = 1001 + 2000,
-       .kept = true},
+       .greetings = 1001 + 2000},
       {.name = "a load, outside test play, of a save made before the insertion",
        .before = {Make_Event_Command(220, {0, 2})},
        .first = {Wait(5), Make_Event_Command(220, {1, 2})},
        .extra_runs = 4,
-       .greetings = 2000,
-       .kept = true},
+       .greetings = 2000},
       {.name = "the reset key after a load",
        .first = load_slot_1,
        .after = {Set_To(Armed, 1), Wait(600)},
        .key = Key_F12,
        .extra_runs = 2,
-       .greetings = 1001,
-       .after_load = true},
+       .greetings = 1001},
       {.name = "a return to the title by a command after a load",
        .first = load_slot_1,
        .after = {Wait(5), Make_Event_Command(174)},
        .extra_runs = 2,
-       .greetings = 1001,
-       .after_load = true},
+       .greetings = 1001},
       {.name = "a replay load after a load",
        .first = load_slot_1,
        .after = {Wait(5), Make_Event_Command(220, {2, 1})},
        .extra_runs = 2,
-       .greetings = 1001,
-       .after_load = true},
+       .greetings = 1001},
       {.name = "a new start whose script loads the save",
        .next_start = {Make_Event_Command(220, {1, 1})},
        .extra_runs = 2 + 2,
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key",
        .test_play = true,
-       .first = {Set_To(Armed, 1), Set_To(Saved, 0), Wait(600)},
+       .first = reload_key,
        .key = Key_F11,
        .extra_runs = 2 + 2,
        .greetings = 1001 + 1001},
+      {.name = "the test-play reload key over a CommonEvent.dat broken after its events",
+       .test_play = true,
+       .first = reload_key,
+       .key = Key_F11,
+       .dat = Dat_Broken,
+       .extra_runs = 2 + 2,
+       .greetings = 1001 + 1001},
+      {.name = "the test-play reload key with CommonEvent.dat gone",
+       .test_play = true,
+       .first = reload_key,
+       .key = Key_F11,
+       .dat = Dat_Gone,
+       .extra_runs = 2 + 4,
+       .greetings = 1001 + 2000},
       {.name = "a load in test play",
        .test_play = true,
        .first = load_slot_1,
        .extra_runs = 2 + 2,
        .greetings = 1001 + 1001},
+      {.name = "a load in test play with CommonEvent.dat gone",
+       .test_play = true,
+       .first = {Set_To(Armed, 1), Wait(5), Make_Event_Command(220, {1, 1})},
+       .dat = Dat_Gone,
+       .extra_runs = 2 + 4,
+       .greetings = 1001 + 2000},
   };
   constexpr int Passes = 150;
   Input_Script_Enable(true);
@@ -672,15 +713,19 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     SCOPED_TRACE(row.name);
     Start_Next_Case();
     std::filesystem::remove_all(folder + "Save");
+    const std::string dat_file = folder + "Data/BasicData/CommonEvent.dat";
+    const auto dat_list = [] {
+      Common_Event_List dat;
+      dat.Resize(2);
+      dat[1] = Common_Event_Of("Greet", Add_To(Greetings, 1));
+      return dat;
+    };
     const auto write_game = [&](std::vector<Event_Command> start_script) {
       Game_Dat_Fixture game = Default_Game_Dat();
       game.bytes[Byte_Key_F12] = 1;
       Write_Game(Map_Of({Start_Event(std::move(start_script)), Probe_Event(row.after)}), game);
-      Common_Event_List dat;
-      dat.Resize(2);
-      dat[1] = Common_Event_Of("Greet", Add_To(Greetings, 1));
       const uint8_t parallel = 0x03, automatic_while_equal = 0x21;
-      return !HasFatalFailure() && Write_Common_Event_Dat(folder + "Data/BasicData/CommonEvent.dat", dat) &&
+      return !HasFatalFailure() && Write_Common_Event_Dat(dat_file, dat_list()) &&
              Write_Common_Event_File(
                  folder + Extra_File,
                  {Common_Event_Of("Extra", Add_To(Extra_Runs, 1)),
@@ -692,7 +737,7 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     const std::vector<std::string> args =
         row.test_play ? std::vector<std::string>{"Test_Of_Main"} : std::vector<std::string>{};
     std::string disagreement;
-    int32_t drizzle_most = 0, drizzle_near_end = 0, drizzle_end = 0;
+    int32_t drizzle_near_end = 0, drizzle_end = 0;
     Commons_Seen seen;
     auto play = [&] {
       int armed_at = 0;
@@ -704,12 +749,15 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
               if (!now.empty()) disagreement = "pass " + std::to_string(pass) + ": " + now;
             }
             const int32_t drizzle = The_Variable_Store.Get_Number(Drizzle_Frames);
-            drizzle_most = std::max(drizzle_most, drizzle);
             if (pass == Passes - 10) drizzle_near_end = drizzle;
-            if (row.key) {
-              if (armed_at == 0 && The_Variable_Store.Get_Number(Armed) == 1) armed_at = pass;
-              Input_Script_Set_Key(row.key, armed_at != 0 && pass == armed_at + 1);
+            if (armed_at == 0 && The_Variable_Store.Get_Number(Armed) == 1) {
+              armed_at = pass;
+              if (row.dat == Dat_Gone) EXPECT_TRUE(std::filesystem::remove(dat_file));
+              Common_Event_Write_Options broken;
+              broken.trailer = 0x91;
+              if (row.dat == Dat_Broken) EXPECT_TRUE(Write_Common_Event_Dat(dat_file, dat_list(), broken));
             }
+            if (row.key) Input_Script_Set_Key(row.key, armed_at != 0 && pass == armed_at + 1);
             if (pass == Passes) seen = Commons_Now(), drizzle_end = drizzle;
             return pass < Passes;
           },
@@ -724,15 +772,16 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     EXPECT_EQ(disagreement, "");
     EXPECT_EQ(seen.extra_runs, row.extra_runs);
     EXPECT_EQ(seen.greetings, row.greetings);
-    EXPECT_EQ(seen.sunrises, row.kept ? 1 : 0);
+    // Its automatic event starts once the main interpreter is free, and its
+    // parallel one runs.
+    EXPECT_EQ(seen.sunrises, 1);
     // However the events came back, the file is in the list once, as at its
     // first insertion, and its names lead to its events.
     EXPECT_EQ(seen.count, 6);
     EXPECT_EQ(seen.record, (Name_Index{{Extra_File, Extra_Index}}));
     EXPECT_EQ(seen.names, (Name_Index{{"Drizzle", 4}, {"Extra", 2}, {"Greet", 3}, {"Sunrise", 5}}));
     EXPECT_TRUE(seen.compiled);
-    EXPECT_EQ(drizzle_most > 0, row.kept || row.after_load);
-    EXPECT_EQ(seen.drizzle_runner && drizzle_end > drizzle_near_end, row.kept);
+    EXPECT_TRUE(seen.drizzle_runner && drizzle_end > drizzle_near_end);
   }
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);

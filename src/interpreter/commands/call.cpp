@@ -11,6 +11,7 @@
 #include "interpreter/script_text.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "pictures/screen_state.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
@@ -260,6 +261,11 @@ bool Event_Interpreter::Command_Insert_Common_File() {
       Inserted_Common_Files[name] = first;
       for (int i = first; i < first + read && i < Common_Events.Count(); ++i)
         if (!Common_Events[i].name.empty()) Common_Event_Name_Index[Common_Events[i].name] = i;
+      // The new events start as those read with the list do, before a load
+      // as after it: each parallel one gets its runner, which runs from this
+      // frame on, and the automatic ones wait for the main interpreter.
+      The_Current_Map.Add_Runners(first);
+      The_Screen_State.main_interpreter.Add_Auto_Start_Events(first);
       store.Optimise_Common_Events();
       n = first;
     }
