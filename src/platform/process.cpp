@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <future>
 #include <string>
 #include <system_error>
@@ -129,6 +130,11 @@ bool Process_Spawn(const std::vector<std::string>& arguments) {
     if (pid > 0) Collect_End(pid);
   });
   return made && answer.get() > 0;
+}
+
+void Process_Collect_Inherited_Programs() {
+  std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (pid_t pid = 0; children >> pid;) Run_Apart([pid] { Collect_End(pid); });
 }
 
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments) {

@@ -47,3 +47,7 @@ void Process_Set_Launcher(Process_Launcher launcher);
 bool Process_Launcher_Replaced();
 bool Process_Spawn(const std::vector<std::string>& arguments);
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments);
+// A player that restarted itself (Process_Replace) is the same process: the
+// programs its earlier run started are its children still, and their ends
+// are collected here as those of the programs it starts. Called first thing.
+void Process_Collect_Inherited_Programs();

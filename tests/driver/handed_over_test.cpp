@@ -1,10 +1,10 @@
 // The programs the player only hands something to (the desktop's opener of
 // a page a script opens, and of the log the debug window saves) are no wait
 // of the player: the game goes on at once, whether the program ends at once,
-// runs on for long, cannot be started or still runs when the player ends;
-// no frame takes too long for it; the player ends soon when asked, without
-// waiting for the program and without ending it; and nothing of the player
-// is left behind but the program itself. The Game executable runs on
+// runs on for long, cannot be started, or still runs when the player ends
+// or restarts itself; no frame takes too long for it; the player ends soon
+// when asked, without waiting for the program and without ending it; and
+// nothing of the player is left behind but the program itself. The Game executable runs on
 // private X servers, one player for each program side by side, with a
 // desktop opener of our own first on its search path.
 #include <gtest/gtest.h>
@@ -150,7 +150,13 @@ constexpr size_t Program_Count = sizeof Programs / sizeof Programs[0];
 constexpr const char* Page = "https://example.invalid/news?a=1";
 
 // What the desktop's opener does with what it is handed.
-enum class Opener { Returns_At_Once, Runs_30_Seconds, Cannot_Start, Runs_Past_The_End };
+enum class Opener {
+  Returns_At_Once,
+  Runs_30_Seconds,
+  Cannot_Start,
+  Runs_Past_The_End,
+  Runs_Across_A_Restart
+};
 struct Opener_Case {
   Opener opener;
   const char* name;
@@ -160,6 +166,7 @@ const Opener_Case Openers[] = {
     {Opener::Runs_30_Seconds, "the opener runs 30 s"},
     {Opener::Cannot_Start, "the opener cannot be started"},
     {Opener::Runs_Past_The_End, "the opener still runs when the player ends"},
+    {Opener::Runs_Across_A_Restart, "the opener runs while the player restarts itself, and ends after"},
 };
 
 // One player: its own game folder, desktop and opener.
@@ -211,8 +218,11 @@ struct Player_Run {
 struct Handed_Over : Game_Folder_Test {
   // The game: its first parallel event marks that it runs and hands the
   // page over (the debug window's log is handed over from its panel), marks
-  // that the command after it ran and waits an hour; the second counts
-  // the frames, leaving a mark every ten.
+  // that the command after it ran and waits an hour (or, when the opener
+  // runs across a restart, until the test asks for the restart, and then
+  // restarts itself); the second counts the frames,
+  // leaving a mark every ten. The restarted game is the one the test has
+  // written meanwhile (Write_Restarted_Game).
   void Write_Game(const Player_Run& run, Opener opener) {
     std::filesystem::create_directories(run.folder + "Ticks");
     Common_Event_List list;
@@ -223,12 +233,25 @@ struct Handed_Over : Game_Folder_Test {
       list[0].commands.push_back(
           Make_Event_Command(260, {0, run.program == Program::Page ? -1 : -4}, {Page, ""}));
     list[0].commands.push_back(Make_Event_Command(1000, {1}, {"Handed"}));
-    list[0].commands.push_back(Make_Event_Command(180, {216000})); // an hour of frames
+    if (opener == Opener::Runs_Across_A_Restart) {
+      // Frame after frame until the test's file "Restart" is there.
+      const std::vector<Event_Command> restart = {
+          Make_Event_Command(170),
+          Make_Event_Command(122, {3000001, 5 << 8, 0}, {"<<GET_FILE_EXIST>>Restart"}, 1),
+          Make_Event_Command(112, {1, 3000001, 0}, {"1"}, 1),
+          Make_Event_Command(401, {1}, {}, 1),
+          Make_Event_Command(171, {}, {}, 2),
+          Make_Event_Command(499, {}, {}, 1),
+          Make_Event_Command(180, {1}, {}, 1),
+          Make_Event_Command(498),
+          Make_Event_Command(1001),
+      };
+      list[0].commands.insert(list[0].commands.end(), restart.begin(), restart.end());
+    } else {
+      list[0].commands.push_back(Make_Event_Command(180, {216000})); // an hour of frames
+    }
     list[0].commands.push_back(Make_Event_Command(Event_Command_End_Code));
-    list[1].start = 0x23;
-    list[1].commands = {Make_Event_Command(180, {10}), Make_Event_Command(121, {2000000, 1, 0, 0x100}),
-                        Make_Event_Command(1000, {1}, {"Ticks/\\v[0]"}),
-                        Make_Event_Command(Event_Command_End_Code)};
+    list[1] = Frame_Counter("Ticks/\\v[0]");
     ASSERT_TRUE(Write_Small_Game(run.folder, list, Default_Game_Dat(), Plain_System_Database()));
     // The opener the player finds on its search path, which holds nothing
     // else: it notes its pid and what it was handed.
@@ -241,9 +264,35 @@ struct Handed_Over : Game_Folder_Test {
     case Opener::Runs_30_Seconds:
     case Opener::Runs_Past_The_End: script << "#!/bin/sh\n" << note << "exec sleep 30\n"; break;
     case Opener::Cannot_Start: script << "#!/nowhere/sh\n" << note; break; // its interpreter is missing
+    case Opener::Runs_Across_A_Restart:
+      script << "#!/bin/sh\n"
+             << note << "while [ -e '" << run.folder << "opener_holds' ]; do sleep 0.05; done\n";
+      std::ofstream(run.folder + "opener_holds").put('h');
+      break;
     }
     script.close();
     std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
+  }
+
+  // A parallel common event that leaves a mark named `marks` every ten frames.
+  static Common_Event Frame_Counter(const std::string& marks) {
+    Common_Event counter;
+    counter.start = 0x23; // parallel, always
+    counter.commands = {Make_Event_Command(180, {10}), Make_Event_Command(121, {2000000, 1, 0, 0x100}),
+                        Make_Event_Command(1000, {1}, {marks}), Make_Event_Command(Event_Command_End_Code)};
+    return counter;
+  }
+
+  // The game the restart starts: it marks that it runs and counts its
+  // frames on, with marks of new names.
+  static void Write_Restarted_Game(const Player_Run& run) {
+    Common_Event_List list;
+    list.Resize(2);
+    list[0].start = 0x23;
+    list[0].commands = {Make_Event_Command(1000, {1}, {"Restarted"}), Make_Event_Command(180, {216000}),
+                        Make_Event_Command(Event_Command_End_Code)};
+    list[1] = Frame_Counter("Ticks/r\\v[0]");
+    ASSERT_TRUE(Write_Common_Event_Dat(run.folder + "Data/BasicData/CommonEvent.dat", list));
   }
 
   // The Game executable in the run's folder on `display`, in a process
@@ -324,6 +373,18 @@ struct Handed_Over : Game_Folder_Test {
     return true;
   }
 
+  // The person clicks the game's window until its script runs and leaves
+  // the mark `running` (a window the player shows as it starts, the debug
+  // window, may take the focus); false when it does not by `deadline`.
+  static bool Click_Until_Running(Player_Run& run, const std::string& running, Clock::time_point deadline) {
+    while (!std::filesystem::exists(run.folder + running) && Clock::now() < deadline) {
+      for (const Desk::Shown& shown : run.desk->Windows_Of(run.pid))
+        if (shown.width == 640) run.desk->Focus(run.window = shown.window);
+      std::this_thread::sleep_for(milliseconds(250));
+    }
+    return std::filesystem::exists(run.folder + running);
+  }
+
   void Run_Column(const std::vector<const X_Server*>& servers, const Opener_Case& opener) {
     std::vector<std::unique_ptr<Player_Run>> runs;
     for (size_t i = 0; i < Program_Count; ++i) {
@@ -341,23 +402,15 @@ struct Handed_Over : Game_Folder_Test {
       runs.push_back(std::move(run));
     }
     const Clock::time_point start_limit = Clock::now() + seconds(60);
-    for (auto& run : runs) {
-      // The game window gets the focus once the debug window is shown
-      // beside it (a window that comes up may take it).
-      run->window = run->desk->Window_Of(run->pid, 640, start_limit);
-      ASSERT_NE(run->window, 0u) << run->name << ": the player shows no window\n" << run->File("stderr.txt");
-      if (run->program == Program::Saved_Log)
-        ASSERT_NE(run->desk->Window_Of(run->pid, Debug_Panel_Width, start_limit), 0u)
-            << run->name << ": no debug window\n"
-            << run->File("stderr.txt");
-      run->desk->Focus(run->window);
-      while (!std::filesystem::exists(run->folder + "Running") && Clock::now() < start_limit)
-        std::this_thread::sleep_for(milliseconds(20));
-      ASSERT_TRUE(std::filesystem::exists(run->folder + "Running"))
+    for (auto& run : runs)
+      ASSERT_TRUE(Click_Until_Running(*run, "Running", start_limit))
           << run->name << ": the game's script did not run\n"
           << run->File("stderr.txt");
+    for (auto& run : runs) {
+      run->handed_over = Hand_Over(*run, opener, start_limit);
+      if (opener.opener == Opener::Runs_Across_A_Restart) Write_Restarted_Game(*run);
+      if (HasFatalFailure()) return;
     }
-    for (auto& run : runs) run->handed_over = Hand_Over(*run, opener, start_limit);
 
     // The game goes on at once, while the program runs.
     for (auto& run : runs) {
@@ -403,12 +456,38 @@ struct Handed_Over : Game_Folder_Test {
         EXPECT_TRUE(Child_Processes_Of(run->pid).empty()) << run->name << ": the player started a process";
     }
 
+    if (opener.opener == Opener::Runs_Across_A_Restart) {
+      // The game restarts itself while the opener runs; the opener ends
+      // after: its end is not left to the restarted player.
+      for (auto& run : runs) std::ofstream(run->folder + "Restart").put('r');
+      for (auto& run : runs) {
+        EXPECT_TRUE(Click_Until_Running(*run, "Restarted", Clock::now() + seconds(60)))
+            << run->name << ": the game did not restart\n"
+            << run->File("stderr.txt");
+        EXPECT_TRUE(run->Opener_Runs()) << run->name << ": the opener was ended with the restart";
+        std::filesystem::remove(run->folder + "opener_holds");
+      }
+      for (auto& run : runs) {
+        const Clock::time_point limit = Clock::now() + seconds(10);
+        while ((run->Opener_Runs() || !Zombies_Of(run->pid).empty()) && Clock::now() < limit)
+          std::this_thread::sleep_for(milliseconds(20));
+        EXPECT_FALSE(run->Opener_Runs()) << run->name << ": the opener did not end";
+        EXPECT_TRUE(Zombies_Of(run->pid).empty()) << run->name << ": the opener's end was not collected";
+        const int ticks = run->Ticks();
+        const Clock::time_point frames_limit = Clock::now() + Frames_Limit;
+        while (run->Ticks() < ticks + Frames_To_Go_On / 10 && Clock::now() < frames_limit)
+          std::this_thread::sleep_for(milliseconds(20));
+        EXPECT_GE(run->Ticks(), ticks + Frames_To_Go_On / 10)
+            << run->name << ": the restarted game did not go on";
+      }
+    }
+
     // Asked to end, the player ends soon through its shutdown. The opener
     // that runs past the end gets the request as Ctrl+C in the player's
     // terminal sends it, to the player's whole process group.
     for (auto& run : runs) {
-      std::filesystem::remove(run->folder +
-                              "Game.ini"); // the start wrote it; only the shutdown writes it again
+      // The start wrote Game.ini; only the shutdown writes it again.
+      std::filesystem::remove(run->folder + "Game.ini");
       if (opener.opener == Opener::Runs_Past_The_End)
         kill(-run->pid, SIGINT);
       else
