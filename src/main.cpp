@@ -1,4 +1,8 @@
 // The Game executable: the program's entry point on Linux.
 #include "driver/game_main.h"
+#include "platform/process.h"
 
-int main(int argc, char** argv) { Game_Play(argc, argv); }
+int main(int argc, char** argv) {
+  Process_Collect_Inherited_Programs();
+  Game_Play(argc, argv);
+}

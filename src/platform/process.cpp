@@ -7,9 +7,15 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <future>
+#include <string>
+#include <system_error>
+#include <thread>
 
 extern char** environ;
 
@@ -70,6 +76,59 @@ std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
   for (const std::string& a : arguments) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
   return argv;
+}
+
+// A program handed something (a page, a file) is the desktop's: it runs in
+// a session of its own (the player's terminal and its Ctrl+C do not reach
+// it), with every signal at its default and none blocked, and with none of
+// the player's files open but the standard three (its window's connection
+// goes when the player ends). The started program, or 0 when it cannot be
+// started.
+pid_t Start_Handed_Over(char* const* argv) {
+  posix_spawnattr_t attributes;
+  posix_spawn_file_actions_t actions;
+  if (posix_spawnattr_init(&attributes) != 0) return 0;
+  if (posix_spawn_file_actions_init(&actions) != 0) {
+    posix_spawnattr_destroy(&attributes);
+    return 0;
+  }
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  const bool ready = posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK |
+                                                               POSIX_SPAWN_SETSIGDEF) == 0 &&
+                     posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
+                     posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+                     posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
+  pid_t pid = 0;
+  const bool started = ready && posix_spawnp(&pid, argv[0], &actions, &attributes, argv, environ) == 0;
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attributes);
+  return started ? pid : 0;
+}
+
+// Waits for the end of the child `pid`, so that it does not stay behind as
+// an ended process.
+void Collect_End(pid_t pid) {
+  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+// Runs `work` on a thread of its own, which ends with it. The thread is born
+// with every signal blocked, so that a request to end reaches the player's
+// own threads. False when no thread can be made.
+template <class Work> bool Run_Apart(Work&& work) {
+  sigset_t all, kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &kept);
+  bool made = true;
+  try {
+    std::thread(std::forward<Work>(work)).detach();
+  } catch (const std::system_error&) {
+    made = false;
+  }
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+  return made;
 }
 
 } // namespace
@@ -135,21 +194,23 @@ bool Process_Launcher_Replaced() { return launcher.spawn || launcher.replace; }
 bool Process_Spawn(const std::vector<std::string>& arguments) {
   if (arguments.empty()) return false;
   if (launcher.spawn) return launcher.spawn(arguments);
-  std::vector<char*> argv = Argument_Vector(arguments);
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0 || pid <= 0) return false;
-  // The window is served while the program runs (an opener may run a browser
-  // until it is closed). Asked to end, or its window closed, the player stops
-  // waiting and leaves the program running.
-  int status = 0;
-  bool reaped = false;
-  auto ended = [&] {
-    const pid_t result = waitpid(pid, &status, WNOHANG);
-    reaped = result == pid;
-    return result != 0;
-  };
-  if (!Window_Wait_Us(Window_Wait_Forever, ended)) return false;
-  return reaped && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  // A thread of its own starts the program and then waits for its end, so
+  // that no frame waits for it; the caller waits only for the answer whether
+  // it started. No thread, no program.
+  const std::vector<char*> argv = Argument_Vector(arguments);
+  std::promise<pid_t> started;
+  std::future<pid_t> answer = started.get_future();
+  const bool made = Run_Apart([&argv, started = std::move(started)]() mutable {
+    const pid_t pid = Start_Handed_Over(argv.data());
+    started.set_value(pid); // argv, the caller's, may go from here on
+    if (pid > 0) Collect_End(pid);
+  });
+  return made && answer.get() > 0;
+}
+
+void Process_Collect_Inherited_Programs() {
+  std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
+  for (pid_t pid = 0; children >> pid;) Run_Apart([pid] { Collect_End(pid); });
 }
 
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments) {

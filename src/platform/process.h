@@ -75,11 +75,12 @@ void Process_Forget_Requests();
 
 // How programs are started: always with an argument vector (the program's
 // name first), never through a shell, so no text of a game can change what
-// runs. `spawn` starts a program found on the search path and waits for it
-// (true when it ended with status 0); `replace` puts a program file in place
-// of this process (it returns only when that failed). The real `spawn` serves
-// the window while it waits; it stops waiting (false) when the player must
-// end, and the program runs on.
+// runs. `spawn` starts a program found on the search path that the player
+// only hands something to (the desktop's opener of a page or a file): it
+// returns once the program has started (false when it cannot be started)
+// and never waits for its end, which a thread of its own collects; the
+// program runs on when the player ends. `replace` puts a program file in
+// place of this process (it returns only when that failed).
 struct Process_Launcher {
   std::function<bool(const std::vector<std::string>& arguments)> spawn;
   std::function<bool(const std::string& program, const std::vector<std::string>& arguments)> replace;
@@ -90,3 +91,7 @@ void Process_Set_Launcher(Process_Launcher launcher);
 bool Process_Launcher_Replaced();
 bool Process_Spawn(const std::vector<std::string>& arguments);
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments);
+// A player that restarted itself (Process_Replace) is the same process: the
+// programs its earlier run started are its children still, and their ends
+// are collected here as those of the programs it starts. Called first thing.
+void Process_Collect_Inherited_Programs();

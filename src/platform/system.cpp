@@ -100,7 +100,6 @@ bool System_Has_Display() {
 
 bool System_Open_With_Default_Program(const std::string& path) {
   if (path.empty() || (!Process_Launcher_Replaced() && !System_Has_Display())) return false;
-  // xdg-open hands the file over and returns at once.
   return Process_Spawn({"xdg-open", path});
 }
 

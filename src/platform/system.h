@@ -26,8 +26,9 @@ void Console_Write_Report(const std::string& text);
 // dummy or offscreen one, and a desktop session to show them on.
 bool System_Has_Display();
 
-// Opens a file with the desktop's default program; false when headless or
-// when it cannot be started. The path is passed as one argument, never
+// Opens a file with the desktop's default program (xdg-open), which runs
+// on by itself: the call returns once it has started; false when headless
+// or when it cannot be started. The path is passed as one argument, never
 // through a shell.
 bool System_Open_With_Default_Program(const std::string& path);
 // Opens an http:// or https:// address in the desktop's browser (xdg-open

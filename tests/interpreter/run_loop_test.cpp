@@ -3,6 +3,7 @@
 
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
+#include "data/file_layer.h"
 #include "interpreter/command_table.h"
 #include "interpreter/text_entry.h"
 #include "interpreter_harness.h"
@@ -13,7 +14,6 @@
 #include "platform/clock.h"
 #include "platform/input.h"
 #include "platform/message_box.h"
-#include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/globals.h"
@@ -316,27 +316,30 @@ bool Is_Frame_Time_Report(const std::string& line1) {
   return line1.rfind(prefix, 0) == 0;
 }
 
-// A command that reaches the system and takes its time: a browser opened
-// (the launcher of the test) that costs `cost_us` on the clock.
-struct Slow_Browser {
-  explicit Slow_Browser(int64_t cost_us) {
-    static int64_t cost;
-    cost = cost_us;
-    opened = 0;
-    Process_Launcher launcher;
-    launcher.spawn = [](const std::vector<std::string>&) {
-      ++opened;
-      Virtual_Clock_Advance_Us(cost);
-      return true;
+// A disk on which a look at the game's file "slow.txt" takes its time (a
+// network share, a disk that has to spin up): a script's question whether
+// the file is there (a 122 into string variable 9) costs `cost_us` on the
+// clock. The question looks twice: the layer confines the name, then finds
+// the file.
+constexpr int Looks_Per_Question = 2;
+struct Slow_Disk {
+  explicit Slow_Disk(int64_t cost_us) {
+    static int64_t look_cost;
+    look_cost = cost_us / Looks_Per_Question;
+    looks = 0;
+    File_Layer_Reach_Hook = [](const std::string& path) {
+      if (!path.ends_with("/slow.txt")) return;
+      ++looks;
+      Virtual_Clock_Advance_Us(look_cost);
     };
-    Process_Set_Launcher(launcher);
   }
-  ~Slow_Browser() { Process_Set_Launcher(Process_Launcher{}); }
-  static inline int opened = 0;
+  ~Slow_Disk() { File_Layer_Reach_Hook = nullptr; }
+  static int Questions() { return looks / Looks_Per_Question; }
+  static inline int looks = 0;
 };
 
-Script& Open_Browser(Script& script, int indent = 1) {
-  return script.Add(260, indent, {0, -1}, {"http://example.invalid/", ""});
+Script& Ask_The_Slow_Disk(Script& script, int indent = 1) {
+  return script.Add(122, indent, {3000009, 5 << 8, 0}, {"<<GET_FILE_EXIST>>slow.txt"});
 }
 
 } // namespace
@@ -350,7 +353,7 @@ TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
   struct Case {
     const char* name;
     std::vector<int64_t> limits_us; // set in this order before the frame
-    int opened;                     // browsers opened at a quarter of a second each
+    int questions;                  // to the slow disk, a quarter of a second each
   } cases[] = {
       {"ten seconds", {}, 41},
       {"a second set", {1000000}, 5},
@@ -361,12 +364,12 @@ TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
     TearDown();
     SetUp();
     for (int64_t limit : c.limits_us) Interpreter_Set_Frame_Time_Limit_Us(limit);
-    Slow_Browser browser(250000);
+    Slow_Disk disk(250000);
     const std::vector<Event_Command> later = Script().Set(2000001, 1).End().commands;
     Event_Interpreter other; // an interpreter that runs after the main one in the frame
     Script loop;
     loop.Loop();
-    Open_Browser(loop).Add_To(2000000, 1, 1).Loop_End();
+    Ask_The_Slow_Disk(loop).Add_To(2000000, 1, 1).Loop_End();
     Start_Main(loop.End());
     other.Start(&later, -1, -1);
     Run_Frames(1);
@@ -374,8 +377,8 @@ TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
     Interpreter_Set_Frame_Time_Limit_Us(0);
     ASSERT_EQ(errors.reports.size(), 1u);
     EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << errors.reports[0].line1;
-    EXPECT_EQ(Slow_Browser::opened, c.opened) << "stopped by the first look past the limit";
-    EXPECT_EQ(Var(0), c.opened - 1);
+    EXPECT_EQ(Slow_Disk::Questions(), c.questions) << "stopped by the first look past the limit";
+    EXPECT_EQ(Var(0), c.questions - 1);
     EXPECT_EQ(Main().Wait_Counter, 2);
     EXPECT_EQ(Var(1), 0) << "the other script waits for the next frame";
     Run_Frames(1);
@@ -389,13 +392,13 @@ TEST_F(Run_Loop_Test, CostlyCommandsInAnEndlessLoopEndTheFrameOnTime) {
 // finishes and stores its result; the guard then ends the frame, and the
 // next command waits for the next frame.
 TEST_F(Run_Loop_Test, ACommandBegunBeforeTheFramesTimeRanOutFinishesAndStores) {
-  Slow_Browser browser(9900000);
+  Slow_Disk disk(9900000);
   std::string lines, joined;
   for (int i = 0; i < 6000; ++i) lines += "line\n", joined += "line";
   The_Variable_Store.String_Variables.assign(4, std::string());
   The_Variable_Store.Set_String(3000000, 0, lines);
   Script first;
-  Start_Main(Open_Browser(first, 0).End());
+  Start_Main(Ask_The_Slow_Disk(first, 0).End());
   const std::vector<Event_Command> removal =
       Script().Add(122, 0, {3000000, 8 << 8, 0}, {"\n"}).Set(2000001, 1).End().commands;
   Event_Interpreter other; // runs after the main one in the frame
@@ -434,13 +437,13 @@ TEST_F(Run_Loop_Test, AHugeRangeStopsBetweenItsWritesWhenTheFramesTimeRunsOutOrT
     TearDown();
     SetUp();
     std::optional<Termination_Requested_At_Report> request;
-    std::optional<Slow_Browser> browser;
+    std::optional<Slow_Disk> disk;
     Script script;
     if (c.out_of_time) {
       Virtual_Clock_Enable(true, 1000000, true);
-      browser.emplace(Interpreter_Frame_Time_Limit_Us - 5000);
+      disk.emplace(Interpreter_Frame_Time_Limit_Us - 5000);
       for (auto& set : The_Variable_Store.Variable_Sets) set.assign(100000, 0);
-      Open_Browser(script, 0);
+      Ask_The_Slow_Disk(script, 0);
     } else {
       request.emplace();
     }
@@ -470,19 +473,19 @@ TEST_F(Run_Loop_Test, AHugeRangeStopsBetweenItsWritesWhenTheFramesTimeRunsOutOrT
 // many at a time; the costly command still ends the frame on time.
 TEST_F(Run_Loop_Test, RunsOfPlainVariableCommandsBetweenCostlyOnesStillEndTheFrameOnTime) {
   for (int additions : {124, 125}) {
-    Slow_Browser browser(100000);
+    Slow_Disk disk(100000);
     Script script;
     for (int i = 0; i < 10; ++i) script.Add(0);
     script.Loop();
     for (int i = 0; i < additions; ++i) script.Add_To(2000000, 1, 1);
-    Open_Browser(script).Loop_End();
+    Ask_The_Slow_Disk(script).Loop_End();
     The_Variable_Store.Set_Number(2000000, 0);
     errors.reports.clear();
     Start_Main(script.End());
     Run_Frames(1);
     ASSERT_EQ(errors.reports.size(), 1u) << additions;
     EXPECT_TRUE(Is_Frame_Time_Report(errors.reports[0].line1)) << additions;
-    EXPECT_EQ(Slow_Browser::opened, 101) << additions;
+    EXPECT_EQ(Slow_Disk::Questions(), 101) << additions;
   }
 }
 

@@ -1,25 +1,14 @@
 #include <gtest/gtest.h>
 
-#include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <algorithm>
 #include <atomic>
 #include <chrono>
-#include <csignal>
-#include <cstdio>
-#include <filesystem>
-#include <fstream>
 #include <thread>
 
 #include <SDL.h>
 
 #include "platform/back_buffer.h"
 #include "platform/input.h"
-#include "platform/process.h"
 #include "platform/window.h"
-#include "support/child_processes.h"
 
 namespace {
 
@@ -389,67 +378,4 @@ TEST_F(Window_Test, PresentedFrameIsReadBackWhenNoCopyIsKept) {
     EXPECT_EQ(pixels[size_t(100) * 640 + 300], 0xFF000000u | 44u << 16 | 100u << 8 | 0x40u) << kept;
   }
   Screen_Keep_Presented_Frame(true);
-}
-
-TEST_F(Window_Test, AProgramThePlayerWaitsForAnswersByItsEndUnlessThePlayerMustEnd) {
-  // The desktop's opener of a file or a page is waited for (it may run a
-  // browser until the browser is closed). Its end status is the answer; a
-  // request to end the player, or a close of its window, ends the wait, and
-  // the program runs on by itself. The program here runs until its hold
-  // file goes (five seconds at most), then leaves a mark and ends with the
-  // status it is given.
-  char made[] = "/tmp/spawn_wait_XXXXXX";
-  ASSERT_NE(mkdtemp(made), nullptr);
-  const std::string place = std::string(made) + "/";
-  const std::string program = place + "opener", hold = place + "hold", mark = hold + ".ended";
-  {
-    std::ofstream out(program);
-    out << "#!/bin/sh\n"
-           "i=0\n"
-           "while [ -e \"$1\" ] && [ $i -lt 100 ]; do sleep 0.05; i=$((i+1)); done\n"
-           ": > \"$1.ended\"\n"
-           "exit \"$2\"\n";
-  }
-  ASSERT_EQ(chmod(program.c_str(), 0755), 0);
-  enum class Meanwhile { Nothing, Request_To_End, Close };
-  struct Case {
-    const char* name;
-    bool held;
-    const char* status;
-    Meanwhile meanwhile;
-    bool answer;
-  } cases[] = {
-      {"a program that ends well", false, "0", Meanwhile::Nothing, true},
-      {"a program that fails", false, "3", Meanwhile::Nothing, false},
-      {"a request to end while it runs", true, "0", Meanwhile::Request_To_End, false},
-      {"a close of the window while it runs", true, "0", Meanwhile::Close, false},
-  };
-  for (const Case& c : cases) {
-    Library_End();
-    ASSERT_EQ(Library_Init(), 0);
-    Process_Catch_Termination();
-    std::remove(mark.c_str());
-    if (c.held) std::ofstream(hold).put('h');
-    const std::vector<pid_t> before = Children_Of(getpid());
-    std::thread other([&] {
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-      if (c.meanwhile == Meanwhile::Request_To_End) std::raise(SIGTERM);
-      if (c.meanwhile == Meanwhile::Close) Push_Window_Event(SDL_WINDOWEVENT_CLOSE);
-    });
-    const bool answer = Process_Spawn({program, hold, c.status});
-    other.join();
-    EXPECT_EQ(answer, c.answer) << c.name;
-    EXPECT_EQ(std::filesystem::exists(mark), !c.held) << c.name << ": the wait did not end with the program";
-    // The program left running ends once its hold goes; it is reaped here.
-    std::vector<pid_t> running;
-    for (pid_t child : Children_Of(getpid()))
-      if (std::find(before.begin(), before.end(), child) == before.end()) running.push_back(child);
-    std::remove(hold.c_str());
-    for (pid_t child : running)
-      if (child > 0) waitpid(child, nullptr, 0);
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
-  }
-  std::filesystem::remove_all(place);
 }

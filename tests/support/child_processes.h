@@ -1,5 +1,6 @@
 // The processes a process started, read from /proc: for tests that watch
-// what a player forks (the process that shows a desktop box).
+// what a player forks (the process that shows a desktop box) and what it
+// hands something to (the desktop's opener of a page).
 #pragma once
 
 #include <sys/types.h>
@@ -10,9 +11,14 @@
 #include <string>
 #include <vector>
 
-// The living processes whose parent is `parent`.
-inline std::vector<pid_t> Children_Of(pid_t parent) {
-  std::vector<pid_t> children;
+struct Child_Process {
+  pid_t pid = 0;
+  bool ended = false; // a zombie: it ended, and its parent has not collected its end
+};
+
+// The processes whose parent is `parent`, ended ones included.
+inline std::vector<Child_Process> Child_Processes_Of(pid_t parent) {
+  std::vector<Child_Process> children;
   std::error_code error;
   for (const auto& entry : std::filesystem::directory_iterator("/proc", error)) {
     const std::string name = entry.path().filename().string();
@@ -25,8 +31,24 @@ inline std::vector<pid_t> Children_Of(pid_t parent) {
     if (close == std::string::npos) continue;
     char state = 0;
     int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent && state != 'Z')
-      children.push_back(pid_t(std::stoi(name)));
+    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) == 2 && ppid == parent)
+      children.push_back({pid_t(std::stoi(name)), state == 'Z'});
   }
   return children;
+}
+
+// The living processes whose parent is `parent`.
+inline std::vector<pid_t> Children_Of(pid_t parent) {
+  std::vector<pid_t> living;
+  for (const Child_Process& child : Child_Processes_Of(parent))
+    if (!child.ended) living.push_back(child.pid);
+  return living;
+}
+
+// The ended processes whose end `parent` has not collected.
+inline std::vector<pid_t> Zombies_Of(pid_t parent) {
+  std::vector<pid_t> zombies;
+  for (const Child_Process& child : Child_Processes_Of(parent))
+    if (child.ended) zombies.push_back(child.pid);
+  return zombies;
 }

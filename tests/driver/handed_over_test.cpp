@@ -1,0 +1,559 @@
+// The programs the player only hands something to (the desktop's opener of
+// a page a script opens, and of the log the debug window saves) are no wait
+// of the player: the game goes on at once, whether the program ends at once,
+// runs on for long, cannot be started, or still runs when the player ends
+// or restarts itself; no frame takes too long for it; the player ends soon
+// when asked, without waiting for the program and without ending it; and
+// nothing of the player is left behind but the program itself. The Game executable runs on
+// private X servers, one player for each program side by side, with a
+// desktop opener of our own first on its search path.
+#include <gtest/gtest.h>
+
+#if PLAYER_TEST_X11
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/prctl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "platform/debug_panel.h"
+#include "platform/x_server.h"
+#include "support/child_processes.h"
+#include "support/event_writer.h"
+#include "support/game_fixture.h"
+
+// Xlib last: its macros (None, Status, Bool) would rename the player's words.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/extensions/XTest.h>
+#include <X11/keysym.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using std::chrono::milliseconds;
+using std::chrono::seconds;
+
+// As long as the waits of the player may take to see a request and end
+// (see the table of waits the player ends from): the shutdown writes
+// Game.ini 0.05 to 0.2 s after the request, 0.35 s under the sanitizers with
+// the players on two loaded cores; the exit after it may take seconds there.
+constexpr auto Shutdown_Limit = milliseconds(1500);
+constexpr auto End_Limit = seconds(10);
+// Sixty frames, a second of the game, within this while the program runs:
+// a player held by the program runs none for as long as the program runs.
+constexpr int Frames_To_Go_On = 60;
+constexpr auto Frames_Limit = seconds(10);
+// Past the ten seconds after which the frame guard reports a frame that
+// took too long.
+constexpr auto Long_Run = seconds(11);
+
+int Ignore_X_Errors(Display*, XErrorEvent*) { return 0; }
+
+// The desktop as the person at it uses it: the player's windows, the
+// keyboard focus, key presses through the server's test extension.
+class Desk {
+public:
+  explicit Desk(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
+    XSetErrorHandler(Ignore_X_Errors); // a window may go away between two requests
+  }
+  ~Desk() {
+    if (x_) XCloseDisplay(x_);
+  }
+  Desk(const Desk&) = delete;
+  Desk& operator=(const Desk&) = delete;
+  bool Open() const { return x_ != nullptr; }
+
+  // The mapped top-level windows the process `pid` shows, with their widths.
+  struct Shown {
+    Window window;
+    int width;
+  };
+  std::vector<Shown> Windows_Of(pid_t pid) {
+    std::vector<Shown> shown;
+    const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return shown;
+    for (unsigned i = 0; i < count; ++i) {
+      Atom type = 0;
+      int format = 0;
+      unsigned long items = 0, after = 0;
+      unsigned char* data = nullptr;
+      if (XGetWindowProperty(x_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
+                             &after, &data) == Success &&
+          data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
+        XWindowAttributes attributes;
+        if (XGetWindowAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
+          shown.push_back({children[i], attributes.width});
+      }
+      if (data) XFree(data);
+    }
+    if (children) XFree(children);
+    return shown;
+  }
+
+  // The window of `pid` `width` pixels wide (any width: 0), once shown; 0
+  // when none is by `deadline`.
+  Window Window_Of(pid_t pid, int width, Clock::time_point deadline) {
+    for (;;) {
+      for (const Shown& s : Windows_Of(pid))
+        if (width == 0 || s.width == width) return s.window;
+      if (Clock::now() >= deadline) return 0;
+      std::this_thread::sleep_for(milliseconds(50));
+    }
+  }
+
+  // The keyboard focus to `window`, as a click on it gives.
+  void Focus(Window window) {
+    XSetInputFocus(x_, window, RevertToParent, CurrentTime);
+    XSync(x_, False);
+  }
+
+  // A key pressed and let go on `window`, which gets the focus for it.
+  void Tap(Window window, KeySym key) {
+    Focus(window);
+    std::this_thread::sleep_for(milliseconds(100));
+    const KeyCode code = XKeysymToKeycode(x_, key);
+    XTestFakeKeyEvent(x_, code, True, CurrentTime);
+    XSync(x_, False);
+    std::this_thread::sleep_for(milliseconds(150)); // held across a few of the player's polls
+    XTestFakeKeyEvent(x_, code, False, CurrentTime);
+    XSync(x_, False);
+  }
+
+private:
+  Display* x_;
+};
+
+// The programs the player starts to hand something over.
+enum class Program { Page, Page_Minus_4, Saved_Log };
+struct Program_Case {
+  Program program;
+  const char* name;
+};
+const Program_Case Programs[] = {
+    {Program::Page, "a page a script opens (260, status -1)"},
+    {Program::Page_Minus_4, "a page a script opens (260, status -4)"},
+    {Program::Saved_Log, "the log the debug window saves"},
+};
+constexpr size_t Program_Count = sizeof Programs / sizeof Programs[0];
+constexpr const char* Page = "https://example.invalid/news?a=1";
+
+// What the desktop's opener does with what it is handed.
+enum class Opener {
+  Returns_At_Once,
+  Runs_30_Seconds,
+  Cannot_Start,
+  Runs_Past_The_End,
+  Runs_Across_A_Restart
+};
+struct Opener_Case {
+  Opener opener;
+  const char* name;
+};
+const Opener_Case Openers[] = {
+    {Opener::Returns_At_Once, "the opener returns at once"},
+    {Opener::Runs_30_Seconds, "the opener runs 30 s"},
+    {Opener::Cannot_Start, "the opener cannot be started"},
+    {Opener::Runs_Past_The_End, "the opener still runs when the player ends"},
+    {Opener::Runs_Across_A_Restart, "the opener runs while the player restarts itself, and ends after"},
+};
+
+// One player: its own game folder, desktop and opener.
+struct Player_Run {
+  std::string name;   // the program and the opener, for failures
+  std::string folder; // its game folder, the player's working folder
+  Program program = Program::Page;
+  std::unique_ptr<Desk> desk;
+  pid_t pid = -1;    // the player until it is reaped, then 0
+  pid_t player = -1; // the player's pid, which stays
+  pid_t opener = -1;
+  Window window = 0;
+  bool handed_over = false; // the game went past the hand-over
+  int ticks_handed = 0;     // the frame counter's marks when it did
+  Clock::time_point handed, asked;
+  bool wrote_game_ini = false, ended = false;
+  Clock::duration to_game_ini{}, to_end{};
+  int status = 0;
+
+  Player_Run() = default;
+  Player_Run(const Player_Run&) = delete;
+  Player_Run& operator=(const Player_Run&) = delete;
+  // A player left running (a failed case) is killed and reaped, and so is
+  // an opener that runs on; only they: a pid of 0 or less would name other
+  // processes.
+  ~Player_Run() {
+    if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
+    if (opener > 0 && kill(opener, SIGKILL) == 0) waitpid(opener, nullptr, 0);
+  }
+
+  std::string File(const std::string& name) const { return Read_Fixture_File(folder + name); }
+  // The marks another parallel event leaves every ten frames.
+  int Ticks() const {
+    int count = 0;
+    std::error_code error;
+    for (auto it = std::filesystem::directory_iterator(folder + "Ticks", error);
+         !error && it != std::filesystem::directory_iterator(); it.increment(error))
+      ++count;
+    return count;
+  }
+  bool Opener_Runs() const { return opener > 0 && kill(opener, 0) == 0 && !Is_Zombie(opener); }
+  static bool Is_Zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    return std::getline(stat, line) && line.find(") Z ") != std::string::npos;
+  }
+};
+
+struct Handed_Over : Game_Folder_Test {
+  // The game: its first parallel event marks that it runs and hands the
+  // page over (the debug window's log is handed over from its panel), marks
+  // that the command after it ran and waits an hour (or, when the opener
+  // runs across a restart, until the test asks for the restart, and then
+  // restarts itself); the second counts the frames,
+  // leaving a mark every ten. The restarted game is the one the test has
+  // written meanwhile (Write_Restarted_Game).
+  void Write_Game(const Player_Run& run, Opener opener) {
+    std::filesystem::create_directories(run.folder + "Ticks");
+    Common_Event_List list;
+    list.Resize(2);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = {Make_Event_Command(1000, {1}, {"Running"})};
+    if (run.program != Program::Saved_Log)
+      list[0].commands.push_back(
+          Make_Event_Command(260, {0, run.program == Program::Page ? -1 : -4}, {Page, ""}));
+    list[0].commands.push_back(Make_Event_Command(1000, {1}, {"Handed"}));
+    if (opener == Opener::Runs_Across_A_Restart) {
+      // Frame after frame until the test's file "Restart" is there.
+      const std::vector<Event_Command> restart = {
+          Make_Event_Command(170),
+          Make_Event_Command(122, {3000001, 5 << 8, 0}, {"<<GET_FILE_EXIST>>Restart"}, 1),
+          Make_Event_Command(112, {1, 3000001, 0}, {"1"}, 1),
+          Make_Event_Command(401, {1}, {}, 1),
+          Make_Event_Command(171, {}, {}, 2),
+          Make_Event_Command(499, {}, {}, 1),
+          Make_Event_Command(180, {1}, {}, 1),
+          Make_Event_Command(498),
+          Make_Event_Command(1001),
+      };
+      list[0].commands.insert(list[0].commands.end(), restart.begin(), restart.end());
+    } else {
+      list[0].commands.push_back(Make_Event_Command(180, {216000})); // an hour of frames
+    }
+    list[0].commands.push_back(Make_Event_Command(Event_Command_End_Code));
+    list[1] = Frame_Counter("Ticks/\\v[0]");
+    ASSERT_TRUE(Write_Small_Game(run.folder, list, Default_Game_Dat(), Plain_System_Database()));
+    // The opener the player finds on its search path, which holds nothing
+    // else: it notes its pid and what it was handed.
+    std::filesystem::create_directories(run.folder + "bin");
+    const std::string note = "echo \"$1\" > '" + run.folder + "opener.handed'\necho $$ > '" + run.folder +
+                             "opener.pid'\nPATH=/usr/bin:/bin\n";
+    std::ofstream script(run.folder + "bin/xdg-open");
+    switch (opener) {
+    case Opener::Returns_At_Once: script << "#!/bin/sh\n" << note; break;
+    case Opener::Runs_30_Seconds:
+    case Opener::Runs_Past_The_End: script << "#!/bin/sh\n" << note << "exec sleep 30\n"; break;
+    case Opener::Cannot_Start: script << "#!/nowhere/sh\n" << note; break; // its interpreter is missing
+    case Opener::Runs_Across_A_Restart:
+      script << "#!/bin/sh\n"
+             << note << "while [ -e '" << run.folder << "opener_holds' ]; do sleep 0.05; done\n";
+      std::ofstream(run.folder + "opener_holds").put('h');
+      break;
+    }
+    script.close();
+    std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
+  }
+
+  // A parallel common event that leaves a mark named `marks` every ten frames.
+  static Common_Event Frame_Counter(const std::string& marks) {
+    Common_Event counter;
+    counter.start = 0x23; // parallel, always
+    counter.commands = {Make_Event_Command(180, {10}), Make_Event_Command(121, {2000000, 1, 0, 0x100}),
+                        Make_Event_Command(1000, {1}, {marks}), Make_Event_Command(Event_Command_End_Code)};
+    return counter;
+  }
+
+  // The game the restart starts: it marks that it runs and counts its
+  // frames on, with marks of new names.
+  static void Write_Restarted_Game(const Player_Run& run) {
+    Common_Event_List list;
+    list.Resize(2);
+    list[0].start = 0x23;
+    list[0].commands = {Make_Event_Command(1000, {1}, {"Restarted"}), Make_Event_Command(180, {216000}),
+                        Make_Event_Command(Event_Command_End_Code)};
+    list[1] = Frame_Counter("Ticks/r\\v[0]");
+    ASSERT_TRUE(Write_Common_Event_Dat(run.folder + "Data/BasicData/CommonEvent.dat", list));
+  }
+
+  // The Game executable in the run's folder on `display`, in a process
+  // group of its own as a terminal's job is; its standard error goes to
+  // stderr.txt there.
+  pid_t Start_Player(const Player_Run& run, const std::string& display) {
+    const pid_t pid = fork();
+    if (pid != 0) return pid;
+    setpgid(0, 0);
+    if (chdir(run.folder.c_str()) != 0) _exit(120);
+    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (err >= 0) dup2(err, 2);
+    setenv("DISPLAY", display.c_str(), 1);
+    setenv("PATH", (run.folder + "bin").c_str(), 1);
+    setenv("SDL_VIDEODRIVER", "x11", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // the time to the exit is the player's own
+    if (run.program == Program::Saved_Log)
+      execl(GAME_EXECUTABLE, "Game", "Use_Debug_Window", static_cast<char*>(nullptr));
+    else
+      execl(GAME_EXECUTABLE, "Game", static_cast<char*>(nullptr));
+    _exit(121);
+  }
+
+  // The opener's pid once it has noted it; -1 when it has not by `deadline`.
+  static pid_t Opener_Of(const Player_Run& run, Clock::time_point deadline) {
+    for (;;) {
+      const std::string text = run.File("opener.pid");
+      if (text.find('\n') != std::string::npos) return std::atoi(text.c_str());
+      if (Clock::now() >= deadline) return -1;
+      std::this_thread::sleep_for(milliseconds(20));
+    }
+  }
+
+  // Hands the program its page or file, and waits until the game has gone
+  // past the hand-over; false, with the failure, when it did not while the
+  // opener ran.
+  bool Hand_Over(Player_Run& run, const Opener_Case& opener, Clock::time_point deadline) {
+    if (run.program == Program::Saved_Log) {
+      const Window panel = run.desk->Window_Of(run.pid, Debug_Panel_Width, deadline);
+      if (panel == 0) {
+        ADD_FAILURE() << run.name << ": no debug window\n" << run.File("stderr.txt");
+        return false;
+      }
+      run.desk->Tap(panel, XK_s); // the panel's save button, from the keyboard
+    }
+    if (opener.opener != Opener::Cannot_Start) {
+      run.opener = Opener_Of(run, deadline);
+      if (run.opener <= 0) {
+        ADD_FAILURE() << run.name << ": the opener did not run\n" << run.File("stderr.txt");
+        return false;
+      }
+      const std::string handed =
+          run.program == Program::Saved_Log ? run.folder + "DebugLog.txt" : std::string(Page);
+      EXPECT_EQ(run.File("opener.handed"), handed + "\n") << run.name;
+    }
+    // The command after the hand-over runs at once: the script's next one,
+    // or the debug window's report that the log was saved.
+    const std::string past =
+        run.folder + (run.program == Program::Saved_Log ? "Game_ErrorLog.txt" : "Handed");
+    const Clock::time_point limit = Clock::now() + Frames_Limit;
+    while (!std::filesystem::exists(past) && Clock::now() < limit)
+      std::this_thread::sleep_for(milliseconds(20));
+    if (!std::filesystem::exists(past)) {
+      ADD_FAILURE() << run.name << ": the game did not go past the hand-over ("
+                    << (run.Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
+      return false;
+    }
+    if (run.program == Program::Saved_Log) {
+      // The report waits for the player: the person presses the decision
+      // key until it goes and the game goes on (a key already held when the
+      // report comes up is not taken as its answer).
+      const int ticks = run.Ticks();
+      while (run.Ticks() == ticks && Clock::now() < limit) run.desk->Tap(run.window, XK_Return);
+    }
+    run.handed = Clock::now();
+    run.ticks_handed = run.Ticks();
+    return true;
+  }
+
+  // The person clicks the game's window until its script runs and leaves
+  // the mark `running` (a window the player shows as it starts, the debug
+  // window, may take the focus); false when it does not by `deadline`.
+  static bool Click_Until_Running(Player_Run& run, const std::string& running, Clock::time_point deadline) {
+    while (!std::filesystem::exists(run.folder + running) && Clock::now() < deadline) {
+      for (const Desk::Shown& shown : run.desk->Windows_Of(run.pid))
+        if (shown.width == 640) run.desk->Focus(run.window = shown.window);
+      std::this_thread::sleep_for(milliseconds(250));
+    }
+    return std::filesystem::exists(run.folder + running);
+  }
+
+  void Run_Column(const std::vector<const X_Server*>& servers, const Opener_Case& opener) {
+    std::vector<std::unique_ptr<Player_Run>> runs;
+    for (size_t i = 0; i < Program_Count; ++i) {
+      auto run = std::make_unique<Player_Run>();
+      run->program = Programs[i].program;
+      run->name = std::string(Programs[i].name) + ", " + opener.name;
+      run->folder = folder + "player" + std::to_string(i) + "/";
+      std::filesystem::remove_all(run->folder);
+      Write_Game(*run, opener.opener);
+      if (HasFatalFailure()) return;
+      run->desk = std::make_unique<Desk>(servers[i]->Display());
+      ASSERT_TRUE(run->desk->Open()) << run->name;
+      run->pid = run->player = Start_Player(*run, servers[i]->Display());
+      ASSERT_GT(run->pid, 0) << run->name;
+      runs.push_back(std::move(run));
+    }
+    const Clock::time_point start_limit = Clock::now() + seconds(60);
+    for (auto& run : runs)
+      ASSERT_TRUE(Click_Until_Running(*run, "Running", start_limit))
+          << run->name << ": the game's script did not run\n"
+          << run->File("stderr.txt");
+    for (auto& run : runs) {
+      run->handed_over = Hand_Over(*run, opener, start_limit);
+      if (opener.opener == Opener::Runs_Across_A_Restart) Write_Restarted_Game(*run);
+      if (HasFatalFailure()) return;
+    }
+
+    // The game goes on at once, while the program runs.
+    for (auto& run : runs) {
+      if (!run->handed_over) continue;
+      const Clock::time_point limit = run->handed + Frames_Limit;
+      while (run->Ticks() < run->ticks_handed + Frames_To_Go_On / 10 && Clock::now() < limit)
+        std::this_thread::sleep_for(milliseconds(20));
+      EXPECT_GE(run->Ticks(), run->ticks_handed + Frames_To_Go_On / 10)
+          << run->name << ": the game did not go on ("
+          << (run->Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
+    }
+    if (opener.opener == Opener::Runs_30_Seconds) {
+      std::vector<int> ticks;
+      for (auto& run : runs) ticks.push_back(run->Ticks());
+      std::this_thread::sleep_until(runs.back()->handed + Long_Run);
+      for (size_t i = 0; i < runs.size(); ++i) {
+        if (!runs[i]->handed_over) continue;
+        EXPECT_GT(runs[i]->Ticks(), ticks[i]) << runs[i]->name << ": the game stopped";
+        EXPECT_TRUE(runs[i]->Opener_Runs()) << runs[i]->name << ": the opener ended by itself";
+      }
+    }
+    // No frame took too long, and nothing but the caller's own report came
+    // (the debug window's, that the log was saved).
+    for (auto& run : runs) {
+      if (!run->handed_over) continue;
+      const std::string log = run->File("Game_ErrorLog.txt");
+      size_t reports = 0;
+      for (size_t at = log.find("--------------------"); at != std::string::npos;
+           at = log.find("--------------------", at + 1))
+        ++reports;
+      EXPECT_EQ(reports, run->program == Program::Saved_Log ? 1u : 0u) << run->name << ":\n" << log;
+    }
+    // An opener that ended has been collected: no ended process of the
+    // player stays; one that cannot be started left none either.
+    for (auto& run : runs) {
+      if (opener.opener == Opener::Returns_At_Once) {
+        const Clock::time_point limit = Clock::now() + seconds(5);
+        while (!Zombies_Of(run->pid).empty() && Clock::now() < limit)
+          std::this_thread::sleep_for(milliseconds(20));
+      }
+      EXPECT_TRUE(Zombies_Of(run->pid).empty()) << run->name << ": the opener's end was not collected";
+      if (opener.opener == Opener::Cannot_Start)
+        EXPECT_TRUE(Child_Processes_Of(run->pid).empty()) << run->name << ": the player started a process";
+    }
+
+    if (opener.opener == Opener::Runs_Across_A_Restart) {
+      // The game restarts itself while the opener runs; the opener ends
+      // after: its end is not left to the restarted player.
+      for (auto& run : runs) std::ofstream(run->folder + "Restart").put('r');
+      for (auto& run : runs) {
+        EXPECT_TRUE(Click_Until_Running(*run, "Restarted", Clock::now() + seconds(60)))
+            << run->name << ": the game did not restart\n"
+            << run->File("stderr.txt");
+        EXPECT_TRUE(run->Opener_Runs()) << run->name << ": the opener was ended with the restart";
+        std::filesystem::remove(run->folder + "opener_holds");
+      }
+      for (auto& run : runs) {
+        const Clock::time_point limit = Clock::now() + seconds(10);
+        while ((run->Opener_Runs() || !Zombies_Of(run->pid).empty()) && Clock::now() < limit)
+          std::this_thread::sleep_for(milliseconds(20));
+        EXPECT_FALSE(run->Opener_Runs()) << run->name << ": the opener did not end";
+        EXPECT_TRUE(Zombies_Of(run->pid).empty()) << run->name << ": the opener's end was not collected";
+        const int ticks = run->Ticks();
+        const Clock::time_point frames_limit = Clock::now() + Frames_Limit;
+        while (run->Ticks() < ticks + Frames_To_Go_On / 10 && Clock::now() < frames_limit)
+          std::this_thread::sleep_for(milliseconds(20));
+        EXPECT_GE(run->Ticks(), ticks + Frames_To_Go_On / 10)
+            << run->name << ": the restarted game did not go on";
+      }
+    }
+
+    // Asked to end, the player ends soon through its shutdown. The opener
+    // that runs past the end gets the request as Ctrl+C in the player's
+    // terminal sends it, to the player's whole process group.
+    for (auto& run : runs) {
+      // The start wrote Game.ini; only the shutdown writes it again.
+      std::filesystem::remove(run->folder + "Game.ini");
+      if (opener.opener == Opener::Runs_Past_The_End)
+        kill(-run->pid, SIGINT);
+      else
+        kill(run->pid, SIGTERM);
+      run->asked = Clock::now();
+      while (!run->ended && Clock::now() < run->asked + End_Limit) {
+        std::this_thread::sleep_for(milliseconds(10));
+        if (!run->wrote_game_ini && std::filesystem::exists(run->folder + "Game.ini")) {
+          run->wrote_game_ini = true;
+          run->to_game_ini = Clock::now() - run->asked;
+        }
+        if (waitpid(run->pid, &run->status, WNOHANG) == run->pid) {
+          run->ended = true;
+          run->to_end = Clock::now() - run->asked;
+        }
+      }
+      if (run->ended) run->pid = 0; // reaped
+    }
+    for (auto& run : runs) {
+      if (!run->ended) {
+        ADD_FAILURE() << run->name << ": the player still runs";
+        continue;
+      }
+      EXPECT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0)
+          << run->name << ": ended with status " << run->status << "\n"
+          << run->File("stderr.txt");
+      EXPECT_NE(run->File("Game.ini").find("Start=0\r\n"), std::string::npos)
+          << run->name << ": Game.ini was not written at the end";
+      EXPECT_LT(run->to_game_ini, Shutdown_Limit)
+          << run->name << ": the shutdown wrote Game.ini "
+          << std::chrono::duration_cast<milliseconds>(run->to_game_ini).count()
+          << " ms after the request (the player ended after "
+          << std::chrono::duration_cast<milliseconds>(run->to_end).count() << " ms)";
+      // Nothing of the player stays but the program: no window, and an
+      // opener that runs on is not ended with the player.
+      const Clock::time_point limit = Clock::now() + seconds(5);
+      while (!run->desk->Windows_Of(run->player).empty() && Clock::now() < limit)
+        std::this_thread::sleep_for(milliseconds(50));
+      EXPECT_TRUE(run->desk->Windows_Of(run->player).empty()) << run->name << ": the player's windows stay";
+      if (opener.opener == Opener::Runs_30_Seconds || opener.opener == Opener::Runs_Past_The_End)
+        EXPECT_TRUE(run->Opener_Runs()) << run->name << ": the opener was ended with the player";
+    }
+  }
+};
+
+} // namespace
+
+TEST_F(Handed_Over, TheGameGoesOnWhileAProgramItHandsSomethingToRunsAndEndsWithoutIt) {
+  std::vector<std::unique_ptr<X_Server>> desktops;
+  std::vector<const X_Server*> servers;
+  for (size_t i = 0; i < Program_Count; ++i) {
+    desktops.push_back(std::make_unique<X_Server>());
+    if (!desktops.back()->Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
+    servers.push_back(desktops.back().get());
+  }
+  // The openers that outlive their players come to this process, which
+  // collects their ends.
+  ASSERT_EQ(prctl(PR_SET_CHILD_SUBREAPER, 1), 0);
+  for (const Opener_Case& opener : Openers) {
+    Run_Column(servers, opener);
+    if (HasFatalFailure()) break;
+  }
+  prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+#else
+TEST(Handed_Over, TheGameGoesOnWhileAProgramItHandsSomethingToRunsAndEndsWithoutIt) {
+  GTEST_SKIP() << "built without Xlib (libx11-dev)";
+}
+#endif
