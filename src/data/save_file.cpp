@@ -171,13 +171,20 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
-  const std::string folder = File_Folder_Leading_Out(name);
-  if (!folder.empty() && (save || Save_Key(folder) == Save_Key(Save_Folder_Name)))
+  const File_Refused_Link link = File_Link_Refusing(name);
+  const bool of_folder = !link.part.empty() && link.part.back() == '/';
+  if (link.leads_nowhere)
+    Show_Error_Box(true,
+                   Fill_Message(Message_Text(u"%s はリンクですが、リンク先にファイルもフォルダもありません。"
+                                             u"リンクを通しての読み書きはできません"),
+                                {link.part}),
+                   name, Get_Error_Location_Text());
+  else if (of_folder && (save || Save_Key(link.part) == Save_Key(Save_Folder_Name)))
     Show_Error_Box(true,
                    Fill_Message(Message_Text(u"セーブフォルダ %s "
                                              u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
                                              u"ではセーブの書き込みも読み込みもできません"),
-                                {folder}),
+                                {link.part}),
                    name, Get_Error_Location_Text());
   else
     Show_Error_Box(
