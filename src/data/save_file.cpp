@@ -74,7 +74,8 @@ std::string Rename_Aside(Save_Manager& manager, const std::string& key, const st
   return renamed;
 }
 
-// The report names the save as the game named it (`name`).
+// The report names the save: renamed aside, as the game named it (`name`);
+// kept under its name, as it is on disk, once.
 void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const std::string& real,
                          const std::string& name) {
   manager.entries[key] = Game_State_Record();
@@ -85,14 +86,14 @@ void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const st
   if (&manager == &The_Save_Manager) Clear_Save_Dirty(key);
   // Kept under its name (outside the save folder), it is said to be damaged
   // and not loaded, not to have been replaced.
+  const bool renamed = !Rename_Aside(manager, key, real, ".broken").empty();
   const std::string first =
-      Rename_Aside(manager, key, real, ".broken").empty()
-          ? Fill_Message(
-                Message_Text(
-                    u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
-                {Game_File_Name(real)})
-          : Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
-  Show_Error_Box(true, first, name, "");
+      renamed ? Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました")
+              : Fill_Message(
+                    Message_Text(
+                        u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+                    {Game_File_Name(real)});
+  Show_Error_Box(true, first, renamed ? name : std::string(), "");
 }
 
 // After a file that did not load: renamed aside, no save is left under its
