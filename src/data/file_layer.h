@@ -278,11 +278,19 @@ constexpr size_t Safe_Path_Max_Part_Length = 255;
 // name into a file it reads, writes, lists, creates or removes goes through
 // here.
 std::string Safe_Game_Path(const std::string& name);
-// For a name whose text Is_Safe_Path accepts: the first of its folders
-// ("Save/", as named, with "/" after it) that a link leads out of the game
-// folder (or nowhere) from, so that the name is refused for where that
-// folder leads; "" when there is none, or the text itself is refused.
-std::string File_Folder_Leading_Out(const std::string& name);
+// Where and why the confinement refuses a name whose text Is_Safe_Path
+// accepts: its first part (a folder, or the file itself) that is a link
+// leading out of the game folder or to nothing.
+struct File_Refused_Link {
+  // The name up to that part, as named ("Save/" for a folder, with "/" after
+  // it; "Save/SaveData01.sav" for the file); "" when no link refuses the
+  // name, or its text itself is refused.
+  std::string part;
+  // The link leads to no file or folder, at a place inside the game folder
+  // (one to a place outside leads out, whether or not anything is there).
+  bool leads_nowhere = false;
+};
+File_Refused_Link File_Link_Refusing(const std::string& name);
 // A name with its "." and ".." parts applied as text ("Data/../Shot.png"
 // gives "Shot.png"; "\" counts as "/"); "" when it climbs above its start.
 // For names that game data writes relative to a folder of the game; the

@@ -241,16 +241,49 @@ bool Safe_Name_Text(std::string path) {
 
 bool Is_Safe_Path(std::string path, int) { return Safe_Name_Text(path) && !Safe_Game_Path_Of(path).empty(); }
 
-std::string File_Folder_Leading_Out(const std::string& name) {
-  if (!Safe_Name_Text(name)) return "";
+namespace {
+
+// True when the link `entry` (an on-disk path) leads to nothing, at a place
+// that lies inside the game folder `root` (as the system names it).
+bool Link_Leads_Nowhere(const std::string& entry, const std::string& root) {
+  char real[PATH_MAX];
+  if (realpath(entry.c_str(), real)) return false; // something is there: outside
+  char target[PATH_MAX];
+  const ssize_t size = readlink(entry.c_str(), target, sizeof target);
+  if (size <= 0 || size_t(size) >= sizeof target) return false;
+  std::string to(target, size_t(size));
+  if (to[0] != '/') to = entry.substr(0, entry.rfind('/') + 1) + to;
+  return File_Lies_Inside(root, to);
+}
+
+} // namespace
+
+File_Refused_Link File_Link_Refusing(const std::string& name) {
+  File_Refused_Link refused;
+  if (!Safe_Name_Text(name)) return refused;
+  const Game_Root root = Current_Root();
   const std::vector<std::string> parts = Name_Parts(name);
-  std::string folder;
-  for (size_t i = 0; i + 1 < parts.size(); ++i) {
-    folder += parts[i];
-    if (Safe_Game_Path_Of(folder).empty()) return folder + "/";
-    folder += "/";
+  std::string named;
+  for (size_t i = 0; i < parts.size(); ++i) {
+    const std::string folder = named;
+    named += parts[i];
+    if (!Safe_Game_Path_Of(named).empty()) {
+      named += "/";
+      continue;
+    }
+    const bool folder_named = i + 1 < parts.size() || Is_Separator(name.back());
+    refused.part = folder_named ? named + "/" : named;
+    // The entry of the refused part, in its folder as the layer reaches it.
+    Confined at;
+    if (!Confine_Existing(Full_Path(root.given + "/" + folder), at)) return refused;
+    const std::string where = at.path == "/" ? "" : at.path;
+    struct stat st;
+    std::string entry = parts[i];
+    if (lstat((where + "/" + entry).c_str(), &st) != 0) entry = Find_In_Folder(where, Ascii_Upper(entry));
+    refused.leads_nowhere = !entry.empty() && Link_Leads_Nowhere(where + "/" + entry, root.physical);
+    return refused;
   }
-  return "";
+  return refused;
 }
 
 std::string Safe_Game_Path(const std::string& name) {

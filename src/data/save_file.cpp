@@ -74,7 +74,8 @@ std::string Rename_Aside(Save_Manager& manager, const std::string& key, const st
   return renamed;
 }
 
-// The report names the save as the game named it (`name`).
+// The report names the save: renamed aside, as the game named it (`name`);
+// kept under its name, as it is on disk, once.
 void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const std::string& real,
                          const std::string& name) {
   manager.entries[key] = Game_State_Record();
@@ -85,14 +86,14 @@ void Report_Damaged_Save(Save_Manager& manager, const std::string& key, const st
   if (&manager == &The_Save_Manager) Clear_Save_Dirty(key);
   // Kept under its name (outside the save folder), it is said to be damaged
   // and not loaded, not to have been replaced.
+  const bool renamed = !Rename_Aside(manager, key, real, ".broken").empty();
   const std::string first =
-      Rename_Aside(manager, key, real, ".broken").empty()
-          ? Fill_Message(
-                Message_Text(
-                    u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
-                {Game_File_Name(real)})
-          : Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました");
-  Show_Error_Box(true, first, name, "");
+      renamed ? Message_Text(u"セーブデータが破損しています、.brokenファイルに置き換えました")
+              : Fill_Message(
+                    Message_Text(
+                        u"ファイル %s が改竄されたか、破損している可能性があります。\nロードを中止します。"),
+                    {Game_File_Name(real)});
+  Show_Error_Box(true, first, renamed ? name : std::string(), "");
 }
 
 // After a file that did not load: renamed aside, no save is left under its
@@ -171,13 +172,20 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
-  const std::string folder = File_Folder_Leading_Out(name);
-  if (!folder.empty() && (save || Save_Key(folder) == Save_Key(Save_Folder_Name)))
+  const File_Refused_Link link = File_Link_Refusing(name);
+  const bool of_folder = !link.part.empty() && link.part.back() == '/';
+  if (link.leads_nowhere)
+    Show_Error_Box(true,
+                   Fill_Message(Message_Text(u"%s はリンクですが、リンク先にファイルもフォルダもありません。"
+                                             u"リンクを通しての読み書きはできません"),
+                                {link.part}),
+                   name, Get_Error_Location_Text());
+  else if (of_folder && (save || Save_Key(link.part) == Save_Key(Save_Folder_Name)))
     Show_Error_Box(true,
                    Fill_Message(Message_Text(u"セーブフォルダ %s "
                                              u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
                                              u"ではセーブの書き込みも読み込みもできません"),
-                                {folder}),
+                                {link.part}),
                    name, Get_Error_Location_Text());
   else
     Show_Error_Box(

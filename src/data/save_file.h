@@ -32,11 +32,13 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name);
 // The game folder followed by the name.
 std::string Save_Full_Path(const std::string& name);
 // Reports a name refused as lying outside the game folder. A name refused
-// only for where a folder on its way leads (a link out of the game folder)
-// says that its save folder leads outside: the first such folder, as named,
-// when the name is a save's (`save`), else when that folder is the save
-// folder Save/ (a file command on a numbered save). Any other name gets the
-// plain refusal.
+// for a link on its way (a folder or the file itself) that leads to nothing
+// inside the game folder says so, naming the link as named. One refused only
+// for where a folder on its way leads (a link out of the game folder) says
+// that its save folder leads outside: the first such folder, as named, when
+// the name is a save's (`save`), else when that folder is the save folder
+// Save/ (a file command on a numbered save). Any other name gets the plain
+// refusal.
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save);
 // The cache key of a path: lower-cased byte by byte ("A".."Z" only).
 std::string Save_Key(const std::string& path);

@@ -626,7 +626,9 @@ TEST_F(Save_Command_Test, AFileCommandOnASaveFolderLinkedOutNamesItInTheReport) 
 // load of a file that value writes made says the game goes on; a copy of a
 // save that cannot first be written with its newest values is reported by
 // the extended command as by the file command, whether the save's write
-// failed at this copy or at an earlier flush.
+// failed at this copy or at an earlier flush; a save's folder or file that is
+// a link to nothing in the game folder is named as such by every command
+// that meets it (one to nothing outside still leads outside).
 TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
   enum Before {
     Save_Linked_Out,   // Save/ is a link out of the game folder
@@ -637,6 +639,11 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
     Values_Only,       // a value write made Save/SaveData01.sav
     Read,              // slot 1 saved, then read in a new session
     Flush_Failed,      // the same, then a value written whose write failed at the step's flush
+    // Save/ is a link to a folder of the game that is not there, or to one
+    // outside it that is not there either.
+    Save_Linked_Nowhere,
+    Save_Linked_Out_Nowhere,
+    File_Linked_Nowhere, // Save/SaveData01.sav is a link to a file of the game that is not there
   };
   struct Lines {
     std::string first, second;
@@ -665,14 +672,24 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
   const std::string not_saved =
       Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
   const std::string copy_failed = Message_Text(u"ファイルのコピーに失敗しました。");
+  auto nowhere = [](const std::string& link) {
+    return Fill_Message(Message_Text(u"%s はリンクですが、リンク先にファイルもフォルダもありません。"
+                                     u"リンクを通しての読み書きはできません"),
+                        {link});
+  };
   const Lines linked_report = {linked, numbered, true},
-              copy_report = {copy_failed, numbered + " => Copy.sav", true};
+              copy_report = {copy_failed, numbered + " => Copy.sav", true},
+              folder_nowhere = {nowhere("Save/"), numbered, true},
+              file_nowhere = {nowhere(numbered), numbered, true};
   const Script save = Script().Add(220, 0, {0, 1}), load = Script().Add(220, 0, {1, 1}),
                read = Script().Add(221, 0, {2000006, 1, 2000005}),
                write = Script().Add(222, 0, {7, 1, 2000005}),
                load_kept = Script().Add(220, 0, {1, Name_Variable}),
                copy_extended = Script().Add(10001, 0, {18}, {numbered + ">>Copy.sav"}),
-               copy = Script().Add(1000, 0, {2}, {numbered, "Copy.sav"});
+               copy = Script().Add(1000, 0, {2}, {numbered, "Copy.sav"}),
+               remove = Script().Add(1000, 0, {3}, {numbered}),
+               write_text = Script().Add(122, 0, {3000002, 6 << 8, 0}, {numbered}),
+               download = Script().Add(260, 0, {0, 0}, {"http://127.0.0.1:1/SaveData01.sav", "Save/"});
   auto then = [](Script first, const Script& second) {
     first.commands.insert(first.commands.end(), second.commands.begin(), second.commands.end());
     return first;
@@ -689,12 +706,12 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
        Random_Bytes_Kept,
        load_kept,
        false,
-       {{damaged, kept, false}}},
+       {{damaged, "", false}}},
       {"a load of a save cut short kept under its name",
        Cut_Short_Kept,
        load_kept,
        false,
-       {{damaged, kept, false}}},
+       {{damaged, "", false}}},
       {"a full load of a file value writes made", Values_Only, load, false, {{values_only, numbered, true}}},
       {"the extended copy of a save whose write failed at an earlier flush",
        Flush_Failed,
@@ -712,6 +729,19 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
        then(write, copy),
        true,
        {{not_saved, numbered, true}, copy_report}},
+      {"a save into a save folder linked to nothing", Save_Linked_Nowhere, save, false, {folder_nowhere}},
+      {"a value read from it", Save_Linked_Nowhere, read, false, {folder_nowhere}},
+      {"a download into it", Save_Linked_Nowhere, download, false, {{nowhere("Save/"), "Save/", true}}},
+      {"a value read from one linked to nothing outside",
+       Save_Linked_Out_Nowhere,
+       read,
+       false,
+       {linked_report}},
+      {"a load of a save linked to nothing", File_Linked_Nowhere, load, false, {file_nowhere}},
+      {"a value write into it", File_Linked_Nowhere, write, false, {file_nowhere}},
+      {"its removal", File_Linked_Nowhere, remove, false, {file_nowhere}},
+      {"a copy from it", File_Linked_Nowhere, copy, false, {file_nowhere}},
+      {"a text written over it", File_Linked_Nowhere, write_text, false, {file_nowhere}},
   };
   // Bytes that no save reader takes, from a fixed generator.
   std::string noise(64, '\0');
@@ -728,6 +758,14 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
         c.before == Random_Bytes_Kept || c.before == Cut_Short_Kept ? kept : numbered;
     switch (c.before) {
     case Save_Linked_Out: std::filesystem::create_symlink(outside.path, folder / "Save"); break;
+    case Save_Linked_Nowhere: std::filesystem::create_directory_symlink("Gone", folder / "Save"); break;
+    case Save_Linked_Out_Nowhere:
+      std::filesystem::create_directory_symlink(outside / "Gone", folder / "Save");
+      break;
+    case File_Linked_Nowhere:
+      std::filesystem::create_directories(folder / "Save");
+      std::filesystem::create_symlink("../Gone/SaveData01.sav", folder / numbered);
+      break;
     case Random_Bytes:
     case Random_Bytes_Kept:
       std::filesystem::create_directories(folder / "Save");

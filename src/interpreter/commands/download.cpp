@@ -9,6 +9,7 @@
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
+#include "data/save_file.h"
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
@@ -79,9 +80,7 @@ bool Event_Interpreter::Command_Download_Or_Open_Url() {
   }
 
   if (!Is_Safe_Path(file)) {
-    Show_Error_Box(
-        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-        file, Get_Error_Location_Text());
+    Report_Name_Outside_Game_Folder(file, false);
     return true;
   }
   The_Download_State.event_context[0] = Map_Event_Id;

@@ -14,6 +14,7 @@
 #include "data/file_layer.h"
 #include "data/file_utils.h"
 #include "data/game_settings.h"
+#include "data/save_file.h"
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
@@ -245,12 +246,7 @@ void Write_Text_File_Of_Script(const std::string& s, const std::string& current,
   if (s.find(':') != std::string::npos || s.find("..") != std::string::npos) return Report_Path_Error();
   const std::string path = Escape_Forms_To_Text(s);
   std::string full = Safe_Game_Path(path);
-  if (full.empty()) {
-    Show_Error_Box(
-        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-        path, Get_Error_Location_Text());
-    return;
-  }
+  if (full.empty()) return Report_Name_Outside_Game_Folder(path, false);
   const std::string upper = Upper(path);
   if ((upper.find("BASICDATA\\") != std::string::npos || upper.find("BASICDATA/") != std::string::npos) &&
       (upper.find(".DAT") != std::string::npos || upper.find(".PROJECT") != std::string::npos)) {
