@@ -218,11 +218,8 @@ bool Game_Player::Check_Events_Ahead(const uint8_t mask[5]) {
   if (d == 1 || d == 4 || d == 7) cx += -step + (sub_x >= 1 ? 1 : 0);
   if (d == 1 || d == 2 || d == 3) cy += step;
   if (d == 7 || d == 8 || d == 9) cy += -(two_row_body ? 2 : step) + (sub_y > 0 ? 1 : 0);
-  // A looping axis takes the cell ahead round the map: from the last half
-  // tile on, one half tile short of the full width.
-  auto round = [](int v, int n) { return v >= 2 * n - 1 ? v - (2 * n - 1) : v < 0 ? v + 2 * n : v; };
-  if (map.loop_x) cx = round(cx, map.Width());
-  if (map.loop_y) cy = round(cy, map.Height());
+  // On a looping axis the cell ahead may lie past the edge: the reach and
+  // the counter test take it round the map.
   if (Check_Ahead_At(cx, cy, mask, true)) return true;
   if (!map.Is_Counter(cx, cy)) return false;
   int sx = (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || d == 4 || d == 7) ? -1 : 0;

@@ -802,9 +802,8 @@ TEST_F(Movement_Test, TheConfirmKeyStartsAnEventAheadAndAcrossACounter) {
   EXPECT_TRUE(plate.start_requested);
 }
 
-// On a looping map the confirm key looks round the edge: the cell ahead comes
-// back one half tile short of the full width (40 half tiles here) from the
-// last half tile on, and a negative one a full width.
+// On a looping map the confirm key looks round the edge: the cell ahead past
+// either edge comes back by the full width (40 half tiles here).
 TEST_F(Movement_Test, TheCellAheadOnALoopingMapComesRoundTheEdge) {
   struct Ahead_Case {
     const char* what;
@@ -812,10 +811,11 @@ TEST_F(Movement_Test, TheCellAheadOnALoopingMapComesRoundTheEdge) {
     bool started;
   };
   const Ahead_Case cases[] = {
-      {"right from the last tile: 40 becomes 1", 38, 6, 1, true},
-      {"right from the half tile before it: 39 becomes 0", 37, 6, 0, true},
-      {"right from the half tile before it: 39 is not kept", 37, 6, 19, false},
-      {"left from the first tile: -2 becomes 38", 0, 4, 19, true},
+      {"right from the last tile: 40 is the first tile", 38, 6, 0, true},
+      {"right from the last tile: 40 is not the second tile", 38, 6, 1, false},
+      {"right from the half tile before it: 39 reaches the first tile", 37, 6, 0, true},
+      {"right from the half tile before it: 39 is on the last tile", 37, 6, 19, true},
+      {"left from the first tile: -2 is the last tile", 0, 4, 19, true},
   };
   for (const Ahead_Case& c : cases) {
     Make_Map(20, 15, true, false);

@@ -275,6 +275,14 @@ const std::vector<Touch_Case>& Touch_Cases() {
     {.name = "ConfirmKeyContactRangeUpAcrossTheLoopingEdge",
      .touched = {.trigger = 0, .look = Solid, .tile_x = 5, .tile_y = 14, .range_y = 2}, .runs = Once,
      .keypad = 8, .confirm_at = 30, .player_at = {10, 2}, .start = {5, 2}, .loop = 2},
+    // From the last tile the confirm key reaches the first one, as a bump
+    // does, and not the tile beyond it; from the last row the first one.
+    {.name = "ConfirmKeyOnTheFirstTileAcrossTheLoopingEdge", .touched = {0, Solid, 0, 5}, .runs = Once,
+     .keypad = 6, .confirm_at = 30, .player_at = {38, 10}, .start = {18, 5}, .loop = 1},
+    {.name = "ConfirmKeyNotOnTheSecondTileAcrossTheLoopingEdge", .touched = {0, Solid, 1, 5}, .runs = Never,
+     .keypad = 6, .confirm_at = 30, .start = {18, 5}, .loop = 1},
+    {.name = "ConfirmKeyDownOnTheFirstRowAcrossTheLoopingEdge", .touched = {0, Solid, 5, 0}, .runs = Once,
+     .keypad = 2, .confirm_at = 30, .player_at = {10, 28}, .start = {5, 13}, .loop = 2},
   };
   return cases;
 }
