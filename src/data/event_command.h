@@ -57,7 +57,7 @@ struct Move_Route {
   int Option_Bit2() const { return (options >> 2) & 1; } // direction is fixed
   int Option_Bit3() const { return (options >> 3) & 1; } // pass-through
   int Option_Bit4() const { return (options >> 4) & 1; } // drawn above the others
-  int Option_Bit5() const { return (options >> 5) & 1; } // moves in eight directions
+  int Option_Bit5() const { return (options >> 5) & 1; } // takes two half-tile rows
   int Option_Bit6() const { return (options >> 6) & 1; } // starts half a tile higher
   int Option_Bit7() const { return (options >> 7) & 1; } // starts half a tile further left
 

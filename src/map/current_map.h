@@ -129,9 +129,6 @@ struct Current_Map {
   bool operator==(const Current_Map&) const = default;
 };
 
-// While set, Current_Map::Update makes the events re-select their pages
-// keeping their graphics (after a test-play data reload).
-
 // The test-play reload: common events, databases, tile sets and the current
 // map again, keeping the scroll position.
 void Reload_Game_Data();

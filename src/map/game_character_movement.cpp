@@ -44,11 +44,6 @@ int Shortest(int d, int span) {
   return best;
 }
 
-bool Overlaps_Column(int ex, int tx, int w2) {
-  int e = Wrap_Index(ex, w2);
-  return e == Wrap_Index(tx - 1, w2) || e == Wrap_Index(tx, w2) || e == Wrap_Index(tx + 1, w2);
-}
-
 // On a vertically looping map, a screen y at or above it is wrapped down by a
 // map height: the top of the screen, or the rows above it that a zoomed-out
 // view shows.
@@ -91,18 +86,17 @@ bool Game_Character::Can_Move(int from_x, int from_y, int direction) const {
     if (pass_through) continue;
     if (!map.Is_Passable(from_x, sy, direction, s, body) || !map.Is_Passable(tx, ty, 10 - direction, s, body))
       return false;
+    // Another character blocks from a half tile either side of the target
+    // column, on the target row; a two-row body also on the row above its
+    // own. Only a looping axis goes on round the map.
     for (const Game_Event& e : map.events) {
       if (e.id == id || e.pass_through) continue;
       if (!mover_is_event && !e.Has_Graphic()) continue;
-      if (!Overlaps_Column(e.x, tx, w2)) continue;
-      int ey = Wrap_Index(e.y, h2), t = Wrap_Index(ty, h2);
-      if (ey == t || (e.two_row_body && ey == Wrap_Index(ty + 1, h2))) return false;
+      if (map.Column_In(e.x, tx - 1, tx + 1) && map.Row_In(e.y, ty, ty + e.two_row_body)) return false;
     }
-    if (!is_player && !player.pass_through && player.Has_Graphic() && Overlaps_Column(player.x, tx, w2)) {
-      int t = Wrap_Index(ty, h2);
-      if (Wrap_Index(player.y, h2) == t || (player.two_row_body && Wrap_Index(player.y - 1, h2) == t))
-        return false;
-    }
+    if (!is_player && !player.pass_through && player.Has_Graphic() &&
+        map.Column_In(player.x, tx - 1, tx + 1) && map.Row_In(player.y, ty, ty + player.two_row_body))
+      return false;
   }
   return true;
 }

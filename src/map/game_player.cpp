@@ -24,8 +24,6 @@ int Keypad_Code(int sx, int sy) {
   return codes[sy + 1][sx + 1];
 }
 
-bool In_Range(int v, int low, int high) { return v >= low && v <= high; }
-
 } // namespace
 
 Game_Player::Game_Player() {
@@ -194,6 +192,7 @@ bool Game_Player::Check_Events_Here(const uint8_t mask[5]) {
 }
 
 bool Game_Player::Check_Ahead_At(int cx, int cy, const uint8_t mask[5], bool extensions) {
+  const Current_Map& map = The_Current_Map;
   int d = direction;
   int o = extensions && (d == 4 || d == 5 || d == 6) ? two_row_body : 0;
   int extra_y = extensions && (d == 4 || d == 6) && sub_y > 0 ? 1 : 0;
@@ -201,8 +200,8 @@ bool Game_Player::Check_Ahead_At(int cx, int cy, const uint8_t mask[5], bool ext
   for (Game_Event& e : The_Current_Map.events) {
     if (e.trigger < 0 || e.trigger > 4 || !mask[e.trigger]) continue;
     int rx = e.Contact_Range(0), ry = e.Contact_Range(1);
-    if (!In_Range(e.y, cy - o - ry, cy + ry + (e.two_row_body ? 1 : 0) + extra_y)) continue;
-    if (!In_Range(e.x, cx - rx - 1, cx + rx + 1 + extra_x)) continue;
+    if (!map.Row_In(e.y, cy - o - ry, cy + ry + (e.two_row_body ? 1 : 0) + extra_y)) continue;
+    if (!map.Column_In(e.x, cx - rx - 1, cx + rx + 1 + extra_x)) continue;
     if (e.Is_Jumping() || e.Is_Walkable()) continue;
     e.Request_Start();
     return true;
@@ -219,19 +218,13 @@ bool Game_Player::Check_Events_Ahead(const uint8_t mask[5]) {
   if (d == 1 || d == 4 || d == 7) cx += -step + (sub_x >= 1 ? 1 : 0);
   if (d == 1 || d == 2 || d == 3) cy += step;
   if (d == 7 || d == 8 || d == 9) cy += -(two_row_body ? 2 : step) + (sub_y > 0 ? 1 : 0);
-  // A looping axis takes the cell ahead round the map: from the last half
-  // tile on, one half tile short of the full width.
-  auto round = [](int v, int n) { return v >= 2 * n - 1 ? v - (2 * n - 1) : v < 0 ? v + 2 * n : v; };
-  if (map.loop_x) cx = round(cx, map.Width());
-  if (map.loop_y) cy = round(cy, map.Height());
+  // On a looping axis the cell ahead may lie past the edge: the reach and
+  // the counter test take it round the map.
   if (Check_Ahead_At(cx, cy, mask, true)) return true;
   if (!map.Is_Counter(cx, cy)) return false;
   int sx = (d == 3 || d == 6 || d == 9) ? 1 : (d == 1 || d == 4 || d == 7) ? -1 : 0;
   int sy = (d == 1 || d == 2 || d == 3) ? 1 : (d == 7 || d == 8 || d == 9) ? -1 : 0;
-  int fx = cx + 2 * sx, fy = cy + 2 * sy;
-  if (map.loop_x) fx = Wrap_Index(fx, 2 * map.Width());
-  if (map.loop_y) fy = Wrap_Index(fy, 2 * map.Height());
-  return Check_Ahead_At(fx, fy, mask, false);
+  return Check_Ahead_At(cx + 2 * sx, cy + 2 * sy, mask, false);
 }
 
 bool Game_Player::Check_Touch_At(int tx, int ty, int touch_direction) {

@@ -196,13 +196,11 @@ int Current_Map::Tile_Tag_At(int x, int y) const {
 
 bool Is_Cell_Free_Of_Events(int x, int y) {
   const Current_Map& map = The_Current_Map;
-  int w2 = 2 * map.Width(), h2 = 2 * map.Height();
   for (const Game_Event& e : map.events) {
     if (e.id == -2 || e.pass_through || !e.Has_Graphic()) continue;
-    bool column = Wrap_Index(x, w2) == Wrap_Index(e.x, w2) || Wrap_Index(x, w2) == Wrap_Index(e.x + 1, w2);
-    bool row = Wrap_Index(y, h2) == Wrap_Index(e.y, h2) ||
-               (e.two_row_body && Wrap_Index(y, h2) == Wrap_Index(e.y + 1, h2));
-    if (column && row) return false;
+    // It covers columns e.x and e.x + 1, rows e.y and, with a two-row body,
+    // e.y + 1; round the map only on a looping axis.
+    if (map.Column_In(x, e.x, e.x + 1) && map.Row_In(y, e.y, e.y + e.two_row_body)) return false;
   }
   return true;
 }

@@ -72,8 +72,11 @@ struct Movement_Test : Interpreter_Test {
     The_Current_Map.tile_flags[size_t(tile + 32)] = flags;
   }
 
-  // A one-page event on tile (tx, ty); its page adds 1 to variable 1.
-  static Game_Event& Add_Event(int id, int tx, int ty, const char* graphic, int trigger = 0) {
+  // A one-page event on tile (tx, ty); its page adds 1 to variable 1. Its
+  // route options may place it half a tile higher (0x40) or further left
+  // (0x80), or give it a two-row body (0x20).
+  static Game_Event& Add_Event(int id, int tx, int ty, const char* graphic, int trigger = 0,
+                               uint8_t options = 2) {
     Map_Event_Data e;
     e.head.id = id;
     e.head.x = tx;
@@ -82,7 +85,7 @@ struct Movement_Test : Interpreter_Test {
     Event_Page page;
     page.graphic.file = graphic;
     page.conditions.trigger = uint8_t(trigger);
-    page.route.options = 2; // walking animation
+    page.route.options = options; // 2: walking animation
     page.commands = Script().Add_To(V + 1, 1).End().commands;
     e.pages = {page};
     Current_Map& m = The_Current_Map;
@@ -224,6 +227,42 @@ TEST_F(Movement_Test, CellsCoveredBySolidEventsWithAGraphic) {
   EXPECT_FALSE(Is_Cell_Free_Of_Events(9, 8));
   EXPECT_TRUE(Is_Cell_Free_Of_Events(10, 8));
   EXPECT_TRUE(Is_Cell_Free_Of_Events(12, 12)) << "an event without a graphic";
+}
+
+// A solid event put half off the map's first column (or, with a two-row
+// body, half above its first row) covers nothing at the far edge of a map
+// that does not loop: the player walks onto the last tile and its cell reads
+// free. On a looping map the event stands across the edge and blocks there.
+TEST_F(Movement_Test, AnEventHalfOffTheEdgeCoversTheFarEdgeOnlyOnALoopingMap) {
+  struct Edge_Case {
+    const char* what;
+    bool loop;
+    int event_tx, event_ty;
+    uint8_t options;
+    int from_tx, from_ty, keypad;
+    int want_x, want_y; // where two steps take the player
+    int cell_x, cell_y; // a cell at the far edge
+    bool cell_free;
+  };
+  const Edge_Case cases[] = {
+      {"half left of the first tile, not looping", false, 0, 5, 2 | 0x80, 17, 5, 6, 38, 10, 39, 10, true},
+      {"half left of the first tile, looping", true, 0, 5, 2 | 0x80, 17, 5, 6, 36, 10, 39, 10, false},
+      {"two rows, half above the first row, not looping", false, 5, 0, 2 | 0x20 | 0x40, 5, 12, 2, 10, 28, 10,
+       29, true},
+      {"two rows, half above the first row, looping", true, 5, 0, 2 | 0x20 | 0x40, 5, 12, 2, 10, 26, 10, 29,
+       false},
+  };
+  for (const Edge_Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Make_Map(20, 15, c.loop, c.loop);
+    Whole_Tile_Steps(true);
+    Add_Event(1, c.event_tx, c.event_ty, "Rock.png", 0, c.options);
+    The_Game_Player.Set_Position(c.from_tx, c.from_ty);
+    Walk(2, c.keypad);
+    EXPECT_EQ(The_Game_Player.x, c.want_x);
+    EXPECT_EQ(The_Game_Player.y, c.want_y);
+    EXPECT_EQ(Is_Cell_Free_Of_Events(c.cell_x, c.cell_y), c.cell_free);
+  }
 }
 
 // --- scroll, shake and zoom ---------------------------------------------------
@@ -802,9 +841,8 @@ TEST_F(Movement_Test, TheConfirmKeyStartsAnEventAheadAndAcrossACounter) {
   EXPECT_TRUE(plate.start_requested);
 }
 
-// On a looping map the confirm key looks round the edge: the cell ahead comes
-// back one half tile short of the full width (40 half tiles here) from the
-// last half tile on, and a negative one a full width.
+// On a looping map the confirm key looks round the edge: the cell ahead past
+// either edge comes back by the full width (40 half tiles here).
 TEST_F(Movement_Test, TheCellAheadOnALoopingMapComesRoundTheEdge) {
   struct Ahead_Case {
     const char* what;
@@ -812,10 +850,11 @@ TEST_F(Movement_Test, TheCellAheadOnALoopingMapComesRoundTheEdge) {
     bool started;
   };
   const Ahead_Case cases[] = {
-      {"right from the last tile: 40 becomes 1", 38, 6, 1, true},
-      {"right from the half tile before it: 39 becomes 0", 37, 6, 0, true},
-      {"right from the half tile before it: 39 is not kept", 37, 6, 19, false},
-      {"left from the first tile: -2 becomes 38", 0, 4, 19, true},
+      {"right from the last tile: 40 is the first tile", 38, 6, 0, true},
+      {"right from the last tile: 40 is not the second tile", 38, 6, 1, false},
+      {"right from the half tile before it: 39 reaches the first tile", 37, 6, 0, true},
+      {"right from the half tile before it: 39 is on the last tile", 37, 6, 19, true},
+      {"left from the first tile: -2 is the last tile", 0, 4, 19, true},
   };
   for (const Ahead_Case& c : cases) {
     Make_Map(20, 15, true, false);

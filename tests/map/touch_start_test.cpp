@@ -2,7 +2,8 @@
 // with scripted keys: the player bumping into a solid touch event or walking
 // onto one, an event-touch event walking into the player by its route, by
 // approach or at random, either of them moved by pixels; and every case in
-// which nothing starts.
+// which nothing starts. Round the edge of a looping map the confirm key
+// reaches as far as the touches do.
 #include <cmath>
 #include <ostream>
 
@@ -86,6 +87,7 @@ struct Touched {
   int range_x = 0, range_y = 0; // contact range, half tiles
   int direction = 2;
   std::vector<Event_Command> script = {Count_Run()};
+  bool half_left = false; // it starts half a tile further left
 };
 
 enum class Runs { Never, Once, Again };
@@ -98,9 +100,10 @@ struct Touch_Case {
   const char* name;
   Touched touched;
   Runs runs;
-  int keypad = 0;  // the direction held from the first frame
-  int hold = 1;    // for so many frames
-  int frames = 60; // frames stepped in all
+  int keypad = 0;      // the direction held from the first frame
+  int hold = 1;        // for so many frames
+  int confirm_at = -1; // the frame on which the confirm key is pressed; -1 never
+  int frames = 60;     // frames stepped in all
   // Where the player and the touched event are drawn, to the nearest half
   // tile, when the script first runs.
   Place player_at = {}, event_at = {};
@@ -257,6 +260,29 @@ const std::vector<Touch_Case>& Touch_Cases() {
      .runs = Once, .event_at = {38, 10}, .start = {0, 5}, .loop = 1},
     {.name = "OwnRouteUpIntoPlayerAcrossTheLoopingEdge", .touched = {4, Solid, 5, 0, 1, {Step_Up}},
      .runs = Once, .event_at = {10, 0}, .start = {5, 14}, .loop = 2},
+    // An event standing across the edge, half on the first tile and half on
+    // the last, is reached from the tile beside it by a bump and by the
+    // confirm key alike; so is one whose contact range reaches over the edge.
+    {.name = "BumpLeftIntoEventAcrossTheLoopingEdge",
+     .touched = {.trigger = 3, .look = Solid, .tile_x = 0, .tile_y = 5, .half_left = true}, .runs = Once,
+     .keypad = 4, .player_at = {2, 10}, .event_at = {39, 10}, .start = {1, 5}, .loop = 1},
+    {.name = "ConfirmKeyOnEventAcrossTheLoopingEdge",
+     .touched = {.trigger = 0, .look = Solid, .tile_x = 0, .tile_y = 5, .half_left = true}, .runs = Once,
+     .keypad = 4, .confirm_at = 20, .player_at = {2, 10}, .event_at = {39, 10}, .start = {1, 5}, .loop = 1},
+    {.name = "ConfirmKeyContactRangeAcrossTheLoopingEdge",
+     .touched = {.trigger = 0, .look = Solid, .tile_x = 19, .tile_y = 5, .range_x = 2}, .runs = Once,
+     .keypad = 4, .confirm_at = 30, .player_at = {2, 10}, .start = {2, 5}, .loop = 1},
+    {.name = "ConfirmKeyContactRangeUpAcrossTheLoopingEdge",
+     .touched = {.trigger = 0, .look = Solid, .tile_x = 5, .tile_y = 14, .range_y = 2}, .runs = Once,
+     .keypad = 8, .confirm_at = 30, .player_at = {10, 2}, .start = {5, 2}, .loop = 2},
+    // From the last tile the confirm key reaches the first one, as a bump
+    // does, and not the tile beyond it; from the last row the first one.
+    {.name = "ConfirmKeyOnTheFirstTileAcrossTheLoopingEdge", .touched = {0, Solid, 0, 5}, .runs = Once,
+     .keypad = 6, .confirm_at = 30, .player_at = {38, 10}, .start = {18, 5}, .loop = 1},
+    {.name = "ConfirmKeyNotOnTheSecondTileAcrossTheLoopingEdge", .touched = {0, Solid, 1, 5}, .runs = Never,
+     .keypad = 6, .confirm_at = 30, .start = {18, 5}, .loop = 1},
+    {.name = "ConfirmKeyDownOnTheFirstRowAcrossTheLoopingEdge", .touched = {0, Solid, 5, 0}, .runs = Once,
+     .keypad = 2, .confirm_at = 30, .player_at = {10, 28}, .start = {5, 13}, .loop = 2},
   };
   return cases;
 }
@@ -270,7 +296,8 @@ Map_Event_Data Touched_Event(const Touched& t) {
   if (t.look != Look::Invisible) page.graphic.file = "Touched.png";
   page.graphic.direction = uint8_t(t.direction);
   const bool through = t.look == Look::Pass_Through || t.look == Look::Above;
-  page.route.options = uint8_t(2 | (through ? 8 : 0) | (t.look == Look::Above ? 16 : 0));
+  page.route.options =
+      uint8_t(2 | (through ? 8 : 0) | (t.look == Look::Above ? 16 : 0) | (t.half_left ? 0x80 : 0));
   page.route.move_type = uint8_t(t.move_type);
   page.route.move_frequency = 1; // a move after 20 frames of standing
   for (int code : t.route) page.route.commands.push_back(Move_Command{uint8_t(code), {}, ""});
@@ -336,6 +363,7 @@ TEST_P(Touch_Start_Test, StartsByTouchOnlyWhereItShould) {
   Place player_at, event_at;
   for (int frame = 0; frame < c.frames; ++frame) {
     Hold_Keypad(c.keypad, frame < c.hold);
+    Input_Script_Set_Key(Key_Return, frame == c.confirm_at);
     Step();
     const Game_Event& touched = *The_Current_Map.Find_Event(Touched_Id);
     asked = asked || touched.start_requested;
