@@ -1,8 +1,11 @@
-// A private X server for the tests that need real X events: Xvfb on a free
-// display number, started for the test and ended with it. Where Xvfb is not
-// installed or does not come up, Started() is false and the test skips.
+// A private X server for the tests that need real X events: Xvfb on a
+// display number it finds free, started for the test and ended with it.
+// Where Xvfb is not installed or does not come up, Started() is false and
+// the test skips.
 #pragma once
 
+#include <fcntl.h>
+#include <poll.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -10,9 +13,7 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
-#include <thread>
 #include <vector>
 
 extern char** environ;
@@ -30,40 +31,49 @@ public:
     for (const char* place : places)
       if (access(place, X_OK) == 0) program = place;
     if (program.empty()) return;
-    for (int number = 70 + getpid() % 200, tries = 0; tries < 20 && pid_ <= 0; ++number, ++tries) {
-      const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
-      if (std::filesystem::exists(socket) ||
-          std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
-        continue;
-      display_ = ":" + std::to_string(number);
-      std::vector<std::string> args = {program, display_, "-nolisten", "tcp", "-screen", "0", "800x600x24"};
-      if (fonts == X_Fonts::Built_In_Only) args.insert(args.end(), {"-fp", "built-ins"});
-      std::vector<char*> argv;
-      for (std::string& a : args) argv.push_back(a.data());
-      argv.push_back(nullptr);
-      posix_spawn_file_actions_t actions;
-      posix_spawn_file_actions_init(&actions);
-      posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", 1, 0);
-      posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", 1, 0);
-      pid_t pid = 0;
-      const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
-      posix_spawn_file_actions_destroy(&actions);
-      if (!spawned) return;
-      // Up within five seconds, or another try on the next number.
-      for (int wait = 0; wait < 100 && !std::filesystem::exists(socket); ++wait) {
-        int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-          pid = -1;
-          break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(50));
-      }
-      if (pid > 0 && std::filesystem::exists(socket)) {
-        pid_ = pid;
-      } else if (pid > 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, nullptr, 0);
-      }
+    // The server picks a display number no other server holds and writes it
+    // to the pipe once clients can connect: test programs that run side by
+    // side never start two servers for one number, nor take another's.
+    int ready[2];
+    if (pipe2(ready, O_CLOEXEC) != 0) return;
+    std::vector<std::string> args = {program, "-displayfd", "3", "-nolisten",
+                                     "tcp",   "-screen",    "0", "800x600x24"};
+    if (fonts == X_Fonts::Built_In_Only) args.insert(args.end(), {"-fp", "built-ins"});
+    std::vector<char*> argv;
+    for (std::string& a : args) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_adddup2(&actions, ready[1], 3);
+    pid_t pid = 0;
+    const bool spawned = posix_spawn(&pid, program.c_str(), &actions, nullptr, argv.data(), environ) == 0;
+    posix_spawn_file_actions_destroy(&actions);
+    close(ready[1]);
+    if (!spawned) {
+      close(ready[0]);
+      return;
+    }
+    // Up within ten seconds (the number and a line end), or not at all.
+    std::string number;
+    pollfd wait_for{ready[0], POLLIN, 0};
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
+      if (poll(&wait_for, 1, 100) <= 0) continue;
+      char buffer[16];
+      const ssize_t got = read(ready[0], buffer, sizeof buffer);
+      if (got <= 0) break; // the server ended without a display
+      number.append(buffer, size_t(got));
+    }
+    close(ready[0]);
+    if (number.find('\n') != std::string::npos &&
+        number.find_first_not_of("0123456789\n") == std::string::npos) {
+      display_ = ":" + number.substr(0, number.find('\n'));
+      pid_ = pid;
+    } else {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
     }
   }
   ~X_Server() {
