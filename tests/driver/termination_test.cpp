@@ -11,10 +11,13 @@
 #include "pictures/picture_list.h"
 #include "platform/process.h"
 #include "shell/error_display.h"
+#include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/file_faults.h"
 #include "support/game_fixture.h"
 #include "support/termination_request.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
 #include "text/text_draw.h"
 #include "variables/variable_store.h"
 
@@ -96,7 +99,8 @@ TEST_F(Termination_Test, ARequestBetweenFramesEndsThePlayerAtTheNextFrame) {
 // image it begins with is reported missing) stops the layout between its
 // pieces. A picture laid out when shown, or after a frame's delay, keeps no
 // size or line of a text half laid out, the drawing of that frame draws none
-// of it, and the player ends through its shutdown.
+// of it, nor of a message shown at once or a choice, and the player ends
+// through its shutdown.
 TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
   std::string lines;
   for (int i = 0; i < 300; ++i) lines += std::string(60, 'x') + "\n";
@@ -107,9 +111,12 @@ TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
   struct Case {
     const char* name;
     Event_Command command;
+    bool picture;
   } cases[] = {
-      {"a picture shown", show(0)},
-      {"a picture shown after a frame", show(1)},
+      {"a picture shown", show(0), true},
+      {"a picture shown after a frame", show(1), true},
+      {"a message", Command(101, {}, {"\\>" + text}), false},
+      {"a choice", Command(102, {2}, {text, "no"}), false},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -121,24 +128,40 @@ TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
                         Command(Event_Command_End_Code)};
     ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database()));
     Process_Catch_Termination();
+    static bool reported;
+    reported = false;
     Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {
-      if ((line1 + line2).find("missing.png") != std::string::npos && !Process_Termination_Requested())
-        std::raise(SIGTERM);
+      if ((line1 + line2).find("missing.png") == std::string::npos || Process_Termination_Requested()) return;
+      reported = true;
+      std::raise(SIGTERM);
     });
+    // The lines the message and the choice window hold at the end of the
+    // frame of the request.
+    static size_t window_lines;
+    window_lines = 0;
+    Frame_Loop_Test_Hook = [] {
+      if (!reported) return;
+      if (Window_Links.message) window_lines += Window_Links.message->text_box.line_widths.size();
+      if (Window_Links.choice) window_lines += Window_Links.choice->text_box.line_widths.size();
+    };
     std::vector<Text_Draw_Call> calls;
     Text_Draw_Trace = &calls;
     EXPECT_EQ(Run_Game(), 0) << c.name;
     Text_Draw_Trace = nullptr;
+    Frame_Loop_Test_Hook = nullptr;
     Set_Error_Report_Listener(nullptr);
     size_t glyphs = 0;
     for (const Text_Draw_Call& call : calls) glyphs += call.kind == 0;
+    EXPECT_TRUE(reported) << c.name << ": the text was not laid out";
     EXPECT_EQ(glyphs, 0u) << c.name << ": drawn after the request";
+    EXPECT_EQ(window_lines, 0u) << c.name << ": laid out after the request";
+    EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
+    if (!c.picture) continue;
     const Picture* p = The_Picture_List.Find(1);
     ASSERT_NE(p, nullptr) << c.name;
     EXPECT_EQ(p->width, 0) << c.name << ": laid out after the request";
     EXPECT_EQ(p->height, 0) << c.name;
     EXPECT_TRUE(p->text_box.line_widths.empty()) << c.name;
-    EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
   }
 }
 
