@@ -494,7 +494,6 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   Link_To_Map(flags, relative, &fx, &fy, 1);
   text_box.source = std::move(text);
   text_box.source_copy.clear();
-  text_box.nearest_after_image = nearest_sampling;
   text_box.Capture_Event_Location();
   Mark_Image_Name(image_name, 1, -1);
   previous_file_name.clear();
