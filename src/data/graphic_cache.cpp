@@ -1,6 +1,9 @@
 #include "data/graphic_cache.h"
 
+#include <atomic>
+#include <cctype>
 #include <cstdint>
+#include <mutex>
 
 #include "catalog/message_catalog.h"
 #include "catalog/message_fill.h"
@@ -12,6 +15,7 @@
 #include "shell/game_paths.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
+#include "shell/runtime_state.h"
 
 namespace {
 
@@ -54,7 +58,95 @@ int Decode(const std::vector<uint8_t>& bytes) {
   return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
 }
 
+// Slot `slot` holds the whole image and the cells of the grid `request`
+// asks for (mode 1: cells of that size in pixels); its grid is noted.
+void Fill_Slot(Graphic_Cache& cache, size_t slot, int whole, const Graphic_Cache::Request& request) {
+  int columns = request.columns, rows = request.rows;
+  if (request.mode == 1) {
+    int width = 0, height = 0;
+    Graph_Get_Size(whole, &width, &height);
+    columns = columns > 0 ? width / columns : 1;
+    rows = rows > 0 ? height / rows : 1;
+  }
+  if (columns < 1) columns = 1;
+  if (rows < 1) rows = 1;
+  cache.column_counts[slot] = columns;
+  cache.row_counts[slot] = rows;
+  cache.slots[slot] = {whole};
+  Append_Cells(cache.slots[slot], whole, columns, rows);
+}
+
+// Guards the cache's changed files: the download worker notes its files too.
+std::mutex changed_files_mutex;
+// Set with every note: the loads that come while nothing was written (every
+// image of every text, every frame) look no further.
+std::atomic<bool> files_noted{false};
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The last part of a path ("/" or "\\" between parts), in capitals.
+std::string Last_Part(const std::string& path) {
+  const size_t slash = path.find_last_of("/\\");
+  return Upper(slash == std::string::npos ? path : path.substr(slash + 1));
+}
+
 } // namespace
+
+Written_Image_Files::Written_Image_Files(std::set<std::string> changed) : paths(std::move(changed)) {
+  for (const std::string& path : paths) last_parts.insert(Last_Part(path));
+}
+
+bool Written_Image_Files::Hold(const std::string& name) const {
+  if (name.empty() || !last_parts.count(Last_Part(name))) return false;
+  // Found where a write of the name lands.
+  const std::string path = Graphic_Path(name);
+  return !path.empty() && paths.count(Upper(File_Write_Location(path))) != 0;
+}
+
+void Note_Changed_Graphic_File(const std::string& path, bool gone) {
+  // A file that went stays shown where it is shown, as an image loaded
+  // before is; only a file written anew is loaded again.
+  if (path.empty() || gone) return;
+  std::lock_guard<std::mutex> lock(changed_files_mutex);
+  The_Graphic_Cache.changed_files.insert(Upper(path));
+  files_noted = true;
+}
+
+void Take_Changed_Graphic_Files() {
+  if (!files_noted.exchange(false)) return;
+  Graphic_Cache& cache = The_Graphic_Cache;
+  std::set<std::string> changed;
+  {
+    std::lock_guard<std::mutex> lock(changed_files_mutex);
+    changed.swap(cache.changed_files);
+  }
+  if (changed.empty()) return;
+  const Written_Image_Files written(std::move(changed));
+  bool made_again = false;
+  for (auto it = cache.name_map.begin(); it != cache.name_map.end();) {
+    if (!written.Hold(it->first)) {
+      ++it;
+      continue;
+    }
+    const size_t slot = size_t(it->second);
+    std::vector<uint8_t> bytes;
+    const int whole = File_Read_All(Graphic_Path(it->first), bytes) ? Decode(bytes) : -1;
+    for (int handle : cache.slots[slot]) Graph_Delete(handle);
+    cache.slots[slot].clear();
+    made_again = true;
+    if (whole < 0) {
+      it = cache.name_map.erase(it);
+      continue;
+    }
+    Fill_Slot(cache, slot, whole, cache.requests[slot]);
+    ++it;
+  }
+  // The tiles of the tile table hold the handles themselves.
+  if (made_again) The_Runtime_State.tile_refresh_request = 1;
+}
 
 int Graphic_Cache::Slot_Of(const std::string& name) const {
   auto it = name_map.find(name);
@@ -76,6 +168,8 @@ std::string Graphic_Path(const std::string& name) {
 
 bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   Graphic_Cache& cache = The_Graphic_Cache;
+  // A file written anew since is not the image the cache holds of it.
+  Take_Changed_Graphic_Files();
   if (name.empty() || cache.name_map.count(name)) return true;
   // A name that failed is tried again at every ask (the file may have come
   // since: a finished download, a file added while the game runs), but its
@@ -122,19 +216,12 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
           Game_File_Name(path));
     return false;
   }
-  if (mode == 1) {
-    int width = 0, height = 0;
-    Graph_Get_Size(whole, &width, &height);
-    columns = columns > 0 ? width / columns : 1;
-    rows = rows > 0 ? height / rows : 1;
-  }
-  if (columns < 1) columns = 1;
-  if (rows < 1) rows = 1;
   cache.name_map[name] = int(cache.slots.size());
-  cache.column_counts.push_back(columns);
-  cache.row_counts.push_back(rows);
-  cache.slots.push_back({whole});
-  Append_Cells(cache.slots.back(), whole, columns, rows);
+  cache.slots.emplace_back();
+  cache.column_counts.push_back(1);
+  cache.row_counts.push_back(1);
+  cache.requests.push_back({columns, rows, mode});
+  Fill_Slot(cache, cache.slots.size() - 1, whole, cache.requests.back());
   return true;
 }
 
@@ -183,6 +270,8 @@ bool Release_All_Graphics() {
   Graphic_Cache& cache = The_Graphic_Cache;
   for (const auto& slot : cache.slots)
     for (int handle : slot) Graph_Delete(handle);
+  // The files noted go with the images: none is cached now.
+  std::lock_guard<std::mutex> lock(changed_files_mutex);
   cache = Graphic_Cache();
   return true;
 }

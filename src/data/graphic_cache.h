@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,13 @@ struct Graphic_Cache {
   std::vector<std::vector<int>> slots;
   std::vector<int> column_counts; // grid of each slot as it was made
   std::vector<int> row_counts;
+  // How each slot's image was asked for (LoadGraphic's counts and mode): a
+  // file written anew is cut again as its image was first asked.
+  struct Request {
+    int columns = 1, rows = 1, mode = 0;
+    bool operator==(const Request&) const = default;
+  };
+  std::vector<Request> requests;
   // Names whose load failed and was reported. Asked for again (by every
   // text that shows the image, every frame), a missing file is looked for
   // again; a file that was there and could not be decoded is read again at
@@ -39,6 +47,10 @@ struct Graphic_Cache {
     bool operator==(const Failure&) const = default;
   };
   std::map<std::string, Failure> failed_names;
+  // Files written anew since the cache last looked: on-disk paths as the
+  // file layer's change notices name them, in capitals. Noted from any
+  // thread under the lock of Note_Changed_Graphic_File.
+  std::set<std::string> changed_files;
 
   // Slot of a name, or -1.
   int Slot_Of(const std::string& name) const;
@@ -47,6 +59,29 @@ struct Graphic_Cache {
 
   bool operator==(const Graphic_Cache&) const = default;
 };
+
+// Files the file layer wrote anew (on-disk paths in capitals, as its change
+// notices name them), and whether one of them is the file an image name
+// (from the data folder, as the image caches know it) is read from.
+struct Written_Image_Files {
+  std::set<std::string> paths;
+  std::set<std::string> last_parts; // of the paths: most names are told apart by them alone
+  explicit Written_Image_Files(std::set<std::string> changed);
+  bool Hold(const std::string& name) const;
+};
+
+// Takes note of a file the file layer changed (its on-disk path; gone: no
+// file is left there). From any thread: nothing of the cache is touched.
+void Note_Changed_Graphic_File(const std::string& path, bool gone);
+// The files written anew since the last look (a copy, a download, a text
+// write, a capture, any file written over an image): each cached image of
+// such a file is made again from what the file holds now, in its own slot
+// (its number stays, so whoever holds the slot shows the new image), cut as
+// it was first asked; one the file no longer makes leaves the cache, to be
+// looked for (and reported) at its next load. The tiles then take their
+// images anew. A file that went stays shown. Every load and every frame's
+// picture update begin with it.
+void Take_Changed_Graphic_Files();
 
 // Loads an image into the cache. Mode 1: the counts are the cell width and
 // height in pixels; any other mode: the numbers of columns and rows. True when

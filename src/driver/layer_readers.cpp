@@ -1,6 +1,7 @@
 #include "driver/layer_readers.h"
 
 #include "data/file_layer.h"
+#include "data/graphic_cache.h"
 #include "data/page_conditions.h"
 #include "data/save_manager.h"
 #include "interpreter/compiled_forms.h"
@@ -31,6 +32,7 @@ void Install_Layer_Readers() {
   file_changes.changed = [](const std::string& path, bool gone) {
     Note_Changed_File(path, gone);
     Note_Changed_Picture_File(path, gone);
+    Note_Changed_Graphic_File(path, gone);
   };
   file_changes.copying_from = &Write_Save_Before_Copy;
   file_changes.replacing = &Save_Write_May_Replace;

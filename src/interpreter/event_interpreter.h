@@ -188,7 +188,7 @@ struct Event_Interpreter {
 
   // The message window's exchange: waits for the window, links it to this
   // interpreter and leaves the text for it (an empty text is one space).
-  void Queue_Message_Text(const std::string& text);
+  void Queue_Message_Text(std::string text);
   // Leaves a choices command's expanded texts for the choice window and waits
   // for the selection; false when every text is empty and the list closed at
   // once with the cancel value written to the branch state.

@@ -374,6 +374,8 @@ void Picture::Draw(int draw_flag) {
         text_box.x = float(ccx - hw * std::cos(text_angle) + hh * std::sin(text_angle));
         text_box.y = float(ccy - hw * std::sin(text_angle) - hh * std::cos(text_angle));
       }
+      // A sharp image in the text leaves the filter as the picture draws.
+      text_box.nearest_after_image = nearest_sampling;
       Draw_Text(text_box, true, sx, sy, text_angle);
     }
   };

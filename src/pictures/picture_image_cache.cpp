@@ -337,12 +337,6 @@ namespace {
 // Guards the cache's changed files: the download worker notes its files too.
 std::mutex changed_files_mutex;
 
-// The last part of a path ("/" or "\\" between parts), in capitals.
-std::string Last_Part(const std::string& path) {
-  const size_t slash = path.find_last_of("/\\");
-  return Upper(slash == std::string::npos ? path : path.substr(slash + 1));
-}
-
 } // namespace
 
 void Note_Changed_Picture_File(const std::string& path, bool gone) {
@@ -354,26 +348,23 @@ void Note_Changed_Picture_File(const std::string& path, bool gone) {
 }
 
 void Take_Changed_Picture_Files() {
+  // The images of the text and the map are made again from their files too.
+  Take_Changed_Graphic_Files();
   std::set<std::string> changed;
   {
     std::lock_guard<std::mutex> lock(changed_files_mutex);
     changed.swap(The_Picture_Image_Cache.changed_files);
   }
   if (changed.empty()) return;
-  std::set<std::string> written_names;
-  for (const std::string& path : changed) written_names.insert(Last_Part(path));
+  const Written_Image_Files written(std::move(changed));
   // The image names in use, cached or shown, whose file one of the changes
-  // landed on, found where a write of the name lands.
+  // landed on.
   std::set<std::string> names(The_Picture_Image_Cache.names.begin(), The_Picture_Image_Cache.names.end());
   for (const Picture& p : The_Picture_List.pictures)
     if (!p.is_text) names.insert(p.image_name);
   std::set<std::string> keys;
-  for (const std::string& name : names) {
-    if (name.empty() || name[0] == '<' || !written_names.count(Last_Part(name))) continue;
-    const std::string path = Graphic_Path(name);
-    if (!path.empty() && changed.count(Upper(File_Write_Location(path))))
-      keys.insert(Picture_Image_Key(name));
-  }
+  for (const std::string& name : names)
+    if (!name.empty() && name[0] != '<' && written.Hold(name)) keys.insert(Picture_Image_Key(name));
   for (const std::string& key : keys) Release_Image_Key(key);
 }
 

@@ -58,7 +58,8 @@ void Note_Changed_Picture_File(const std::string& path, bool gone);
 // download, any file written over an image): each is released as
 // Release_Cached_Image releases it, so every picture that shows it, and
 // every later show, loads what the file holds now. A file that went stays
-// shown. Every load of an image and every frame's picture update begin with it.
+// shown. The graphic cache takes its own first (Take_Changed_Graphic_Files).
+// Every load of an image and every frame's picture update begin with it.
 void Take_Changed_Picture_Files();
 // After a graphics reset: mode 0 reloads into the existing handles, 1 deletes
 // and loads again.

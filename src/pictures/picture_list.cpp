@@ -9,6 +9,7 @@
 #include "platform/process.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "text/long_text.h"
 #include "variables/variable_store.h"
 
 void Picture_List::Clear(bool release_images) {
@@ -32,9 +33,10 @@ Picture* Picture_List::Find(int32_t id) {
   return size_t(at) < pictures.size() && pictures[size_t(at)].id == id ? &pictures[size_t(at)] : nullptr;
 }
 
-std::string Get_Picture_Name(int32_t id) {
+const std::string& Get_Picture_Name(int32_t id) {
+  static const std::string not_found = "<<NotFound>>";
   const Picture* p = The_Picture_List.Find(id);
-  if (!p) return "<<NotFound>>";
+  if (!p) return not_found;
   return p->is_text ? p->text_box.source : p->file_name;
 }
 
@@ -157,8 +159,12 @@ void Show_Text_Pictures(int32_t first, int32_t last, const std::string& text, in
   Show_Range(
       first, last,
       [&](Picture& p) {
+        // Each keeps a copy of its own, made in pieces: asked to end
+        // meanwhile, the picture stays as it was.
+        std::string own;
+        if (!Copy_Long_Text(own, text)) return;
         p.Setup_Text(x, y, pattern, opacity, flags, frames, zoom_x, zoom_y, angle, anchor, colour, delay,
-                     relative, text);
+                     relative, std::move(own));
       },
       3 * text.size(), delay < 1);
 }

@@ -43,8 +43,9 @@ struct Picture_List {
 size_t Picture_String_Bytes(const Picture_List& list);
 
 // The name of picture n: the text of a string picture, the file name of any
-// other, "<<NotFound>>" when there is no picture n.
-std::string Get_Picture_Name(int32_t id);
+// other, "<<NotFound>>" when there is no picture n. Held by the picture
+// until it changes.
+const std::string& Get_Picture_Name(int32_t id);
 
 // Range entries (first and last are ordered by the caller).
 void Show_Pictures(int32_t first, int32_t last, const std::string& name, int divisions_x, int divisions_y,

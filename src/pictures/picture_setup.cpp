@@ -477,7 +477,7 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   if (delay >= 1) {
     Queue_Delayed({delay, 1, px, py, new_pattern, new_opacity, flags, frames, new_zoom_x, new_zoom_y,
                    new_angle, new_anchor, colour, relative ? 1 : 0},
-                  text);
+                  std::move(text));
     return;
   }
   erase_pending = unset = fading_out = false;
@@ -492,9 +492,8 @@ void Picture::Setup_Text(int px, int py, int new_pattern, int new_opacity, int f
   nearest_sampling = The_Screen_State.picture_option;
   double fx = px, fy = py;
   Link_To_Map(flags, relative, &fx, &fy, 1);
-  text_box.source = text;
+  text_box.source = std::move(text);
   text_box.source_copy.clear();
-  text_box.nearest_after_image = nearest_sampling;
   text_box.Capture_Event_Location();
   Mark_Image_Name(image_name, 1, -1);
   previous_file_name.clear();

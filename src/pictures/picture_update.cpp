@@ -50,26 +50,31 @@ void Picture::Update() {
       continue;
     }
     const std::vector<int32_t> e = delay_queue[i];
-    const std::vector<std::string> texts =
-        i < delay_texts.size() ? delay_texts[i] : std::vector<std::string>();
-    const std::string name = texts.empty() ? std::string() : texts[0];
+    // The queued text (a string picture's may be as long as a string) moves
+    // into the operation, uncopied.
+    std::vector<std::string> texts;
+    if (i < delay_texts.size()) {
+      texts = std::move(delay_texts[i]);
+      delay_texts.erase(delay_texts.begin() + long(i));
+    }
+    std::string name = texts.empty() ? std::string() : std::move(texts[0]);
     delay_queue.erase(delay_queue.begin() + long(i));
-    if (i < delay_texts.size()) delay_texts.erase(delay_texts.begin() + long(i));
     auto q = [&e](size_t n) { return Queued(e, n); };
     switch (q(1)) {
     case 0:
     case 4:
       Setup(q(2), q(3), q(4), q(5), q(6), q(7), q(8), q(9), q(10), q(11), q(12), q(13), q(14), 0, q(15), q(1),
-            name);
+            std::move(name));
       break;
     case 1:
-      Setup_Text(q(2), q(3), q(4), q(5), q(6), q(7), q(8), q(9), q(10), q(11), q(12), 0, q(13), name);
+      Setup_Text(q(2), q(3), q(4), q(5), q(6), q(7), q(8), q(9), q(10), q(11), q(12), 0, q(13),
+                 std::move(name));
       break;
     case 2: Move(q(2), q(3), q(4), q(5), q(6), q(7), q(8), q(9), q(10), q(11), 0, q(12)); break;
     case 3: Erase(q(2), 0, q(3)); break;
     case 5:
       Setup_Free_Transform(q(2), q(3), q(4), q(5), q(6), q(7), q(8), q(9), q(10), q(11), q(12), q(13), q(14),
-                           q(15), q(16), q(17), q(18), q(19), q(20), 0, q(21), 5, name);
+                           q(15), q(16), q(17), q(18), q(19), q(20), 0, q(21), 5, std::move(name));
       break;
     case 6:
       Move_Free_Transform(q(2), q(3), q(4), q(5), q(6), q(7), q(8), q(9), q(10), q(11), q(12), q(13), q(14),

@@ -14,6 +14,7 @@
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "sound/sound_manager.h"
+#include "text/long_text.h"
 #include "text/text_draw.h"
 
 std::vector<int32_t>* Choice_Sound_Trace = nullptr;
@@ -157,8 +158,9 @@ void Choice_Window::Open() {
   ss.choice_open_value = 0;
   if (rs.choices_with_message) open_delay = ss.window_value;
   if (!rs.pending_choice_text.empty()) {
+    // Copied in pieces: asked to end meanwhile, the box shows nothing.
     text_box.source_copy.clear();
-    text_box.source = rs.pending_choice_text;
+    Copy_Long_Text(text_box.source, rs.pending_choice_text);
   }
   text_box.show_at_once = true;
   Draw_Text(text_box, false, 1.0, 1.0, 0.0);

@@ -11,6 +11,7 @@
 #include "shell/input_state.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "text/long_text.h"
 #include "text/text_draw.h"
 
 namespace {
@@ -60,8 +61,9 @@ void Message_Window::Layout() {
   Runtime_State& rs = The_Runtime_State;
   text_box.speed = The_Screen_State.message_layout_value;
   if (!rs.pending_message_text.empty()) {
+    // Copied in pieces: asked to end meanwhile, the box shows nothing.
     text_box.source_copy.clear();
-    text_box.source = rs.pending_message_text;
+    Copy_Long_Text(text_box.source, rs.pending_message_text);
   }
   start_delay = The_Game_Settings.Word(Word_Data_Version) >= 315 ? rs.captured_message_delay
                                                                  : The_Screen_State.window_value;

@@ -11,6 +11,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "text/long_text.h"
 #include "text/text_codes.h"
 #include "text/text_draw.h"
 
@@ -32,21 +33,28 @@ int Frame_Interval_Or_1() {
 Text_Box::Text_Box() : ruby_size(The_Screen_State.text_box_value) {}
 
 void Text_Box::Set_Text() {
-  source_copy = source;
   line_widths.clear();
   line_tops.clear();
   line_heights.clear();
   widest_end = 0;
   shown = show_at_once ? Shown_All : 0.0;
-  text = source;
   wait_pos = wait_timer = pause_pos = skipped = 0;
   paused = end_without_key = 0;
+  ruby_size = The_Screen_State.text_box_value;
   // The first frame cannot reveal past the first speed change.
   const std::string speed_lead = Make_Escape(Escape_Speed, 0).substr(0, 3);
-  size_t at = text.find(speed_lead);
+  size_t at = std::string::npos;
+  // A long text is copied and searched in pieces. Asked to end meanwhile,
+  // the box is left as if never set: no text to lay out, and the next
+  // drawing sets it again.
+  if (!Copy_Long_Text(source_copy, source) || !Copy_Long_Text(text, source) ||
+      !Find_In_Long_Text(text, speed_lead, at)) {
+    std::string().swap(source_copy);
+    std::string().swap(text);
+    return;
+  }
   if (at != std::string::npos)
     speed = std::max(1.0, std::min(speed, double(at + 1) * 30.0 / Frame_Interval_Or_1()));
-  ruby_size = The_Screen_State.text_box_value;
 }
 
 void Text_Box::Measure(int32_t* width, int32_t* height) {

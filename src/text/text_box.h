@@ -40,6 +40,8 @@ struct Text_Box {
   int32_t edge_colour = -1;          // index into colours; -1 black
   int32_t shadow_colour = -1;
   std::vector<uint32_t> colours; // from the system database's colour table
+  // 1: a sharp image leaves nearest sampling on (set by a sharp picture as
+  // it draws its text)
   int32_t nearest_after_image = 0;
   int32_t ruby_size = 10;
   int32_t event_map_event = -1, event_common_event = -1, event_line = -1;

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "text/long_text.h"
+
 namespace {
 
 constexpr Escape_Template Templates[Escape_Code_Limit] = {
@@ -315,8 +317,14 @@ template <class Found> void Scan_Codes(const std::string& text, bool values_only
   auto report = [&](int kind, size_t at) {
     if (!values_only || Is_Value_Kind(kind)) found(kind, at);
   };
-  size_t i = 0;
+  // A long text is scanned in pieces: asked to end, before any of them, the
+  // scan stops.
+  size_t i = 0, next_ask = n > Long_Text_Piece ? 0 : Long_Text_Piece;
   while (i < n) {
+    if (i >= next_ask) {
+      if (!Process_Work_Goes_On()) return;
+      next_ask = i + Long_Text_Piece;
+    }
     const unsigned char c = uint8_t(p[i]);
     if (!Code_Lead[c]) {
       i += c < 0x80 ? 1 : size_t(Utf8_Char_Bytes(c));
@@ -370,7 +378,7 @@ template <class Found> void Scan_Codes(const std::string& text, bool values_only
 
 } // namespace
 
-bool Has_Text_Codes(const std::string& text) {
+bool Has_Text_Codes(std::string_view text) {
   const unsigned char* bytes = reinterpret_cast<const unsigned char*>(text.data());
   for (size_t i = 0, n = text.size(); i < n; ++i)
     if (Code_Lead[bytes[i]]) return true;
@@ -462,10 +470,19 @@ bool Is_Continuation_Byte(char c) { return (uint8_t(c) & 0xC0) == 0x80; }
 std::string Escaped_To_Plain_Text_Start(const std::string& text, size_t bytes, bool* whole) {
   std::string out;
   out.reserve(std::min(text.size(), bytes));
-  size_t i = 0;
   const size_t n = text.size();
+  // A long text is turned in pieces: asked to end, before any of them, the
+  // turning stops.
+  size_t i = 0, next_ask = std::min(n, bytes) > Long_Text_Piece ? 0 : Long_Text_Piece;
   bool cut = false;
   while (i < n) {
+    if (i >= next_ask) {
+      if (!Process_Work_Goes_On()) {
+        cut = true;
+        break;
+      }
+      next_ask = i + Long_Text_Piece;
+    }
     if (out.size() >= bytes && !Is_Continuation_Byte(text[i])) {
       cut = true;
       break;

@@ -151,7 +151,9 @@ std::string_view Text_Code_Name(int kind);
 
 // Appends one (kind, byte position) pair per code found, in text order; with
 // `values_only` only the value codes (kinds 10 to 52). A code is found by
-// the byte after its backslash, among the few names that begin with it.
+// the byte after its backslash, among the few names that begin with it. A
+// text longer than a mebibyte is scanned in pieces, and a request to end the
+// program stops the scan between them.
 void Scan_Text_Codes(const std::string& text, std::vector<int32_t>& kinds, std::vector<int32_t>& positions,
                      bool values_only);
 // The same pairs as one list.
@@ -164,7 +166,7 @@ void Scan_Text_Codes(const std::string& text, std::vector<Text_Code_Token>& toke
 size_t Scan_Text_Codes(const std::string& text, Text_Code_Token* tokens, size_t capacity, bool values_only);
 // False when the text holds none of the bytes a code or an escape begins
 // with (a backslash, "<", a carriage return, 0x01): the scan finds nothing.
-bool Has_Text_Codes(const std::string& text);
+bool Has_Text_Codes(std::string_view text);
 // Display escapes back into typed codes; five-byte escapes are dropped;
 // escapes of three, four and six bytes stay.
 std::string Escape_Forms_To_Text(std::string text);
@@ -173,11 +175,13 @@ std::string Escape_Forms_To_Text_Single_Line(std::string text);
 // Every backslash escape becomes a plain backslash.
 std::string Backslash_Escapes_To_Text(std::string text);
 // The text without escapes (ruby keeps its base, images lose their names).
+// A text longer than a mebibyte is turned in pieces, and a request to end
+// the program stops the turning between them: the text is then cut short.
 std::string Escaped_To_Plain_Text(const std::string& text);
 // The start of that plain text: the turning stops at the first character
 // that begins once at least `bytes` bytes are out, the rest of the text not
 // looked at; all of it when it is shorter. `whole` (may be null) tells
-// whether the whole text was turned.
+// whether the whole text was turned (not when a request to end stopped it).
 std::string Escaped_To_Plain_Text_Start(const std::string& text, size_t bytes, bool* whole);
 // Position of the pattern from `start`, or -1; patterns of one to three bytes
 // skip escapes (unless they begin with 0x01 themselves).

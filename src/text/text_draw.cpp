@@ -21,6 +21,7 @@
 #include "shell/screen_metrics.h"
 #include "text/choice_window.h"
 #include "text/font_tables.h"
+#include "text/long_text.h"
 #include "text/text_box.h"
 #include "text/text_codes.h"
 #include "variables/variable_store.h"
@@ -584,7 +585,15 @@ struct Layout {
   void Run() {
     Text_Box& b = box;
     if (b.source.empty()) return;
-    if (b.source != b.source_copy || b.text.empty()) b.Set_Text();
+    // A long text is compared in pieces; asked to end meanwhile, the layout
+    // is abandoned before it starts.
+    bool same = false;
+    if (!Compare_Long_Texts(b.source, b.source_copy, same)) {
+      abandoned = true;
+      if (!draw) Forget_Layout();
+      return;
+    }
+    if (!same || b.text.empty()) b.Set_Text();
     // A measure lays the text out afresh: the tables of an earlier layout
     // (another font, size or window) would keep its wider lines.
     if (!draw) Clear_Line_Tables();

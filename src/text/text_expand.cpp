@@ -19,6 +19,7 @@
 #include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
+#include "text/long_text.h"
 #include "text/text_codes.h"
 #include "variables/variable_store.h"
 
@@ -119,22 +120,26 @@ struct Expansion {
 
   bool refused = false; // a value would have made the text longer than a string may be
   bool stopped = false; // the program was asked to end: the rest stays as typed
+  bool cut = false;     // asked to end, a move stopped halfway: the text is no longer whole
   size_t left = 0, right = 0;
 
   size_t Size() const { return left + (text.size() - right); }
+  void Cut() { stopped = cut = true; }
   std::string_view Tail() const { return std::string_view(text).substr(right); }
 
   void Begin_Pass() { left = right = text.size(); }
   // The gap moves to `at` (at or before its place): the bytes between join the tail.
   void Gap_To(size_t at) {
+    if (cut) return;
     const size_t n = left - at;
-    std::memmove(text.data() + right - n, text.data() + at, n);
+    if (!Move_Long_Bytes(text.data() + right - n, text.data() + at, n)) Cut();
     left = at;
     right -= n;
   }
   void End_Pass() {
     Gap_To(0);
-    text.erase(0, right);
+    if (!cut && !Move_Long_Bytes(text.data(), text.data() + right, text.size() - right)) Cut();
+    text.resize(text.size() - right);
     left = right = 0;
   }
 
@@ -147,19 +152,25 @@ struct Expansion {
       return;
     }
     right += length;
-    if (right - left < with.size()) Widen_Gap(with.size());
+    if (right - left < with.size() && !Widen_Gap(with.size())) return;
     right -= with.size();
-    std::copy(with.begin(), with.end(), text.data() + right);
+    if (!Move_Long_Bytes(text.data() + right, with.data(), with.size())) Cut();
   }
 
-  // A gap of at least `need` bytes, and half the text more, so that widening is rare.
-  void Widen_Gap(size_t need) {
+  // A gap of at least `need` bytes, and half the text more, so that widening
+  // is rare. False when a request to end stopped it.
+  bool Widen_Gap(size_t need) {
     const size_t tail = text.size() - right, gap = need + Size() / 2;
-    std::string wider(left + gap + tail, '\0');
-    std::memcpy(wider.data(), text.data(), left);
-    std::memcpy(wider.data() + left + gap, text.data() + right, tail);
+    std::string wider;
+    wider.reserve(left + gap + tail);
+    if (!Append_Long_Text(wider, std::string_view(text).substr(0, left)) ||
+        !Grow_Long_Text(wider, left + gap) || !Append_Long_Text(wider, Tail())) {
+      Cut();
+      return false;
+    }
     text.swap(wider);
     right = left + gap;
+    return true;
   }
 
   void Replace_By_Escape(size_t length, int code, int value = 0) {
@@ -255,7 +266,14 @@ struct Expansion {
     auto clamp = [](int64_t v, int64_t low, int64_t high) { return int(std::clamp<int64_t>(v, low, high)); };
     auto escape = [&](int code, int value) { Replace_By_Escape(length, code, value); };
     auto number = [&](int64_t id) { Replace(length, Number_Text(id).View()); };
-    auto string = [&](int64_t id) { Replace(length, String_Text(id)); };
+    // A string variable's or a slot's text is inserted from where the store
+    // keeps it, uncopied.
+    auto string = [&](int64_t id) {
+      int32_t i;
+      const std::string* kept = Make_Id(id, &i) ? The_Variable_Store.Kept_String(i) : nullptr;
+      if (kept) return Replace(length, *kept);
+      Replace(length, String_Text(id));
+    };
     switch (kind) {
     case Kind_Variable: return number(2000000 + int64_t(n));
     case Kind_String_Variable: return string(3000000 + int64_t(n));
@@ -324,30 +342,53 @@ std::string Expand_Text_Codes(int map_event, int common_event, int map, bool val
                               const std::string* prefix, const std::string* suffix, bool at_line,
                               std::string text, bool& refused) {
   refused = false;
+  // Every pass over a long text goes in pieces. Asked to end the program
+  // between the codes, the expansion stops there and the rest stays as
+  // typed; in the middle of a pass, the text is empty.
   if (at_line && !text.empty() && text[0] == '@') {
-    const size_t feed = text.find('\n');
+    size_t feed;
+    if (!Find_In_Long_Text(text, "\n", feed)) return {};
     if (feed == std::string::npos) {
       text.clear();
     } else {
+      // More than nine characters are too many; those after do not count.
       size_t characters = 0;
-      for (size_t i = 1; i < feed; i += size_t(Utf8_Char_Bytes(uint8_t(text[i])))) ++characters;
+      for (size_t i = 1; i < feed && characters <= 9; i += size_t(Utf8_Char_Bytes(uint8_t(text[i]))))
+        ++characters;
       int32_t value = 0;
       if (characters > 9)
         Report(u"＠後に数字だけでなく、文字が入っている可能性があります", "", "");
       else
         value = Read_Decimal(text, 1);
       The_Variable_Store.Set_Number(9000000, value);
-      text.erase(0, feed + 1);
+      const size_t rest = text.size() - (feed + 1);
+      if (!Move_Long_Bytes(text.data(), text.data() + feed + 1, rest)) return {};
+      text.resize(rest);
     }
   }
   if (wrap) {
-    const size_t framed = (prefix ? prefix->size() : 0) + text.size() + (suffix ? suffix->size() : 0);
-    if (String_Within_Limit(framed))
-      text = (prefix ? *prefix : std::string()) + text + (suffix ? *suffix : std::string());
+    const std::string_view before = prefix ? std::string_view(*prefix) : std::string_view(),
+                           after = suffix ? std::string_view(*suffix) : std::string_view();
+    const size_t size = before.size() + text.size() + after.size();
+    if (String_Within_Limit(size)) {
+      std::string framed;
+      framed.reserve(size);
+      if (!Append_Long_Text(framed, before) || !Append_Long_Text(framed, text) ||
+          !Append_Long_Text(framed, after))
+        return {};
+      text.swap(framed);
+    }
   }
 
   // Nothing a code or an escape begins with: nothing to expand.
-  if (!Has_Text_Codes(text)) return text;
+  bool codes = false;
+  const std::string_view whole = text;
+  if (!Each_Long_Text_Piece(whole.size(), [&](size_t at, size_t bytes) {
+        codes = Has_Text_Codes(whole.substr(at, bytes));
+        return !codes;
+      }))
+    return {};
+  if (!codes) return text;
 
   // The codes of most texts fit a list on the stack; a text with more is
   // scanned again into one of its size.
@@ -364,13 +405,15 @@ std::string Expand_Text_Codes(int map_event, int common_event, int map, bool val
       tokens = more_tokens.data();
       count = more_tokens.size();
     }
+    // The scan of a long text stops between its pieces when asked to end.
+    if (text.size() > Long_Text_Piece && !Process_Work_Goes_On()) return {};
     expansion.Begin_Pass();
     for (size_t k = count; k-- > 0 && !expansion.refused && !expansion.stopped;) {
-      // A request to end the program stops a long text.
-      if (k % 4096 == 0 && Process_Termination_Requested()) expansion.stopped = true;
+      if (k % 4096 == 0 && !Process_Work_Goes_On()) expansion.stopped = true;
       expansion.Token(tokens[k].kind, size_t(tokens[k].position));
     }
     expansion.End_Pass();
+    if (expansion.cut) return {};
     if (expansion.refused || expansion.stopped) break;
   }
   refused = expansion.refused;

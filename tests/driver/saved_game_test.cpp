@@ -32,6 +32,7 @@
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "sound/sound_manager.h"
+#include "support/demo_png.h"
 #include "support/event_writer.h"
 #include "support/file_faults.h"
 #include "support/game_fixture.h"
@@ -785,4 +786,96 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
   }
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);
+}
+
+namespace {
+
+// The pixels of a frame that mix red and blue: where an image of a red and a
+// blue half is drawn smoothed, and none where it is drawn sharp. And whether
+// both halves are drawn at all.
+struct Sharpness_Seen {
+  int mixed = 0, red = 0, blue = 0;
+  bool taken = false;
+
+  static Sharpness_Seen Now() {
+    Sharpness_Seen s;
+    for (uint32_t pixel : Screen_Get_Presented_Frame().pixels) {
+      const int r = int(pixel >> 16 & 0xFF), g = int(pixel >> 8 & 0xFF), b = int(pixel & 0xFF);
+      s.taken = true;
+      if (g > 0x30) continue; // the green image before it
+      s.mixed += r > 0x30 && b > 0x30;
+      s.red += r > 0xE0 && b == 0;
+      s.blue += b > 0xE0 && r == 0;
+    }
+    return s;
+  }
+};
+
+} // namespace
+
+// A sharp string picture (set up while pictures draw with nearest sampling,
+// in a game that draws smoothed) draws the images of its text sharp: the
+// first image asks for sharpness itself, and the drawing stays sharp after it
+// for the next, which does not. After a load, in the same run and at a fresh
+// start, the picture draws as it drew: the second image stays sharp.
+TEST_F(Saved_Game_Test, ASharpStringPictureDrawsItsImagesSharpAfterALoad) {
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.bytes[Byte_Draw_Filter] = 1; // smoothed
+  const std::vector<Event_Command> script = {
+      Make_Event_Command(121, {9000123, 1, 0, 0}), // pictures set up from now on draw sharp
+      Make_Event_Command(150, {2 << 4, 1, 0, 1, 1, 1, 255, 20, 20, 800, 0, 0, 0x646464, 0},
+                         {"\\imgS[Picture/green.png]\\img[Picture/halves.png]"}),
+      Make_Event_Command(180, {5}),
+      Make_Event_Command(220, {0, 1}),
+      Make_Event_Command(121, {Saved_Mark, 1, 0, 0}),
+      Make_Event_Command(180, {5}),
+      Make_Event_Command(220, {1, 1})};
+  Write_Game(Map_Of({Start_Event(script)}), game);
+  if (HasFatalFailure()) return;
+  ASSERT_TRUE(Demo_Canvas(1, 1, 0xFF00FF00).Save_Png(folder + "Data/Picture/green.png"));
+  Demo_Canvas halves(2, 1, 0xFFFF0000);
+  halves.Set(1, 0, 0xFF0000FF);
+  ASSERT_TRUE(halves.Save_Png(folder + "Data/Picture/halves.png"));
+  Screen_Keep_Presented_Frame(true);
+  struct Frames_Kept {
+    ~Frames_Kept() { Screen_Keep_Presented_Frame(false); }
+  } kept;
+  auto expect_sharp = [](const Sharpness_Seen& seen, const char* when) {
+    ASSERT_TRUE(seen.taken) << when;
+    EXPECT_GT(seen.red, 0) << when << ": the image is drawn";
+    EXPECT_GT(seen.blue, 0) << when;
+    EXPECT_EQ(seen.mixed, 0) << when << ": the image is drawn smoothed";
+  };
+
+  // The same run: shown, saved, loaded.
+  Sharpness_Seen before, after;
+  bool marked = false;
+  int loaded_at = 0;
+  Play([&](int pass) {
+    const bool saved = std::filesystem::exists(folder + save_file);
+    const int32_t mark = The_Variable_Store.Get_Number(Saved_Mark);
+    if (!saved && The_Picture_List.Find(1)) before = Sharpness_Seen::Now();
+    marked = marked || mark == 1;
+    if (marked && mark == 0 && loaded_at == 0) loaded_at = pass;
+    if (loaded_at != 0 && pass == loaded_at + 10) after = Sharpness_Seen::Now();
+    return loaded_at == 0 || pass < loaded_at + 10;
+  });
+  ASSERT_NE(loaded_at, 0) << "the save was loaded";
+  expect_sharp(before, "before the save");
+  expect_sharp(after, "after a load in the same run");
+
+  // A fresh start whose script only loads the save; the start's fade is over
+  // a second later.
+  Write_Game(Map_Of({Start_Event({Make_Event_Command(220, {1, 1})})}), game);
+  if (HasFatalFailure()) return;
+  Sharpness_Seen started;
+  int shown_at = 0;
+  Play([&](int pass) {
+    if (shown_at == 0 && The_Picture_List.Find(1)) shown_at = pass;
+    if (shown_at != 0 && pass == shown_at + 60) started = Sharpness_Seen::Now();
+    return shown_at == 0 || pass < shown_at + 60;
+  });
+  ASSERT_NE(shown_at, 0) << "the save was loaded at the start";
+  expect_sharp(started, "after a load at a fresh start");
+  for (const std::string& report : Reports) ADD_FAILURE() << report;
 }

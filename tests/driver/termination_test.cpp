@@ -5,15 +5,21 @@
 
 #include <csignal>
 #include <filesystem>
+#include <optional>
 
 #include "catalog/message_catalog.h"
 #include "pictures/picture_list.h"
 #include "platform/process.h"
 #include "shell/error_display.h"
+#include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/file_faults.h"
 #include "support/game_fixture.h"
+#include "support/termination_request.h"
+#include "text/choice_window.h"
+#include "text/message_window.h"
 #include "text/text_draw.h"
+#include "variables/variable_store.h"
 
 namespace {
 
@@ -93,7 +99,8 @@ TEST_F(Termination_Test, ARequestBetweenFramesEndsThePlayerAtTheNextFrame) {
 // image it begins with is reported missing) stops the layout between its
 // pieces. A picture laid out when shown, or after a frame's delay, keeps no
 // size or line of a text half laid out, the drawing of that frame draws none
-// of it, and the player ends through its shutdown.
+// of it, nor of a message shown at once or a choice, and the player ends
+// through its shutdown.
 TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
   std::string lines;
   for (int i = 0; i < 300; ++i) lines += std::string(60, 'x') + "\n";
@@ -104,9 +111,12 @@ TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
   struct Case {
     const char* name;
     Event_Command command;
+    bool picture;
   } cases[] = {
-      {"a picture shown", show(0)},
-      {"a picture shown after a frame", show(1)},
+      {"a picture shown", show(0), true},
+      {"a picture shown after a frame", show(1), true},
+      {"a message", Command(101, {}, {"\\>" + text}), false},
+      {"a choice", Command(102, {2}, {text, "no"}), false},
   };
   for (const Case& c : cases) {
     TearDown();
@@ -118,23 +128,121 @@ TEST_F(Termination_Test, ARequestDuringALongLayoutStopsItBetweenPieces) {
                         Command(Event_Command_End_Code)};
     ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database()));
     Process_Catch_Termination();
+    static bool reported;
+    reported = false;
     Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {
-      if ((line1 + line2).find("missing.png") != std::string::npos && !Process_Termination_Requested())
-        std::raise(SIGTERM);
+      if ((line1 + line2).find("missing.png") == std::string::npos || Process_Termination_Requested()) return;
+      reported = true;
+      std::raise(SIGTERM);
     });
+    // The lines the message and the choice window hold at the end of the
+    // frame of the request.
+    static size_t window_lines;
+    window_lines = 0;
+    Frame_Loop_Test_Hook = [] {
+      if (!reported) return;
+      if (Window_Links.message) window_lines += Window_Links.message->text_box.line_widths.size();
+      if (Window_Links.choice) window_lines += Window_Links.choice->text_box.line_widths.size();
+    };
     std::vector<Text_Draw_Call> calls;
     Text_Draw_Trace = &calls;
     EXPECT_EQ(Run_Game(), 0) << c.name;
     Text_Draw_Trace = nullptr;
+    Frame_Loop_Test_Hook = nullptr;
     Set_Error_Report_Listener(nullptr);
     size_t glyphs = 0;
     for (const Text_Draw_Call& call : calls) glyphs += call.kind == 0;
+    EXPECT_TRUE(reported) << c.name << ": the text was not laid out";
     EXPECT_EQ(glyphs, 0u) << c.name << ": drawn after the request";
+    EXPECT_EQ(window_lines, 0u) << c.name << ": laid out after the request";
+    EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
+    if (!c.picture) continue;
     const Picture* p = The_Picture_List.Find(1);
     ASSERT_NE(p, nullptr) << c.name;
     EXPECT_EQ(p->width, 0) << c.name << ": laid out after the request";
     EXPECT_EQ(p->height, 0) << c.name;
     EXPECT_TRUE(p->text_box.line_widths.empty()) << c.name;
+  }
+}
+
+// A request to end that comes while a long text is copied on its way to a
+// layout (when the copy first reads a page a mebibyte and a half into the
+// text) stops every copy, comparison and search between its pieces: nothing
+// reads the text far before or past that page (a piece may be copied either
+// way), nothing of it is drawn, and the player
+// ends through its shutdown. The text is a string variable of 4 MB shown as
+// a string picture at once, or after a frame (it then waits in the picture's
+// queue and is copied from there), as a message and as a choice.
+TEST_F(Termination_Test, ARequestWhileALongTextIsCopiedStopsTheCopiesBetweenPieces) {
+  constexpr int32_t Long = 3000002, Ready = 2000001;
+  constexpr size_t Request_At = (size_t(3) << 20) / 2;
+  const Event_Command show_at_once =
+      Command(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\s[2]"});
+  const Event_Command show_after_a_frame =
+      Command(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 1}, {"\\s[2]"});
+  // The long text as the request finds it: the string variable's, or the one
+  // picture 1's queue holds.
+  auto variable = [] { return The_Variable_Store.Kept_String(Long); };
+  auto queued = []() -> const std::string* {
+    const Picture* p = The_Picture_List.Find(1);
+    return p && !p->delay_texts.empty() && !p->delay_texts[0].empty() ? &p->delay_texts[0][0] : nullptr;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Event_Command> before, after; // the commands before and after the frame the request waits for
+    const std::string* (*text)();
+  } cases[] = {
+      {"a string picture shown at once", {}, {show_at_once}, variable},
+      {"a string picture shown after a frame", {show_after_a_frame}, {}, queued},
+      {"a message", {}, {Command(101, {}, {"\\s[2]"})}, variable},
+      {"a choice", {}, {Command(102, {2}, {"\\s[2]", "no"})}, variable},
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    // Long := 4,096,000 letters, as a game makes a long text: 1,000 doubled
+    // twelve times.
+    std::vector<Event_Command> script = {Command(122, {Long, 0, 0}, {std::string(1000, 'x')}),
+                                         Command(179, {12}), Command(122, {Long, 1 | (1 << 8), Long}, {}, 1),
+                                         Command(498)};
+    script.insert(script.end(), c.before.begin(), c.before.end());
+    script.push_back(Command(121, {Ready, 1, 0, 0}));
+    script.push_back(Command(180, {1}));
+    script.insert(script.end(), c.after.begin(), c.after.end());
+    script.insert(script.end(),
+                  {Command(170), Command(180, {1}, {}, 1), Command(498), Command(Event_Command_End_Code)});
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = script;
+    ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database())) << c.name;
+    static std::optional<Termination_Requested_At_Touch> request;
+    static const std::string* (*text)();
+    static int frames;
+    text = c.text;
+    frames = 0;
+    Frame_Loop_Test_Hook = [] {
+      if (++frames == 600) Window_Test_Request_Close(); // the request never came
+      const std::string* t = text();
+      if (request || The_Variable_Store.Get_Number(Ready) != 1 || !t) return;
+      request.emplace(
+          t->data() + Request_At,
+          std::initializer_list<const void*>{t->data() + (Request_At / 3), t->data() + t->size() - 4096});
+    };
+    std::vector<Text_Draw_Call> calls;
+    Text_Draw_Trace = &calls;
+    EXPECT_EQ(Run_Game(), 0) << c.name;
+    Text_Draw_Trace = nullptr;
+    Frame_Loop_Test_Hook = nullptr;
+    const bool made = request.has_value();
+    request.reset();
+    EXPECT_TRUE(made) << c.name << ": the text was not made";
+    EXPECT_TRUE(Termination_Requested_At_Touch::Touched()) << c.name << ": the text was never copied";
+    EXPECT_FALSE(Termination_Requested_At_Touch::Watched_Touched())
+        << c.name << ": the text was read on after the request";
+    size_t glyphs = 0;
+    for (const Text_Draw_Call& call : calls) glyphs += call.kind == 0 && call.text == "x";
+    EXPECT_EQ(glyphs, 0u) << c.name << ": drawn after the request";
     EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
   }
 }

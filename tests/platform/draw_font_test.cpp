@@ -300,41 +300,49 @@ TEST(Draw_Font, UnusualTextDrawsWithoutCrashing) {
 // large one, over the small one's area: the line that runs far past its right
 // edge leaves the line below it in place, and the lines far under its bottom
 // draw nothing above it. Plain and outlined (two passes); lines longer than a
-// composed run, so that they are drawn glyph by glyph.
+// composed run, so that they are drawn glyph by glyph. A combining mark is
+// drawn up to a size's width left of its pen (U+0488 in DejaVu Sans, 17 px
+// at 16 px): the marks whose pen lies just past the right edge still draw
+// into the target, at whichever of the line's positions the pens fall.
 TEST(Draw_Font, TextPastTheEdgesDrawsAsOnALargerTarget) {
-  std::string long_lines;
+  std::string long_lines, marks;
   for (int i = 0; i < 100; ++i) long_lines += std::string(550, 'w') + "\n";
+  for (int i = 0; i < 200; ++i) marks += "w\xD2\x88"; // w, then U+0488 over it
   struct Case {
     const char* name;
     int type, edge;
     std::string text;
+    int positions; // the line drawn at x = -3, -4, ...
   } cases[] = {
-      {"a long line, then a short one", 0, 0, std::string(550, 'w') + "\nAB"},
-      {"the same, outlined", 1, 2, std::string(550, 'w') + "\nAB"},
-      {"long lines far below", 35, 1, "AB\n" + long_lines},
+      {"a long line, then a short one", 0, 0, std::string(550, 'w') + "\nAB", 1},
+      {"the same, outlined", 1, 2, std::string(550, 'w') + "\nAB", 1},
+      {"long lines far below", 35, 1, "AB\n" + long_lines, 1},
+      {"combining marks drawn left of their pen", 0, 0, marks, 20},
   };
   constexpr int Small_W = 200, Small_H = 60;
-  for (const Case& c : cases) {
-    Fresh_Drawing(8, 8);
-    Fresh_Fonts fresh;
-    const int f = Font_Create("DejaVu Sans", 16, -1, c.type, -1, c.edge);
-    ASSERT_GT(f, 0) << c.name;
-    const int small = Graph_Make_Drawable(Small_W, Small_H, 0), large = Graph_Make_Drawable(8192, 1024, 0);
-    const uint32_t blank = Graph_Get_Pixel(small, 0, 0);
-    for (int target : {small, large}) {
-      Draw_Set_Screen(target);
-      ASSERT_EQ(Font_Draw_String(-3, 5, c.text, 0xFFFFFF, f, 0xFF0000), 0) << c.name;
-    }
-    int differing = 0, ink = 0;
-    for (int y = 0; y < Small_H; ++y)
-      for (int x = 0; x < Small_W; ++x) {
-        differing += Graph_Get_Pixel(small, x, y) != Graph_Get_Pixel(large, x, y);
-        ink += Graph_Get_Pixel(small, x, y) != blank;
+  for (const Case& c : cases)
+    for (int shift = 0; shift < c.positions; ++shift) {
+      const std::string name = std::string(c.name) + " at x " + std::to_string(-3 - shift);
+      Fresh_Drawing(8, 8);
+      Fresh_Fonts fresh;
+      const int f = Font_Create("DejaVu Sans", 16, -1, c.type, -1, c.edge);
+      ASSERT_GT(f, 0) << name;
+      const int small = Graph_Make_Drawable(Small_W, Small_H, 0), large = Graph_Make_Drawable(8192, 1024, 0);
+      const uint32_t blank = Graph_Get_Pixel(small, 0, 0);
+      for (int target : {small, large}) {
+        Draw_Set_Screen(target);
+        ASSERT_EQ(Font_Draw_String(-3 - shift, 5, c.text, 0xFFFFFF, f, 0xFF0000), 0) << name;
       }
-    EXPECT_EQ(differing, 0) << c.name;
-    EXPECT_GT(ink, 0) << c.name;
-    Draw_Set_Screen(Back_Buffer_Screen);
-  }
+      int differing = 0, ink = 0;
+      for (int y = 0; y < Small_H; ++y)
+        for (int x = 0; x < Small_W; ++x) {
+          differing += Graph_Get_Pixel(small, x, y) != Graph_Get_Pixel(large, x, y);
+          ink += Graph_Get_Pixel(small, x, y) != blank;
+        }
+      EXPECT_EQ(differing, 0) << name;
+      EXPECT_GT(ink, 0) << name;
+      Draw_Set_Screen(Back_Buffer_Screen);
+    }
 }
 
 TEST(Draw_Font, GoldenEveryFontType) {

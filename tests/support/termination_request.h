@@ -8,6 +8,7 @@
 
 #include <csignal>
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 
 #include "platform/process.h"
@@ -52,15 +53,23 @@ public:
 // that holds `inside` (a page in the middle of a long text, or of the room
 // kept for it to grow into), as the desktop's request comes while the player
 // works through that text; until then, and after, as Termination_Requested.
-// The page must lie wholly in memory the test's strings hold. One at a time.
+// From the request on, the pages that hold `watched` (when given: one
+// before and one after it in that text) tell whether anything reads them:
+// long work that stops between its pieces, whichever way a piece is copied,
+// reaches neither. Each page must lie wholly in memory the test's strings
+// hold. One at a time.
 class Termination_Requested_At_Touch {
 public:
-  explicit Termination_Requested_At_Touch(const void* inside) {
+  explicit Termination_Requested_At_Touch(const void* inside,
+                                          std::initializer_list<const void*> watched = {}) {
     Process_Catch_Termination();
-    const uintptr_t size = uintptr_t(sysconf(_SC_PAGESIZE));
-    page_ = reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(inside) & ~(size - 1));
-    page_size_ = size;
+    page_size_ = uintptr_t(sysconf(_SC_PAGESIZE));
+    page_ = Page_Of(inside);
+    watched_count_ = 0;
+    for (const void* at : watched)
+      if (watched_count_ < Most_Watched) watched_[watched_count_++] = Page_Of(at);
     touched_ = 0;
+    watched_touched_ = 0;
     struct sigaction action = {};
     action.sa_sigaction = On_Fault;
     action.sa_flags = SA_SIGINFO;
@@ -70,6 +79,7 @@ public:
   }
   ~Termination_Requested_At_Touch() {
     mprotect(page_, page_size_, PROT_READ | PROT_WRITE);
+    for (size_t i = 0; i < watched_count_; ++i) mprotect(watched_[i], page_size_, PROT_READ | PROT_WRITE);
     sigaction(SIGSEGV, &old_action_, nullptr);
     Process_Catch_Termination(); // the request is forgotten
     std::signal(SIGTERM, SIG_DFL);
@@ -79,20 +89,37 @@ public:
   Termination_Requested_At_Touch& operator=(const Termination_Requested_At_Touch&) = delete;
   // True once the page was touched (and the request came).
   static bool Touched() { return touched_ != 0; }
+  // True when a watched page was touched after the request.
+  static bool Watched_Touched() { return watched_touched_ != 0; }
 
 private:
+  static constexpr size_t Most_Watched = 2;
+  static char* Page_Of(const void* at) {
+    return reinterpret_cast<char*>(reinterpret_cast<uintptr_t>(at) & ~(page_size_ - 1));
+  }
+  static bool On(const char* page, const char* at) { return at >= page && at < page + page_size_; }
   static void On_Fault(int, siginfo_t* info, void*) {
     char* const at = static_cast<char*>(info->si_addr);
-    if (at >= page_ && at < page_ + page_size_) {
+    if (On(page_, at)) {
       mprotect(page_, page_size_, PROT_READ | PROT_WRITE);
+      for (size_t i = 0; i < watched_count_; ++i) mprotect(watched_[i], page_size_, PROT_NONE);
       touched_ = 1;
       std::raise(SIGTERM);
       return; // the access is made again, now allowed
     }
+    for (size_t i = 0; i < watched_count_; ++i)
+      if (On(watched_[i], at)) {
+        mprotect(watched_[i], page_size_, PROT_READ | PROT_WRITE);
+        watched_touched_ = 1;
+        return;
+      }
     sigaction(SIGSEGV, &old_action_, nullptr); // any other fault is a fault
   }
   static inline char* page_ = nullptr;
+  static inline char* watched_[Most_Watched] = {};
+  static inline size_t watched_count_ = 0;
   static inline size_t page_size_ = 0;
   static inline struct sigaction old_action_ = {};
   static inline volatile std::sig_atomic_t touched_ = 0;
+  static inline volatile std::sig_atomic_t watched_touched_ = 0;
 };

@@ -71,6 +71,15 @@ std::vector<Event_Command> Lines_S2(int doublings, size_t shorter = 0) {
           C(498)};
 }
 
+// S2 of 16 MiB less 16 KiB of escapes, which draw nothing: a show of it
+// costs what the copies, comparisons and searches on the way to its layout
+// cost.
+std::vector<Event_Command> Escapes_S2() {
+  std::string typed;
+  for (int i = 0; i < 341; ++i) typed += "\\A+"; // 1,023 bytes once expanded
+  return {C(122, {S2, Flags(0, 0), 0}, {typed}), C(179, {14}), C(122, {S2, Flags(1, 1), S2}, {}, 1), C(498)};
+}
+
 // S10, S11, ... := 8,000 strings of 32,000 bytes (the longest a save keeps): 256 MB.
 std::vector<Event_Command> Saved_Strings() {
   return {C(122, {S2, Flags(0, 0), 0}, {std::string(32000, 's')}),
@@ -135,6 +144,10 @@ std::vector<Game> Games() {
        Endless(long_lines_picture, {C(180, {1})})},
       {"picture_shows", "S2 of 16 MiB shown as the text of picture 1 again at every frame",
        Endless(long_s2,
+               {C(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\s[2]"}), C(180, {1})})},
+      {"picture_copy",
+       "S2 of 16 MiB of escapes, which draw nothing, shown as the text of picture 1 at every frame",
+       Endless(Escapes_S2(),
                {C(150, {0x20, 1, 0, 0, 0, 0, 255, 0, 0, 100, 0, 0, 0x646464, 0}, {"\\s[2]"}), C(180, {1})})},
       {"message", "S2 of 16 MiB less 16 KiB shown as a message at once, closing itself, for ever",
        Endless(Long_S2(1023), {C(101, {}, {"\\>\\s[2]\\^"})})},

@@ -7,6 +7,7 @@
 #include "pictures/screen_state.h"
 #include "shell/game_ini.h"
 #include "shell/runtime_state.h"
+#include "text/long_text.h"
 #include "text/message_window.h"
 #include "text/text_codes.h"
 #include "text/text_expand.h"
@@ -23,11 +24,11 @@ bool Window_Text_Pending() {
 
 } // namespace
 
-void Event_Interpreter::Queue_Message_Text(const std::string& text) {
+void Event_Interpreter::Queue_Message_Text(std::string text) {
   Runtime_State& rs = The_Runtime_State;
   Waiting_Message = 1;
   rs.Link_Message_Window(1, this);
-  rs.pending_message_text = text.empty() ? std::string(" ") : text;
+  rs.pending_message_text = text.empty() ? std::string(" ") : std::move(text);
 }
 
 bool Event_Interpreter::Setup_Choices(const Event_Command& command) {
@@ -44,7 +45,9 @@ bool Event_Interpreter::Setup_Choices(const Event_Command& command) {
     std::string text = Expand_Text_Codes(Map_Event_Id, Common_Event_Id, Start_Map_Id, false, false, nullptr,
                                          nullptr, false, command.strings[i]);
     if (!text.empty()) all_empty = false;
-    rs.pending_choice_text += text;
+    // A long text is appended in pieces: asked to end meanwhile, the list
+    // holds what it holds by then.
+    Append_Long_Text(rs.pending_choice_text, text);
     rs.pending_choice_text += '\n';
     rs.choice_text_slots[i] = std::move(text);
   }
@@ -66,14 +69,18 @@ bool Event_Interpreter::Command_Show_Message() {
   Runtime_State& rs = The_Runtime_State;
   if (Window_Text_Pending()) return false;
   Screen_State& ss = The_Screen_State;
-  const std::string text =
-      Expand_Text_Codes(Map_Event_Id, Common_Event_Id, Start_Map_Id, false, true, &ss.system_texts[0],
-                        &ss.system_texts[1], true, String_Argument(0));
-  Queue_Message_Text(text);
-  rs.last_message_text = text;
+  std::string text = Expand_Text_Codes(Map_Event_Id, Common_Event_Id, Start_Map_Id, false, true,
+                                       &ss.system_texts[0], &ss.system_texts[1], true, String_Argument(0));
+  // A long text is copied and turned plain in pieces: asked to end
+  // meanwhile, the last message is empty and the clipboard keeps its text.
+  Copy_Long_Text(rs.last_message_text, text);
   rs.captured_message_delay = ss.window_value;
-  if (The_Config_Settings.MainText_to_ClipBoard >= 1 && The_Config_Settings.ClipBoard_Use >= 1)
-    Set_Clipboard_Text(Escaped_To_Plain_Text(text));
+  if (The_Config_Settings.MainText_to_ClipBoard >= 1 && The_Config_Settings.ClipBoard_Use >= 1) {
+    bool whole = false;
+    const std::string plain = Escaped_To_Plain_Text_Start(text, std::string::npos, &whole);
+    if (whole) Set_Clipboard_Text(plain);
+  }
+  Queue_Message_Text(std::move(text));
   rs.message_forced_close = 0;
   if (Commands && Line + 1 >= 0 && size_t(Line) + 1 < Commands->size() &&
       (*Commands)[size_t(Line) + 1].Code() == 102) {

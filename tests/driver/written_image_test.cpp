@@ -1,0 +1,156 @@
+// Images named in text (a string picture's, a message's, a choice's) after a
+// script writes their file anew: every text that shows the name from then
+// on shows what the file holds now, however the file was written.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/window.h"
+#include "shell/error_display.h"
+#include "shell/globals.h"
+#include "shell/screen_metrics.h"
+#include "support/demo_png.h"
+#include "support/event_writer.h"
+#include "support/game_fixture.h"
+#include "support/http_test_server.h"
+#include "support/small_game.h"
+#include "text/text_draw.h"
+#include "variables/variable_store.h"
+
+namespace {
+
+constexpr int32_t Done = 2000000;    // the start event has begun its one run
+constexpr int32_t Written = 2000001; // the file was written
+constexpr int Old_Width = 4, New_Width = 24;
+const std::string Image_Text = "\\img[Picture/a.png]";
+
+std::vector<std::string> Reports;
+void Record_Report(const std::string& line1, const std::string& line2, const std::string& line3) {
+  Reports.push_back(line1 + "\n" + line2 + "\n" + line3);
+}
+
+// Command 150: string picture `id` at (x, y), top-left anchor, at once.
+Event_Command Show_Text(int32_t id, int32_t x, int32_t y, const std::string& text) {
+  return Make_Event_Command(150, {2 << 4, id, 0, 1, 1, 1, 255, x, y, 100, 0, 0, 0x646464, 0}, {text});
+}
+// Command 150: picture `id` moved to (x, y) at once.
+Event_Command Move_To(int32_t id, int32_t x, int32_t y) {
+  return Make_Event_Command(150, {1, id, 0, 0, 0, 255, 255, x, y, 100, 0, 0, 0x646464, 0});
+}
+Event_Command Erase(int32_t id) { return Make_Event_Command(150, {2, id, 0}); }
+
+// The widths the text's image of the file is drawn at.
+std::vector<float> Image_Widths(const std::vector<Text_Draw_Call>& calls) {
+  std::vector<float> widths;
+  for (const Text_Draw_Call& call : calls)
+    if (call.kind == 2 && call.text == "Picture/a.png") widths.push_back(call.width);
+  return widths;
+}
+
+} // namespace
+
+// String picture 1 shows the image of Picture/a.png (4 px wide) in its
+// text, which puts the image in the graphic cache. A script then writes
+// another image over the file (a copy, a copy of the extended file
+// operations, a download, a screen capture, a copy of a file that is no
+// image) and shows the name again: it
+// moves picture 1 (laid out again), or erases it before the write and shows
+// the name in a new string picture, a message or a choice. What is drawn at
+// every drawing after the write is the image the file holds now (24 px
+// wide, or as wide as the screen for a capture); a file that is no image
+// any more is reported once and draws nothing.
+TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
+  ASSERT_TRUE(Demo_Canvas(New_Width, New_Width, 0xFF00FF00).Save_Png(folder + "new.png"));
+  Test_Server server({{"/new.png", Reply(Read_File("new.png"), "image/png")}});
+  constexpr int Screen = -1, None = 0;
+  struct Write {
+    const char* name;
+    Event_Command command;
+    int width; // of the new image; Screen: the screen's; None: no image, reported
+  };
+  const Write writes[] = {
+      {"a copy", Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/a.png"}), New_Width},
+      {"a copy of the extended operations", Make_Event_Command(10001, {18}, {"new.png>>Data/Picture/a.png"}),
+       New_Width},
+      {"a download", Make_Event_Command(260, {2, 0, 0}, {server.Url("/new.png"), "Data/Picture/a.png"}),
+       New_Width},
+      {"a screen capture", Make_Event_Command(1000, {4}, {"Data/Picture/a.png"}), Screen},
+      {"a copy of a file that is no image",
+       Make_Event_Command(1000, {2}, {"broken.png", "Data/Picture/a.png"}), None},
+  };
+  struct Reader {
+    const char* name;
+    bool erased; // picture 1 is erased before the write
+    Event_Command after;
+  };
+  const Reader readers[] = {
+      {"the string picture moved", false, Move_To(1, 10, 20)},
+      {"a string picture shown afresh", true, Show_Text(2, 10, 10, Image_Text)},
+      {"a message", true, Make_Event_Command(101, {}, {Image_Text})},
+      {"a choice", true, Make_Event_Command(102, {2}, {Image_Text, "no"})},
+  };
+  for (const Write& w : writes)
+    for (const Reader& r : readers) {
+      const std::string name = std::string(r.name) + " after " + w.name;
+      TearDown();
+      SetUp();
+      ASSERT_TRUE(Demo_Canvas(New_Width, New_Width, 0xFF00FF00).Save_Png(folder + "new.png")) << name;
+      Write_File("broken.png", "no image");
+      ASSERT_TRUE(Demo_Canvas(Old_Width, Old_Width, 0xFFFF0000).Save_Png(folder + "Data/Picture/a.png"))
+          << name;
+      std::vector<Event_Command> script = {Show_Text(1, 10, 10, Image_Text), Make_Event_Command(180, {3})};
+      if (r.erased) script.push_back(Erase(1));
+      script.push_back(w.command);
+      script.push_back(Make_Event_Command(121, {Written, 1, 0, 0}));
+      script.push_back(r.after);
+      ASSERT_TRUE(Write_Small_Game(folder, {}, Default_Game_Dat(), Plain_System_Database())) << name;
+      ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Start.mps", Map_Of({Start_Once_Event(Done, script)})))
+          << name;
+
+      // The drawings before the write, and those after it.
+      static std::vector<Text_Draw_Call> calls, before;
+      static int after_frames, screen_width;
+      calls.clear();
+      before.clear();
+      after_frames = 0;
+      Text_Draw_Trace = &calls;
+      Reports.clear();
+      Set_Error_Report_Listener(Record_Report);
+      Frame_Loop_Test_Hook = [] {
+        screen_width = The_Screen_Metrics.width;
+        if (The_Variable_Store.Get_Number(Written) != 1) {
+          before.insert(before.end(), calls.begin(), calls.end());
+          calls.clear();
+        } else if (++after_frames == 60) {
+          Window_Test_Request_Close();
+        }
+      };
+      EXPECT_EQ(Run_Game(), 0) << name;
+      Frame_Loop_Test_Hook = nullptr;
+      Text_Draw_Trace = nullptr;
+      Set_Error_Report_Listener(nullptr);
+
+      const std::vector<float> old_widths = Image_Widths(before), new_widths = Image_Widths(calls);
+      ASSERT_FALSE(old_widths.empty()) << name << ": the image was drawn before the write";
+      if (w.width == None) {
+        // Reported once, as a text that names such a file is: by the image
+        // loader, and by the text.
+        EXPECT_TRUE(new_widths.empty()) << name << ": the old image is drawn";
+        EXPECT_EQ(Reports.size(), 2u) << name;
+        for (const std::string& report : Reports)
+          EXPECT_NE(report.find("Picture/a.png"), std::string::npos) << name << ": " << report;
+        continue;
+      }
+      ASSERT_FALSE(new_widths.empty()) << name << ": the image was drawn after the write";
+      // The width drawn for a pixel of the image (the window scale), from
+      // its first drawing: a download lands while the script still waits
+      // for its end.
+      const float unit = old_widths.front() / Old_Width;
+      const float expected = unit * float(w.width == Screen ? screen_width : w.width);
+      for (float width : new_widths) EXPECT_EQ(width, expected) << name;
+      for (const std::string& report : Reports) ADD_FAILURE() << name << ": " << report;
+    }
+}
