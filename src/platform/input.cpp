@@ -455,11 +455,16 @@ void Input_Script_Set_Print_Screen(bool down) { input.script_print_screen = down
 
 void Input_Handle_Event(const void* sdl_event) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
+  const int k =
+      e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ? Key_Index_From_Scancode(e.key.keysym.scancode) : 0;
+  // A key that went down while a box took it is the box's until it is let
+  // go: held on after the box, it repeats, and the repeats are no presses,
+  // neither of the game's keys nor of a text entry line's.
+  if (e.type == SDL_KEYDOWN && e.key.repeat && !input.keys[k]) return;
   Text_Input_Handle_Event(sdl_event);
   switch (e.type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP: {
-    int k = Key_Index_From_Scancode(e.key.keysym.scancode);
     if (k > 0) {
       input.keys[k] = e.type == SDL_KEYDOWN ? 1 : 0;
       if (e.type == SDL_KEYDOWN) input.pressed_in_pump[k] = 1;
