@@ -243,11 +243,19 @@ void Handle_Window_Event(const SDL_Event& event, const std::function<void(const 
 }
 
 // Handles the events that are there, then presents the last frame again
-// where the window was uncovered.
-void Serve_Pending_Events(const std::function<void(const void*)>& take) {
+// where the window was uncovered. A wait that takes the input (a box) asks
+// `done` before every event, and takes none after the one that ends it: the
+// person meant those for the game. True when it so ended.
+bool Serve_Pending_Events(const std::function<bool()>& done, const std::function<void(const void*)>& take) {
+  const bool asks_each = take && done;
+  bool finished = asks_each && done();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle_Window_Event(event, take);
+  while (!finished && SDL_PollEvent(&event)) {
+    Handle_Window_Event(event, take);
+    finished = asks_each && done();
+  }
   if (service.repaint_pending) Repaint_Last_Frame();
+  return finished;
 }
 
 // A game that does not run in the background stops while its window has no
@@ -478,7 +486,7 @@ bool Window_Must_End() {
 
 int Message_Process() {
   if (!service.initialised) return Window_Must_End() ? -1 : 0;
-  Serve_Pending_Events({});
+  Serve_Pending_Events({}, {});
   // Without the focus the game's frames stop here until it comes back.
   if (!service.active && Pauses_Without_Focus())
     Window_Wait_Us(Window_Wait_Forever, [] { return service.active || !Pauses_Without_Focus(); });
@@ -489,9 +497,9 @@ bool Window_Wait_Us(int64_t us, const std::function<bool()>& done,
                     const std::function<void(const void*)>& take) {
   const int64_t deadline = us == Window_Wait_Forever ? us : Time_Get_Now_Us() + std::max<int64_t>(0, us);
   for (;;) {
-    if (service.initialised) Serve_Pending_Events(take);
+    const bool answered = service.initialised && Serve_Pending_Events(done, take);
     if (Window_Must_End()) return false;
-    if (done && done()) return true;
+    if (answered || (done && done())) return true;
     const int64_t left =
         deadline == Window_Wait_Forever ? Window_Wait_Slice_Us : deadline - Time_Get_Now_Us();
     if (left <= 0) return true;
