@@ -505,12 +505,13 @@ bool Window_Wait_Us(int64_t us, const std::function<bool()>& done,
     if (left <= 0) return true;
     const int64_t slice = std::min(left, Window_Wait_Slice_Us);
     // Without a window, or on a virtual clock (its waits take no real time),
-    // the time passes on the clock; else the wait ends at the next event.
-    SDL_Event event;
+    // the time passes on the clock; else the wait ends at the next event,
+    // left to the next pass: a wait that takes the input asks `done` before
+    // it (the wait may have ended meanwhile, as a box's process does).
     if (!service.initialised || Virtual_Clock_Enabled())
       Time_Wait_Us(slice);
-    else if (SDL_WaitEventTimeout(&event, int((slice + 999) / 1000)))
-      Handle_Window_Event(event, take);
+    else
+      SDL_WaitEventTimeout(nullptr, int((slice + 999) / 1000));
   }
 }
 
