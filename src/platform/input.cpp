@@ -525,9 +525,20 @@ void Input_Release_All() {
   input.wheel = 0;
 }
 
+namespace {
+
+// Nothing held, no tap waiting to be read: the window library starts, or
+// ends, with no device doing anything.
+void Forget_The_Devices() {
+  Input_Release_All();
+  Input_Taps_Read();
+}
+
+} // namespace
+
 void Input_Library_Init() {
   Build_Scancode_Table();
-  Input_Release_All();
+  Forget_The_Devices();
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
     for (int i = 0; i < SDL_NumJoysticks(); ++i) Open_Pad(i);
   SDL_ShowCursor(input.cursor_visible ? SDL_ENABLE : SDL_DISABLE);
@@ -536,5 +547,5 @@ void Input_Library_Init() {
 void Input_Library_End() {
   for (SDL_GameController* c : input.pads) SDL_GameControllerClose(c);
   input.pads.clear();
-  Input_Release_All();
+  Forget_The_Devices();
 }
