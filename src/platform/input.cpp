@@ -455,11 +455,16 @@ void Input_Script_Set_Print_Screen(bool down) { input.script_print_screen = down
 
 void Input_Handle_Event(const void* sdl_event) {
   const SDL_Event& e = *static_cast<const SDL_Event*>(sdl_event);
+  const int k =
+      e.type == SDL_KEYDOWN || e.type == SDL_KEYUP ? Key_Index_From_Scancode(e.key.keysym.scancode) : 0;
+  // A key that went down while a box took it is the box's until it is let
+  // go: held on after the box, it repeats, and the repeats are no presses,
+  // neither of the game's keys nor of a text entry line's.
+  if (e.type == SDL_KEYDOWN && e.key.repeat && !input.keys[k]) return;
   Text_Input_Handle_Event(sdl_event);
   switch (e.type) {
   case SDL_KEYDOWN:
   case SDL_KEYUP: {
-    int k = Key_Index_From_Scancode(e.key.keysym.scancode);
     if (k > 0) {
       input.keys[k] = e.type == SDL_KEYDOWN ? 1 : 0;
       if (e.type == SDL_KEYDOWN) input.pressed_in_pump[k] = 1;
@@ -520,9 +525,20 @@ void Input_Release_All() {
   input.wheel = 0;
 }
 
+namespace {
+
+// Nothing held, no tap waiting to be read: the window library starts, or
+// ends, with no device doing anything.
+void Forget_The_Devices() {
+  Input_Release_All();
+  Input_Taps_Read();
+}
+
+} // namespace
+
 void Input_Library_Init() {
   Build_Scancode_Table();
-  Input_Release_All();
+  Forget_The_Devices();
   if (SDL_WasInit(SDL_INIT_GAMECONTROLLER))
     for (int i = 0; i < SDL_NumJoysticks(); ++i) Open_Pad(i);
   SDL_ShowCursor(input.cursor_visible ? SDL_ENABLE : SDL_DISABLE);
@@ -531,5 +547,5 @@ void Input_Library_Init() {
 void Input_Library_End() {
   for (SDL_GameController* c : input.pads) SDL_GameControllerClose(c);
   input.pads.clear();
-  Input_Release_All();
+  Forget_The_Devices();
 }

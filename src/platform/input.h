@@ -262,7 +262,9 @@ void Pad_Map_Xinput(const Pad_Raw_State& raw, Joypad_Xinput_State* state);
 int Pad_Map_Input_Bits(const Pad_Raw_State& raw, double dead_zone);
 
 // Called by the window's event pump (window.cpp): SDL events into the state.
-// A wheel turned while the window has no focus is dropped.
+// A wheel turned while the window has no focus is dropped, and so are the
+// repeats of a key that went down while a box took it (the key acts in the
+// game once it is pressed again).
 void Input_Handle_Event(const void* sdl_event);
 // Called by the event pump for an input event that a wait takes in place of
 // the game (a box's keys and clicks): what the devices stop doing (a key or

@@ -342,12 +342,20 @@ void Handle_Window_Event(const SDL_Event& event, const std::function<void(const 
 }
 
 // Handles the events that are there, then presents the last frame again
-// where the window was uncovered.
-void Serve_Pending_Events(const std::function<void(const void*)>& take) {
+// where the window was uncovered. A wait that takes the input (a box) asks
+// `done` before every event, and takes none after the one that ends it: the
+// person meant those for the game. True when it so ended.
+bool Serve_Pending_Events(const std::function<bool()>& done, const std::function<void(const void*)>& take) {
+  const bool asks_each = take && done;
+  bool finished = asks_each && done();
   SDL_Event event;
-  while (SDL_PollEvent(&event)) Handle_Window_Event(event, take);
+  while (!finished && SDL_PollEvent(&event)) {
+    Handle_Window_Event(event, take);
+    finished = asks_each && done();
+  }
   Note_Served();
   if (service.repaint_pending) Repaint_Last_Frame();
+  return finished;
 }
 
 // A game that does not run in the background stops while its window has no
@@ -599,7 +607,7 @@ int Window_Set_Display_Lost_Handler(Window_Display_Lost_Handler handler) {
 
 int Message_Process() {
   if (!service.initialised) return Window_Must_End() ? -1 : 0;
-  Serve_Pending_Events({});
+  Serve_Pending_Events({}, {});
   // Without the focus the game's frames stop here until it comes back.
   if (!service.active && Pauses_Without_Focus())
     Window_Wait_Us(Window_Wait_Forever, [] { return service.active || !Pauses_Without_Focus(); });
@@ -610,20 +618,21 @@ bool Window_Wait_Us(int64_t us, const std::function<bool()>& done,
                     const std::function<void(const void*)>& take) {
   const int64_t deadline = us == Window_Wait_Forever ? us : Time_Get_Now_Us() + std::max<int64_t>(0, us);
   for (;;) {
-    if (service.initialised) Serve_Pending_Events(take);
+    const bool answered = service.initialised && Serve_Pending_Events(done, take);
     if (Window_Must_End()) return false;
-    if (done && done()) return true;
+    if (answered || (done && done())) return true;
     const int64_t left =
         deadline == Window_Wait_Forever ? Window_Wait_Slice_Us : deadline - Time_Get_Now_Us();
     if (left <= 0) return true;
     const int64_t slice = std::min(left, Window_Wait_Slice_Us);
     // Without a window, or on a virtual clock (its waits take no real time),
-    // the time passes on the clock; else the wait ends at the next event.
-    SDL_Event event;
+    // the time passes on the clock; else the wait ends at the next event,
+    // left to the next pass: a wait that takes the input asks `done` before
+    // it (the wait may have ended meanwhile, as a box's process does).
     if (!service.initialised || Virtual_Clock_Enabled())
       Time_Wait_Us(slice);
-    else if (SDL_WaitEventTimeout(&event, int((slice + 999) / 1000)))
-      Handle_Window_Event(event, take);
+    else
+      SDL_WaitEventTimeout(nullptr, int((slice + 999) / 1000));
   }
 }
 

@@ -104,11 +104,13 @@ int Window_Set_Display_Lost_Handler(Window_Display_Lost_Handler handler);
 // clock (Window_Wait_Forever: no limit) it serves the window: its events are
 // handled as Message_Process handles them, and a window that was uncovered
 // or restored gets the last frame again. True when the time is up or `done`
-// says so (asked after every event and every slice); false as soon as the
-// program must end, within a slice of the request or the close. `take`, when
-// given, receives the input events (an SDL_Event*: keys, text, mouse, pads)
-// in place of the game: a box's own keys. The releases, the pointer's moves
-// and the pads that come and go reach the input state as well.
+// says so (asked after the events that are there and after every slice);
+// false as soon as the program must end, within a slice of the request or
+// the close. `take`, when given, receives the input events (an SDL_Event*:
+// keys, text, mouse, pads) in place of the game: a box's own keys. `done` is
+// then asked after every event, and the events after the one that ends the
+// wait are the game's. The releases, the pointer's moves and the pads that
+// come and go reach the input state as well.
 constexpr int64_t Window_Wait_Forever = INT64_MAX;
 // A request to end does not wake a wait for window events: the wait looks
 // at least this often.

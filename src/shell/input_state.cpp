@@ -107,6 +107,11 @@ void Input_State::Probe_Pad() {
 }
 
 void Input_State::Update_Input() {
+  // The notches the wheel turned since the previous update: they count in
+  // this update or never, so that a turn made while the wheel does not
+  // count (the mouse forbidden, a simulated wheel, a replay) does not
+  // arrive all at once when it counts again.
+  const int turned = Mouse_Get_Wheel(1);
   // 1. A finished playback waits for the frame loop to leave it.
   if (Replay_Playing && Replay_Ended) return;
   const Input_Settings set = Current_Input_Settings();
@@ -234,9 +239,8 @@ void Input_State::Update_Input() {
     if (sim_wheel_on) {
       wheel = sim_wheel;
     } else if (read) {
-      wheel = Mouse_Get_Wheel(1);
       // A turn made in another window does not arrive with the focus.
-      if (!(h.active_1 && h.active_2)) wheel = 0;
+      wheel = h.active_1 && h.active_2 ? turned : 0;
     } else {
       wheel = 0;
     }

@@ -2,10 +2,14 @@
 // key or mouse button held when the box opened and let go while it is up
 // reads as released after it, the pointer is where it went, and a pad
 // unplugged or plugged in while it is up is seen. A key or button held since
-// before the box does not act in it. Each box (the one drawn in the game's
-// window, and the desktop's) on a private X server, with real key, button
-// and pointer events sent through the server's test extension, and a
-// virtual pad that comes and goes.
+// before the box does not act in it, and one pressed in the box does not act
+// in the game until it is pressed again (neither its key repeats nor its
+// being held). Each box (the one drawn in the game's window, and the
+// desktop's) on a private X server, with real key, button and pointer events
+// sent through the server's test extension, and a virtual pad that comes and
+// goes. The desktop's box has the keyboard in a window of its own, and
+// answers on the release of a key pressed in it: no key of it is held after
+// it.
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
@@ -100,12 +104,25 @@ bool Reads_Held(int index) {
 
 enum class Box { Drawn, Desktop };
 enum class Held {
-  Key,          // the right arrow held through the box, let go in it
-  Decision_Key, // Enter held through the box (it repeats), let go in it
-  Button,       // the left button held through the box, let go in it
-  Pointer,      // the pointer moved while the box is up
-  Pad_Removed,  // a pad plugged in before the box, unplugged in it
-  Pad_Added,    // a pad plugged in while the box is up
+  Key,            // the right arrow held through the box, let go in it
+  Decision_Key,   // Enter held through the box (it repeats), let go in it
+  Button,         // the left button held through the box, let go in it
+  Pointer,        // the pointer moved while the box is up
+  Pad_Removed,    // a pad plugged in before the box, unplugged in it
+  Pad_Added,      // a pad plugged in while the box is up
+  Pressed_Key,    // the right arrow pressed in the box, held after it (the box answered by a click)
+  Answer_Held,    // Enter pressed in the box to answer it, held after it
+  Pressed_Button, // the right button pressed in the box, held after it
+  Focus_Lost,     // the right arrow held through the box, let go while another window has the focus
+};
+
+// What the person holds after the box: a key (an X key symbol and its key
+// table index) or, where the key is 0, a mouse button (X's number and its
+// bit of Mouse_Get_Buttons).
+struct Held_After {
+  KeySym key;
+  unsigned button;
+  int index;
 };
 
 } // namespace
@@ -138,6 +155,13 @@ TEST(Box_Input_Test, WhatTheDevicesDoWhileABoxIsUpReachesTheGame) {
       {"drawn box, the pointer moved", Box::Drawn, Held::Pointer, Message_Box_Answer_Ok},
       {"drawn box, a pad unplugged", Box::Drawn, Held::Pad_Removed, Message_Box_Answer_Ok},
       {"drawn box, a pad plugged in", Box::Drawn, Held::Pad_Added, Message_Box_Answer_Ok},
+      {"drawn box, a key pressed in it and held after it", Box::Drawn, Held::Pressed_Key,
+       Message_Box_Answer_Cancel},
+      {"drawn box, the answer's key held after it", Box::Drawn, Held::Answer_Held, Message_Box_Answer_Ok},
+      {"drawn box, a button pressed in it and held after it", Box::Drawn, Held::Pressed_Button,
+       Message_Box_Answer_Ok},
+      {"drawn box, a key held through it, let go without the focus", Box::Drawn, Held::Focus_Lost,
+       Message_Box_Answer_Ok},
       {"desktop box, a key held through it", Box::Desktop, Held::Key, Message_Box_Answer_Ok},
       {"desktop box, a button held through it", Box::Desktop, Held::Button, Message_Box_Answer_Ok},
       {"desktop box, a pad unplugged", Box::Desktop, Held::Pad_Removed, Message_Box_Answer_Ok},
@@ -153,6 +177,7 @@ TEST(Box_Input_Test, WhatTheDevicesDoWhileABoxIsUpReachesTheGame) {
     int pad = -1;
     switch (c.held) {
     case Held::Key:
+    case Held::Focus_Lost:
       w.Key(XK_Right, true);
       ASSERT_TRUE(X_Game_Window::Pump_Until([] { return Reads_Held(Key_Right); }));
       break;
@@ -169,7 +194,10 @@ TEST(Box_Input_Test, WhatTheDevicesDoWhileABoxIsUpReachesTheGame) {
       ASSERT_TRUE(X_Game_Window::Pump_Until([] { return Joypad_Get_Count() == 1; }));
       break;
     case Held::Pointer:
-    case Held::Pad_Added: break;
+    case Held::Pad_Added:
+    case Held::Pressed_Key:
+    case Held::Answer_Held:
+    case Held::Pressed_Button: break;
     }
     Input_Taps_Read(); // the game read its frame's input
 
@@ -199,6 +227,14 @@ TEST(Box_Input_Test, WhatTheDevicesDoWhileABoxIsUpReachesTheGame) {
       case Held::Pointer: w.Move_To(w.Game(), 40, 30); break;
       case Held::Pad_Removed: SDL_JoystickDetachVirtual(pad); break;
       case Held::Pad_Added: pad = Plug_Pad(); break;
+      case Held::Pressed_Key: w.Key(XK_Right, true); break;
+      case Held::Answer_Held: break;
+      case Held::Pressed_Button: w.Button(3, true); break;
+      case Held::Focus_Lost:
+        w.Focus(None);
+        w.Key(XK_Right, false);
+        w.Focus(w.Game());
+        break;
       }
       // A moment later, the answer.
       std::this_thread::sleep_for(std::chrono::milliseconds(100));
@@ -210,10 +246,14 @@ TEST(Box_Input_Test, WhatTheDevicesDoWhileABoxIsUpReachesTheGame) {
         w.Move_To(desktop_box, x, y);
         w.Button(1, true);
         w.Button(1, false);
+      } else if (c.held == Held::Pressed_Key) {
+        // A click on Cancel (under the pointer): the arrow goes on repeating.
+        w.Button(1, true);
+        w.Button(1, false);
       } else {
         const KeySym answer = c.held == Held::Decision_Key ? XK_Escape : XK_Return;
         w.Key(answer, true);
-        w.Key(answer, false);
+        if (c.held != Held::Answer_Held) w.Key(answer, false);
       }
     });
     const int answer = Message_Box(Text, Caption, drawn ? Message_Box_Ok_Cancel : Message_Box_Ok);
@@ -221,10 +261,35 @@ TEST(Box_Input_Test, WhatTheDevicesDoWhileABoxIsUpReachesTheGame) {
     EXPECT_TRUE(shown) << "the box did not show";
     EXPECT_EQ(answer, c.answer);
 
-    // After the box, and a pump later.
-    X_Game_Window::Pump_For(std::chrono::milliseconds(150));
+    // After the box, and pumps later: longer than a held key takes to repeat.
+    X_Game_Window::Pump_For(std::chrono::milliseconds(300));
     switch (c.held) {
     case Held::Key: EXPECT_FALSE(Reads_Held(Key_Right)) << "let go in the box, still held"; break;
+    case Held::Focus_Lost:
+      EXPECT_TRUE(Window_Is_Active());
+      EXPECT_FALSE(Reads_Held(Key_Right)) << "let go without the focus, still held";
+      break;
+    case Held::Pressed_Key:
+    case Held::Answer_Held:
+    case Held::Pressed_Button: {
+      const Held_After held = c.held == Held::Pressed_Key   ? Held_After{XK_Right, 0, Key_Right}
+                              : c.held == Held::Answer_Held ? Held_After{XK_Return, 0, Key_Return}
+                                                            : Held_After{0, 3, 2};
+      auto reads = [&] {
+        return held.key ? Reads_Held(held.index) : (Mouse_Get_Buttons() & held.index) != 0;
+      };
+      auto press = [&](bool down) { held.key ? w.Key(held.key, down) : w.Button(held.button, down); };
+      EXPECT_FALSE(reads()) << "pressed in the box, it acts in the game after it";
+      // Let go, and a moment later pressed again: now the game's.
+      press(false);
+      X_Game_Window::Pump_For(std::chrono::milliseconds(50));
+      Input_Taps_Read();
+      press(true);
+      EXPECT_TRUE(X_Game_Window::Pump_Until(reads)) << "pressed again after the box, not seen";
+      press(false);
+      X_Game_Window::Pump_For(std::chrono::milliseconds(50));
+      break;
+    }
     case Held::Decision_Key: EXPECT_FALSE(Reads_Held(Key_Return)) << "let go in the box, still held"; break;
     case Held::Button: EXPECT_EQ(Mouse_Get_Buttons() & 1, 0) << "let go in the box, still held"; break;
     case Held::Pointer: {

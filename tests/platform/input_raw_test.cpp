@@ -389,3 +389,25 @@ TEST_F(Input_Raw_Test, TapShorterThanAFrameIsSeenOnce) {
   Key_Get_State_All(keys);
   EXPECT_EQ(keys[Key_Left_Windows], 0);
 }
+
+TEST_F(Input_Raw_Test, ARestartOfTheWindowLibraryForgetsWhatTheDevicesDid) {
+  // A key and a button pressed, and the wheel turned, in a pump that no
+  // input state read: a fresh start of the library reads none of them.
+  Push_Key(SDL_SCANCODE_SPACE, true);
+  SDL_Event e{};
+  e.type = SDL_MOUSEBUTTONDOWN;
+  e.button.button = SDL_BUTTON_LEFT;
+  SDL_PushEvent(&e);
+  e = SDL_Event{};
+  e.type = SDL_MOUSEWHEEL;
+  e.wheel.y = 2;
+  SDL_PushEvent(&e);
+  Message_Process();
+  Library_End();
+  ASSERT_EQ(Library_Init(), 0);
+  uint8_t keys[256];
+  Key_Get_State_All(keys);
+  EXPECT_EQ(keys[Key_Space], 0);
+  EXPECT_EQ(Mouse_Get_Buttons(), 0);
+  EXPECT_EQ(Mouse_Get_Wheel(0), 0);
+}

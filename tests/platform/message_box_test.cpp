@@ -2,6 +2,11 @@
 
 #include <SDL.h>
 
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <thread>
 #include <vector>
 
 #include "draw_golden.h"
@@ -9,7 +14,9 @@
 #include "platform/drawn_message_box.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "platform/input.h"
 #include "platform/message_box.h"
+#include "platform/text_input.h"
 #include "platform/window.h"
 
 namespace {
@@ -128,6 +135,74 @@ TEST_F(Drawn_Box_Test, AClickOnAButtonChoosesIt) {
     SDL_PushEvent(&click);
   }
   EXPECT_EQ(Message_Box("Save the game?", "Question", Message_Box_Ok_Cancel), Message_Box_Answer_Cancel);
+}
+
+// What the person does right after the answer, so soon that it waits in the
+// same pump as the answer, is the game's: the box takes nothing after its
+// answer. The answer's own key, held on after it, stays the box's.
+TEST_F(Drawn_Box_Test, WhatThePersonDoesAfterTheAnswerIsTheGames) {
+  const int line = Key_Input_Create(8, 0);
+  ASSERT_EQ(Key_Input_Activate(line), 0);
+  auto keys_read = [](int index) {
+    uint8_t keys[256] = {};
+    Key_Get_State_All(keys);
+    return keys[index] != 0;
+  };
+  auto key = [](SDL_Keycode sym, SDL_Scancode code, Uint8 repeat) {
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.sym = sym;
+    e.key.keysym.scancode = code;
+    e.key.repeat = repeat;
+    return e;
+  };
+  SDL_Event button{};
+  button.type = SDL_MOUSEBUTTONDOWN;
+  button.button.button = SDL_BUTTON_RIGHT;
+  SDL_Event wheel{};
+  wheel.type = SDL_MOUSEWHEEL;
+  wheel.wheel.y = 2;
+  SDL_Event text{};
+  text.type = SDL_TEXTINPUT;
+  std::snprintf(text.text.text, sizeof text.text.text, "a");
+
+  struct Case {
+    const char* name;
+    SDL_Event after; // right after the answer
+    std::function<bool()> seen;
+  };
+  const Case cases[] = {
+      {"a key pressed", key(SDLK_RIGHT, SDL_SCANCODE_RIGHT, 0), [&] { return keys_read(Key_Right); }},
+      {"a mouse button pressed", button, [] { return (Mouse_Get_Buttons() & 2) != 0; }},
+      {"the wheel turned", wheel, [] { return Mouse_Get_Wheel(0) == 2; }},
+      {"text typed", text, [&] { return Key_Input_Get_String(line) == "a"; }},
+      {"the answer's key repeating", key(SDLK_RETURN, SDL_SCANCODE_RETURN, 1),
+       [&] { return !keys_read(Key_Return) && Key_Input_Get_State(line) == 0; }},
+  };
+  // The answer and what comes after it arrive together: waiting before the
+  // box opens, or while it waits.
+  for (const bool while_waiting : {false, true})
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (while_waiting ? ", while the box waits" : ", before the box"));
+      Input_Release_All();
+      Input_Taps_Read();
+      Key_Input_Set_String(line, "");
+      SDL_Event events[2] = {key(SDLK_RETURN, SDL_SCANCODE_RETURN, 0), c.after};
+      auto arrive = [&] { SDL_PeepEvents(events, 2, SDL_ADDEVENT, SDL_FIRSTEVENT, SDL_LASTEVENT); };
+      std::thread person;
+      if (while_waiting)
+        person = std::thread([&] {
+          std::this_thread::sleep_for(std::chrono::milliseconds(100));
+          arrive();
+        });
+      else
+        arrive();
+      EXPECT_EQ(Message_Box("Something went wrong.", "Error", Message_Box_Ok_Cancel), Message_Box_Answer_Ok);
+      if (person.joinable()) person.join();
+      Message_Process();
+      EXPECT_TRUE(c.seen());
+    }
+  Key_Input_Delete(line);
 }
 
 TEST_F(Drawn_Box_Test, LongTextIsWrappedInsideTheScreen) {

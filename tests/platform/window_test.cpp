@@ -101,6 +101,30 @@ TEST_F(Window_Test, FocusDecidesActiveAndReleasesKeys) {
   EXPECT_TRUE(Window_Is_Active());
 }
 
+TEST_F(Window_Test, AWaitThatTakesTheInputTakesNoneAfterItIsDone) {
+  // A box's wait ends by something other than its events as well (the
+  // desktop's box ends with its process): a key pressed right after that,
+  // while the wait still waits for an event, is the game's.
+  std::atomic<bool> ended{false};
+  int taken = 0;
+  std::thread person([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    ended = true;
+    SDL_Event e{};
+    e.type = SDL_KEYDOWN;
+    e.key.keysym.scancode = SDL_SCANCODE_RIGHT;
+    SDL_PushEvent(&e);
+  });
+  EXPECT_TRUE(Window_Wait_Us(
+      Window_Wait_Forever, [&] { return ended.load(); }, [&](const void*) { ++taken; }));
+  person.join();
+  EXPECT_EQ(taken, 0);
+  Message_Process();
+  uint8_t keys[256];
+  Key_Get_State_All(keys);
+  EXPECT_EQ(keys[Key_Right], 1) << "pressed after the wait ended, the key never reached the game";
+}
+
 TEST_F(Window_Test, TitleScaleAndModeReachTheWindow) {
   Window_Set_Text("ゲーム");
   EXPECT_STREQ(SDL_GetWindowTitle(static_cast<SDL_Window*>(Window_Get_Main_Handle())), "ゲーム");

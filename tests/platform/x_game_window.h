@@ -74,8 +74,7 @@ public:
       return;
     game_ = info.info.x11.window;
     for (int i = 0; i < 50; ++i) Message_Process();
-    XSetInputFocus(x_, game_, RevertToParent, CurrentTime);
-    XSync(x_, False);
+    Focus(game_);
     Pump_For(std::chrono::milliseconds(200));
   }
   ~X_Game_Window() {
@@ -95,6 +94,12 @@ public:
   // A key of the keyboard (an X key symbol) goes down or up.
   void Key(KeySym key, bool down) {
     XTestFakeKeyEvent(x_, XKeysymToKeycode(x_, key), down ? True : False, CurrentTime);
+    XSync(x_, False);
+  }
+  // The keyboard to `window` (None: to no window), as a window manager
+  // gives it on a click.
+  void Focus(Window window) {
+    XSetInputFocus(x_, window, RevertToParent, CurrentTime);
     XSync(x_, False);
   }
   // A key held down repeats after `delay_ms`, then every `interval_ms`.

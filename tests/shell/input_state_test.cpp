@@ -478,6 +478,56 @@ TEST_F(Input_State_Test, WheelNeedsTwoActiveUpdates) {
   Window_Set_Run_In_Background(0);
 }
 
+TEST_F(Input_State_Test, AWheelTurnThatDoesNotCountWhenMadeNeverArrives) {
+  // Three notches turned in an update where the wheel does not count; the
+  // next updates, where it counts again, read none of them, and a fresh
+  // notch after them reads as one.
+  enum class While { Mouse_Forbidden, Simulated, Replay_Playing, Replay_Ended, Inactive };
+  struct Case {
+    const char* name;
+    While state;
+    int wheel; // what the update with the turn reads
+  };
+  const Case cases[] = {
+      {"the mouse forbidden", While::Mouse_Forbidden, 0}, {"a simulated wheel", While::Simulated, 5},
+      {"a replay playing", While::Replay_Playing, 0},     {"a replay ended", While::Replay_Ended, 0},
+      {"the window inactive", While::Inactive, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Frames(2);
+    switch (c.state) {
+    case While::Mouse_Forbidden: in.allow_mouse = 0; break;
+    case While::Simulated:
+      in.sim_wheel_on = 1;
+      in.sim_wheel = 5;
+      break;
+    case While::Replay_Playing:
+    case While::Replay_Ended:
+      The_Replay_Record.runs = {250, 10};
+      The_Replay_Record.values = {1, 0};
+      The_Replay_Record.play_index = 0;
+      Replay_Playing = 1;
+      Replay_Ended = c.state == While::Replay_Ended;
+      break;
+    case While::Inactive: Window_Test_Set_Active(false); break;
+    }
+    Input_Script_Add_Wheel(3);
+    Frame();
+    EXPECT_EQ(in.wheel, c.wheel);
+    in.allow_mouse = 1;
+    Replay_Playing = Replay_Ended = 0;
+    Window_Test_Set_Active(true);
+    for (int update = 0; update < 2; ++update) {
+      Frame();
+      EXPECT_EQ(in.wheel, 0) << "turned while it did not count";
+    }
+    Input_Script_Add_Wheel(-1);
+    Frame();
+    EXPECT_EQ(in.wheel, -1);
+  }
+}
+
 TEST_F(Input_State_Test, InactiveWindowReadsAsReleased) {
   Key(Key_Z, true);
   Key(Key_F5, true);
