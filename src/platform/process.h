@@ -35,6 +35,10 @@ void Process_Set_Exit_Hook(std::function<void(int)> hook);
 // with ignored, as `nohup` starts it, stays ignored) and forgets every
 // earlier request.
 void Process_Catch_Termination();
+// Puts back the actions the signals had before Process_Catch_Termination
+// took them over, and forgets every request: for a program that catches
+// them for a while only (the tests that play a game in their own process).
+void Process_Release_Termination();
 constexpr int64_t Process_End_Grace_Ms = 3000;
 
 // What the tests below look at: bits of Process_End_Flags.

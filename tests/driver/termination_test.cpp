@@ -31,9 +31,7 @@ struct Termination_Test : Game_Folder_Test {
   void TearDown() override {
     Process_Set_Launcher(Process_Launcher{});
     // The handlers of the in-process player go; no request is left over.
-    Process_Catch_Termination();
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination();
     Game_Folder_Test::TearDown();
   }
 

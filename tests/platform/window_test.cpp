@@ -447,9 +447,7 @@ TEST_F(Window_Test, AProgramThePlayerWaitsForAnswersByItsEndUnlessThePlayerMustE
     std::remove(hold.c_str());
     for (pid_t child : running)
       if (child > 0) waitpid(child, nullptr, 0);
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten
   }
   std::filesystem::remove_all(place);
 }

@@ -20,9 +20,7 @@ public:
     std::raise(SIGTERM);
   }
   ~Termination_Requested() {
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten, the signals are as before
   }
   Termination_Requested(const Termination_Requested&) = delete;
   Termination_Requested& operator=(const Termination_Requested&) = delete;
@@ -35,14 +33,15 @@ class Termination_Requested_At_Report {
 public:
   Termination_Requested_At_Report() {
     Process_Catch_Termination();
-    Set_Error_Report_Listener(
-        [](const std::string&, const std::string&, const std::string&) { std::raise(SIGTERM); });
+    // Once: a further request three seconds after the first would end the
+    // test's process at once.
+    Set_Error_Report_Listener([](const std::string&, const std::string&, const std::string&) {
+      if (!Process_Termination_Requested()) std::raise(SIGTERM);
+    });
   }
   ~Termination_Requested_At_Report() {
     Set_Error_Report_Listener(nullptr);
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten, the signals are as before
   }
   Termination_Requested_At_Report(const Termination_Requested_At_Report&) = delete;
   Termination_Requested_At_Report& operator=(const Termination_Requested_At_Report&) = delete;
@@ -71,9 +70,7 @@ public:
   ~Termination_Requested_At_Touch() {
     mprotect(page_, page_size_, PROT_READ | PROT_WRITE);
     sigaction(SIGSEGV, &old_action_, nullptr);
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten, the signals are as before
   }
   Termination_Requested_At_Touch(const Termination_Requested_At_Touch&) = delete;
   Termination_Requested_At_Touch& operator=(const Termination_Requested_At_Touch&) = delete;
