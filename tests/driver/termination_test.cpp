@@ -30,8 +30,6 @@ Event_Command Command(int32_t code, std::vector<int32_t> args = {}, std::vector<
 struct Termination_Test : Game_Folder_Test {
   void TearDown() override {
     Process_Set_Launcher(Process_Launcher{});
-    // The handlers of the in-process player go; no request is left over.
-    Process_Release_Termination();
     Game_Folder_Test::TearDown();
   }
 
