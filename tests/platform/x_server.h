@@ -30,11 +30,14 @@ public:
     for (const char* place : places)
       if (access(place, X_OK) == 0) program = place;
     if (program.empty()) return;
-    for (int number = 70 + getpid() % 200, tries = 0; tries < 20 && pid_ <= 0; ++number, ++tries) {
+    // Twenty tries on numbers no server holds: those of a test's other
+    // servers, and of other tests' running meanwhile, are passed over.
+    for (int number = 70 + getpid() % 200, tries = 0; tries < 20 && number < 1000 && pid_ <= 0; ++number) {
       const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number);
       if (std::filesystem::exists(socket) ||
           std::filesystem::exists("/tmp/.X" + std::to_string(number) + "-lock"))
         continue;
+      ++tries;
       display_ = ":" + std::to_string(number);
       std::vector<std::string> args = {program, display_, "-nolisten", "tcp", "-screen", "0", "800x600x24"};
       if (fonts == X_Fonts::Built_In_Only) args.insert(args.end(), {"-fp", "built-ins"});
