@@ -239,6 +239,11 @@ bool Flush_Save_Slots() {
   return all;
 }
 
+bool Flush_Save_Slots_Before_Leaving() {
+  Flushing = false; // a flush under way is never returned to
+  return Flush_Save_Slots();
+}
+
 namespace {
 
 // The cache key of a slot's file ("" for a name that names none).

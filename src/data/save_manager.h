@@ -72,6 +72,10 @@ void Clear_Save_Dirty(const std::string& path);
 // dropped and the flush fails, reported once while the save it was refused
 // for stays as it is.
 bool Flush_Save_Slots();
+// The same when the program ends from wherever it is, never to return there
+// (its display lost): a flush under way, which then never finishes, leaves
+// the slots it had yet to write to this one.
+bool Flush_Save_Slots_Before_Leaving();
 
 // One value of a save slot, read through the slot's cached record (its file
 // read once): 0 / "" when the slot cannot be read; negative slots refused.

@@ -41,7 +41,7 @@ void Write_Config_At_End() {
 [[noreturn]] void Game_End_Without_Display() {
   Process_Begin_Ending();
   The_Runtime_State.scene_index = -1; // a report from here on reaches only the log
-  Flush_Save_Slots();
+  Flush_Save_Slots_Before_Leaving();
   Write_Config_At_End();
   std::fputs("The display went away: the player wrote its saves and Game.ini, and ends.\n", stderr);
   Process_Exit_At_Once(1);

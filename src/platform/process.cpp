@@ -28,6 +28,15 @@ Process_Launcher launcher;
 
 constexpr int Requested = Process_End_Asked | Process_End_Closed;
 constexpr int Signals_Asking_To_End[] = {SIGTERM, SIGINT, SIGHUP};
+constexpr size_t Signal_Count = sizeof Signals_Asking_To_End / sizeof Signals_Asking_To_End[0];
+
+// The actions the signals had before the handler below took them over (the
+// program's start's, however often they were caught since).
+struct Action_Before {
+  struct sigaction action = {};
+  bool kept = false;
+};
+Action_Before actions_before[Signal_Count];
 
 // When the first request came, on the monotonic clock in ms (-1: none yet).
 std::atomic<int64_t> first_request_ms{-1};
@@ -155,12 +164,24 @@ void Process_Catch_Termination() {
   action.sa_handler = On_Termination_Request;
   sigemptyset(&action.sa_mask);
   action.sa_flags = SA_RESTART;
-  for (int signal : Signals_Asking_To_End) {
+  for (size_t i = 0; i < Signal_Count; ++i) {
     struct sigaction before = {};
-    sigaction(signal, nullptr, &before);
-    if (!(before.sa_flags & SA_SIGINFO) && before.sa_handler == SIG_IGN) continue;
-    sigaction(signal, &action, nullptr);
+    sigaction(Signals_Asking_To_End[i], nullptr, &before);
+    const bool plain = !(before.sa_flags & SA_SIGINFO);
+    if (!(plain && before.sa_handler == On_Termination_Request) && !actions_before[i].kept)
+      actions_before[i] = {before, true};
+    if (plain && before.sa_handler == SIG_IGN) continue;
+    sigaction(Signals_Asking_To_End[i], &action, nullptr);
   }
+}
+
+void Process_Release_Termination() {
+  for (size_t i = 0; i < Signal_Count; ++i) {
+    if (!actions_before[i].kept) continue;
+    sigaction(Signals_Asking_To_End[i], &actions_before[i].action, nullptr);
+    actions_before[i].kept = false;
+  }
+  Process_Forget_Requests();
 }
 
 bool Process_End_Is_Requested() {

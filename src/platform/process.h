@@ -35,12 +35,16 @@ void Process_Set_Exit_Hook(std::function<void(int)> hook);
 // with ignored, as `nohup` starts it, stays ignored) and forgets every
 // earlier request.
 void Process_Catch_Termination();
+// Puts back the actions the signals had before Process_Catch_Termination
+// took them over, and forgets every request: for a program that catches
+// them for a while only (the tests that play a game in their own process).
+void Process_Release_Termination();
 constexpr int64_t Process_End_Grace_Ms = 3000;
 
 // What the tests below look at: bits of Process_End_Flags.
 enum Process_End_Bit : int {
   Process_End_Asked = 1,  // a signal asked the program to end, or its display went away
-  Process_End_Closed = 2, // its window was asked to close (forgotten with the window)
+  Process_End_Closed = 2, // its window was asked to close (forgotten as a new one opens)
   Process_End_Look = 4,   // the window went unserved for a while: a close may wait in its events
   Process_End_Ending = 8, // the shutdown runs: its own long work goes on to its end
 };
@@ -62,7 +66,7 @@ inline bool Process_Work_Goes_On() {
 // Notes a request to end (Process_End_Asked or Process_End_Closed); safe in
 // a signal handler and on any thread.
 void Process_Request_End(Process_End_Bit why);
-// The window went: its close goes with it.
+// A new window opens, or the close was answered: the close noted goes.
 void Process_Forget_Close();
 // From the window's watcher: the window has gone unserved for a while, so
 // the next test looks whether it was closed meanwhile.

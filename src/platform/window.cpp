@@ -370,6 +370,9 @@ bool Pauses_Without_Focus() {
 
 int Library_Init() {
   if (service.initialised) return 0;
+  // A close noted was of the window before (it stays noted past its end,
+  // which may come before the player ends): the new window has none.
+  Process_Forget_Close();
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS;
   // Without a desktop session (and no driver asked for) run headless rather
   // than reach for the GPU or the console.
@@ -441,7 +444,6 @@ int Library_End() {
   if (service.started_video) SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_EVENTS);
   service.started_video = false;
   service.initialised = false;
-  Process_Forget_Close();
   return 0;
 }
 

@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "data/save_file.h"
 #include "platform/x_server.h"
 #include "support/child_processes.h"
 #include "support/demo_png.h"
@@ -233,7 +234,8 @@ struct Waiting_State {
   bool fontless;    // on a desktop without core fonts (the box is drawn in the window)
   std::vector<Event_Command> before = {}; // the script's commands before the save value
   Ending_Time time = Ending_Time::Settled;
-  bool every_ending = false; // ended in every way, not only those of every state
+  bool every_ending = false;   // ended in every way, not only those of every state
+  bool cut_short_save = false; // the game has Save/Cut.sav, a save cut short after its marker
 };
 
 enum class Ending {
@@ -356,6 +358,8 @@ struct End_While_Waiting : Game_Folder_Test {
     for (const char* left : {"Running", "Long", "long_frame", "Save", "Game.ini"})
       std::filesystem::remove_all(game + left);
     std::filesystem::create_directories(game + "Save");
+    if (state.cut_short_save)
+      std::ofstream(game + "Save/Cut.sav") << std::string(20, '\0') << char(Save_Marker);
     Common_Event_List list;
     list.Resize(1);
     list[0].start = 0x23; // parallel, always
@@ -609,6 +613,16 @@ TEST_F(End_While_Waiting, EveryWaitEndsThePlayerThroughItsShutdownOnARequestOrAC
        Desk_Action::Stay,
        false,
        false},
+      {"a report that a save cannot be written, while the step writes the saves",
+       {Make_Event_Command(122, {3000003, 0, 0}, {"Save/Cut.sav"}),
+        Make_Event_Command(222, {1, 3000003, Save_Variable})},
+       Desk_Action::Stay,
+       false,
+       false,
+       {},
+       Ending_Time::Settled,
+       false,
+       true},
       {"a download that gets no answer, without the focus",
        {Make_Event_Command(260, {2, 0}, {silent.Url("/news.txt"), "news.txt"})},
        Desk_Action::Focus_Elsewhere,

@@ -359,9 +359,7 @@ TEST_F(Frame_Loop_Run, AHugeExtraWaitKeepsTheWindowAnsweringAndEndsOnARequest) {
         << name << ": a step after the wait";
     EXPECT_NEAR(int(passes.size()), c.wait_sixtieths / c.interval, 3) << name;
     Library_End();
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten
   }
   script.clear();
 }

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "catalog/message_catalog.h"
+#include "data/save_file.h"
 #include "pictures/picture_list.h"
 #include "platform/process.h"
 #include "shell/error_display.h"
@@ -36,10 +37,6 @@ Event_Command Command(int32_t code, std::vector<int32_t> args = {}, std::vector<
 struct Termination_Test : Game_Folder_Test {
   void TearDown() override {
     Process_Set_Launcher(Process_Launcher{});
-    // The handlers of the in-process player go; no request is left over.
-    Process_Catch_Termination();
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
     Game_Folder_Test::TearDown();
   }
 
@@ -400,15 +397,45 @@ TEST_F(Termination_Test, AReportAfterTheGameIsOverIsLoggedWithoutItsBand) {
   }
 }
 
-// A value is written into a save longer than 16 MiB (its changeable
-// database holds strings of 16,384,000 and 512,000 letters), and waits for
-// the file while the step goes on; at the next report the player is asked
-// to end, or its window is closed. The step's own write of the save is a
-// long write, which the request stops, keeping the file as the save left
-// it; the shutdown's write is the player's last, and finishes: the file
-// holds the value.
-TEST_F(Termination_Test, TheShutdownWritesASaveLongerThan16MiBToItsEnd) {
+namespace {
+
+// The commands that make save 1 longer than 16 MiB: its changeable
+// database's rows hold strings of 16,384,000 and 512,000 letters, and the
+// game saves there (220) before `after` runs.
+std::vector<Event_Command> Long_Save_Then(const std::vector<Event_Command>& after) {
   constexpr int32_t Letters = 3000001, Few = 3000002, Row_0 = 1100000001, Row_1 = 1100000101;
+  auto doubled = [](int32_t id, int32_t doublings) {
+    return std::vector<Event_Command>{Command(122, {id, 0, 0}, {std::string(1000, 'x')}),
+                                      Command(179, {doublings}), Command(122, {id, 1 | (1 << 8), id}, {}, 1),
+                                      Command(498)};
+  };
+  std::vector<Event_Command> commands = doubled(Letters, 14);
+  for (const Event_Command& command : doubled(Few, 9)) commands.push_back(command);
+  for (const Event_Command& command :
+       {Command(122, {Row_0, 1, Letters}), Command(122, {Row_1, 1, Few}), Command(220, {0, 1})})
+    commands.push_back(command);
+  commands.insert(commands.end(), after.begin(), after.end());
+  commands.push_back(Command(Event_Command_End_Code));
+  return commands;
+}
+
+// The changeable database whose rows Long_Save_Then fills.
+bool Write_Long_Save_Database(const std::string& game) {
+  Database changeable;
+  Add_Db_Type(changeable, "rows", {{"number", 1, 0}, {"text", 2, 0}}, {"first", "second"}, {{0}, {0}},
+              {{""}, {""}});
+  return Write_Database_Pair(game, "BasicData/CDataBase", changeable);
+}
+
+} // namespace
+
+// A value is written into a save longer than 16 MiB, and waits for the file
+// while the step goes on; at the next report the player is asked to end, or
+// its window is closed. The step's own write of the save is a long write,
+// which the request stops, keeping the file as the save left it; the
+// shutdown's write is the player's last, and finishes: the file holds the
+// value.
+TEST_F(Termination_Test, TheShutdownWritesASaveLongerThan16MiBToItsEnd) {
   constexpr int32_t Kept = 2000003, Value = 4321;
   struct Case {
     const char* name;
@@ -418,31 +445,18 @@ TEST_F(Termination_Test, TheShutdownWritesASaveLongerThan16MiBToItsEnd) {
       {"asked to end", [] { std::raise(SIGTERM); }},
       {"the window closed", [] { Window_Test_Request_Close(); }},
   };
-  auto doubled = [](int32_t id, int32_t doublings) {
-    return std::vector<Event_Command>{Command(122, {id, 0, 0}, {std::string(1000, 'x')}),
-                                      Command(179, {doublings}), Command(122, {id, 1 | (1 << 8), id}, {}, 1),
-                                      Command(498)};
-  };
   for (const Case& c : cases) {
     TearDown();
     SetUp();
     Common_Event_List list;
     list.Resize(1);
     list[0].start = 0x23; // parallel, always
-    std::vector<Event_Command>& commands = list[0].commands;
-    commands = doubled(Letters, 14);
-    for (const Event_Command& command : doubled(Few, 9)) commands.push_back(command);
-    for (const Event_Command& command :
-         {Command(122, {Row_0, 1, Letters}), Command(122, {Row_1, 1, Few}), Command(220, {0, 1}),
-          Command(222, {Value, 1, Kept}),
-          Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"Picture/missing.png"}), Command(170),
-          Command(180, {1}, {}, 1), Command(498), Command(Event_Command_End_Code)})
-      commands.push_back(command);
+    list[0].commands =
+        Long_Save_Then({Command(222, {Value, 1, Kept}),
+                        Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {"Picture/missing.png"}),
+                        Command(170), Command(180, {1}, {}, 1), Command(498)});
     ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database())) << c.name;
-    Database changeable;
-    Add_Db_Type(changeable, "rows", {{"number", 1, 0}, {"text", 2, 0}}, {"first", "second"}, {{0}, {0}},
-                {{""}, {""}});
-    ASSERT_TRUE(Write_Database_Pair(folder, "BasicData/CDataBase", changeable)) << c.name;
+    ASSERT_TRUE(Write_Long_Save_Database(folder)) << c.name;
     Process_Catch_Termination();
     static const Case* running;
     running = &c;
@@ -458,5 +472,83 @@ TEST_F(Termination_Test, TheShutdownWritesASaveLongerThan16MiBToItsEnd) {
         << c.name;
     EXPECT_EQ(Read_Saved_Number(folder, 1, Kept), Value) << c.name << ": the value did not reach the file";
     EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": the shutdown ran";
+  }
+}
+
+// A restart ends this player as its shutdown does, and then starts a new
+// one in its place. Asked to end while it restarts, or its window closed,
+// the player ends there: no new player starts, and the restart's writes
+// finish. Here the request comes while the restart writes the saves: the
+// value a script wrote into a save that is there but cut short is refused
+// and reported, and the value written into save 1, longer than 16 MiB, is
+// written after that report. A restart that does not write the saves asks
+// first that Game.ini be written, and the request comes while its box
+// says that Game.ini cannot be written.
+TEST_F(Termination_Test, ARequestDuringARestartEndsThePlayerThereWithItsWritesFinished) {
+  constexpr int32_t Kept = 2000003, Value = 4321, Name = 3000003;
+  enum When { Nothing, Request_At_Report, Close_At_Report, Request_At_Box };
+  struct Case {
+    const char* name;
+    std::vector<Event_Command> restart; // the restart, and what comes before it
+    When when;
+    bool restarted; // a new player took this one's place
+  };
+  const Case cases[] = {
+      {"1001, nothing comes", {Command(1001)}, Nothing, true},
+      {"1001, asked to end as its save reports", {Command(1001)}, Request_At_Report, false},
+      {"1001, the window closed as its save reports", {Command(1001)}, Close_At_Report, false},
+      {"10001 sub-code 14, asked to end as its box says Game.ini cannot be written",
+       {Command(1000, {3}, {"Game.ini"}), Command(1000, {1}, {"Game.ini"}), Command(10001, {14})},
+       Request_At_Box,
+       false},
+  };
+  static When when;
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    when = c.when;
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = Long_Save_Then({Command(122, {Name, 0, 0}, {"Save/Cut.sav"}),
+                                       Command(222, {Value, 1, Kept}), Command(222, {Value, Name, Kept})});
+    list[0].commands.insert(list[0].commands.end() - 1, c.restart.begin(), c.restart.end());
+    ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), Plain_System_Database())) << c.name;
+    ASSERT_TRUE(Write_Long_Save_Database(folder)) << c.name;
+    // A save cut short after its marker: no save the player reads, and none
+    // it writes over.
+    std::filesystem::create_directories(folder + "Save");
+    Write_File("Save/Cut.sav", std::string(20, '\0') + char(Save_Marker));
+    // The box answers after a millisecond of the player's clock.
+    Message_Box_Record(true, Message_Box_Answer_Ok, 1000);
+    std::vector<std::string> restarts;
+    Process_Launcher launcher;
+    launcher.replace = [&restarts](const std::string& program, const std::vector<std::string>&) {
+      restarts.push_back(program);
+      return false;
+    };
+    Process_Set_Launcher(launcher);
+    Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {
+      if ((line1 + line2).find("Cut.sav") == std::string::npos) return;
+      if (when == Request_At_Report) std::raise(SIGTERM);
+      if (when == Close_At_Report) Window_Test_Request_Close();
+    });
+    Virtual_Clock_Set_Wait_Hook([] {
+      if (when == Request_At_Box && !Message_Box_Recorded().empty() && !Process_Termination_Requested())
+        std::raise(SIGTERM);
+    });
+    EXPECT_EQ(Run_Game(), 0) << c.name;
+    Virtual_Clock_Set_Wait_Hook(nullptr);
+    Set_Error_Report_Listener(nullptr);
+    EXPECT_EQ(restarts.size(), c.restarted ? 1u : 0u) << c.name << ": a new player started";
+    if (when == Request_At_Box) {
+      EXPECT_TRUE(Box_Shown_With(
+          Message_Text(u"Game.iniに書き込めませんでした。\r\nアクセス権限などをご確認下さい。")))
+          << c.name;
+      continue;
+    }
+    EXPECT_EQ(Read_Saved_Number(folder, 1, Kept), Value) << c.name << ": the value did not reach the file";
+    EXPECT_EQ(Read_File("Save/Cut.sav"), std::string(20, '\0') + char(Save_Marker)) << c.name;
+    EXPECT_NE(Read_File("Game.ini").find("Start=0\r\n"), std::string::npos) << c.name << ": Game.ini";
   }
 }

@@ -10,7 +10,9 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <iterator>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -104,4 +106,42 @@ TEST(Process_End, FurtherRequestsWithinTheGraceLeaveTheShutdownAloneAndOneAfterI
     EXPECT_EQ(requested, c.requested) << c.name;
     close(runs[i].told);
   }
+}
+
+// A test that plays a game in its own process catches the requests for a
+// while, as the player does, and then gives the signals back: each has the
+// action it had before (its default, ignored as `nohup` starts a program, or
+// a handler of the program's own), however often it was caught meanwhile,
+// and no request is left over.
+TEST(Process_End, ReleasedSignalsHaveTheirActionsOfBeforeAgain) {
+  struct Start {
+    const char* name;
+    void (*handler)(int);
+  };
+  static volatile std::sig_atomic_t own_handler_ran = 0;
+  const Start starts[] = {
+      {"at its default", SIG_DFL},
+      {"ignored", SIG_IGN},
+      {"with a handler of the program's own", [](int) { own_handler_ran = 1; }},
+  };
+  for (int signal_number : {SIGTERM, SIGINT, SIGHUP})
+    for (const Start& start : starts) {
+      const std::string name = std::string(strsignal(signal_number)) + ", " + start.name;
+      struct sigaction first = {}, kept = {}, after = {};
+      first.sa_handler = start.handler;
+      sigemptyset(&first.sa_mask);
+      ASSERT_EQ(sigaction(signal_number, &first, &kept), 0) << name;
+      Process_Catch_Termination();
+      Process_Catch_Termination(); // caught again, as each game of a test catches them
+      if (start.handler != SIG_IGN) {
+        std::raise(signal_number);
+        EXPECT_TRUE(Process_Termination_Requested()) << name;
+      }
+      Process_Release_Termination();
+      sigaction(signal_number, nullptr, &after);
+      EXPECT_EQ(after.sa_handler, start.handler) << name;
+      EXPECT_FALSE(Process_Termination_Requested()) << name << ": a request was left over";
+      sigaction(signal_number, &kept, nullptr);
+    }
+  EXPECT_EQ(own_handler_ran, 0) << "the program's own handler ran while the requests were caught";
 }

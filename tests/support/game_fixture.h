@@ -92,6 +92,7 @@ struct Game_Folder_Test : ::testing::Test {
   void TearDown() override {
     Frame_Loop_Test_Hook = nullptr;
     if (Library_Is_Initialised()) Library_End();
+    Process_Release_Termination(); // the player's handlers go with its game
     Process_Set_Exit_Hook(nullptr);
     Message_Box_Record(false);
     Virtual_Clock_Enable(false);

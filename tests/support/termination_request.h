@@ -21,9 +21,7 @@ public:
     std::raise(SIGTERM);
   }
   ~Termination_Requested() {
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten, the signals are as before
   }
   Termination_Requested(const Termination_Requested&) = delete;
   Termination_Requested& operator=(const Termination_Requested&) = delete;
@@ -36,14 +34,15 @@ class Termination_Requested_At_Report {
 public:
   Termination_Requested_At_Report() {
     Process_Catch_Termination();
-    Set_Error_Report_Listener(
-        [](const std::string&, const std::string&, const std::string&) { std::raise(SIGTERM); });
+    // Once: a further request three seconds after the first would end the
+    // test's process at once.
+    Set_Error_Report_Listener([](const std::string&, const std::string&, const std::string&) {
+      if (!Process_Termination_Requested()) std::raise(SIGTERM);
+    });
   }
   ~Termination_Requested_At_Report() {
     Set_Error_Report_Listener(nullptr);
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten, the signals are as before
   }
   Termination_Requested_At_Report(const Termination_Requested_At_Report&) = delete;
   Termination_Requested_At_Report& operator=(const Termination_Requested_At_Report&) = delete;
@@ -81,9 +80,7 @@ public:
     mprotect(page_, page_size_, PROT_READ | PROT_WRITE);
     for (size_t i = 0; i < watched_count_; ++i) mprotect(watched_[i], page_size_, PROT_READ | PROT_WRITE);
     sigaction(SIGSEGV, &old_action_, nullptr);
-    Process_Catch_Termination(); // the request is forgotten
-    std::signal(SIGTERM, SIG_DFL);
-    std::signal(SIGINT, SIG_DFL);
+    Process_Release_Termination(); // the request is forgotten, the signals are as before
   }
   Termination_Requested_At_Touch(const Termination_Requested_At_Touch&) = delete;
   Termination_Requested_At_Touch& operator=(const Termination_Requested_At_Touch&) = delete;

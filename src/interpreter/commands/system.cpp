@@ -179,8 +179,11 @@ void Map_Setting(const std::string& text) {
 
 // The restart: saves written (unless not asked), the library's resources and
 // Game.ini given back, then this process replaced by its own executable with
-// the command line it was started with.
+// the command line it was started with. This player ends here as at its
+// shutdown: its writes finish whatever request comes, and asked to end
+// meanwhile, or its window closed, it ends without a new player.
 [[noreturn]] void Restart_Game(bool flush_saves, bool library_first) {
+  Process_Begin_Ending();
   if (flush_saves) Flush_Save_Slots();
   Debug_Window_Close();
   Graph_Delete_All();
@@ -191,6 +194,7 @@ void Map_Setting(const std::string& text) {
   if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
   for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);
   if (!library_first) Library_End();
+  if (Process_Termination_Requested()) Process_Exit(0);
   const std::string program = System_Get_Exe_Path();
   std::vector<std::string> arguments = The_Game_Paths.arguments;
   if (arguments.empty()) arguments.push_back(program);
