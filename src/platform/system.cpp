@@ -29,6 +29,35 @@ const Language_Name languages[] = {
     {"sk", "Slovak"},    {"sl", "Slovenian"}, {"ms", "Malay"},      {"ca", "Catalan"},
 };
 
+// The address as a browser reads it, with none of the bytes that make the
+// desktop's opener take part of it for a file of the working folder (the
+// opener is a shell script that reads the address line by line, through an
+// echo that turns "\n" into a line end): tabs and line ends go, as a
+// browser drops them; a backslash before the query or the fragment is the
+// "/" a browser reads there, and after it "%5C", as are the other control
+// bytes. Every byte of a well-formed address stays as it is.
+std::string Address_For_The_Opener(const std::string& url) {
+  static const char hex[] = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(url.size());
+  bool in_path = true; // before the first '?' or '#'
+  for (const char c : url) {
+    const unsigned char byte = static_cast<unsigned char>(c);
+    if (c == '?' || c == '#') in_path = false;
+    if (c == '\t' || c == '\n' || c == '\r') continue;
+    if (c == '\\' && in_path) {
+      out += '/';
+    } else if (c == '\\' || byte < 0x20 || byte == 0x7F) {
+      out += '%';
+      out += hex[byte >> 4];
+      out += hex[byte & 15];
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 } // namespace
 
 std::string System_Get_Exe_Path() {
@@ -105,7 +134,7 @@ bool System_Open_With_Default_Program(const std::string& path) {
 
 bool System_Open_Url(const std::string& url) {
   if (url.rfind("http://", 0) != 0 && url.rfind("https://", 0) != 0) return false;
-  return System_Open_With_Default_Program(url);
+  return System_Open_With_Default_Program(Address_For_The_Opener(url));
 }
 
 int Log_Set_Output(int on) {

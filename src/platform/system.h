@@ -32,8 +32,10 @@ bool System_Has_Display();
 // through a shell.
 bool System_Open_With_Default_Program(const std::string& path);
 // Opens an http:// or https:// address in the desktop's browser (xdg-open
-// with the address as its one argument); false for any other address, when
-// headless, or when it cannot be started.
+// with the address as its one argument, its tabs, line ends, control bytes
+// and backslashes in the form a browser reads them, so that no part of it
+// is taken for a file); false for any other address, when headless, or
+// when it cannot be started.
 bool System_Open_Url(const std::string& url);
 
 // The library log ("Log.txt" in the working folder): written only while on

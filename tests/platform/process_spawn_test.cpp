@@ -17,6 +17,7 @@
 #include <thread>
 
 #include "platform/process.h"
+#include "platform/system.h"
 #include "support/child_processes.h"
 
 namespace {
@@ -131,5 +132,77 @@ TEST(Process_Spawn, AProgramHandedSomethingStartsWithoutAWaitAndLeavesNoEndedPro
   pthread_sigmask(SIG_SETMASK, &old_mask, nullptr);
   std::signal(SIGPIPE, old_pipe);
   close(kept_file);
+  std::filesystem::remove_all(place);
+}
+
+TEST(System_Open_Url, TheOpenerGetsTheAddressAsABrowserReadsItAndNoLineOfItNamesAFile) {
+  // The desktop's opener here is a shell script, as the real one is: it
+  // notes what it was handed, and whether it would take it for a file (a
+  // line of it, through the shell's echo, beginning with "file://").
+  char made[] = "/tmp/open_url_XXXXXX";
+  ASSERT_NE(mkdtemp(made), nullptr);
+  const std::string place = std::string(made) + "/";
+  std::filesystem::create_directories(place + "bin");
+  const std::string opener = place + "bin/xdg-open";
+  std::ofstream(opener) << "#!/bin/sh\n"
+                           "printf '%s' \"$1\" > \"$0.handed\"\n"
+                           "if echo \"$1\" | grep -q '^file://'; then : > \"$0.file\"; fi\n"
+                           ": > \"$0.done\"\n";
+  ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
+  // A desktop to show the page on, and the opener first on the search path.
+  struct Saved_Variable {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<Saved_Variable> saved;
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "PATH"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value != nullptr, value ? value : ""});
+  }
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":0", 1); // never reached: only the opener runs
+  setenv("PATH", (place + "bin:/usr/bin:/bin").c_str(), 1);
+
+  struct Case {
+    const char* name;
+    std::string address;
+    bool opened;
+    std::string handed;
+  };
+  const Case cases[] = {
+      {"shell characters", "https://example.org/a?b=\"1\";rm -rf ~&c=$(id)`id`|x>y*'z'", true,
+       "https://example.org/a?b=\"1\";rm -rf ~&c=$(id)`id`|x>y*'z'"},
+      {"letters beyond ASCII", "https://例え.jp/パス?q=ü", true, "https://例え.jp/パス?q=ü"},
+      {"a backslash and an n, which the echo makes a line end", "https://example.invalid\\nfile:///notes.txt",
+       true, "https://example.invalid/nfile:///notes.txt"},
+      {"a line end", "https://example.invalid\nfile:///notes.txt", true,
+       "https://example.invalidfile:///notes.txt"},
+      {"a carriage return, a line end and a tab", "http://example.invalid/a\r\n\tb", true,
+       "http://example.invalid/ab"},
+      {"other control bytes", std::string("https://example.invalid/a\x01") + "b\x7f", true,
+       "https://example.invalid/a%01b%7F"},
+      {"backslashes in the query and the fragment", "https://example.invalid/p?q=\\n#f\\c", true,
+       "https://example.invalid/p?q=%5Cn#f%5Cc"},
+      {"a file", "file:///etc/passwd", false, ""},
+      {"an option", "--version https://example.invalid/", false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    for (const char* note : {".handed", ".file", ".done"}) std::remove((opener + note).c_str());
+    EXPECT_EQ(System_Open_Url(c.address), c.opened);
+    if (!c.opened) continue;
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(20);
+    while (!std::filesystem::exists(opener + ".done") && Clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    ASSERT_TRUE(std::filesystem::exists(opener + ".done")) << "the opener did not run";
+    EXPECT_EQ(Read_Text(opener + ".handed"), c.handed);
+    EXPECT_FALSE(std::filesystem::exists(opener + ".file")) << "the opener takes the address for a file";
+  }
+  for (const Saved_Variable& variable : saved)
+    if (variable.set)
+      setenv(variable.name, variable.value.c_str(), 1);
+    else
+      unsetenv(variable.name);
   std::filesystem::remove_all(place);
 }
