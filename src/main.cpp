@@ -3,6 +3,7 @@
 #include "platform/process.h"
 
 int main(int argc, char** argv) {
+  Process_Keep_Absolute_Search_Path();
   Process_Collect_Inherited_Programs();
   Game_Play(argc, argv);
 }

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <fstream>
 #include <future>
 #include <string>
+#include <string_view>
 #include <system_error>
 #include <thread>
 
@@ -227,6 +229,25 @@ bool Process_Spawn(const std::vector<std::string>& arguments) {
     if (pid > 0) Collect_End(pid);
   });
   return made && answer.get() > 0;
+}
+
+void Process_Keep_Absolute_Search_Path() {
+  const char* search = std::getenv("PATH");
+  if (!search) return;
+  std::string kept;
+  for (std::string_view folders = search;;) {
+    const size_t end = std::min(folders.find(':'), folders.size());
+    const std::string_view folder = folders.substr(0, end);
+    if (!folder.empty() && folder.front() == '/') kept.append(kept.empty() ? "" : ":").append(folder);
+    if (end == folders.size()) break;
+    folders.remove_prefix(end + 1);
+  }
+  // With no folder left, the system's own ones (an empty path would name
+  // the working folder).
+  if (kept.empty())
+    unsetenv("PATH");
+  else
+    setenv("PATH", kept.c_str(), 1);
 }
 
 void Process_Collect_Inherited_Programs() {

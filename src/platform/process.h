@@ -95,6 +95,11 @@ void Process_Set_Launcher(Process_Launcher launcher);
 bool Process_Launcher_Replaced();
 bool Process_Spawn(const std::vector<std::string>& arguments);
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments);
+// The search path without its empty and relative folders, which name the
+// working folder (the game's) or folders in it: no program the player
+// starts (the opener, the desktop's box), nor any that one starts, is then
+// a file of the game. Called first thing, before any thread is made.
+void Process_Keep_Absolute_Search_Path();
 // A player that restarted itself (Process_Replace) is the same process: the
 // programs its earlier run started are its children still, and their ends
 // are collected here as those of the programs it starts. Called first thing.

@@ -6,7 +6,9 @@
 // when asked, without waiting for the program and without ending it; and
 // nothing of the player is left behind but the program itself. The Game executable runs on
 // private X servers, one player for each program side by side, with a
-// desktop opener of our own first on its search path.
+// desktop opener of our own on its search path; the path also names the
+// game's folder, by an empty and a relative entry, where a program of the
+// same name lies that never runs.
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
@@ -254,10 +256,14 @@ struct Handed_Over : Game_Folder_Test {
     list[1] = Frame_Counter("Ticks/\\v[0]");
     ASSERT_TRUE(Write_Small_Game(run.folder, list, Default_Game_Dat(), Plain_System_Database()));
     // The opener the player finds on its search path, which holds nothing
-    // else: it notes its pid and what it was handed.
+    // else: it notes its pid, what it was handed and the search path it got.
     std::filesystem::create_directories(run.folder + "bin");
-    const std::string note = "echo \"$1\" > '" + run.folder + "opener.handed'\necho $$ > '" + run.folder +
+    const std::string note = "echo \"$1\" > '" + run.folder + "opener.handed'\necho \"$PATH\" > '" +
+                             run.folder + "opener.path'\necho $$ > '" + run.folder +
                              "opener.pid'\nPATH=/usr/bin:/bin\n";
+    // The program of that name in the game's folder leaves a mark.
+    std::ofstream(run.folder + "xdg-open") << "#!/bin/sh\n: > '" << run.folder << "game_program.ran'\n";
+    std::filesystem::permissions(run.folder + "xdg-open", std::filesystem::perms::owner_all);
     std::ofstream script(run.folder + "bin/xdg-open");
     switch (opener) {
     case Opener::Returns_At_Once: script << "#!/bin/sh\n" << note; break;
@@ -306,7 +312,7 @@ struct Handed_Over : Game_Folder_Test {
     const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     if (err >= 0) dup2(err, 2);
     setenv("DISPLAY", display.c_str(), 1);
-    setenv("PATH", (run.folder + "bin").c_str(), 1);
+    setenv("PATH", (":" + run.folder + "bin:.").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
     setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // the time to the exit is the player's own
@@ -348,6 +354,8 @@ struct Handed_Over : Game_Folder_Test {
       const std::string handed =
           run.program == Program::Saved_Log ? run.folder + "DebugLog.txt" : std::string(Page);
       EXPECT_EQ(run.File("opener.handed"), handed + "\n") << run.name;
+      EXPECT_EQ(run.File("opener.path"), run.folder + "bin\n")
+          << run.name << ": the programs the opener starts are looked for in the game's folder";
     }
     // The command after the hand-over runs at once: the script's next one,
     // or the debug window's report that the log was saved.
@@ -454,6 +462,8 @@ struct Handed_Over : Game_Folder_Test {
       EXPECT_TRUE(Zombies_Of(run->pid).empty()) << run->name << ": the opener's end was not collected";
       if (opener.opener == Opener::Cannot_Start)
         EXPECT_TRUE(Child_Processes_Of(run->pid).empty()) << run->name << ": the player started a process";
+      EXPECT_FALSE(std::filesystem::exists(run->folder + "game_program.ran"))
+          << run->name << ": the program in the game's folder ran";
     }
 
     if (opener.opener == Opener::Runs_Across_A_Restart) {
