@@ -295,6 +295,7 @@ struct Player_Run {
   const Ending_Case* ending = nullptr;
   int32_t value = 0;                    // what its script writes into the save
   std::unique_ptr<X_Server> own_server; // a desktop of its own, to be ended
+  std::string display;                  // its desktop's, for DISPLAY
   std::unique_ptr<X_Desktop> desk;
   pid_t pid = -1;
   Window window = 0;
@@ -409,6 +410,9 @@ struct End_While_Waiting : Game_Folder_Test {
   // side by side, each on its own desktop (`servers`, one for each ending,
   // or one of its own where the ending ends it); failures name the state
   // and the ending. The players of row `row` write values of their own.
+  // Every game and desktop is made before the first player starts, and the
+  // players start together: none is far into its game while the test still
+  // makes the next one's.
   void Run_State(const std::vector<const X_Server*>& servers, const Waiting_State& state, int row) {
     Runs runs;
     for (size_t i = 0; i < Ending_Count; ++i) {
@@ -429,9 +433,12 @@ struct End_While_Waiting : Game_Folder_Test {
       }
       run->desk = std::make_unique<X_Desktop>(server->Display());
       ASSERT_TRUE(run->desk->Open()) << run->name;
-      run->pid = Start_Player(run->folder, server->Display());
-      ASSERT_GT(run->pid, 0) << run->name;
+      run->display = server->Display();
       runs.push_back(std::move(run));
+    }
+    for (auto& run : runs) {
+      run->pid = Start_Player(run->folder, run->display);
+      ASSERT_GT(run->pid, 0) << run->name;
     }
     if (state.time == Ending_Time::Window_Shown)
       End_As_The_Windows_Show(runs);
