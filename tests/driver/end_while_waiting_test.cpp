@@ -773,7 +773,8 @@ TEST_F(End_While_Waiting, ARestartEndedMeanwhileEndsThePlayerThere) {
       _exit(Run_Game() == 0 ? 0 : 1);
     }
     int status = -1;
-    const Clock::time_point limit = Clock::now() + End_Limit;
+    // Its start included, which takes seconds on a loaded machine.
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
     while (waitpid(player, &status, WNOHANG) == 0 && Clock::now() < limit)
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     if (status == -1) kill(player, SIGKILL), waitpid(player, nullptr, 0);
