@@ -62,9 +62,13 @@ int64_t Note_Request(Process_End_Bit why) {
 
 // A request that comes within the grace only asks again; one after it ends
 // the process by the signal's default action (the signal is blocked while
-// its handler runs, and is taken as the handler returns).
+// its handler runs, and is taken as the handler returns). One that comes
+// while a program takes the process's place ends it there: its writes are
+// made, and the program would never see the request.
 extern "C" void On_Termination_Request(int signal) {
-  if (Note_Request(Process_End_Asked) < Process_End_Grace_Ms) return;
+  const int64_t since = Note_Request(Process_End_Asked);
+  if (Process_End_Flags.load() & Process_End_Replacing) _exit(0);
+  if (since < Process_End_Grace_Ms) return;
   struct sigaction action = {};
   action.sa_handler = SIG_DFL;
   sigemptyset(&action.sa_mask);
@@ -257,9 +261,14 @@ void Process_Collect_Inherited_Programs() {
 
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments) {
   if (program.empty() || arguments.empty()) return false;
-  if (launcher.replace) return launcher.replace(program, arguments);
   std::fflush(nullptr);
   std::vector<char*> argv = Argument_Vector(arguments);
-  execv(program.c_str(), argv.data());
-  return false;
+  // One change of the flags orders this against every request: one noted
+  // before it keeps this process, one after it sees the mark and ends this
+  // process there.
+  if (Process_End_Flags.fetch_or(Process_End_Replacing) & Requested) return false;
+  const bool replaced =
+      launcher.replace ? launcher.replace(program, arguments) : (execv(program.c_str(), argv.data()), false);
+  Process_End_Flags.fetch_and(~Process_End_Replacing);
+  return replaced;
 }

@@ -43,10 +43,11 @@ constexpr int64_t Process_End_Grace_Ms = 3000;
 
 // What the tests below look at: bits of Process_End_Flags.
 enum Process_End_Bit : int {
-  Process_End_Asked = 1,  // a signal asked the program to end, or its display went away
-  Process_End_Closed = 2, // its window was asked to close (forgotten as a new one opens)
-  Process_End_Look = 4,   // the window went unserved for a while: a close may wait in its events
-  Process_End_Ending = 8, // the shutdown runs: its own long work goes on to its end
+  Process_End_Asked = 1,      // a signal asked the program to end, or its display went away
+  Process_End_Closed = 2,     // its window was asked to close (forgotten as a new one opens)
+  Process_End_Look = 4,       // the window went unserved for a while: a close may wait in its events
+  Process_End_Ending = 8,     // the shutdown runs: its own long work goes on to its end
+  Process_End_Replacing = 16, // a program takes the process's place: a request ends it at once
 };
 extern std::atomic<int> Process_End_Flags;
 // The halves of the tests below taken once a bit is set: they look at the
@@ -94,6 +95,10 @@ void Process_Set_Launcher(Process_Launcher launcher);
 // True while a launcher set by Process_Set_Launcher is in place.
 bool Process_Launcher_Replaced();
 bool Process_Spawn(const std::vector<std::string>& arguments);
+// Once the program is called to take this process's place, the process has
+// nothing left to write: a request that comes from then on ends it at once
+// (status 0) rather than be lost with it, and one that came before keeps it
+// from being replaced (false).
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments);
 // The search path without its empty and relative folders, which name the
 // working folder (the game's) or folders in it: no program the player

@@ -431,6 +431,9 @@ int Library_Init() {
 
 int Library_End() {
   if (!service.initialised && !service.started_video) return 0;
+  // A close that reached the window is noted before the window goes (a
+  // restart that gives it back then ends rather than start anew).
+  if (service.initialised) Window_Look_For_Close();
   Stop_Watcher();
   Input_Library_End();
   Debug_Panel_Close(); // the panel's window goes with the video layer

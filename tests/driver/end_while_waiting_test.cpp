@@ -33,6 +33,7 @@
 
 #include "data/save_file.h"
 #include "platform/x_server.h"
+#include "shell/error_display.h"
 #include "support/child_processes.h"
 #include "support/demo_png.h"
 #include "support/event_writer.h"
@@ -295,6 +296,7 @@ struct Player_Run {
   const Ending_Case* ending = nullptr;
   int32_t value = 0;                    // what its script writes into the save
   std::unique_ptr<X_Server> own_server; // a desktop of its own, to be ended
+  std::string display;                  // its desktop's, for DISPLAY
   std::unique_ptr<X_Desktop> desk;
   pid_t pid = -1;
   Window window = 0;
@@ -409,6 +411,9 @@ struct End_While_Waiting : Game_Folder_Test {
   // side by side, each on its own desktop (`servers`, one for each ending,
   // or one of its own where the ending ends it); failures name the state
   // and the ending. The players of row `row` write values of their own.
+  // Every game and desktop is made before the first player starts, and the
+  // players start together: none is far into its game while the test still
+  // makes the next one's.
   void Run_State(const std::vector<const X_Server*>& servers, const Waiting_State& state, int row) {
     Runs runs;
     for (size_t i = 0; i < Ending_Count; ++i) {
@@ -429,9 +434,12 @@ struct End_While_Waiting : Game_Folder_Test {
       }
       run->desk = std::make_unique<X_Desktop>(server->Display());
       ASSERT_TRUE(run->desk->Open()) << run->name;
-      run->pid = Start_Player(run->folder, server->Display());
-      ASSERT_GT(run->pid, 0) << run->name;
+      run->display = server->Display();
       runs.push_back(std::move(run));
+    }
+    for (auto& run : runs) {
+      run->pid = Start_Player(run->folder, run->display);
+      ASSERT_GT(run->pid, 0) << run->name;
     }
     if (state.time == Ending_Time::Window_Shown)
       End_As_The_Windows_Show(runs);
@@ -700,11 +708,93 @@ TEST_F(End_While_Waiting, AWindowUncoveredDuringALongWaitShowsTheGameAgain) {
   std::this_thread::sleep_for(std::chrono::seconds(1));
   EXPECT_EQ(desk.Middle_Colour(window), Red) << "the uncovered window kept the other window's picture";
 }
+// The game restarts itself (1001) and is ended meanwhile where nothing else
+// would see it: its close button is pressed while the restart writes the
+// saves, which read none of the window's events, and the restart gives the
+// window back before any frame would read them; or SIGTERM comes as the new
+// player is put in place, which would start without the request. The
+// player ends there, with status 0 and its writes made, and no new player
+// takes its place. The player runs in a copy of the test's process on a
+// private X server, with its restart recorded, not made; the close comes
+// as the restart's write of a save cut short is refused and reported.
+TEST_F(End_While_Waiting, ARestartEndedMeanwhileEndsThePlayerThere) {
+  X_Server server;
+  if (!server.Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
+  struct Case {
+    const char* name;
+    void (*at_save_report)();
+    void (*at_replace)();
+  };
+  static std::string display;
+  display = server.Display();
+  const Case cases[] = {
+      {"the close button, as the restart writes the saves",
+       [] {
+         X_Desktop desk(display);
+         desk.Press_Close(desk.Shown_Window(getpid()));
+       },
+       [] {}},
+      {"SIGTERM, as the new player is put in place", [] {}, [] { std::raise(SIGTERM); }},
+  };
+  static const Case* running;
+  constexpr int32_t Name = 3000003, Value = 4321;
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    running = &c;
+    Common_Event_List list;
+    list.Resize(1);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = {Make_Event_Command(122, {Name, 0, 0}, {"Save/Cut.sav"}),
+                        Make_Event_Command(222, {Value, 1, Save_Variable}),
+                        Make_Event_Command(222, {Value, Name, Save_Variable}), Make_Event_Command(1001),
+                        Make_Event_Command(Event_Command_End_Code)};
+    Database system = Start_Map_System_Database();
+    Add_Plain_Types(system);
+    ASSERT_TRUE(Write_Small_Game(folder, list, Default_Game_Dat(), system)) << c.name;
+    std::filesystem::create_directories(folder + "Save");
+    std::ofstream(folder + "Save/Cut.sav") << std::string(20, '\0') << char(Save_Marker);
+    const std::string restarted = folder + "restarted";
+    const pid_t player = fork();
+    ASSERT_GE(player, 0) << c.name;
+    if (player == 0) {
+      setenv("DISPLAY", display.c_str(), 1);
+      setenv("SDL_VIDEODRIVER", "x11", 1);
+      Process_Launcher launcher;
+      launcher.replace = [restarted](const std::string&, const std::vector<std::string>&) {
+        running->at_replace();
+        std::ofstream(restarted).put('r');
+        return false;
+      };
+      Process_Set_Launcher(launcher);
+      Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {
+        if ((line1 + line2).find("Cut.sav") != std::string::npos) running->at_save_report();
+      });
+      _exit(Run_Game() == 0 ? 0 : 1);
+    }
+    int status = -1;
+    // Its start included, which takes seconds on a loaded machine.
+    const Clock::time_point limit = Clock::now() + std::chrono::seconds(60);
+    while (waitpid(player, &status, WNOHANG) == 0 && Clock::now() < limit)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (status == -1) kill(player, SIGKILL), waitpid(player, nullptr, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+        << c.name << ": the player ended with status " << status;
+    EXPECT_FALSE(std::filesystem::exists(restarted)) << c.name << ": a new player took this one's place";
+    EXPECT_EQ(Read_Saved_Number(folder, 1, Save_Variable), Value)
+        << c.name << ": the value did not reach its save";
+    EXPECT_NE(Read_Fixture_File(folder + "Game.ini").find("Start=0\r\n"), std::string::npos)
+        << c.name << ": Game.ini was not written at the end";
+  }
+}
 #else
 TEST(End_While_Waiting, EveryWaitEndsThePlayerThroughItsShutdownOnARequestOrAClose) {
   GTEST_SKIP() << "built without Xlib (libx11-dev)";
 }
 TEST(End_While_Waiting, AWindowUncoveredDuringALongWaitShowsTheGameAgain) {
+  GTEST_SKIP() << "built without Xlib (libx11-dev)";
+}
+TEST(End_While_Waiting, ARestartEndedMeanwhileEndsThePlayerThere) {
   GTEST_SKIP() << "built without Xlib (libx11-dev)";
 }
 #endif

@@ -194,7 +194,6 @@ void Map_Setting(const std::string& text) {
   if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
   for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);
   if (!library_first) Library_End();
-  if (Process_Termination_Requested()) Process_Exit(0);
   const std::string program = System_Get_Exe_Path();
   std::vector<std::string> arguments = The_Game_Paths.arguments;
   if (arguments.empty()) arguments.push_back(program);
