@@ -144,8 +144,10 @@ void Take_Changed_Graphic_Files() {
     Fill_Slot(cache, slot, whole, cache.requests[slot]);
     ++it;
   }
+  if (!made_again) return;
+  ++cache.remakes;
   // The tiles of the tile table hold the handles themselves.
-  if (made_again) The_Runtime_State.tile_refresh_request = 1;
+  The_Runtime_State.tile_refresh_request = 1;
 }
 
 int Graphic_Cache::Slot_Of(const std::string& name) const {
@@ -272,7 +274,9 @@ bool Release_All_Graphics() {
     for (int handle : slot) Graph_Delete(handle);
   // The files noted go with the images: none is cached now.
   std::lock_guard<std::mutex> lock(changed_files_mutex);
+  const uint32_t remakes = cache.remakes;
   cache = Graphic_Cache();
+  cache.remakes = remakes;
   return true;
 }
 

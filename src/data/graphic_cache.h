@@ -51,6 +51,10 @@ struct Graphic_Cache {
   // file layer's change notices name them, in capitals. Noted from any
   // thread under the lock of Note_Changed_Graphic_File.
   std::set<std::string> changed_files;
+  // Counts the looks at written files that made slots again (it only grows,
+  // across releases as well): whoever keeps what it read of a slot's image
+  // (its size, its cells) reads it again once the count has moved.
+  uint32_t remakes = 0;
 
   // Slot of a name, or -1.
   int Slot_Of(const std::string& name) const;
@@ -79,8 +83,9 @@ void Note_Changed_Graphic_File(const std::string& path, bool gone);
 // (its number stays, so whoever holds the slot shows the new image), cut as
 // it was first asked; one the file no longer makes leaves the cache, to be
 // looked for (and reported) at its next load. The tiles then take their
-// images anew. A file that went stays shown. Every load and every frame's
-// picture update begin with it.
+// images anew, and the characters and distant views read their sizes again
+// (Graphic_Cache::remakes). A file that went stays shown. Every load and
+// every frame's picture update begin with it.
 void Take_Changed_Graphic_Files();
 
 // Loads an image into the cache. Mode 1: the counts are the cell width and

@@ -8,9 +8,11 @@
 #include <string>
 #include <vector>
 
+#include "map/panorama_fog.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/demo_png.h"
 #include "support/event_writer.h"
@@ -153,4 +155,80 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
       for (float width : new_widths) EXPECT_EQ(width, expected) << name;
       for (const std::string& report : Reports) ADD_FAILURE() << name << ": " << report;
     }
+}
+
+// An image the map shows (an event's character sheet, the panorama, the
+// fog, each of a file named by the game) is made again from its file when a
+// script copies an image of twice its size over it, as an image in text is;
+// what the map knows of its size follows: the sheet's cell, as a script
+// reads it, and the width and height the panorama and the fog repeat at.
+TEST_F(Game_Folder_Test, TheMapTakesTheSizeOfAnImageAScriptWroteOverItsFile) {
+  constexpr int32_t Width_Before = 2000002, Height_Before = 2000003, Width_After = 2000004,
+                    Height_After = 2000005;
+  constexpr int32_t Sheet = 0, Panorama = 1, Fog = 2;
+  struct Case {
+    const char* name;
+    int shown;
+    const char* file; // in the data folder
+    int width, height;
+  };
+  const Case cases[] = {
+      {"an event's character sheet", Sheet, "CharaChip/a.png", 48, 32},
+      {"the panorama", Panorama, "Picture/p.png", 640, 480},
+      {"the fog", Fog, "Picture/f.png", 640, 480},
+  };
+  // 124: `into` := event 2's cell width (property 21) or height (22).
+  auto cell = [](int32_t into, int32_t property) {
+    return Make_Event_Command(124, {into, 1 << 12, 2, property});
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string file = std::string("Data/") + c.file;
+    ASSERT_TRUE(Demo_Canvas(c.width, c.height, 0xFFFF0000).Save_Png(folder + file)) << c.name;
+    ASSERT_TRUE(Demo_Canvas(2 * c.width, 2 * c.height, 0xFF00FF00).Save_Png(folder + "new.png")) << c.name;
+    std::vector<Event_Command> script;
+    if (c.shown != Sheet)
+      script.push_back(Make_Event_Command(122, {c.shown == Panorama ? 9900030 : 9900031, 0, 0}, {c.file}));
+    script.insert(script.end(), {Make_Event_Command(180, {3}), cell(Width_Before, 21),
+                                 cell(Height_Before, 22), Make_Event_Command(1000, {2}, {"new.png", file}),
+                                 Make_Event_Command(121, {Written, 1, 0, 0}), Make_Event_Command(180, {3}),
+                                 cell(Width_After, 21), cell(Height_After, 22)});
+    // Event 2 shows the sheet, whatever the start event's page.
+    Map_Event_Data shows = Event_At(2, 3, 3, {});
+    if (c.shown == Sheet) shows.pages[0].graphic.file = c.file;
+    ASSERT_TRUE(Write_Small_Game(folder, {}, Default_Game_Dat(), Plain_System_Database())) << c.name;
+    ASSERT_TRUE(
+        Write_Map_File(folder + "Data/MapData/Start.mps", Map_Of({Start_Once_Event(Done, script), shows})))
+        << c.name;
+
+    // The size the layer repeats at, once the write is some frames old.
+    static int layer_width, layer_height, after_frames, shown;
+    layer_width = layer_height = after_frames = 0;
+    shown = c.shown;
+    Reports.clear();
+    Set_Error_Report_Listener(Record_Report);
+    Frame_Loop_Test_Hook = [] {
+      if (The_Variable_Store.Get_Number(Written) != 1 || ++after_frames < 10) return;
+      const Scrolling_Layer* layer =
+          shown == Panorama ? static_cast<const Scrolling_Layer*>(The_Runtime_State.panorama_link)
+                            : The_Runtime_State.fog_link;
+      if (layer) layer_width = layer->width, layer_height = layer->height;
+      Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), 0) << c.name;
+    Frame_Loop_Test_Hook = nullptr;
+    Set_Error_Report_Listener(nullptr);
+    for (const std::string& report : Reports) ADD_FAILURE() << c.name << ": " << report;
+
+    if (c.shown == Sheet) {
+      Variable_Store& v = The_Variable_Store;
+      ASSERT_GT(v.Get_Number(Width_Before), 0) << c.name;
+      EXPECT_EQ(v.Get_Number(Width_After), 2 * v.Get_Number(Width_Before)) << c.name;
+      EXPECT_EQ(v.Get_Number(Height_After), 2 * v.Get_Number(Height_Before)) << c.name;
+    } else {
+      EXPECT_EQ(layer_width, 2 * c.width) << c.name;
+      EXPECT_EQ(layer_height, 2 * c.height) << c.name;
+    }
+  }
 }
