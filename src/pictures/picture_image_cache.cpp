@@ -348,8 +348,14 @@ void Note_Changed_Picture_File(const std::string& path, bool gone) {
 }
 
 void Take_Changed_Picture_Files() {
-  // The images of the text and the map are made again from their files too.
+  // The images of the text and the map are made again from their files too,
+  // and the string pictures take the sizes of those in their texts.
   Take_Changed_Graphic_Files();
+  if (The_Picture_Image_Cache.graphic_remakes != The_Graphic_Cache.remakes) {
+    The_Picture_Image_Cache.graphic_remakes = The_Graphic_Cache.remakes;
+    for (Picture& p : The_Picture_List.pictures)
+      if (p.is_text) p.Measure_Text();
+  }
   std::set<std::string> changed;
   {
     std::lock_guard<std::mutex> lock(changed_files_mutex);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "map/panorama_fog.h"
+#include "pictures/picture_list.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -58,12 +59,13 @@ std::vector<float> Image_Widths(const std::vector<Text_Draw_Call>& calls) {
 // text, which puts the image in the graphic cache. A script then writes
 // another image over the file (a copy, a copy of the extended file
 // operations, a download, a screen capture, a copy of a file that is no
-// image) and shows the name again: it
-// moves picture 1 (laid out again), or erases it before the write and shows
-// the name in a new string picture, a message or a choice. What is drawn at
-// every drawing after the write is the image the file holds now (24 px
-// wide, or as wide as the screen for a capture); a file that is no image
-// any more is reported once and draws nothing.
+// image) and shows the name again: it moves picture 1 (laid out again),
+// leaves it as it stands, or erases it before the write and shows the name
+// in a new string picture, a message or a choice. What is drawn at every
+// drawing after the write is the image the file holds now (24 px wide, or
+// as wide as the screen for a capture), and picture 1 left shown takes the
+// width of its text with it; a file that is no image any more is reported
+// once and draws nothing.
 TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
   ASSERT_TRUE(Demo_Canvas(New_Width, New_Width, 0xFF00FF00).Save_Png(folder + "new.png"));
   Test_Server server({{"/new.png", Reply(Read_File("new.png"), "image/png")}});
@@ -90,6 +92,7 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
   };
   const Reader readers[] = {
       {"the string picture moved", false, Move_To(1, 10, 20)},
+      {"the string picture as it stands", false, Make_Event_Command(180, {1})},
       {"a string picture shown afresh", true, Show_Text(2, 10, 10, Image_Text)},
       {"a message", true, Make_Event_Command(101, {}, {Image_Text})},
       {"a choice", true, Make_Event_Command(102, {2}, {Image_Text, "no"})},
@@ -114,19 +117,23 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
 
       // The drawings before the write, and those after it.
       static std::vector<Text_Draw_Call> calls, before;
-      static int after_frames, screen_width;
+      static int after_frames, screen_width, width_before, width_after;
       calls.clear();
       before.clear();
-      after_frames = 0;
+      after_frames = width_before = width_after = 0;
       Text_Draw_Trace = &calls;
       Reports.clear();
       Set_Error_Report_Listener(Record_Report);
       Frame_Loop_Test_Hook = [] {
         screen_width = The_Screen_Metrics.width;
+        // Picture 1's width, as its text is measured.
+        const Picture* p = The_Picture_List.Find(1);
         if (The_Variable_Store.Get_Number(Written) != 1) {
           before.insert(before.end(), calls.begin(), calls.end());
           calls.clear();
+          if (p) width_before = p->width;
         } else if (++after_frames == 60) {
+          if (p) width_after = p->width;
           Window_Test_Request_Close();
         }
       };
@@ -153,6 +160,10 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
       const float unit = old_widths.front() / Old_Width;
       const float expected = unit * float(w.width == Screen ? screen_width : w.width);
       for (float width : new_widths) EXPECT_EQ(width, expected) << name;
+      // A picture left shown measures its text with the new image.
+      if (!r.erased)
+        EXPECT_EQ(width_after, width_before / Old_Width * (w.width == Screen ? screen_width : w.width))
+            << name;
       for (const std::string& report : Reports) ADD_FAILURE() << name << ": " << report;
     }
 }
