@@ -32,6 +32,9 @@ struct Graphic_Cache {
     bool operator==(const Request&) const = default;
   };
   std::vector<Request> requests;
+  // Where each slot's image was read from when its name is a link to
+  // another file (Image_Read_Location), else empty.
+  std::vector<std::string> read_from;
   // Names whose load failed and was reported. Asked for again (by every
   // text that shows the image, every frame), a missing file is looked for
   // again; a file that was there and could not be decoded is read again at
@@ -66,13 +69,21 @@ struct Graphic_Cache {
 
 // Files the file layer wrote anew (on-disk paths in capitals, as its change
 // notices name them), and whether one of them is the file an image name
-// (from the data folder, as the image caches know it) is read from.
+// (from the data folder, as the image caches know it) is read from: where a
+// write of the name lands, or `read_from` (the name's Image_Read_Location
+// when the image was read).
 struct Written_Image_Files {
   std::set<std::string> paths;
   std::set<std::string> last_parts; // of the paths: most names are told apart by them alone
   explicit Written_Image_Files(std::set<std::string> changed);
-  bool Hold(const std::string& name) const;
+  bool Hold(const std::string& name, const std::string& read_from = std::string()) const;
 };
+
+// The file an image name is read from when the name is a link to another
+// file of the game folder (its on-disk path, in capitals: a write there
+// changes the image too); empty when a write of the name lands on the file
+// read, as for every name that is no link.
+std::string Image_Read_Location(const std::string& name);
 
 // Takes note of a file the file layer changed (its on-disk path; gone: no
 // file is left there). From any thread: nothing of the cache is touched.

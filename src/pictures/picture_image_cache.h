@@ -17,6 +17,9 @@ struct Picture_Image_Cache {
   std::vector<int32_t> kinds; // bit 0 movie, bit 1 looping movie
   std::vector<int32_t> image_widths, image_heights;
   std::vector<int32_t> cell_widths, cell_heights;
+  // Where each image was read from when its name is a link to another file
+  // (Image_Read_Location), else empty.
+  std::vector<std::string> read_from;
   std::map<std::string, int32_t> release_candidates;
   std::map<std::string, int32_t> last_users;
   // Movie names that could not be decoded: reported once, not again.
