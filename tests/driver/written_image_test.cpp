@@ -126,12 +126,14 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
       Set_Error_Report_Listener(Record_Report);
       Frame_Loop_Test_Hook = [] {
         screen_width = The_Screen_Metrics.width;
-        // Picture 1's width, as its text is measured.
+        // Picture 1's width, as its text is measured: at its first frame
+        // (a download may land before the script sees its end), and at the
+        // last.
         const Picture* p = The_Picture_List.Find(1);
+        if (p && width_before == 0) width_before = p->width;
         if (The_Variable_Store.Get_Number(Written) != 1) {
           before.insert(before.end(), calls.begin(), calls.end());
           calls.clear();
-          if (p) width_before = p->width;
         } else if (++after_frames == 60) {
           if (p) width_after = p->width;
           Window_Test_Request_Close();
