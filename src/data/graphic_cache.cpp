@@ -99,11 +99,19 @@ Written_Image_Files::Written_Image_Files(std::set<std::string> changed) : paths(
   for (const std::string& path : paths) last_parts.insert(Last_Part(path));
 }
 
-bool Written_Image_Files::Hold(const std::string& name) const {
+bool Written_Image_Files::Hold(const std::string& name, const std::string& read_from) const {
+  if (!read_from.empty() && paths.count(read_from)) return true;
   if (name.empty() || !last_parts.count(Last_Part(name))) return false;
   // Found where a write of the name lands.
   const std::string path = Graphic_Path(name);
   return !path.empty() && paths.count(Upper(File_Write_Location(path))) != 0;
+}
+
+std::string Image_Read_Location(const std::string& name) {
+  const std::string path = Graphic_Path(name);
+  if (path.empty()) return "";
+  const std::string read = Upper(File_Find_On_Disk(path));
+  return read == Upper(File_Write_Location(path)) ? std::string() : read;
 }
 
 void Note_Changed_Graphic_File(const std::string& path, bool gone) {
@@ -127,11 +135,11 @@ void Take_Changed_Graphic_Files() {
   const Written_Image_Files written(std::move(changed));
   bool made_again = false;
   for (auto it = cache.name_map.begin(); it != cache.name_map.end();) {
-    if (!written.Hold(it->first)) {
+    const size_t slot = size_t(it->second);
+    if (!written.Hold(it->first, cache.read_from[slot])) {
       ++it;
       continue;
     }
-    const size_t slot = size_t(it->second);
     std::vector<uint8_t> bytes;
     const int whole = File_Read_All(Graphic_Path(it->first), bytes) ? Decode(bytes) : -1;
     for (int handle : cache.slots[slot]) Graph_Delete(handle);
@@ -142,10 +150,13 @@ void Take_Changed_Graphic_Files() {
       continue;
     }
     Fill_Slot(cache, slot, whole, cache.requests[slot]);
+    cache.read_from[slot] = Image_Read_Location(it->first);
     ++it;
   }
+  if (!made_again) return;
+  ++cache.remakes;
   // The tiles of the tile table hold the handles themselves.
-  if (made_again) The_Runtime_State.tile_refresh_request = 1;
+  The_Runtime_State.tile_refresh_request = 1;
 }
 
 int Graphic_Cache::Slot_Of(const std::string& name) const {
@@ -221,6 +232,7 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
   cache.column_counts.push_back(1);
   cache.row_counts.push_back(1);
   cache.requests.push_back({columns, rows, mode});
+  cache.read_from.push_back(Image_Read_Location(name));
   Fill_Slot(cache, cache.slots.size() - 1, whole, cache.requests.back());
   return true;
 }
@@ -272,7 +284,9 @@ bool Release_All_Graphics() {
     for (int handle : slot) Graph_Delete(handle);
   // The files noted go with the images: none is cached now.
   std::lock_guard<std::mutex> lock(changed_files_mutex);
+  const uint32_t remakes = cache.remakes;
   cache = Graphic_Cache();
+  cache.remakes = remakes;
   return true;
 }
 

@@ -32,6 +32,9 @@ struct Graphic_Cache {
     bool operator==(const Request&) const = default;
   };
   std::vector<Request> requests;
+  // Where each slot's image was read from when its name is a link to
+  // another file (Image_Read_Location), else empty.
+  std::vector<std::string> read_from;
   // Names whose load failed and was reported. Asked for again (by every
   // text that shows the image, every frame), a missing file is looked for
   // again; a file that was there and could not be decoded is read again at
@@ -51,6 +54,10 @@ struct Graphic_Cache {
   // file layer's change notices name them, in capitals. Noted from any
   // thread under the lock of Note_Changed_Graphic_File.
   std::set<std::string> changed_files;
+  // Counts the looks at written files that made slots again (it only grows,
+  // across releases as well): whoever keeps what it read of a slot's image
+  // (its size, its cells) reads it again once the count has moved.
+  uint32_t remakes = 0;
 
   // Slot of a name, or -1.
   int Slot_Of(const std::string& name) const;
@@ -62,13 +69,21 @@ struct Graphic_Cache {
 
 // Files the file layer wrote anew (on-disk paths in capitals, as its change
 // notices name them), and whether one of them is the file an image name
-// (from the data folder, as the image caches know it) is read from.
+// (from the data folder, as the image caches know it) is read from: where a
+// write of the name lands, or `read_from` (the name's Image_Read_Location
+// when the image was read).
 struct Written_Image_Files {
   std::set<std::string> paths;
   std::set<std::string> last_parts; // of the paths: most names are told apart by them alone
   explicit Written_Image_Files(std::set<std::string> changed);
-  bool Hold(const std::string& name) const;
+  bool Hold(const std::string& name, const std::string& read_from = std::string()) const;
 };
+
+// The file an image name is read from when the name is a link to another
+// file of the game folder (its on-disk path, in capitals: a write there
+// changes the image too); empty when a write of the name lands on the file
+// read, as for every name that is no link.
+std::string Image_Read_Location(const std::string& name);
 
 // Takes note of a file the file layer changed (its on-disk path; gone: no
 // file is left there). From any thread: nothing of the cache is touched.
@@ -79,8 +94,9 @@ void Note_Changed_Graphic_File(const std::string& path, bool gone);
 // (its number stays, so whoever holds the slot shows the new image), cut as
 // it was first asked; one the file no longer makes leaves the cache, to be
 // looked for (and reported) at its next load. The tiles then take their
-// images anew. A file that went stays shown. Every load and every frame's
-// picture update begin with it.
+// images anew, and the characters and distant views read their sizes again
+// (Graphic_Cache::remakes). A file that went stays shown. Every load and
+// every frame's picture update begin with it.
 void Take_Changed_Graphic_Files();
 
 // Loads an image into the cache. Mode 1: the counts are the cell width and

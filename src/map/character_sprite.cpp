@@ -67,7 +67,9 @@ void Character_Sprite::Load_Graphic() {
   if (!c) return;
   Graphic_Cache& cache = The_Graphic_Cache;
   const int X = Walk_Patterns(), chip = Chip();
-  const bool reload_all = The_Runtime_State.graphic_reload_request != 0;
+  const bool remade = cache_remakes != cache.remakes;
+  cache_remakes = cache.remakes;
+  const bool reload_all = The_Runtime_State.graphic_reload_request != 0 || remade;
   const bool kind_changed = c->chip_kind != chip_kind;
   bool reloaded = false;
   if (reload_all || c->graphic_number != graphic_number || c->graphic_file != file_name || kind_changed) {

@@ -33,6 +33,9 @@ struct Character_Sprite {
   std::vector<int32_t> overlay_slots;
   std::vector<std::string> overlay_names;
   std::vector<int32_t> overlay_half_widths, overlay_cell_heights, overlay_cell_widths, overlay_heights;
+  // The graphic cache's remakes when the sheet, shadow and overlays were
+  // last read: a file written over one of them since may have changed sizes.
+  uint32_t cache_remakes = 0;
 
   Character_Sprite() = default;
   // Binds the sprite to the character (which points back) and runs it once.

@@ -153,8 +153,16 @@ void Scrolling_Layer::Load_From_Name() {
   set.number = number = -2;
 }
 
+void Scrolling_Layer::Read_Remade_Size() {
+  const Graphic_Cache& cache = The_Graphic_Cache;
+  if (cache_remakes == cache.remakes) return;
+  cache_remakes = cache.remakes;
+  Graph_Get_Size(cache.Handle(image_slot, 0), &width, &height);
+}
+
 void Scrolling_Layer::Update() {
   if (number == -1 || image_slot == -1) return;
+  Read_Remade_Size();
   Layer_Settings set = Settings_Of(fog);
   const Current_Map& map = The_Current_Map;
   const int64_t W8 = int64_t(std::max(1, width)) * 8, H8 = int64_t(std::max(1, height)) * 8;
@@ -183,6 +191,7 @@ void Scrolling_Layer::Draw() {
   if (number != set.number) Load();
   if (set.string_flag) Load_From_Name();
   if (number == -1 || image_slot == -1) return;
+  Read_Remade_Size();
   const int whole = The_Graphic_Cache.Handle(image_slot, 0);
   if (whole <= 0) return;
   const int soft = The_Config_Settings.SoftModeFlag ? 1 : 0;

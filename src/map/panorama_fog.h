@@ -23,6 +23,7 @@ struct Scrolling_Layer {
   int number = -1;     // the screen state's number when last loaded; -1 none, -2 by file string
   int image_slot = -1; // graphic-cache slot
   int width = 0, height = 0;
+  uint32_t cache_remakes = 0;               // the graphic cache's remakes when the size was read
   int position_x = 0, position_y = 0;       // eighth pixels, within one image period
   int accumulator_x = 0, accumulator_y = 0; // eighth pixels
   bool fog = false;
@@ -33,6 +34,10 @@ struct Scrolling_Layer {
   void Load_From_Name();
   void Update();
   void Draw();
+
+private:
+  // The size read again when a file written over the image may have changed it.
+  void Read_Remade_Size();
 };
 
 struct Panorama : Scrolling_Layer {

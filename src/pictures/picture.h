@@ -149,6 +149,8 @@ struct Picture {
   // A string picture's text box placed at the picture with the default text
   // speed and laid out; its size becomes the picture's size.
   void Lay_Out_Text();
+  // A string picture's size measured again from its text as it lays out now.
+  void Measure_Text();
 
   // Properties and erase.
   int Get_Property(int kind);

@@ -116,7 +116,7 @@ void Picture_Image_Cache::Erase_Entry(size_t i) {
   }
   auto at = [i](auto& table) { table.erase(table.begin() + long(i)); };
   at(names), at(divisions_x), at(divisions_y), at(graphs), at(cell_graphs), at(kinds);
-  at(image_widths), at(image_heights), at(cell_widths), at(cell_heights);
+  at(image_widths), at(image_heights), at(cell_widths), at(cell_heights), at(read_from);
 }
 
 void Picture_Image_Cache::Clear() {
@@ -180,6 +180,7 @@ bool Picture::Load_Picture_Image(int across, int down, std::string name) {
     cache.image_heights.push_back(h);
     cache.cell_widths.push_back(w / cut_x);
     cache.cell_heights.push_back(h / cut_y);
+    cache.read_from.push_back(Is_Screenshot_Name(name) ? std::string() : Image_Read_Location(name));
   }
   if (private_graph != 0 && graph == private_graph) Release_Own_Graphs();
   graph = cache.graphs[entry];
@@ -348,8 +349,14 @@ void Note_Changed_Picture_File(const std::string& path, bool gone) {
 }
 
 void Take_Changed_Picture_Files() {
-  // The images of the text and the map are made again from their files too.
+  // The images of the text and the map are made again from their files too,
+  // and the string pictures take the sizes of those in their texts.
   Take_Changed_Graphic_Files();
+  if (The_Picture_Image_Cache.graphic_remakes != The_Graphic_Cache.remakes) {
+    The_Picture_Image_Cache.graphic_remakes = The_Graphic_Cache.remakes;
+    for (Picture& p : The_Picture_List.pictures)
+      if (p.is_text) p.Measure_Text();
+  }
   std::set<std::string> changed;
   {
     std::lock_guard<std::mutex> lock(changed_files_mutex);
@@ -359,12 +366,15 @@ void Take_Changed_Picture_Files() {
   const Written_Image_Files written(std::move(changed));
   // The image names in use, cached or shown, whose file one of the changes
   // landed on.
-  std::set<std::string> names(The_Picture_Image_Cache.names.begin(), The_Picture_Image_Cache.names.end());
-  for (const Picture& p : The_Picture_List.pictures)
-    if (!p.is_text) names.insert(p.image_name);
+  const Picture_Image_Cache& cache = The_Picture_Image_Cache;
   std::set<std::string> keys;
-  for (const std::string& name : names)
-    if (!name.empty() && name[0] != '<' && written.Hold(name)) keys.insert(Picture_Image_Key(name));
+  auto look = [&](const std::string& name, const std::string& read_from) {
+    if (!name.empty() && name[0] != '<' && written.Hold(name, read_from))
+      keys.insert(Picture_Image_Key(name));
+  };
+  for (size_t i = 0; i < cache.names.size(); ++i) look(cache.names[i], cache.read_from[i]);
+  for (const Picture& p : The_Picture_List.pictures)
+    if (!p.is_text) look(p.image_name, std::string());
   for (const std::string& key : keys) Release_Image_Key(key);
 }
 

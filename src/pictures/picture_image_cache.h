@@ -17,6 +17,9 @@ struct Picture_Image_Cache {
   std::vector<int32_t> kinds; // bit 0 movie, bit 1 looping movie
   std::vector<int32_t> image_widths, image_heights;
   std::vector<int32_t> cell_widths, cell_heights;
+  // Where each image was read from when its name is a link to another file
+  // (Image_Read_Location), else empty.
+  std::vector<std::string> read_from;
   std::map<std::string, int32_t> release_candidates;
   std::map<std::string, int32_t> last_users;
   // Movie names that could not be decoded: reported once, not again.
@@ -25,6 +28,9 @@ struct Picture_Image_Cache {
   // file layer's change notices name them, in capitals. Noted from any
   // thread under the lock of Note_Changed_Picture_File.
   std::set<std::string> changed_files;
+  // The graphic cache's remakes when the string pictures last measured their
+  // texts: an image in a text may have been made again since.
+  uint32_t graphic_remakes = 0;
 
   // Removes entry i from every table; deletes its graphs unless it is a
   // screenshot, whose graphs belong to the screen state.
@@ -58,7 +64,9 @@ void Note_Changed_Picture_File(const std::string& path, bool gone);
 // download, any file written over an image): each is released as
 // Release_Cached_Image releases it, so every picture that shows it, and
 // every later show, loads what the file holds now. A file that went stays
-// shown. The graphic cache takes its own first (Take_Changed_Graphic_Files).
+// shown. The graphic cache takes its own first (Take_Changed_Graphic_Files),
+// and the string pictures measure their texts again when it made an image
+// again.
 // Every load of an image and every frame's picture update begin with it.
 void Take_Changed_Picture_Files();
 // After a graphics reset: mode 0 reloads into the existing handles, 1 deletes

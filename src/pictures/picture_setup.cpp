@@ -532,6 +532,13 @@ void Picture::Lay_Out_Text() {
   height = height_start = h;
 }
 
+void Picture::Measure_Text() {
+  int32_t w = 0, h = 0;
+  text_box.Measure(&w, &h);
+  width = w;
+  height = h;
+}
+
 void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_blend, int frames,
                    int new_zoom_x, int new_zoom_y, int new_angle, int colour, int delay, int relative) {
   if (delay >= 1) {
@@ -555,12 +562,7 @@ void Picture::Move(int px, int py, int new_pattern, int new_opacity, int new_ble
     y = py + (relative ? y_start : 0);
   }
   Set_Targets(new_pattern, new_opacity, new_blend, new_zoom_x, new_zoom_y, new_angle, colour, true);
-  if (is_text) {
-    int32_t w = 0, h = 0;
-    text_box.Measure(&w, &h);
-    width = w;
-    height = h;
-  }
+  if (is_text) Measure_Text();
   if (!Pattern_Fits()) return;
   countdown = length = frames;
 }

@@ -8,9 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "map/panorama_fog.h"
+#include "pictures/picture_list.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/demo_png.h"
 #include "support/event_writer.h"
@@ -56,12 +59,13 @@ std::vector<float> Image_Widths(const std::vector<Text_Draw_Call>& calls) {
 // text, which puts the image in the graphic cache. A script then writes
 // another image over the file (a copy, a copy of the extended file
 // operations, a download, a screen capture, a copy of a file that is no
-// image) and shows the name again: it
-// moves picture 1 (laid out again), or erases it before the write and shows
-// the name in a new string picture, a message or a choice. What is drawn at
-// every drawing after the write is the image the file holds now (24 px
-// wide, or as wide as the screen for a capture); a file that is no image
-// any more is reported once and draws nothing.
+// image) and shows the name again: it moves picture 1 (laid out again),
+// leaves it as it stands, or erases it before the write and shows the name
+// in a new string picture, a message or a choice. What is drawn at every
+// drawing after the write is the image the file holds now (24 px wide, or
+// as wide as the screen for a capture), and picture 1 left shown takes the
+// width of its text with it; a file that is no image any more is reported
+// once and draws nothing.
 TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
   ASSERT_TRUE(Demo_Canvas(New_Width, New_Width, 0xFF00FF00).Save_Png(folder + "new.png"));
   Test_Server server({{"/new.png", Reply(Read_File("new.png"), "image/png")}});
@@ -88,6 +92,7 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
   };
   const Reader readers[] = {
       {"the string picture moved", false, Move_To(1, 10, 20)},
+      {"the string picture as it stands", false, Make_Event_Command(180, {1})},
       {"a string picture shown afresh", true, Show_Text(2, 10, 10, Image_Text)},
       {"a message", true, Make_Event_Command(101, {}, {Image_Text})},
       {"a choice", true, Make_Event_Command(102, {2}, {Image_Text, "no"})},
@@ -112,19 +117,25 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
 
       // The drawings before the write, and those after it.
       static std::vector<Text_Draw_Call> calls, before;
-      static int after_frames, screen_width;
+      static int after_frames, screen_width, width_before, width_after;
       calls.clear();
       before.clear();
-      after_frames = 0;
+      after_frames = width_before = width_after = 0;
       Text_Draw_Trace = &calls;
       Reports.clear();
       Set_Error_Report_Listener(Record_Report);
       Frame_Loop_Test_Hook = [] {
         screen_width = The_Screen_Metrics.width;
+        // Picture 1's width, as its text is measured: at its first frame
+        // (a download may land before the script sees its end), and at the
+        // last.
+        const Picture* p = The_Picture_List.Find(1);
+        if (p && width_before == 0) width_before = p->width;
         if (The_Variable_Store.Get_Number(Written) != 1) {
           before.insert(before.end(), calls.begin(), calls.end());
           calls.clear();
         } else if (++after_frames == 60) {
+          if (p) width_after = p->width;
           Window_Test_Request_Close();
         }
       };
@@ -151,6 +162,86 @@ TEST_F(Game_Folder_Test, TextShowsTheImageAScriptWroteOverItsFile) {
       const float unit = old_widths.front() / Old_Width;
       const float expected = unit * float(w.width == Screen ? screen_width : w.width);
       for (float width : new_widths) EXPECT_EQ(width, expected) << name;
+      // A picture left shown measures its text with the new image.
+      if (!r.erased)
+        EXPECT_EQ(width_after, width_before / Old_Width * (w.width == Screen ? screen_width : w.width))
+            << name;
       for (const std::string& report : Reports) ADD_FAILURE() << name << ": " << report;
     }
+}
+
+// An image the map shows (an event's character sheet, the panorama, the
+// fog, each of a file named by the game) is made again from its file when a
+// script copies an image of twice its size over it, as an image in text is;
+// what the map knows of its size follows: the sheet's cell, as a script
+// reads it, and the width and height the panorama and the fog repeat at.
+TEST_F(Game_Folder_Test, TheMapTakesTheSizeOfAnImageAScriptWroteOverItsFile) {
+  constexpr int32_t Width_Before = 2000002, Height_Before = 2000003, Width_After = 2000004,
+                    Height_After = 2000005;
+  constexpr int32_t Sheet = 0, Panorama = 1, Fog = 2;
+  struct Case {
+    const char* name;
+    int shown;
+    const char* file; // in the data folder
+    int width, height;
+  };
+  const Case cases[] = {
+      {"an event's character sheet", Sheet, "CharaChip/a.png", 48, 32},
+      {"the panorama", Panorama, "Picture/p.png", 640, 480},
+      {"the fog", Fog, "Picture/f.png", 640, 480},
+  };
+  // 124: `into` := event 2's cell width (property 21) or height (22).
+  auto cell = [](int32_t into, int32_t property) {
+    return Make_Event_Command(124, {into, 1 << 12, 2, property});
+  };
+  for (const Case& c : cases) {
+    TearDown();
+    SetUp();
+    const std::string file = std::string("Data/") + c.file;
+    ASSERT_TRUE(Demo_Canvas(c.width, c.height, 0xFFFF0000).Save_Png(folder + file)) << c.name;
+    ASSERT_TRUE(Demo_Canvas(2 * c.width, 2 * c.height, 0xFF00FF00).Save_Png(folder + "new.png")) << c.name;
+    std::vector<Event_Command> script;
+    if (c.shown != Sheet)
+      script.push_back(Make_Event_Command(122, {c.shown == Panorama ? 9900030 : 9900031, 0, 0}, {c.file}));
+    script.insert(script.end(), {Make_Event_Command(180, {3}), cell(Width_Before, 21),
+                                 cell(Height_Before, 22), Make_Event_Command(1000, {2}, {"new.png", file}),
+                                 Make_Event_Command(121, {Written, 1, 0, 0}), Make_Event_Command(180, {3}),
+                                 cell(Width_After, 21), cell(Height_After, 22)});
+    // Event 2 shows the sheet, whatever the start event's page.
+    Map_Event_Data shows = Event_At(2, 3, 3, {});
+    if (c.shown == Sheet) shows.pages[0].graphic.file = c.file;
+    ASSERT_TRUE(Write_Small_Game(folder, {}, Default_Game_Dat(), Plain_System_Database())) << c.name;
+    ASSERT_TRUE(
+        Write_Map_File(folder + "Data/MapData/Start.mps", Map_Of({Start_Once_Event(Done, script), shows})))
+        << c.name;
+
+    // The size the layer repeats at, once the write is some frames old.
+    static int layer_width, layer_height, after_frames, shown;
+    layer_width = layer_height = after_frames = 0;
+    shown = c.shown;
+    Reports.clear();
+    Set_Error_Report_Listener(Record_Report);
+    Frame_Loop_Test_Hook = [] {
+      if (The_Variable_Store.Get_Number(Written) != 1 || ++after_frames < 10) return;
+      const Scrolling_Layer* layer =
+          shown == Panorama ? static_cast<const Scrolling_Layer*>(The_Runtime_State.panorama_link)
+                            : The_Runtime_State.fog_link;
+      if (layer) layer_width = layer->width, layer_height = layer->height;
+      Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), 0) << c.name;
+    Frame_Loop_Test_Hook = nullptr;
+    Set_Error_Report_Listener(nullptr);
+    for (const std::string& report : Reports) ADD_FAILURE() << c.name << ": " << report;
+
+    if (c.shown == Sheet) {
+      Variable_Store& v = The_Variable_Store;
+      ASSERT_GT(v.Get_Number(Width_Before), 0) << c.name;
+      EXPECT_EQ(v.Get_Number(Width_After), 2 * v.Get_Number(Width_Before)) << c.name;
+      EXPECT_EQ(v.Get_Number(Height_After), 2 * v.Get_Number(Height_Before)) << c.name;
+    } else {
+      EXPECT_EQ(layer_width, 2 * c.width) << c.name;
+      EXPECT_EQ(layer_height, 2 * c.height) << c.name;
+    }
+  }
 }

@@ -489,6 +489,58 @@ TEST_F(File_Command_Test, APictureOfAFileShowsWhatAScriptCopiesOverIt) {
   EXPECT_TRUE(errors.reports.empty());
 }
 
+// The same through links that stay in the game folder: an image named
+// through a link to its folder, or at its folder and written through the
+// link; an image whose name is a link to another file, written at that
+// file or over the link itself. Both caches of images by name show what
+// the file holds now: the picture of the file, and the string picture that
+// shows it in its text (which takes the new image's width).
+TEST_F(File_Command_Test, AnImageNamedThroughALinkShowsWhatAScriptCopiesOverIt) {
+  struct Case {
+    const char* name;
+    const char* image;  // from the data folder
+    const char* target; // of the copy
+  };
+  constexpr uint32_t Old = 0xFF0000FF, New = 0xFF00FF00;
+  const Case cases[] = {
+      {"named through a folder link, written at its folder", "Pics/a.png", "Data/Picture/a.png"},
+      {"written through a folder link", "Picture/b.png", "Data/Pics/b.png"},
+      {"named by a link, written at the file it leads to", "Picture/c.png", "Data/Picture/real_c.png"},
+      {"named by a link, written over the link", "Picture/d.png", "Data/Picture/d.png"},
+  };
+  std::filesystem::create_directories(game + "/Data/Picture");
+  ASSERT_TRUE(Demo_Canvas(8, 8, New).Save_Png(game + "/new.png"));
+  for (const char* file : {"a.png", "b.png", "real_c.png", "real_d.png"})
+    ASSERT_TRUE(Demo_Canvas(4, 4, Old).Save_Png(game + "/Data/Picture/" + file));
+  std::filesystem::create_directory_symlink("Picture", game + "/Data/Pics");
+  std::filesystem::create_symlink("real_c.png", game + "/Data/Picture/c.png");
+  std::filesystem::create_symlink("real_d.png", game + "/Data/Picture/d.png");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Run_Command(150, {0, 1, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0}, {c.image});
+    Run_Command(150, {2 << 4, 2, 0, 1, 1, 1, 255, 0, 0, 100, 0, 0, 0x646464, 0},
+                {std::string("\\img[") + c.image + "]"});
+    const Picture* p = The_Picture_List.Find(1);
+    const Picture* text = The_Picture_List.Find(2);
+    ASSERT_TRUE(p && text);
+    ASSERT_GT(p->graph, 0);
+    EXPECT_EQ(Graph_Get_Pixel(p->graph, 1, 1), Old);
+    const int32_t old_width = text->width;
+    ASSERT_GT(old_width, 0);
+    Run_Command(1000, {2}, {"new.png", c.target});
+    Update_Pictures(); // the frame's picture update
+    p = The_Picture_List.Find(1);
+    text = The_Picture_List.Find(2);
+    ASSERT_TRUE(p && text);
+    EXPECT_EQ(Graph_Get_Pixel(p->graph, 1, 1), New) << "the picture of the file";
+    EXPECT_EQ(text->width, 2 * old_width) << "the string picture";
+    Run_Command(150, {2, 1, 0}, {});
+    Run_Command(150, {2, 2, 0}, {});
+    Update_Pictures();
+  }
+  EXPECT_TRUE(errors.reports.empty());
+}
+
 TEST_F(File_Command_Test, RestartsItsOwnExecutableThroughTheLauncher) {
   struct Exited {
     int code;
