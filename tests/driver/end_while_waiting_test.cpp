@@ -41,9 +41,7 @@
 #include "support/movie_writer.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+#include "platform/x_desktop.h"
 
 namespace {
 
@@ -59,136 +57,6 @@ constexpr auto End_Limit = std::chrono::seconds(10);
 // sanitizers with the players on two loaded cores); a player that sees the
 // request only after a pause of its own is late.
 constexpr auto Shutdown_Limit = std::chrono::milliseconds(1500);
-
-int Ignore_X_Errors(Display*, XErrorEvent*) { return 0; }
-
-// The desktop as a window manager would handle it for the person at it.
-class X_Desktop {
-public:
-  explicit X_Desktop(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
-    XSetErrorHandler(Ignore_X_Errors); // a window may go away between two requests
-  }
-  ~X_Desktop() {
-    if (x_) XCloseDisplay(x_);
-  }
-  X_Desktop(const X_Desktop&) = delete;
-  X_Desktop& operator=(const X_Desktop&) = delete;
-  bool Open() const { return x_ != nullptr; }
-
-  // The top-level window the process `pid` shows now (mapped), or 0.
-  Window Shown_Window(pid_t pid) {
-    const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    Window found = 0;
-    if (XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) {
-      for (unsigned i = 0; i < count && !found; ++i) {
-        Atom type = 0;
-        int format = 0;
-        unsigned long items = 0, after = 0;
-        unsigned char* data = nullptr;
-        if (XGetWindowProperty(x_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                               &after, &data) == Success &&
-            data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
-          XWindowAttributes attributes;
-          if (XGetWindowAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
-            found = children[i];
-        }
-        if (data) XFree(data);
-      }
-      if (children) XFree(children);
-    }
-    return found;
-  }
-
-  // The window the process `pid` shows, once it is mapped; 0 when none is
-  // shown by `deadline`.
-  Window Window_Of(pid_t pid, Clock::time_point deadline) {
-    while (Clock::now() < deadline) {
-      if (const Window found = Shown_Window(pid)) return found;
-      std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    return 0;
-  }
-
-  // The keyboard focus to `window`, as a click on it gives.
-  void Focus(Window window) {
-    XSetInputFocus(x_, window, RevertToParent, CurrentTime);
-    XSync(x_, False);
-  }
-
-  // Another program's window takes the focus.
-  void Focus_Another_Window() {
-    if (!other_) {
-      other_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), 0, 0, 200, 150, 0, 0, 0xFFFFFF);
-      XMapRaised(x_, other_);
-      XSync(x_, False);
-    }
-    Focus(other_);
-  }
-
-  // Another program's white window is dragged over all of `window` (the
-  // focus stays), then away again.
-  void Cover(Window window) {
-    XWindowAttributes at;
-    XGetWindowAttributes(x_, window, &at);
-    cover_ = XCreateSimpleWindow(x_, DefaultRootWindow(x_), at.x, at.y, unsigned(at.width),
-                                 unsigned(at.height), 0, 0, 0xFFFFFF);
-    XMapRaised(x_, cover_);
-    XSync(x_, False);
-  }
-  void Uncover() {
-    XDestroyWindow(x_, cover_);
-    XSync(x_, False);
-    cover_ = 0;
-  }
-
-  // The colour (0xRRGGBB) the screen shows at the middle of `window`.
-  uint32_t Middle_Colour(Window window) {
-    XWindowAttributes at;
-    if (!XGetWindowAttributes(x_, window, &at)) return 0;
-    // Read from the screen (the root window), whichever window shows there.
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(x_, window, DefaultRootWindow(x_), at.width / 2, at.height / 2, &x, &y, &child);
-    XImage* image = XGetImage(x_, DefaultRootWindow(x_), x, y, 1, 1, AllPlanes, ZPixmap);
-    if (!image) return 0;
-    const uint32_t colour = uint32_t(XGetPixel(image, 0, 0)) & 0xFFFFFF;
-    XDestroyImage(image);
-    return colour;
-  }
-
-  // Minimised from its title bar: the window is unmapped, and the focus
-  // leaves it.
-  void Minimise(Window window) {
-    XUnmapWindow(x_, window);
-    XSync(x_, False);
-  }
-
-  // The close button of the window's frame: the window is asked to close.
-  void Press_Close(Window window) {
-    XEvent event{};
-    event.xclient.type = ClientMessage;
-    event.xclient.window = window;
-    event.xclient.message_type = XInternAtom(x_, "WM_PROTOCOLS", False);
-    event.xclient.format = 32;
-    event.xclient.data.l[0] = long(XInternAtom(x_, "WM_DELETE_WINDOW", False));
-    event.xclient.data.l[1] = CurrentTime;
-    XSendEvent(x_, window, False, NoEventMask, &event);
-    XSync(x_, False);
-  }
-
-  // The desktop cuts the window's program off its connection, as xkill or
-  // a window manager's forced close does.
-  void Cut_Off(Window window) {
-    XKillClient(x_, window);
-    XSync(x_, False);
-  }
-
-private:
-  Display* x_;
-  Window other_ = 0, cover_ = 0;
-};
 
 // A server that takes the connection and the request and never answers: a
 // download waits on it until its stall timeout.

@@ -34,9 +34,8 @@
 #include "support/game_fixture.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/extensions/XTest.h>
+#include "platform/x_desktop.h"
+
 #include <X11/keysym.h>
 
 namespace {
@@ -58,84 +57,6 @@ constexpr auto Frames_Limit = seconds(10);
 // Past the ten seconds after which the frame guard reports a frame that
 // took too long.
 constexpr auto Long_Run = seconds(11);
-
-int Ignore_X_Errors(Display*, XErrorEvent*) { return 0; }
-
-// The desktop as the person at it uses it: the player's windows, the
-// keyboard focus, key presses through the server's test extension.
-class Desk {
-public:
-  explicit Desk(const std::string& display) : x_(XOpenDisplay(display.c_str())) {
-    XSetErrorHandler(Ignore_X_Errors); // a window may go away between two requests
-  }
-  ~Desk() {
-    if (x_) XCloseDisplay(x_);
-  }
-  Desk(const Desk&) = delete;
-  Desk& operator=(const Desk&) = delete;
-  bool Open() const { return x_ != nullptr; }
-
-  // The mapped top-level windows the process `pid` shows, with their widths.
-  struct Shown {
-    Window window;
-    int width;
-  };
-  std::vector<Shown> Windows_Of(pid_t pid) {
-    std::vector<Shown> shown;
-    const Atom pid_atom = XInternAtom(x_, "_NET_WM_PID", False);
-    Window root = 0, parent = 0, *children = nullptr;
-    unsigned count = 0;
-    if (!XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return shown;
-    for (unsigned i = 0; i < count; ++i) {
-      Atom type = 0;
-      int format = 0;
-      unsigned long items = 0, after = 0;
-      unsigned char* data = nullptr;
-      if (XGetWindowProperty(x_, children[i], pid_atom, 0, 1, False, XA_CARDINAL, &type, &format, &items,
-                             &after, &data) == Success &&
-          data && items == 1 && format == 32 && pid_t(*reinterpret_cast<unsigned long*>(data)) == pid) {
-        XWindowAttributes attributes;
-        if (XGetWindowAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
-          shown.push_back({children[i], attributes.width});
-      }
-      if (data) XFree(data);
-    }
-    if (children) XFree(children);
-    return shown;
-  }
-
-  // The window of `pid` `width` pixels wide (any width: 0), once shown; 0
-  // when none is by `deadline`.
-  Window Window_Of(pid_t pid, int width, Clock::time_point deadline) {
-    for (;;) {
-      for (const Shown& s : Windows_Of(pid))
-        if (width == 0 || s.width == width) return s.window;
-      if (Clock::now() >= deadline) return 0;
-      std::this_thread::sleep_for(milliseconds(50));
-    }
-  }
-
-  // The keyboard focus to `window`, as a click on it gives.
-  void Focus(Window window) {
-    XSetInputFocus(x_, window, RevertToParent, CurrentTime);
-    XSync(x_, False);
-  }
-
-  // A key pressed and let go on `window`, which gets the focus for it.
-  void Tap(Window window, KeySym key) {
-    Focus(window);
-    std::this_thread::sleep_for(milliseconds(100));
-    const KeyCode code = XKeysymToKeycode(x_, key);
-    XTestFakeKeyEvent(x_, code, True, CurrentTime);
-    XSync(x_, False);
-    std::this_thread::sleep_for(milliseconds(150)); // held across a few of the player's polls
-    XTestFakeKeyEvent(x_, code, False, CurrentTime);
-    XSync(x_, False);
-  }
-
-private:
-  Display* x_;
-};
 
 // The programs the player starts to hand something over.
 enum class Program { Page, Page_Minus_4, Saved_Log };
@@ -176,7 +97,7 @@ struct Player_Run {
   std::string name;   // the program and the opener, for failures
   std::string folder; // its game folder, the player's working folder
   Program program = Program::Page;
-  std::unique_ptr<Desk> desk;
+  std::unique_ptr<X_Desktop> desk;
   pid_t pid = -1;    // the player until it is reaped, then 0
   pid_t player = -1; // the player's pid, which stays
   pid_t opener = -1;
@@ -338,7 +259,7 @@ struct Handed_Over : Game_Folder_Test {
   // opener ran.
   bool Hand_Over(Player_Run& run, const Opener_Case& opener, Clock::time_point deadline) {
     if (run.program == Program::Saved_Log) {
-      const Window panel = run.desk->Window_Of(run.pid, Debug_Panel_Width, deadline);
+      const Window panel = run.desk->Window_Of(run.pid, deadline, Debug_Panel_Width);
       if (panel == 0) {
         ADD_FAILURE() << run.name << ": no debug window\n" << run.File("stderr.txt");
         return false;
@@ -386,7 +307,7 @@ struct Handed_Over : Game_Folder_Test {
   // window, may take the focus); false when it does not by `deadline`.
   static bool Click_Until_Running(Player_Run& run, const std::string& running, Clock::time_point deadline) {
     while (!std::filesystem::exists(run.folder + running) && Clock::now() < deadline) {
-      for (const Desk::Shown& shown : run.desk->Windows_Of(run.pid))
+      for (const X_Desktop::Shown& shown : run.desk->Windows_Of(run.pid))
         if (shown.width == 640) run.desk->Focus(run.window = shown.window);
       std::this_thread::sleep_for(milliseconds(250));
     }
@@ -403,7 +324,7 @@ struct Handed_Over : Game_Folder_Test {
       std::filesystem::remove_all(run->folder);
       Write_Game(*run, opener.opener);
       if (HasFatalFailure()) return;
-      run->desk = std::make_unique<Desk>(servers[i]->Display());
+      run->desk = std::make_unique<X_Desktop>(servers[i]->Display());
       ASSERT_TRUE(run->desk->Open()) << run->name;
       run->pid = run->player = Start_Player(*run, servers[i]->Display());
       ASSERT_GT(run->pid, 0) << run->name;
