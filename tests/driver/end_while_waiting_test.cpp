@@ -12,11 +12,7 @@
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
 #include <signal.h>
-#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -32,7 +28,6 @@
 #include <vector>
 
 #include "data/save_file.h"
-#include "platform/x_server.h"
 #include "shell/error_display.h"
 #include "support/child_processes.h"
 #include "support/demo_png.h"
@@ -41,51 +36,24 @@
 #include "support/movie_writer.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
-#include "platform/x_desktop.h"
+#include "driver/real_player.h"
 
 namespace {
 
 using Clock = std::chrono::steady_clock;
 
+// The limits are on the player's own time from the request (the time a
+// loaded machine keeps it waiting for a processor is not its own: see
+// support/machine_delay.h).
 // A player that does not see the request waits for ever (minutes were seen).
 // One that sees it ends in well under a second, its shutdown included (the
-// writing of a save that a wait held back); under the sanitizers on a loaded
-// machine it took up to 2.5 s.
+// writing of a save that a wait held back).
 constexpr auto End_Limit = std::chrono::seconds(10);
 // The request is seen within a slice of the wait (50 ms), and the shutdown
 // writes Game.ini 0.05 to 0.2 s after the request (0.35 s under the
-// sanitizers with the players on two loaded cores); a player that sees the
-// request only after a pause of its own is late.
+// sanitizers); a player that sees the request only after a pause of its own
+// is late.
 constexpr auto Shutdown_Limit = std::chrono::milliseconds(1500);
-
-// A server that takes the connection and the request and never answers: a
-// download waits on it until its stall timeout.
-class Silent_Server {
-public:
-  Silent_Server() {
-    fd_ = socket(AF_INET, SOCK_STREAM, 0);
-    sockaddr_in address{};
-    address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    socklen_t length = sizeof address;
-    if (fd_ < 0 || bind(fd_, reinterpret_cast<sockaddr*>(&address), length) != 0 || listen(fd_, 4) != 0 ||
-        getsockname(fd_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
-      return;
-    port_ = ntohs(address.sin_port);
-  }
-  ~Silent_Server() {
-    if (fd_ >= 0) close(fd_);
-  }
-  Silent_Server(const Silent_Server&) = delete;
-  Silent_Server& operator=(const Silent_Server&) = delete;
-  std::string Url(const std::string& path) const {
-    return "http://127.0.0.1:" + std::to_string(port_) + path;
-  }
-
-private:
-  int fd_ = -1;
-  int port_ = 0;
-};
 
 enum class Desk_Action { Stay, Focus_Elsewhere, Minimise };
 
@@ -146,74 +114,44 @@ const Ending_Case Endings[] = {
 };
 constexpr size_t Ending_Count = sizeof Endings / sizeof Endings[0];
 
-// The desktop's opener of pages, in place of xdg-open: it runs until the
-// game folder's "opener_holds" goes (as a browser the opener runs until it
-// is closed), and never outlives the test's folder.
-const char* const Held_Opener = "#!/bin/sh\n"
-                                "while [ -e opener_holds ]; do sleep 0.05; done\n";
-
 // The normal variable the game writes into save 1 (a value of its own in
 // each row), read back from the file once the player ended.
 constexpr int32_t Save_Variable = 2000003;
 
 // One player of the table: its own game folder and desktop, waiting in one
 // state until it is ended one way.
-struct Player_Run {
-  std::string name;   // the state and the ending, for failures
-  std::string folder; // its game folder, the player's working folder
+struct Player_Run : Real_Player {
   const Ending_Case* ending = nullptr;
   int32_t value = 0;                    // what its script writes into the save
   std::unique_ptr<X_Server> own_server; // a desktop of its own, to be ended
   std::string display;                  // its desktop's, for DISPLAY
-  std::unique_ptr<X_Desktop> desk;
-  pid_t pid = -1;
-  Window window = 0;
-  Clock::time_point asked;
-  bool wrote_game_ini = false, ended = false;
-  Clock::duration to_game_ini{}, to_end{};
-  int status = 0;
 
-  Player_Run() = default;
-  Player_Run(const Player_Run&) = delete;
-  Player_Run& operator=(const Player_Run&) = delete;
-  // A player left running (a failed case) is killed and reaped; only it:
-  // a pid of 0 or less would name other processes.
-  ~Player_Run() {
-    if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
-  }
+  ~Player_Run() { desk.reset(); } // the test's connection goes before its desktop
 
   // Ends the player its way: a signal to it, its window's close, or its
-  // desktop's end.
+  // desktop's end. The request is made when the signal is sent, when the
+  // desktop has passed the close on (the server answered), and when the
+  // desktop has gone (its server ended).
   void Ask_To_End() {
-    asked = Clock::now();
     auto later = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     switch (ending->ending) {
-    case Ending::Terminate: kill(pid, SIGTERM); break;
-    case Ending::Interrupt: kill(pid, SIGINT); break;
-    case Ending::Close: desk->Press_Close(window); break;
-    case Ending::Hang_Up: kill(pid, SIGHUP); break;
-    case Ending::Terminate_Then_Hang_Up: kill(pid, SIGTERM), later(10), kill(pid, SIGHUP); break;
-    case Ending::Terminate_Twice: kill(pid, SIGTERM), later(30), kill(pid, SIGTERM); break;
-    case Ending::Close_Then_Terminate: desk->Press_Close(window), later(30), kill(pid, SIGTERM); break;
+    case Ending::Terminate: Note_Request(), kill(pid, SIGTERM); break;
+    case Ending::Interrupt: Note_Request(), kill(pid, SIGINT); break;
+    case Ending::Close: desk->Press_Close(window), Note_Request(); break;
+    case Ending::Hang_Up: Note_Request(), kill(pid, SIGHUP); break;
+    case Ending::Terminate_Then_Hang_Up:
+      Note_Request(), kill(pid, SIGTERM), later(10), kill(pid, SIGHUP);
+      break;
+    case Ending::Terminate_Twice: Note_Request(), kill(pid, SIGTERM), later(30), kill(pid, SIGTERM); break;
+    case Ending::Close_Then_Terminate:
+      desk->Press_Close(window), Note_Request(), later(30), kill(pid, SIGTERM);
+      break;
     case Ending::Display_Lost:
       desk.reset(); // the test's own connection goes first
       own_server.reset();
+      Note_Request();
       break;
-    case Ending::Connection_Cut: desk->Cut_Off(window); break;
-    }
-  }
-
-  // Notes whether Game.ini is there and whether the player ended.
-  void Watch() {
-    if (ended) return;
-    if (!wrote_game_ini && std::filesystem::exists(folder + "Game.ini")) {
-      wrote_game_ini = true;
-      to_game_ini = Clock::now() - asked;
-    }
-    if (waitpid(pid, &status, WNOHANG) == pid) {
-      pid = 0; // reaped
-      ended = true;
-      to_end = Clock::now() - asked;
+    case Ending::Connection_Cut: desk->Cut_Off(window), Note_Request(); break;
     }
   }
 };
@@ -246,31 +184,16 @@ struct End_While_Waiting : Game_Folder_Test {
     if (!film_file.empty())
       std::filesystem::copy_file(film_file, game + "Data/Picture/film_loop.ogv",
                                  std::filesystem::copy_options::overwrite_existing);
-    // The opener the player finds first on its search path.
-    std::filesystem::create_directories(game + "bin");
-    std::ofstream(game + "bin/xdg-open") << Held_Opener;
-    std::filesystem::permissions(game + "bin/xdg-open", std::filesystem::perms::owner_all);
-    std::ofstream(game + "opener_holds").put('h');
+    Write_Held_Opener(game);
   }
 
-  // The Game executable in the game folder `game` on `display`, started as
-  // a terminal starts it (the signals at their defaults); its standard
-  // error goes to stderr.txt there.
-  pid_t Start_Player(const std::string& game, const std::string& display) {
-    const std::string path = game + "bin:" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    if (chdir(game.c_str()) != 0) _exit(120);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, 2);
-    for (int signal : {SIGTERM, SIGINT, SIGHUP}) std::signal(signal, SIG_DFL);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("PATH", path.c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // the time to the exit is the player's own
-    execl(GAME_EXECUTABLE, "Game", static_cast<char*>(nullptr));
-    _exit(121);
+  // The Game executable in the game folder `game` on `display`, as a
+  // terminal starts it.
+  static Player_Start Start_In(const std::string& game, const std::string& display) {
+    Player_Start how;
+    how.folder = game;
+    how.display = display;
+    return how;
   }
 
   using Runs = std::vector<std::unique_ptr<Player_Run>>;
@@ -305,10 +228,7 @@ struct End_While_Waiting : Game_Folder_Test {
       run->display = server->Display();
       runs.push_back(std::move(run));
     }
-    for (auto& run : runs) {
-      run->pid = Start_Player(run->folder, run->display);
-      ASSERT_GT(run->pid, 0) << run->name;
-    }
+    for (auto& run : runs) ASSERT_TRUE(run->Start(Start_In(run->folder, run->display))) << run->name;
     if (state.time == Ending_Time::Window_Shown)
       End_As_The_Windows_Show(runs);
     else
@@ -331,11 +251,13 @@ struct End_While_Waiting : Game_Folder_Test {
         EXPECT_FALSE(std::filesystem::exists(run->folder + "Running")) << run->name << ": the game ran";
         continue;
       }
-      EXPECT_LT(run->to_game_ini, Shutdown_Limit)
+      const Clock::duration to_game_ini = run->Own_Time_Until_Written("Game.ini");
+      EXPECT_LT(to_game_ini, Shutdown_Limit)
           << run->name << ": the shutdown wrote Game.ini "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(run->to_game_ini).count()
-          << " ms after the request (the player ended after "
-          << std::chrono::duration_cast<std::chrono::milliseconds>(run->to_end).count() << " ms)";
+          << std::chrono::duration_cast<std::chrono::milliseconds>(to_game_ini).count()
+          << " ms of the player's own time after the request (it ended after "
+          << std::chrono::duration_cast<std::chrono::milliseconds>(run->to_end).count() << " ms; "
+          << run->machine.Describe() << ")";
       // The save reaches its file when the step ends, or at the shutdown
       // when a wait held the step.
       EXPECT_EQ(Read_Saved_Number(run->folder, 1, Save_Variable), run->value)
@@ -352,16 +274,16 @@ struct End_While_Waiting : Game_Folder_Test {
         if (!run->window && (run->window = run->desk->Shown_Window(run->pid)) != 0) {
           run->Ask_To_End();
           ++asked;
+        } else if (run->window) {
+          run->Watch();
         }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     for (auto& run : runs) ASSERT_NE(run->window, 0u) << run->name << ": the player shows no window";
-    const Clock::time_point end_limit = Clock::now() + End_Limit;
-    while (Clock::now() < end_limit &&
-           std::any_of(runs.begin(), runs.end(), [](const auto& run) { return !run->ended; })) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(10));
-      for (auto& run : runs) run->Watch();
-    }
+    for (auto& run : runs)
+      run->Wait_For_End(End_Limit, [&] {
+        for (auto& other : runs) other->Watch();
+      });
   }
 
   // The players run the game, the desktop does what the state says, and
@@ -409,10 +331,7 @@ struct End_While_Waiting : Game_Folder_Test {
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well into it
       }
       run->Ask_To_End();
-      while (!run->ended && Clock::now() < run->asked + End_Limit) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        run->Watch();
-      }
+      run->Wait_For_End(End_Limit);
     }
   }
 };
@@ -422,15 +341,8 @@ struct End_While_Waiting : Game_Folder_Test {
 // over and over in one frame, which the frame's guard ends after ten seconds.
 std::vector<Event_Command> Long_Frame_Script() {
   constexpr int32_t Letters = 3000001, Copy = 3000002, Found = 3000003;
-  return {
-      Make_Event_Command(170),
-      Make_Event_Command(122, {Found, 5 << 8, 0}, {"<<GET_FILE_EXIST>>long_frame"}, 1),
-      Make_Event_Command(112, {1, Found, 0}, {"1"}, 1),
-      Make_Event_Command(401, {1}, {}, 1),
-      Make_Event_Command(171, {}, {}, 2),
-      Make_Event_Command(499, {}, {}, 1),
-      Make_Event_Command(180, {1}, {}, 1),
-      Make_Event_Command(498),
+  std::vector<Event_Command> script = Until_File_Exists(Found, "long_frame");
+  const std::vector<Event_Command> long_frame = {
       Make_Event_Command(1000, {1}, {"Long"}),
       Make_Event_Command(122, {Letters, 0, 0}, {std::string(1000, 'x')}),
       Make_Event_Command(179, {10}),
@@ -440,6 +352,8 @@ std::vector<Event_Command> Long_Frame_Script() {
       Make_Event_Command(122, {Copy, 1, Letters}, {}, 1),
       Make_Event_Command(498),
   };
+  script.insert(script.end(), long_frame.begin(), long_frame.end());
+  return script;
 }
 
 } // namespace
@@ -549,7 +463,7 @@ TEST_F(End_While_Waiting, AWindowUncoveredDuringALongWaitShowsTheGameAgain) {
   if (HasFatalFailure()) return;
   X_Desktop desk(server.Display());
   ASSERT_TRUE(desk.Open());
-  const pid_t player = Start_Player(folder, server.Display());
+  const pid_t player = Start_Real_Player(Start_In(folder, server.Display()));
   ASSERT_GT(player, 0);
   struct Reaper {
     pid_t pid;
@@ -570,11 +484,21 @@ TEST_F(End_While_Waiting, AWindowUncoveredDuringALongWaitShowsTheGameAgain) {
   std::this_thread::sleep_for(std::chrono::milliseconds(700)); // into the long wait
 
   desk.Cover(window);
-  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  const Clock::time_point cover_limit = Clock::now() + std::chrono::seconds(5);
+  while (desk.Middle_Colour(window) != 0xFFFFFFu && Clock::now() < cover_limit)
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
   ASSERT_EQ(desk.Middle_Colour(window), 0xFFFFFFu) << "the other window does not cover the game's";
+  // Within a second of the player's own time.
+  Machine_Delay machine;
   desk.Uncover();
-  std::this_thread::sleep_for(std::chrono::seconds(1));
-  EXPECT_EQ(desk.Middle_Colour(window), Red) << "the uncovered window kept the other window's picture";
+  machine.Begin(player);
+  while (desk.Middle_Colour(window) != Red && machine.Own_Time_Until_Now() < std::chrono::seconds(1) &&
+         Clock::now() < cover_limit + std::chrono::seconds(10)) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    machine.Sample();
+  }
+  EXPECT_EQ(desk.Middle_Colour(window), Red)
+      << "the uncovered window kept the other window's picture (" << machine.Describe() << ")";
 }
 // The game restarts itself (1001) and is ended meanwhile where nothing else
 // would see it: its close button is pressed while the restart writes the

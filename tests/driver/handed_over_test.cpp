@@ -12,7 +12,6 @@
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
-#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
@@ -28,13 +27,12 @@
 #include <vector>
 
 #include "platform/debug_panel.h"
-#include "platform/x_server.h"
 #include "support/child_processes.h"
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
-#include "platform/x_desktop.h"
+#include "driver/real_player.h"
 
 #include <X11/keysym.h>
 
@@ -44,10 +42,11 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
+// The limits are on the player's own time (the time a loaded machine keeps
+// it waiting for a processor is not its own: see support/machine_delay.h).
 // As long as the waits of the player may take to see a request and end
 // (see the table of waits the player ends from): the shutdown writes
-// Game.ini 0.05 to 0.2 s after the request, 0.35 s under the sanitizers with
-// the players on two loaded cores; the exit after it may take seconds there.
+// Game.ini 0.05 to 0.2 s after the request, 0.35 s under the sanitizers.
 constexpr auto Shutdown_Limit = milliseconds(1500);
 constexpr auto End_Limit = seconds(10);
 // Sixty frames, a second of the game, within this while the program runs:
@@ -93,34 +92,19 @@ const Opener_Case Openers[] = {
 };
 
 // One player: its own game folder, desktop and opener.
-struct Player_Run {
-  std::string name;   // the program and the opener, for failures
-  std::string folder; // its game folder, the player's working folder
+struct Player_Run : Real_Player {
   Program program = Program::Page;
-  std::unique_ptr<X_Desktop> desk;
-  pid_t pid = -1;    // the player until it is reaped, then 0
-  pid_t player = -1; // the player's pid, which stays
   pid_t opener = -1;
-  Window window = 0;
-  bool handed_over = false; // the game went past the hand-over
-  int ticks_handed = 0;     // the frame counter's marks when it did
-  Clock::time_point handed, asked;
-  bool wrote_game_ini = false, ended = false;
-  Clock::duration to_game_ini{}, to_end{};
-  int status = 0;
+  bool handed_over = false;   // the game went past the hand-over
+  int ticks_handed = 0;       // the frame counter's marks when it did
+  Machine_Delay since_handed; // the player's time from then on
 
-  Player_Run() = default;
-  Player_Run(const Player_Run&) = delete;
-  Player_Run& operator=(const Player_Run&) = delete;
-  // A player left running (a failed case) is killed and reaped, and so is
-  // an opener that runs on; only they: a pid of 0 or less would name other
-  // processes.
+  // An opener that runs on is killed and reaped as well; only it: a pid
+  // of 0 or less would name other processes.
   ~Player_Run() {
-    if (pid > 0 && kill(pid, SIGKILL) == 0) waitpid(pid, nullptr, 0);
     if (opener > 0 && kill(opener, SIGKILL) == 0) waitpid(opener, nullptr, 0);
   }
 
-  std::string File(const std::string& name) const { return Read_Fixture_File(folder + name); }
   // The marks another parallel event leaves every ten frames.
   int Ticks() const {
     int count = 0;
@@ -135,6 +119,14 @@ struct Player_Run {
     std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
     std::string line;
     return std::getline(stat, line) && line.find(") Z ") != std::string::npos;
+  }
+  // Whether the game goes on from now: sixty frames within the limit of
+  // the player's own time.
+  bool Goes_On() {
+    Machine_Delay since;
+    since.Begin(pid);
+    const int from = Ticks();
+    return Holds_Within_Own_Time(since, Frames_Limit, [&] { return Ticks() >= from + Frames_To_Go_On / 10; });
   }
 };
 
@@ -158,18 +150,9 @@ struct Handed_Over : Game_Folder_Test {
     list[0].commands.push_back(Make_Event_Command(1000, {1}, {"Handed"}));
     if (opener == Opener::Runs_Across_A_Restart) {
       // Frame after frame until the test's file "Restart" is there.
-      const std::vector<Event_Command> restart = {
-          Make_Event_Command(170),
-          Make_Event_Command(122, {3000001, 5 << 8, 0}, {"<<GET_FILE_EXIST>>Restart"}, 1),
-          Make_Event_Command(112, {1, 3000001, 0}, {"1"}, 1),
-          Make_Event_Command(401, {1}, {}, 1),
-          Make_Event_Command(171, {}, {}, 2),
-          Make_Event_Command(499, {}, {}, 1),
-          Make_Event_Command(180, {1}, {}, 1),
-          Make_Event_Command(498),
-          Make_Event_Command(1001),
-      };
+      const std::vector<Event_Command> restart = Until_File_Exists(3000001, "Restart");
       list[0].commands.insert(list[0].commands.end(), restart.begin(), restart.end());
+      list[0].commands.push_back(Make_Event_Command(1001));
     } else {
       list[0].commands.push_back(Make_Event_Command(180, {216000})); // an hour of frames
     }
@@ -223,25 +206,16 @@ struct Handed_Over : Game_Folder_Test {
   }
 
   // The Game executable in the run's folder on `display`, in a process
-  // group of its own as a terminal's job is; its standard error goes to
-  // stderr.txt there.
-  pid_t Start_Player(const Player_Run& run, const std::string& display) {
-    const pid_t pid = fork();
-    if (pid != 0) return pid;
-    setpgid(0, 0);
-    if (chdir(run.folder.c_str()) != 0) _exit(120);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, 2);
-    setenv("DISPLAY", display.c_str(), 1);
-    setenv("PATH", (":" + run.folder + "bin:.").c_str(), 1);
-    setenv("SDL_VIDEODRIVER", "x11", 1);
-    setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("ASAN_OPTIONS", "detect_leaks=0", 1); // the time to the exit is the player's own
-    if (run.program == Program::Saved_Log)
-      execl(GAME_EXECUTABLE, "Game", "Use_Debug_Window", static_cast<char*>(nullptr));
-    else
-      execl(GAME_EXECUTABLE, "Game", static_cast<char*>(nullptr));
-    _exit(121);
+  // group of its own as a terminal's job is, with the search path naming
+  // the game's folder by an empty and a relative entry.
+  static Player_Start Start_In(const Player_Run& run, const std::string& display) {
+    Player_Start how;
+    how.folder = run.folder;
+    how.display = display;
+    how.search_path = ":" + run.folder + "bin:.";
+    how.own_process_group = true;
+    if (run.program == Program::Saved_Log) how.arguments = {"Use_Debug_Window"};
+    return how;
   }
 
   // The opener's pid once it has noted it; -1 when it has not by `deadline`.
@@ -282,10 +256,9 @@ struct Handed_Over : Game_Folder_Test {
     // or the debug window's report that the log was saved.
     const std::string past =
         run.folder + (run.program == Program::Saved_Log ? "Game_ErrorLog.txt" : "Handed");
-    const Clock::time_point limit = Clock::now() + Frames_Limit;
-    while (!std::filesystem::exists(past) && Clock::now() < limit)
-      std::this_thread::sleep_for(milliseconds(20));
-    if (!std::filesystem::exists(past)) {
+    Machine_Delay since;
+    since.Begin(run.pid);
+    if (!Holds_Within_Own_Time(since, Frames_Limit, [&] { return std::filesystem::exists(past); })) {
       ADD_FAILURE() << run.name << ": the game did not go past the hand-over ("
                     << (run.Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
       return false;
@@ -295,23 +268,15 @@ struct Handed_Over : Game_Folder_Test {
       // key until it goes and the game goes on (a key already held when the
       // report comes up is not taken as its answer).
       const int ticks = run.Ticks();
-      while (run.Ticks() == ticks && Clock::now() < limit) run.desk->Tap(run.window, XK_Return);
+      Holds_Within_Own_Time(since, Frames_Limit, [&] {
+        if (run.Ticks() != ticks) return true;
+        run.desk->Tap(run.window, XK_Return);
+        return false;
+      });
     }
-    run.handed = Clock::now();
+    run.since_handed.Begin(run.pid);
     run.ticks_handed = run.Ticks();
     return true;
-  }
-
-  // The person clicks the game's window until its script runs and leaves
-  // the mark `running` (a window the player shows as it starts, the debug
-  // window, may take the focus); false when it does not by `deadline`.
-  static bool Click_Until_Running(Player_Run& run, const std::string& running, Clock::time_point deadline) {
-    while (!std::filesystem::exists(run.folder + running) && Clock::now() < deadline) {
-      for (const X_Desktop::Shown& shown : run.desk->Windows_Of(run.pid))
-        if (shown.width == 640) run.desk->Focus(run.window = shown.window);
-      std::this_thread::sleep_for(milliseconds(250));
-    }
-    return std::filesystem::exists(run.folder + running);
   }
 
   void Run_Column(const std::vector<const X_Server*>& servers, const Opener_Case& opener) {
@@ -326,13 +291,12 @@ struct Handed_Over : Game_Folder_Test {
       if (HasFatalFailure()) return;
       run->desk = std::make_unique<X_Desktop>(servers[i]->Display());
       ASSERT_TRUE(run->desk->Open()) << run->name;
-      run->pid = run->player = Start_Player(*run, servers[i]->Display());
-      ASSERT_GT(run->pid, 0) << run->name;
+      ASSERT_TRUE(run->Start(Start_In(*run, servers[i]->Display()))) << run->name;
       runs.push_back(std::move(run));
     }
     const Clock::time_point start_limit = Clock::now() + seconds(60);
     for (auto& run : runs)
-      ASSERT_TRUE(Click_Until_Running(*run, "Running", start_limit))
+      ASSERT_TRUE(run->Click_Until_Running("Running", start_limit))
           << run->name << ": the game's script did not run\n"
           << run->File("stderr.txt");
     for (auto& run : runs) {
@@ -344,17 +308,17 @@ struct Handed_Over : Game_Folder_Test {
     // The game goes on at once, while the program runs.
     for (auto& run : runs) {
       if (!run->handed_over) continue;
-      const Clock::time_point limit = run->handed + Frames_Limit;
-      while (run->Ticks() < run->ticks_handed + Frames_To_Go_On / 10 && Clock::now() < limit)
-        std::this_thread::sleep_for(milliseconds(20));
-      EXPECT_GE(run->Ticks(), run->ticks_handed + Frames_To_Go_On / 10)
+      EXPECT_TRUE(
+          Holds_Within_Own_Time(run->since_handed, Frames_Limit,
+                                [&] { return run->Ticks() >= run->ticks_handed + Frames_To_Go_On / 10; }))
           << run->name << ": the game did not go on ("
-          << (run->Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
+          << (run->Opener_Runs() ? "the opener still runs" : "the opener ended") << "; "
+          << run->since_handed.Describe() << ")";
     }
     if (opener.opener == Opener::Runs_30_Seconds) {
       std::vector<int> ticks;
       for (auto& run : runs) ticks.push_back(run->Ticks());
-      std::this_thread::sleep_until(runs.back()->handed + Long_Run);
+      std::this_thread::sleep_until(runs.back()->since_handed.Started() + Long_Run);
       for (size_t i = 0; i < runs.size(); ++i) {
         if (!runs[i]->handed_over) continue;
         EXPECT_GT(runs[i]->Ticks(), ticks[i]) << runs[i]->name << ": the game stopped";
@@ -392,7 +356,7 @@ struct Handed_Over : Game_Folder_Test {
       // after: its end is not left to the restarted player.
       for (auto& run : runs) std::ofstream(run->folder + "Restart").put('r');
       for (auto& run : runs) {
-        EXPECT_TRUE(Click_Until_Running(*run, "Restarted", Clock::now() + seconds(60)))
+        EXPECT_TRUE(run->Click_Until_Running("Restarted", Clock::now() + seconds(60)))
             << run->name << ": the game did not restart\n"
             << run->File("stderr.txt");
         EXPECT_TRUE(run->Opener_Runs()) << run->name << ": the opener was ended with the restart";
@@ -404,12 +368,7 @@ struct Handed_Over : Game_Folder_Test {
           std::this_thread::sleep_for(milliseconds(20));
         EXPECT_FALSE(run->Opener_Runs()) << run->name << ": the opener did not end";
         EXPECT_TRUE(Zombies_Of(run->pid).empty()) << run->name << ": the opener's end was not collected";
-        const int ticks = run->Ticks();
-        const Clock::time_point frames_limit = Clock::now() + Frames_Limit;
-        while (run->Ticks() < ticks + Frames_To_Go_On / 10 && Clock::now() < frames_limit)
-          std::this_thread::sleep_for(milliseconds(20));
-        EXPECT_GE(run->Ticks(), ticks + Frames_To_Go_On / 10)
-            << run->name << ": the restarted game did not go on";
+        EXPECT_TRUE(run->Goes_On()) << run->name << ": the restarted game did not go on";
       }
     }
 
@@ -419,23 +378,12 @@ struct Handed_Over : Game_Folder_Test {
     for (auto& run : runs) {
       // The start wrote Game.ini; only the shutdown writes it again.
       std::filesystem::remove(run->folder + "Game.ini");
+      run->Note_Request();
       if (opener.opener == Opener::Runs_Past_The_End)
         kill(-run->pid, SIGINT);
       else
         kill(run->pid, SIGTERM);
-      run->asked = Clock::now();
-      while (!run->ended && Clock::now() < run->asked + End_Limit) {
-        std::this_thread::sleep_for(milliseconds(10));
-        if (!run->wrote_game_ini && std::filesystem::exists(run->folder + "Game.ini")) {
-          run->wrote_game_ini = true;
-          run->to_game_ini = Clock::now() - run->asked;
-        }
-        if (waitpid(run->pid, &run->status, WNOHANG) == run->pid) {
-          run->ended = true;
-          run->to_end = Clock::now() - run->asked;
-        }
-      }
-      if (run->ended) run->pid = 0; // reaped
+      run->Wait_For_End(End_Limit);
     }
     for (auto& run : runs) {
       if (!run->ended) {
@@ -447,11 +395,13 @@ struct Handed_Over : Game_Folder_Test {
           << run->File("stderr.txt");
       EXPECT_NE(run->File("Game.ini").find("Start=0\r\n"), std::string::npos)
           << run->name << ": Game.ini was not written at the end";
-      EXPECT_LT(run->to_game_ini, Shutdown_Limit)
+      const Clock::duration to_game_ini = run->Own_Time_Until_Written("Game.ini");
+      EXPECT_LT(to_game_ini, Shutdown_Limit)
           << run->name << ": the shutdown wrote Game.ini "
-          << std::chrono::duration_cast<milliseconds>(run->to_game_ini).count()
-          << " ms after the request (the player ended after "
-          << std::chrono::duration_cast<milliseconds>(run->to_end).count() << " ms)";
+          << std::chrono::duration_cast<milliseconds>(to_game_ini).count()
+          << " ms of the player's own time after the request (it ended after "
+          << std::chrono::duration_cast<milliseconds>(run->to_end).count() << " ms; "
+          << run->machine.Describe() << ")";
       // Nothing of the player stays but the program: no window, and an
       // opener that runs on is not ended with the player.
       const Clock::time_point limit = Clock::now() + seconds(5);

@@ -82,6 +82,25 @@ public:
     }
   }
 
+  // The mapped top-level windows that `owner` owns (their WM_TRANSIENT_FOR
+  // names it): the boxes a program shows over its window, whichever process
+  // shows them.
+  std::vector<Window> Boxes_Over(Window owner) {
+    std::vector<Window> boxes;
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned count = 0;
+    if (owner == 0 || !XQueryTree(x_, DefaultRootWindow(x_), &root, &parent, &children, &count)) return boxes;
+    for (unsigned i = 0; i < count; ++i) {
+      Window for_window = 0;
+      XWindowAttributes attributes;
+      if (XGetTransientForHint(x_, children[i], &for_window) && for_window == owner &&
+          XGetWindowAttributes(x_, children[i], &attributes) && attributes.map_state == IsViewable)
+        boxes.push_back(children[i]);
+    }
+    if (children) XFree(children);
+    return boxes;
+  }
+
   // The keyboard focus to `window`, as a click on it gives.
   void Focus(Window window) {
     XSetInputFocus(x_, window, RevertToParent, CurrentTime);

@@ -1,0 +1,203 @@
+// The time a loaded machine adds to a process's own, for the tests that
+// bound how long a real process (a player, a fork of the test that plays
+// one, the process of its box) takes to do what it must.
+//
+// On a busy machine a process is slow through no fault of its own: its
+// threads are ready to run and wait for a processor. The kernel counts that
+// wait for every thread (the second number of /proc/PID/task/TID/schedstat,
+// which grows each time the thread gets a processor after waiting for it).
+// A process's own time over a stretch is the time that passed less that
+// wait of its main thread, which does the work being bounded and its waits,
+// and of the copies of it that it forks and waits for (the process of a
+// desktop box, which the player kills and waits for as it ends). A wait of
+// the process's own making (a sleep, a timeout, a poll of the window) stays
+// its own: the kernel does not count a sleeping thread as waiting for a
+// processor. The waits of its other threads (the sound's, the window's)
+// are left out: they wait side by side with the main thread, and would be
+// counted twice.
+#pragma once
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+// The nanoseconds a thread has run, and has waited ready to run; false
+// when it is gone.
+struct Thread_Times {
+  int64_t run_ns = 0, wait_ns = 0;
+};
+inline bool Read_Thread_Times(pid_t pid, pid_t tid, Thread_Times& times) {
+  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+  long long run = 0, wait = 0;
+  if (!(in >> run >> wait)) return false;
+  times = {run, wait};
+  return true;
+}
+
+// The processes the threads of `pid` started and have not reaped.
+inline std::vector<pid_t> Children_Of_Threads(pid_t pid) {
+  std::vector<pid_t> children;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    std::ifstream in(it->path() / "children");
+    for (pid_t child = 0; in >> child;) children.push_back(child);
+  }
+  return children;
+}
+
+// The file a process runs ("" when it is gone or ended).
+inline std::string Executable_Of(pid_t pid) {
+  std::error_code error;
+  return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
+}
+
+// The wait for a processor of one process from a moment on (Begin), taken
+// from samples made while it runs (Sample, as often as the test looks at
+// it); read back for any moment after Begin.
+class Machine_Delay {
+public:
+  using Clock = std::chrono::steady_clock;
+
+  // From now on, for `process` (and the copies of it it forks).
+  void Begin(pid_t process) {
+    process_ = process;
+    program_ = Executable_Of(process);
+    start_ = Clock::now();
+    start_real_ = std::chrono::system_clock::now();
+    forks_.clear();
+    samples_.clear();
+    main_first_ = main_last_ = Thread_Times{};
+    Read_Thread_Times(process_, process_, main_first_);
+    main_last_ = main_first_;
+    for (pid_t child : Children_Of_Threads(process_)) Note_Fork(child, true);
+    samples_.push_back({start_, 0});
+  }
+  bool Begun() const { return process_ > 0; }
+  Clock::time_point Started() const { return start_; }
+
+  // Reads the numbers now; a process or fork that has gone keeps the last
+  // ones read.
+  void Sample() {
+    if (process_ <= 0) return;
+    const Clock::time_point now = Clock::now();
+    Thread_Times times;
+    if (Read_Thread_Times(process_, process_, times)) main_last_ = times;
+    for (pid_t child : Children_Of_Threads(process_)) Note_Fork(child, false);
+    for (auto it = forks_.begin(); it != forks_.end();) {
+      // A child that went on to run another program (one the process
+      // starts, in a fork of its own first) is none of its copies.
+      const std::string program = Executable_Of(it->first);
+      if (!program.empty() && program != program_) {
+        it = forks_.erase(it);
+        continue;
+      }
+      if (Read_Thread_Times(it->first, it->first, times)) it->second.last = times;
+      ++it;
+    }
+    samples_.push_back({now, Waited_Ns()});
+  }
+
+  // The wait for a processor from Begin to `at`; for a moment between two
+  // samples, the wait between them in proportion.
+  std::chrono::nanoseconds Waited_Until(Clock::time_point at) const {
+    if (samples_.empty() || at <= samples_.front().at) return {};
+    for (size_t i = 1; i < samples_.size(); ++i) {
+      const Sample_Point &before = samples_[i - 1], &after = samples_[i];
+      if (at > after.at) continue;
+      const double share =
+          double((at - before.at).count()) / double(std::max<Clock::rep>(1, (after.at - before.at).count()));
+      return std::chrono::nanoseconds(before.wait_ns +
+                                      int64_t(share * double(after.wait_ns - before.wait_ns)));
+    }
+    return std::chrono::nanoseconds(samples_.back().wait_ns);
+  }
+
+  // The process's own time from Begin to `at` (none before Begin).
+  Clock::duration Own_Time_Until(Clock::time_point at) const {
+    const auto waited = std::chrono::duration_cast<Clock::duration>(Waited_Until(at));
+    return std::max(Clock::duration{}, at - start_ - waited);
+  }
+  Clock::duration Own_Time_Until_Now() const { return Own_Time_Until(Clock::now()); }
+
+  // The process's own time from Begin to the last change of `file` (its
+  // write, on the system's clock: the test may see it later), or -1 ns when
+  // the file is not there.
+  Clock::duration Own_Time_Until_Written(const std::string& file) const {
+    struct stat info {};
+    if (stat(file.c_str(), &info) != 0) return Clock::duration(-1);
+    const std::chrono::system_clock::time_point written(
+        std::chrono::duration_cast<std::chrono::system_clock::duration>(
+            std::chrono::seconds(info.st_mtim.tv_sec) + std::chrono::nanoseconds(info.st_mtim.tv_nsec)));
+    return Own_Time_Until(start_ + std::chrono::duration_cast<Clock::duration>(written - start_real_));
+  }
+
+  // What the wait was made of, for a failure's message.
+  std::string Describe() const {
+    auto ms = [](int64_t ns) { return std::to_string(ns / 1000000) + " ms"; };
+    std::ostringstream out;
+    out << "its main thread waited for a processor " << ms(main_last_.wait_ns - main_first_.wait_ns)
+        << " and ran " << ms(main_last_.run_ns - main_first_.run_ns);
+    for (const auto& [pid, fork] : forks_)
+      out << ", its fork " << pid << " waited " << ms(fork.last.wait_ns - fork.first.wait_ns) << " and ran "
+          << ms(fork.last.run_ns - fork.first.run_ns);
+    return out.str();
+  }
+
+private:
+  struct Fork_Times {
+    Thread_Times first, last;
+  };
+  struct Sample_Point {
+    Clock::time_point at;
+    int64_t wait_ns;
+  };
+
+  // A child that runs the process's own program is a fork of it. One
+  // forked after Begin counts its wait from its start.
+  void Note_Fork(pid_t child, bool at_begin) {
+    if (forks_.count(child) || program_.empty() || Executable_Of(child) != program_) return;
+    Fork_Times times;
+    if (at_begin) Read_Thread_Times(child, child, times.first);
+    times.last = times.first;
+    Read_Thread_Times(child, child, times.last);
+    forks_[child] = times;
+  }
+  int64_t Waited_Ns() const {
+    int64_t total = main_last_.wait_ns - main_first_.wait_ns;
+    for (const auto& [pid, fork] : forks_) total += fork.last.wait_ns - fork.first.wait_ns;
+    return total;
+  }
+
+  pid_t process_ = -1;
+  std::string program_;
+  Clock::time_point start_;
+  std::chrono::system_clock::time_point start_real_;
+  Thread_Times main_first_, main_last_;
+  std::map<pid_t, Fork_Times> forks_;
+  std::vector<Sample_Point> samples_;
+};
+
+// Waits until `done()` holds, looking every 20 ms, or until `limit` of the
+// process's own time since `since` began has passed (on a busy machine more
+// time passes, at most ten times the limit); whether it holds.
+template <class Done>
+bool Holds_Within_Own_Time(Machine_Delay& since, Machine_Delay::Clock::duration limit, Done done) {
+  const Machine_Delay::Clock::time_point give_up = since.Started() + 10 * limit;
+  while (!done()) {
+    if (since.Own_Time_Until_Now() >= limit || Machine_Delay::Clock::now() >= give_up) return done();
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    since.Sample();
+  }
+  return true;
+}
