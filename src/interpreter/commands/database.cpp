@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/file_layer.h"
 #include "data/file_utils.h"
+#include "data/save_file.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
@@ -352,7 +353,9 @@ bool Event_Interpreter::Command_Database_Csv() {
   if (at.type < 0 || at.data < 0 || !db->Type_Exists(at.type)) return true;
   const std::string name = Escape_Forms_To_Text(Expand_Script_Text(*this, String_Argument(0)));
   if (!Is_Safe_Path(name, 1)) {
-    Report(Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"));
+    // A link to nothing on the way is named as such, as every command that
+    // reaches a file names it.
+    Report(Name_Outside_Game_Folder_Text(name, false));
     return true;
   }
   if (f.direction == 0) {
