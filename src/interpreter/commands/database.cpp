@@ -368,9 +368,10 @@ bool Event_Interpreter::Command_Database_Csv() {
     }
     db->Import_Csv(name, at.type, at.data, n, true, Script_Strings);
   } else if (f.direction == 1) {
+    // Rows past the type's last are not written: with none left the file
+    // holds the header alone, which an import reads as no rows.
     const int left = db->Data_Count(at.type) - at.data;
     if (n > left) n = left;
-    if (n <= 0) return true;
     // The file is written relative to the game folder, the working folder.
     Create_Folders(name, "");
     db->Export_Csv(name, at.type, at.data, n);
