@@ -266,6 +266,18 @@ bool Event_Interpreter::Command_Insert_Common_File() {
       // frame on, and the automatic ones wait for the main interpreter.
       The_Current_Map.Add_Runners(first);
       The_Screen_State.main_interpreter.Add_Auto_Start_Events(first);
+      // A common event that inserts a file while it runs a copy of its list
+      // (a reserved or automatic start) runs the list itself from here on,
+      // which is compiled afresh with every other: a command that ran plain
+      // for want of its storage runs compiled once the storage is there.
+      // Copies that other interpreters run keep their forms.
+      if (Common_Event_Id >= 0 && Common_Event_Id < Common_Events.Count() && Commands == &Own_Commands) {
+        std::vector<Event_Command>& own = Common_Events[Common_Event_Id].commands;
+        if (Line >= 0 && size_t(Line) < own.size()) {
+          Commands = &own;
+          Current_Command = &own[size_t(Line)];
+        }
+      }
       store.Optimise_Common_Events();
       n = first;
     }
