@@ -241,12 +241,17 @@ bool Event_Interpreter::Command_Insert_Common_File() {
           Message_Text(u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外"
                        u"になりました。"),
           Message_Text(u"正常動作は保証できませんのでご了承ください"), Get_Error_Location_Text());
-    auto known = Inserted_Common_Files.find(name);
+    // The name comes from the script: it must stay inside the game folder.
+    if (!Is_Safe_Path(name, 1)) return true;
+    // The record names the file the name opens, in whatever letter case or
+    // through whatever link the script names it, so no file is appended
+    // twice.
+    const std::string file = File_Read_Identity(name);
+    if (file.empty()) return true;
+    auto known = Inserted_Common_Files.find(file);
     if (known != Inserted_Common_Files.end()) {
       n = known->second;
     } else {
-      // The name comes from the script: it must stay inside the game folder.
-      if (!Is_Safe_Path(name, 1)) return true;
       int32_t first = Common_Events.Count();
       int read = Load_Common_Event_File(name, first);
       if (read < 0) return true;
@@ -258,7 +263,7 @@ bool Event_Interpreter::Command_Insert_Common_File() {
         store.Common_Self_Numbers.resize(count, std::vector<int32_t>(100, 0));
       if (store.Common_Self_Strings.size() < count)
         store.Common_Self_Strings.resize(count, std::vector<std::string>(5));
-      Inserted_Common_Files[name] = first;
+      Inserted_Common_Files[file] = first;
       for (int i = first; i < first + read && i < Common_Events.Count(); ++i)
         if (!Common_Events[i].name.empty()) Common_Event_Name_Index[Common_Events[i].name] = i;
       // The new events start as those read with the list do, before a load
