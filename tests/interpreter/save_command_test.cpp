@@ -770,6 +770,11 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
        csv_export_other,
        false,
        {{nowhere("Save/"), "", false, true}}},
+      {"a CSV export into a save folder linked out",
+       Save_Linked_Out,
+       csv_export_other,
+       false,
+       {{linked, "", false, true}}},
   };
   // Bytes that no save reader takes, from a fixed generator.
   std::string noise(64, '\0');
