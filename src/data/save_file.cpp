@@ -471,6 +471,16 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     manager.Reset();
     return true;
   }
+  if (replay_load) {
+    // The replay is the file's. A record that holds values not yet in the
+    // file (its write failed and waits for a retry) keeps them: read over,
+    // the retry would write the file's own game back and lose them.
+    The_Runtime_State.scene_index = 0;
+    Replay_Playing = 1;
+    Replay_Ended = 0;
+    The_Replay_Record = scratch.replay_record;
+    if (Save_Holds_Unwritten_Values(manager, key)) return true;
+  }
   // The cache keeps the record while the strings' total has room for it;
   // else the record serves the one read or write that asked for it.
   if (&manager == &The_Save_Manager) {
@@ -485,12 +495,6 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   entry = std::move(scratch);
   entry.screen_state.load_result = 1;
   manager.loaded.insert(key);
-  if (replay_load) {
-    The_Runtime_State.scene_index = 0;
-    Replay_Playing = 1;
-    Replay_Ended = 0;
-    The_Replay_Record = entry.replay_record;
-    Let_Go_Of_Passing_Record(manager, key);
-  }
+  if (replay_load) Let_Go_Of_Passing_Record(manager, key);
   return true;
 }

@@ -174,28 +174,42 @@ Game_State_Record& Save_Manager::Entry(const std::string& key) {
 }
 
 void Save_Manager::Reset() {
-  // A save a file command replaced is not written back over it.
-  if (this == &The_Save_Manager) Take_Changed_Files();
-  // A dirty mark never outlives its entry: each changed entry is written
-  // before it goes. One that cannot be written is reported and its change
-  // is lost; a later flush never writes a fresh record over its file.
-  const std::vector<std::string> paths(dirty.begin(), dirty.end());
-  dirty.clear();
-  flush_failed.clear();
-  for (const std::string& path : paths)
-    if (Has_Loaded_Entry(*this, path))
-      Write_Save_File(*this, true, path);
-    else
-      Drop_Unloaded_Change(*this, path);
-  entries.clear();
-  loaded.clear();
+  if (this == &The_Save_Manager) {
+    // A save a file command replaced is not written back over it.
+    Take_Changed_Files();
+    // Each changed entry is written before the cache empties, as a flush
+    // writes it. The marks stay as they are while the writes run: a path
+    // leaves the dirty marks only once it is written, so an end of the
+    // program in the middle (the display lost during a long save, or during
+    // a report) still finds every value that waits. A report raised here
+    // flushes nothing more.
+    const bool was_flushing = Flushing;
+    Flushing = true;
+    const std::vector<std::string> paths(dirty.begin(), dirty.end());
+    for (const std::string& path : paths)
+      if (dirty.count(path)) Flush_Path(path);
+    Flushing = was_flushing;
+  }
+  // A save whose write still fails (the disk still full) keeps its record,
+  // loaded and dirty, through the reset: the flushes go on trying it quietly
+  // until it is written. Everything else goes.
+  std::set<std::string> kept;
+  for (const std::string& path : dirty)
+    if (Has_Loaded_Entry(*this, path)) kept.insert(Save_Key(path));
+  for (auto it = dirty.begin(); it != dirty.end();)
+    it = kept.count(Save_Key(*it)) ? std::next(it) : dirty.erase(it);
+  for (auto it = flush_failed.begin(); it != flush_failed.end();)
+    it = kept.count(Save_Key(*it)) ? std::next(it) : flush_failed.erase(it);
+  std::erase_if(entries, [&](const auto& entry) { return !kept.count(entry.first); });
+  std::erase_if(passing, [&](const std::string& key) { return !kept.count(key); });
+  loaded = kept;
   missing.clear();
   set_aside.clear();
   current_file_name.clear();
-  passing.clear();
   last_used.clear();
   uses = 0;
   uses_at_flush = 0;
+  for (const std::string& key : kept) last_used[key] = 0;
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
@@ -210,6 +224,13 @@ void Let_Go_Of_Record(Save_Manager& manager, const std::string& key) {
   manager.loaded.erase(key);
   manager.passing.erase(key);
   manager.last_used.erase(key);
+}
+
+bool Save_Holds_Unwritten_Values(const Save_Manager& manager, const std::string& key) {
+  if (!manager.loaded.count(key) || !manager.entries.count(key)) return false;
+  for (const std::string& path : manager.dirty)
+    if (Save_Key(path) == key) return true;
+  return false;
 }
 
 void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }

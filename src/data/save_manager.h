@@ -61,6 +61,10 @@ void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key);
 // read again when it is next used. Its other marks stay.
 void Let_Go_Of_Record(Save_Manager& manager, const std::string& key);
 
+// True when the record of a key holds values not yet in its file: it is
+// loaded and a path of it is dirty.
+bool Save_Holds_Unwritten_Values(const Save_Manager& manager, const std::string& key);
+
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);
 // Writes every dirty save file; true when all were written, or gave way to
