@@ -47,8 +47,9 @@ struct Save_Manager {
   // The entry of a key, created as a fresh record when there is none; it
   // counts as used now.
   Game_State_Record& Entry(const std::string& key);
-  // Drops every entry and mark. A dirty entry is written first; one that
-  // cannot be written is reported and loses its mark with its entry.
+  // Drops every entry and mark. A dirty entry is written first, as a flush
+  // writes it; one that still cannot be written keeps its record and marks
+  // (loaded, dirty) for the flushes to try again quietly.
   void Reset();
 
   bool operator==(const Save_Manager&) const = default;
