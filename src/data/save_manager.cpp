@@ -267,31 +267,24 @@ bool Flush_Save_Slots_Before_Leaving() {
 
 namespace {
 
-// The cache key of a slot's file ("" for a name that names none).
-std::string Slot_Key(int slot, const std::string& prefix_or_name) {
-  const std::string name = Save_File_Name(slot, prefix_or_name);
-  return name.empty() ? std::string() : Save_Key(Save_Full_Path(name));
-}
-
 bool Self_Variable(int32_t id) {
   return (id >= 1100000 && id <= 1199999) || (id >= 1600000 && id <= 1699999);
 }
 
 // The entry a value write changes, after the cache read; null when the
 // write is refused.
-Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, std::string& path) {
+Game_State_Record* Entry_For_Write(const Named_Save& save) {
   Save_Manager& manager = The_Save_Manager;
-  const std::string name = Save_File_Name(slot, prefix_or_name);
-  if (name.empty()) return nullptr;
-  path = Save_Full_Path(name);
-  const std::string key = Save_Key(path);
-  Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+  if (!save.Names_A_Save()) return nullptr;
+  const std::string& path = save.path;
+  const std::string& key = save.key;
+  Load_Save_Slot(manager, save, false, false);
   // A slot found without a save may hold one now (a file command copied it
   // in): it is read before anything is written there, as a fresh game
   // written over it would destroy it.
   if (manager.missing.count(key) && !File_Find_On_Disk(path).empty()) {
     manager.missing.erase(key);
-    Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+    Load_Save_Slot(manager, save, false, false);
   }
   if (manager.loaded.count(key)) return &manager.Entry(key);
   if (!manager.missing.count(key)) {
@@ -323,9 +316,10 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
   return &entry;
 }
 
-void After_Write(const std::string& path) {
+void After_Write(const Named_Save& save) {
   Save_Manager& manager = The_Save_Manager;
-  const std::string key = Save_Key(path);
+  const std::string& path = save.path;
+  const std::string& key = save.key;
   Mark_Save_Dirty(path);
   manager.missing.erase(key);
   manager.loaded.insert(key);
@@ -338,12 +332,12 @@ void After_Write(const std::string& path) {
     manager.flush_failed.insert(path);
 }
 
-// The value of a read from a slot's record; a passing record goes after it.
-template <typename Read> auto Read_From_Entry(int slot, const std::string& prefix_or_name, Read read) {
-  const std::string key = Save_Key(Save_Full_Path(Save_File_Name(slot, prefix_or_name)));
-  Game_State_Record& entry = The_Save_Manager.Entry(key);
+// The value of a read from a slot's record, after its cache read; a passing
+// record goes after it.
+template <typename Read> auto Read_From_Entry(const Named_Save& save, Read read) {
+  Game_State_Record& entry = The_Save_Manager.Entry(save.key);
   auto value = read(entry);
-  Let_Go_Of_Passing_Record(The_Save_Manager, key);
+  Let_Go_Of_Passing_Record(The_Save_Manager, save.key);
   return value;
 }
 
@@ -351,9 +345,14 @@ template <typename Read> auto Read_From_Entry(int slot, const std::string& prefi
 
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return 0;
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return 0;
-  return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
+  return Read_Save_Number(Name_Save(slot, prefix_or_name), id);
+}
+
+int32_t Read_Save_Number(const Named_Save& save, int32_t id) {
+  if (save.slot < 0 || Self_Variable(id)) return 0;
+  const Save_Record_In_Use in_use(save.key);
+  if (!Load_Save_Slot(The_Save_Manager, save, false, false)) return 0;
+  return Read_From_Entry(save, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_Number(id, 1, &entry.changeable_database);
   });
 }
@@ -361,31 +360,45 @@ int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
   if (id >= 1600000 && id <= 1699999) return std::string();
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return std::string();
-  return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
+  return Read_Save_String(Name_Save(slot, prefix_or_name), id);
+}
+
+std::string Read_Save_String(const Named_Save& save, int32_t id) {
+  if (save.slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
+  if (id >= 1600000 && id <= 1699999) return std::string();
+  const Save_Record_In_Use in_use(save.key);
+  if (!Load_Save_Slot(The_Save_Manager, save, false, false)) return std::string();
+  return Read_From_Entry(save, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_String(id, 0, &entry.changeable_database);
   });
 }
 
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return;
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  std::string path;
-  Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
+  Write_Save_Number(Name_Save(slot, prefix_or_name), id, value);
+}
+
+void Write_Save_Number(const Named_Save& save, int32_t id, int32_t value) {
+  if (save.slot < 0 || Self_Variable(id)) return;
+  const Save_Record_In_Use in_use(save.key);
+  Game_State_Record* entry = Entry_For_Write(save);
   if (!entry) return;
   entry->variable_store.Set_Number(id, value, &entry->changeable_database);
-  After_Write(path);
+  After_Write(save);
 }
 
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name) {
   if (slot < 0 || (id >= 1600000 && id <= 1699999)) return;
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  std::string path;
-  Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
+  Write_Save_String(Name_Save(slot, prefix_or_name), id, std::move(value));
+}
+
+void Write_Save_String(const Named_Save& save, int32_t id, std::string value) {
+  if (save.slot < 0 || (id >= 1600000 && id <= 1699999)) return;
+  const Save_Record_In_Use in_use(save.key);
+  Game_State_Record* entry = Entry_For_Write(save);
   if (!entry) return;
   entry->variable_store.Set_String(id, 0, value, &entry->changeable_database);
-  After_Write(path);
+  After_Write(save);
 }
 
 Save_Record_In_Use::Save_Record_In_Use(const std::string& key) { records_in_use.push_back(key); }

@@ -12,6 +12,7 @@
 
 #include "data/file_layer.h"
 #include "data/game_state_record.h"
+#include "data/save_file.h"
 
 // A save file that is there but did not load and kept its name (the system
 // would not read it; it is damaged, another game's, or cut short), as it was
@@ -86,6 +87,9 @@ bool Flush_Save_Slots_Before_Leaving();
 // read once): 0 / "" when the slot cannot be read; negative slots refused.
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name);
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
+// The same of a save already named (Name_Save): its name is not checked again.
+int32_t Read_Save_Number(const Named_Save& save, int32_t id);
+std::string Read_Save_String(const Named_Save& save, int32_t id);
 // Changes one value in the slot's cached record and marks its file dirty (it
 // is written at the next Flush_Save_Slots). A slot with no save (no file, or
 // one too short to hold one) starts from a fresh record and an empty file. A
@@ -95,6 +99,8 @@ std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
 // refusal until the file changes).
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name);
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name);
+void Write_Save_Number(const Named_Save& save, int32_t id, int32_t value);
+void Write_Save_String(const Named_Save& save, int32_t id, std::string value);
 
 // ---------------------------------------------------------------- room for the running game
 // The records the cache keeps give way to the running game in the strings'
