@@ -133,6 +133,7 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
   }
   if (!ok) {
     unlinkat(folder, temporary.c_str(), 0);
+    Note_Written(folder_key); // its temporary file came and went
     return false;
   }
   fsync(folder); // some file systems cannot flush a folder; the file itself is on disk
@@ -209,13 +210,21 @@ File_Copy_Result File_Copy(const std::string& from, const std::string& to, bool 
 bool File_Append(const std::string& path, const std::string& bytes) {
   Write_Place place;
   if (!Write_Target(path, place)) return false;
-  int fd = openat(place.folder_fd, place.name.c_str(),
-                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  // An append to a file that is there changes no entry of its folder: the
+  // folder's listing stays as it is.
+  constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  bool made = false;
+  int fd = openat(place.folder_fd, place.name.c_str(), flags);
+  for (int attempt = 0; fd < 0 && errno == ENOENT && attempt < 4; ++attempt) {
+    fd = openat(place.folder_fd, place.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = openat(place.folder_fd, place.name.c_str(), flags);
+  }
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Write_Fully(fd, bytes.data(), bytes.size());
   ok = close(fd) == 0 && ok;
-  Note_Written(place.Folder_Key());
+  if (made) Note_Written(place.Folder_Key());
   Note_File_Changed(place.Folder_Key(), place.name, false);
   return ok;
 }

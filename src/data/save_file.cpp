@@ -171,6 +171,16 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
 
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
+Named_Save Name_Save(int slot, const std::string& prefix_or_name) {
+  Named_Save save;
+  save.slot = slot;
+  save.name = Save_File_Name(slot, prefix_or_name);
+  if (!save.Names_A_Save()) return save;
+  save.path = Save_Full_Path(save.name);
+  save.key = Save_Key(save.path);
+  return save;
+}
+
 std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save) {
   const File_Refused_Link link = File_Link_Refusing(name);
   const bool of_folder = !link.part.empty() && link.part.back() == '/';
@@ -372,11 +382,16 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool re
 
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
                     std::string prefix_or_name) {
+  return Load_Save_Slot(manager, Name_Save(slot, prefix_or_name), full_load, replay_load);
+}
+
+bool Load_Save_Slot(Save_Manager& manager, const Named_Save& save, bool full_load, bool replay_load) {
   Take_Changed_Files();
-  const std::string name = Save_File_Name(slot, prefix_or_name);
-  if (name.empty()) return false;
-  const std::string path = Save_Full_Path(name);
-  const std::string key = Save_Key(path);
+  if (!save.Names_A_Save()) return false;
+  const int slot = save.slot;
+  const std::string& name = save.name;
+  const std::string& path = save.path;
+  const std::string& key = save.key;
   const Save_Record_In_Use in_use(key);
   const bool cache_read = !full_load && !replay_load;
   if (cache_read) {
@@ -471,6 +486,16 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     manager.Reset();
     return true;
   }
+  if (replay_load) {
+    // The replay is the file's. A record that holds values not yet in the
+    // file (its write failed and waits for a retry) keeps them: read over,
+    // the retry would write the file's own game back and lose them.
+    The_Runtime_State.scene_index = 0;
+    Replay_Playing = 1;
+    Replay_Ended = 0;
+    The_Replay_Record = scratch.replay_record;
+    if (Save_Holds_Unwritten_Values(manager, key)) return true;
+  }
   // The cache keeps the record while the strings' total has room for it;
   // else the record serves the one read or write that asked for it.
   if (&manager == &The_Save_Manager) {
@@ -485,12 +510,6 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   entry = std::move(scratch);
   entry.screen_state.load_result = 1;
   manager.loaded.insert(key);
-  if (replay_load) {
-    The_Runtime_State.scene_index = 0;
-    Replay_Playing = 1;
-    Replay_Ended = 0;
-    The_Replay_Record = entry.replay_record;
-    Let_Go_Of_Passing_Record(manager, key);
-  }
+  if (replay_load) Let_Go_Of_Passing_Record(manager, key);
   return true;
 }

@@ -31,6 +31,17 @@ std::string Save_File_Text(int slot, const std::string& prefix_or_name);
 std::string Save_File_Name(int slot, const std::string& prefix_or_name);
 // The game folder followed by the name.
 std::string Save_Full_Path(const std::string& name);
+
+// A save's file as a slot and a prefix or name give it, found once (its name
+// checked and confined once) and handed on to the cache's operations.
+struct Named_Save {
+  int slot = 0;
+  std::string name; // Save_File_Name's; "" when they name no save
+  std::string path; // the full path, in the caller's case
+  std::string key;  // the cache key of the path
+  bool Names_A_Save() const { return !name.empty(); }
+};
+Named_Save Name_Save(int slot, const std::string& prefix_or_name);
 // Reports a name refused as lying outside the game folder. A name refused
 // for a link on its way (a folder or the file itself) that leads to nothing
 // inside the game folder says so, naming the link as named. One refused only
@@ -83,6 +94,7 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool re
 // damaged file is reported and leaves the live game as it was.
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
                     std::string prefix_or_name);
+bool Load_Save_Slot(Save_Manager& manager, const Named_Save& save, bool full_load, bool replay_load);
 
 // Draws the three seeds of a new save (tests replace it).
 extern void (*Save_Seed_Source)(uint8_t seeds[3]);
