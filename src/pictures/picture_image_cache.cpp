@@ -69,17 +69,23 @@ int32_t Graph_From_File_Bytes(const std::string& name, const std::vector<uint8_t
   return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
 }
 
-// The report of a picture file that cannot be opened; nothing for an empty
-// name or "<<ERROR>>".
+// Notes that the load of a name failed; true the first time since the
+// cache was cleared, when the failure is to be reported.
+bool First_Failure(const std::string& name) {
+  return The_Picture_Image_Cache.failed_names.insert(name).second;
+}
+
+// The report of a picture file that cannot be opened, the first time the
+// name fails; nothing for an empty name or "<<ERROR>>".
 void Report_Missing_File(const std::string& name) {
-  if (name.empty() || name == "<<ERROR>>") return;
+  if (name.empty() || name == "<<ERROR>>" || !First_Failure(name)) return;
   Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
                  Fill_Message(Message_Text(u"%s が見つかりません"), {Game_File_Name(Graphic_Path(name))}),
                  Get_Error_Location_Text());
 }
 
-// Loads an image or movie file into a new graph, reporting failures. A movie
-// that cannot be decoded is reported the first time only.
+// Loads an image or movie file into a new graph, reporting a failure the
+// first time the name fails.
 int32_t Load_Image_File(const std::string& name) {
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
@@ -88,8 +94,11 @@ int32_t Load_Image_File(const std::string& name) {
     return -1;
   }
   int32_t graph = Graph_From_File_Bytes(name, bytes);
-  if (graph != -1) return graph;
-  if (Is_Movie_File(name) && !The_Picture_Image_Cache.failed_movies.insert(name).second) return -1;
+  if (graph != -1) {
+    The_Picture_Image_Cache.failed_names.erase(name);
+    return graph;
+  }
+  if (!First_Failure(name)) return -1;
   Show_Error_Box(
       true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
       Fill_Message(
@@ -123,6 +132,7 @@ void Picture_Image_Cache::Clear() {
   while (!names.empty()) Erase_Entry(names.size() - 1);
   release_candidates.clear();
   last_users.clear();
+  failed_names.clear();
 }
 
 bool Picture::Load_Picture_Image(int across, int down, std::string name) {
