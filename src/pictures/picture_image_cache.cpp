@@ -273,16 +273,16 @@ void Purge_Unused_Images() {
 namespace {
 
 // Loads a picture's image again with its divisions: a window frame by its
-// 3 x 3 cells, keeping its size in pixels; a cut picture keeps its cut size.
+// 3 x 3 cells, keeping its size in pixels; a cut picture is cut from the
+// image as it is now, as a fresh show of its name cuts it.
 void Load_Image_Again(Picture& p) {
   if (p.window_mode) {
     int32_t w = p.divisions_x, h = p.divisions_y;
     p.Load_Picture_Image(3, 3, p.image_name);
     p.divisions_x = w;
     p.divisions_y = h;
-  } else if (p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.image_name) && p.cut) {
-    p.width = std::min(p.width, p.cut_width);
-    p.height = std::min(p.height, p.cut_height);
+  } else if (p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.image_name)) {
+    p.Fit_Cut(p.file_name);
   }
 }
 
@@ -360,12 +360,20 @@ void Note_Changed_Picture_File(const std::string& path, bool gone) {
 
 void Take_Changed_Picture_Files() {
   // The images of the text and the map are made again from their files too,
-  // and the string pictures take the sizes of those in their texts.
+  // and the string pictures whose texts show one of those take its size:
+  // the others keep their layouts as they are (one measured before the
+  // text size changed keeps its size until the picture is moved).
   Take_Changed_Graphic_Files();
   if (The_Picture_Image_Cache.graphic_remakes != The_Graphic_Cache.remakes) {
+    const uint32_t since = The_Picture_Image_Cache.graphic_remakes;
     The_Picture_Image_Cache.graphic_remakes = The_Graphic_Cache.remakes;
-    for (Picture& p : The_Picture_List.pictures)
-      if (p.is_text) p.Measure_Text();
+    for (Picture& p : The_Picture_List.pictures) {
+      if (!p.is_text) continue;
+      const std::set<std::string>& images = p.text_box.measured_images;
+      if (std::any_of(images.begin(), images.end(),
+                      [since](const std::string& name) { return Image_Remade_Since(name, since); }))
+        p.Measure_Text();
+    }
   }
   std::set<std::string> changed;
   {
