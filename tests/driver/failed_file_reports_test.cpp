@@ -1,8 +1,10 @@
-// Files a running game reads at each use, when they cannot be read: each
-// failure is reported once, however often the game uses the file (a status
-// display shows its pictures every frame, a sound effect may play every
-// frame), until the files of its kind are released; and no report is longer
-// than its bound, however long the name it gives.
+// Files a running game reads at each use, when they cannot be read (sounds
+// by row and by name, music, MIDI songs, images in text, pictures, movies,
+// mask images, rule images of transitions): each failure is reported once,
+// however often the game uses the file (a status display shows its pictures
+// every frame, a sound effect may play every frame), until the files of its
+// kind are released; and no report is longer than its bound, however long
+// the name it gives.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -142,6 +144,7 @@ TEST_F(Game_Folder_Test, AFileThatCannotBeReadIsReportedOnceUntilItsKindIsReleas
        "Picture/bad.ogv"},
       {"a picture of a tag no picture knows", {Show_Picture("<NOTHING>")}, none, "<NOTHING>"},
       {"a missing mask image", {Draw_Mask("Picture/gone.png")}, {Clear_Mask()}, "Picture/gone.png"},
+      {"a missing rule image of a transition", {Make_Event_Command(160, {0, 30})}, none, "Picture/rule.png"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -153,6 +156,12 @@ TEST_F(Game_Folder_Test, AFileThatCannotBeReadIsReportedOnceUntilItsKindIsReleas
     Set_Sound_Type(system, 1, {"BGM/gone.ogg", c.midi ? "BGM/gone.mid" : ""});
     Set_Sound_Type(system, 2, {"BGS/gone.ogg", "BGS/song.mid"});
     Set_Sound_Type(system, 3, {"SE/gone.wav", ""});
+    // Transition rule image 0 names a file that is not there.
+    Database rules;
+    rules.Set_Type_Count(0);
+    Add_Db_Type(rules, "rules", {{"file", 2, 0}}, {"rule"}, {{}}, {{"Picture/rule.png"}});
+    system.types[11] = rules.types[0];
+    system.definitions[11] = rules.definitions[0];
     ASSERT_TRUE(Write_Small_Game(folder, {}, game, system));
     Write_File("Data/BGS/song.mid", std::string("MThd\0\0\0\6\0\0\0\1\0\x60", 14));
     ASSERT_TRUE(Demo_Canvas(8, 8, 0xFFFF0000).Save_Png(folder + "Data/SE/face.png"));
