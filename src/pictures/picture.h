@@ -171,8 +171,8 @@ struct Picture {
   // With its image just loaded (its size that of a cell): a picture of a
   // "<CUT/X...>" name (its file name) shows the rectangle the tag asks for,
   // kept inside the cell, and takes the cut's size, however it was cut
-  // before (as a fresh show of the name cuts it). Nothing for a picture
-  // without a cut.
+  // before (as a fresh show of the name cuts it). A name without the tag
+  // keeps the cut there is (none after a setup), fitted alike.
   void Fit_Cut(const std::string& name);
   bool Reload_Picture_Image(int divisions_x, int divisions_y, std::string name);
 

@@ -281,7 +281,7 @@ void Load_Image_Again(Picture& p) {
     p.Load_Picture_Image(3, 3, p.image_name);
     p.divisions_x = w;
     p.divisions_y = h;
-  } else if (p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.image_name)) {
+  } else if (p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.image_name) && p.cut) {
     p.Fit_Cut(p.file_name);
   }
 }

@@ -268,14 +268,22 @@ Text_Extent Text_Extent_Of(int32_t id) {
   return {p->width, p->height, p->drawn_right - p->drawn_left, p->drawn_bottom - p->drawn_top};
 }
 
-// A picture's size and the rectangle of its image it shows.
+// A picture's size and the rectangle of its image it shows (none: the
+// whole image).
 struct Picture_Cut {
-  int32_t width = 0, height = 0, cut_x = 0, cut_y = 0, cut_width = 0, cut_height = 0;
+  int32_t width = 0, height = 0;
+  bool cut = false;
+  int32_t cut_x = 0, cut_y = 0, cut_width = 0, cut_height = 0;
   bool operator==(const Picture_Cut&) const = default;
 };
 std::ostream& operator<<(std::ostream& out, const Picture_Cut& k) {
-  return out << k.width << " x " << k.height << " from (" << k.cut_x << ", " << k.cut_y << ") " << k.cut_width
-             << " x " << k.cut_height;
+  out << k.width << " x " << k.height;
+  if (!k.cut) return out << ", whole";
+  return out << " from (" << k.cut_x << ", " << k.cut_y << ") " << k.cut_width << " x " << k.cut_height;
+}
+Picture_Cut Cut_Of(const Picture& p) {
+  if (!p.cut) return {p.width, p.height};
+  return {p.width, p.height, true, p.cut_x, p.cut_y, p.cut_width, p.cut_height};
 }
 
 } // namespace
@@ -395,18 +403,23 @@ TEST_F(Game_Folder_Test, AWriteLaysOutAgainOnlyTheStringPicturesThatShowTheImage
 // now as picture 2 is, and draws what picture 2 draws: a cut that reaches
 // past a smaller image is kept inside it (not stretched, nor drawn from
 // outside it), and one that the first image cut short takes its whole
-// rectangle from a larger one.
+// rectangle from a larger one. Shown with a whole image of another file at
+// once after the write, before the frame takes the write, picture 1 shows
+// that image whole, as picture 2 shows it afresh.
 TEST_F(Game_Folder_Test, ACutPictureIsCutFromTheImageWrittenOverItsFileAsAFreshShowCutsIt) {
   struct Case {
     const char* name;
     const char* tag;
     int size_before, size_after; // of the square image
+    const char* then = nullptr;  // the name picture 1 shows next, at once after the write
   };
   const Case cases[] = {
       {"a cut inside both images", "<CUT/X2-10/Y3-12>", 40, 16},
       {"a cut reaching past the smaller image", "<CUT/X10-30/Y4-34>", 40, 16},
       {"a cut wholly past the smaller image", "<CUT/X20-30/Y22-36>", 40, 16},
       {"a cut that the first image cut short", "<CUT/X10-30/Y4-34>", 16, 40},
+      {"a cut picture that shows a whole image at once after the write", "<CUT/X10-30/Y4-34>", 40, 16,
+       "Picture/q.png"},
   };
   // Every pixel of the image tells where it lies.
   auto image = [](int size) {
@@ -422,18 +435,16 @@ TEST_F(Game_Folder_Test, ACutPictureIsCutFromTheImageWrittenOverItsFileAsAFreshS
     SetUp();
     ASSERT_TRUE(image(c.size_before).Save_Png(folder + "Data/Picture/p.png"));
     ASSERT_TRUE(image(c.size_after).Save_Png(folder + "new.png"));
-    const std::string name = std::string(c.tag) + "Picture/p.png";
-    auto show = [&name](int32_t id, int32_t x) {
-      return Make_Event_Command(150, {0, id, 0, 1, 1, 1, 255, x, 0, 100, 0, 0, 0x646464, 0}, {name});
+    ASSERT_TRUE(image(24).Save_Png(folder + "Data/Picture/q.png"));
+    const std::string name = std::string(c.tag) + "Picture/p.png", then = c.then ? c.then : name;
+    auto show = [](int32_t id, int32_t x, const std::string& shown) {
+      return Make_Event_Command(150, {0, id, 0, 1, 1, 1, 255, x, 0, 100, 0, 0, 0x646464, 0}, {shown});
     };
-    const std::vector<Event_Command> script = {
-        show(1, 0),
-        Make_Event_Command(180, {3}),
-        Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/p.png"}),
-        Make_Event_Command(121, {Written, 1, 0, 0}),
-        Make_Event_Command(180, {3}),
-        show(2, 100),
-        Make_Event_Command(121, {Finished, 1, 0, 0})};
+    std::vector<Event_Command> script = {show(1, 0, name), Make_Event_Command(180, {3}),
+                                         Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/p.png"})};
+    if (c.then) script.push_back(show(1, 0, then));
+    script.insert(script.end(), {Make_Event_Command(121, {Written, 1, 0, 0}), Make_Event_Command(180, {3}),
+                                 show(2, 100, then), Make_Event_Command(121, {Finished, 1, 0, 0})});
     ASSERT_TRUE(Write_Small_Game(folder, {}, Default_Game_Dat(), Plain_System_Database()));
     ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Start.mps", Map_Of({Start_Once_Event(Done, script)})));
 
@@ -450,8 +461,7 @@ TEST_F(Game_Folder_Test, ACutPictureIsCutFromTheImageWrittenOverItsFileAsAFreshS
       Screen_Keep_Presented_Frame(true);
       if (The_Variable_Store.Get_Number(Finished) != 1 || ++since < 3) return;
       for (int32_t id = 1; id <= 2; id++)
-        if (const Picture* p = The_Picture_List.Find(id))
-          cuts[id - 1] = {p->width, p->height, p->cut_x, p->cut_y, p->cut_width, p->cut_height};
+        if (const Picture* p = The_Picture_List.Find(id)) cuts[id - 1] = Cut_Of(*p);
       frame = Screen_Get_Presented_Frame().pixels;
       frame_width = Screen_Get_Presented_Frame().width;
       Window_Test_Request_Close();
