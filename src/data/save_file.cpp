@@ -171,26 +171,23 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
 
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
-void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
+std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save) {
   const File_Refused_Link link = File_Link_Refusing(name);
   const bool of_folder = !link.part.empty() && link.part.back() == '/';
   if (link.leads_nowhere)
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"%s はリンクですが、リンク先にファイルもフォルダもありません。"
-                                             u"リンクを通しての読み書きはできません"),
-                                {link.part}),
-                   name, Get_Error_Location_Text());
-  else if (of_folder && (save || Save_Key(link.part) == Save_Key(Save_Folder_Name)))
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"セーブフォルダ %s "
-                                             u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
-                                             u"ではセーブの書き込みも読み込みもできません"),
-                                {link.part}),
-                   name, Get_Error_Location_Text());
-  else
-    Show_Error_Box(
-        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-        name, Get_Error_Location_Text());
+    return Fill_Message(Message_Text(u"%s はリンクですが、リンク先にファイルもフォルダもありません。"
+                                     u"リンクを通しての読み書きはできません"),
+                        {link.part});
+  if (of_folder && (save || Save_Key(link.part) == Save_Key(Save_Folder_Name)))
+    return Fill_Message(Message_Text(u"セーブフォルダ %s "
+                                     u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
+                                     u"ではセーブの書き込みも読み込みもできません"),
+                        {link.part});
+  return Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+}
+
+void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
+  Show_Error_Box(true, Name_Outside_Game_Folder_Text(name, save), name, Get_Error_Location_Text());
 }
 
 std::string Save_Key(const std::string& path) {

@@ -38,8 +38,11 @@ std::string Save_Full_Path(const std::string& name);
 // that its save folder leads outside: the first such folder, as named, when
 // the name is a save's (`save`), else when that folder is the save folder
 // Save/ (a file command on a numbered save). Any other name gets the plain
-// refusal.
+// refusal. The name shows on the second line, the command's place on the
+// third.
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save);
+// The first line of that report, for commands that lay out their own.
+std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save);
 // The cache key of a path: lower-cased byte by byte ("A".."Z" only).
 std::string Save_Key(const std::string& path);
 

@@ -553,7 +553,7 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
       EXPECT_EQ(Common_Event_Name_Index, (Name_Index{{"twin", 2}}));
     } else {
       EXPECT_EQ(Common_Events.Count(), 4);
-      EXPECT_EQ(Inserted_Common_Files, (Name_Index{{"extra.common", 3}}));
+      EXPECT_EQ(Inserted_Common_Files, (Name_Index{{File_Read_Identity("extra.common"), 3}}));
       EXPECT_EQ(Common_Event_Name_Index, (Name_Index{{"extra", 3}, {"twin", 2}}));
     }
     // By number, by name and by its file: kept, "extra" runs three times;
@@ -563,7 +563,7 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
               Make_Event_Command(300, {0, 0}, {"extra.common"})});
     EXPECT_EQ(Extra_Runs(), c.test_play ? 1 + 1 : 1 + 3);
     EXPECT_EQ(Common_Events.Count(), 4);
-    EXPECT_EQ(Inserted_Common_Files, (Name_Index{{"extra.common", 3}}));
+    EXPECT_EQ(Inserted_Common_Files, (Name_Index{{File_Read_Identity("extra.common"), 3}}));
   }
 }
 

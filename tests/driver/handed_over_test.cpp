@@ -10,7 +10,9 @@
 // Game executable runs on private X servers, one player for each program
 // side by side, with a desktop opener of our own (or none) on its search
 // path; the path also names the game's folder, by an empty and a relative
-// entry, where a program of the same name lies that never runs.
+// entry, where a program of the same name lies that never runs. And the
+// page a game opens with its query in hex reaches the opener with the bytes
+// its download sends.
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
@@ -35,6 +37,7 @@
 #include "support/child_processes.h"
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
+#include "support/http_test_server.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
 #include "platform/x_desktop.h"
@@ -576,6 +579,64 @@ TEST_F(Handed_Over, TheGameGoesOnWhileAProgramItHandsSomethingToRunsAndEndsWitho
     if (HasFatalFailure()) break;
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+// A game of the code page downloads an address whose query holds a name
+// beyond ASCII with its query in hex, then opens the same address as a page
+// with its query in hex: the desktop's opener (a program of our own on the
+// player's search path, which notes what it is handed) gets the address
+// with the hexadecimal of the very bytes the download sent, those of the
+// code page, not of the UTF-8 the script holds.
+TEST_F(Handed_Over, APageWithItsQueryInHexCarriesTheBytesTheDownloadSends) {
+  X_Server desktop;
+  if (!desktop.Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
+  Test_Server server({{"/rank", Reply("ok")}});
+  Player_Run run;
+  run.name = "a page with its query in hex";
+  run.folder = folder + "hex_query/";
+  std::filesystem::remove_all(run.folder);
+  const std::string address = server.Url("/rank?name=あ&score=1");
+  Common_Event_List list;
+  list.Resize(1);
+  list[0].start = 0x23;                                                        // parallel, always
+  list[0].commands = {Make_Event_Command(260, {1, 3000001, 4}, {address, ""}), // into a string variable
+                      Make_Event_Command(260, {0, -4, 4}, {address, ""}),
+                      Make_Event_Command(1000, {1}, {"Handed"}), Make_Event_Command(180, {216000}),
+                      Make_Event_Command(Event_Command_End_Code)};
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.header.utf8 = false;
+  ASSERT_TRUE(Write_Small_Game(run.folder, list, game, Plain_System_Database()));
+  std::filesystem::create_directories(run.folder + "bin");
+  {
+    std::ofstream script(run.folder + "bin/xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << run.folder << "opener.handed'\necho $$ > '"
+           << run.folder << "opener.pid'\n";
+  }
+  std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
+  run.desk = std::make_unique<X_Desktop>(desktop.Display());
+  ASSERT_TRUE(run.desk->Open());
+  run.pid = run.player = Start_Player(run, desktop.Display());
+  ASSERT_GT(run.pid, 0);
+  const Clock::time_point deadline = Clock::now() + seconds(60);
+  ASSERT_TRUE(Click_Until_Running(run, "Handed", deadline)) << "the script did not run\n"
+                                                            << run.File("stderr.txt");
+  run.opener = Opener_Of(run, deadline);
+  ASSERT_GT(run.opener, 0) << "the opener did not run\n" << run.File("stderr.txt");
+  std::vector<Seen_Request> seen;
+  while ((seen = server.Seen()).empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(20));
+  ASSERT_EQ(seen.size(), 1u) << "the download did not reach the server";
+  // "name=あ&score=1" in Shift-JIS: the download's query and the page's.
+  const std::string query = "?6E616D653D82A02673636F72653D31";
+  EXPECT_EQ(seen[0].path, "/rank" + query);
+  EXPECT_EQ(run.File("opener.handed"), server.Url("/rank") + query + "\n");
+  kill(run.pid, SIGTERM);
+  const Clock::time_point end_limit = Clock::now() + End_Limit;
+  while (waitpid(run.pid, &run.status, WNOHANG) != run.pid && Clock::now() < end_limit)
+    std::this_thread::sleep_for(milliseconds(10));
+  ASSERT_LT(Clock::now(), end_limit) << "the player still runs";
+  run.pid = 0; // reaped
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.File("stderr.txt");
+  EXPECT_EQ(run.File("Game_ErrorLog.txt"), "") << "nothing reported";
 }
 #else
 TEST(Handed_Over, TheGameGoesOnWhileAProgramItHandsSomethingToRunsAndEndsWithoutIt) {

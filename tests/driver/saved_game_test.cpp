@@ -18,6 +18,7 @@
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "data/save_manager.h"
 #include "interpreter/compiled_state.h"
@@ -475,6 +476,9 @@ constexpr int32_t Armed = 2000007;          // the script waits for the row's ke
 constexpr int32_t Sunrises = 2000008;       // "Sunrise" starts while 0 and adds 1
 constexpr int Extra_Index = 2;
 const std::string Extra_File = "extra.common";
+// The same file named in other letter cases and through a link in the game
+// folder: each calls its first event.
+const std::string Extra_File_Upper = "EXTRA.common", Extra_Link = "Alias.common";
 
 Event_Command Set_To(int32_t variable, int32_t value) {
   return Make_Event_Command(121, {variable, value, 0, 0});
@@ -498,16 +502,22 @@ Common_Event Common_Event_Of(const char* name, Event_Command command, uint8_t st
 
 // Every way a script reaches the inserted events: "Extra" by number and by
 // name, "Greet" by name, the file (inserted the first time, else its first
-// event called), then both names again.
+// event called), the file in other letter cases and through a link (its
+// first event called), then both names again.
 std::vector<Event_Command> Probes() {
   return {Make_Event_Command(210, {500000 + Extra_Index, 0}),
           Call_By_Name("Extra"),
           Call_By_Name("Greet"),
           Call_By_Name(Extra_File),
+          Call_By_Name(Extra_File_Upper),
+          Call_By_Name(Extra_Link),
           Call_By_Name("Greet"),
           Call_By_Name("Extra"),
           Add_To(Probe_Runs, 1)};
 }
+// The runs of "Extra" the probes make before the file is inserted (it is
+// missing by number and by name) and over the inserted events.
+constexpr int32_t Fresh_Runs = 4, Kept_Runs = 6;
 
 // Event 1, at every start of the game: whether an earlier pass saved, the
 // probes, the save of slot 1, then `first` on the game's first pass only.
@@ -547,7 +557,7 @@ Map_Event_Data Probe_Event(std::vector<Event_Command> after) {
 std::string Common_Event_Disagreement() {
   const int count = Common_Events.Count();
   for (const auto& [file, first] : Inserted_Common_Files)
-    if (first < 0 || first >= count || (file == Extra_File && Common_Events[first].name != "Extra"))
+    if (first < 0 || first >= count || Common_Events[first].name != "Extra")
       return file + " recorded at " + std::to_string(first) + " of " + std::to_string(count) + " events";
   for (const auto& [name, index] : Common_Event_Name_Index)
     if (index < 0 || index >= count || Common_Events[index].name != name)
@@ -590,7 +600,8 @@ struct Commons_Seen {
   int32_t extra_runs = -1, greetings = -1, sunrises = -1;
   int count = 0;
   Name_Index record, names;
-  bool compiled = false; // "Extra" adds through its compiled form, on the live variable
+  std::string extra_file; // the file "extra.common" names, as the record names it
+  bool compiled = false;  // "Extra" adds through its compiled form, on the live variable
   bool drizzle_runner = false;
 };
 
@@ -601,6 +612,7 @@ Commons_Seen Commons_Now() {
   seen.sunrises = The_Variable_Store.Get_Number(Sunrises);
   seen.count = Common_Events.Count();
   seen.record = Inserted_Common_Files;
+  seen.extra_file = File_Read_Identity(Extra_File);
   seen.names = Common_Event_Name_Index;
   if (seen.count > Extra_Index) {
     const Event_Command& add = Common_Events[Extra_Index].commands[0];
@@ -619,15 +631,14 @@ Commons_Seen Commons_Now() {
 // from their insertion as those of CommonEvent.dat do: the parallel one runs,
 // the automatic one starts once the main interpreter is free. A load outside
 // test play keeps them: they run by number and by name, the file is not
-// inserted twice, the name it took over stays its own, and their commands run
-// compiled. Every other reading (the start, the reset key, a return to the
-// title, a replay load, the test-play reload key, a load in test play, a new
-// start) forgets the events, the record of the file and their names together,
-// and the file is inserted anew; a reading broken in the file's events forgets
-// them too. A CommonEvent.dat the test-play reading cannot open leaves the
-// events with their record, as a load outside test play does. At every frame
-// the list, the record, the name index, the runners and the automatic starts
-// agree.
+// inserted twice (nor when a script names it in other letter cases or
+// through a link: its parallel event runs once a frame), the name it took
+// over stays its own, and their commands run compiled. Every other reading (the start, the reset key, a
+// return to the title, a replay load, the test-play reload key, a load in test play, a new start) forgets the
+// events, the record of the file and their names together, and the file is inserted anew; a reading broken in
+// the file's events forgets them too. A CommonEvent.dat the test-play reading cannot open leaves the events
+// with their record, as a load outside test play does. At every frame the list, the record, the name index,
+// the runners and the automatic starts agree.
 TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadingOfTheFile) {
   struct Row {
     const char* name;
@@ -646,66 +657,66 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
   // is the file's until the insertion, whose "Extra" runs: 2 runs, 1,001
   // greetings. Over the inserted events: 4 runs, 2,000 greetings.
   const Row rows[] = {
-      {.name = "the start alone", .extra_runs = 2, .greetings = 1001},
+      {.name = "the start alone", .extra_runs = Fresh_Runs, .greetings = 1001},
       {.name = "the reload step after a load outside test play",
        .first = load_slot_1,
-       .extra_runs = 2 + 4,
+       .extra_runs = Fresh_Runs + Kept_Runs,
        .greetings = 1001 + 2000},
       {.name = "a load, outside test play, of a save made before the insertion",
        .before = {Make_Event_Command(220, {0, 2})},
        .first = {Wait(5), Make_Event_Command(220, {1, 2})},
-       .extra_runs = 4,
+       .extra_runs = Kept_Runs,
        .greetings = 2000},
       {.name = "the reset key after a load",
        .first = load_slot_1,
        .after = {Set_To(Armed, 1), Wait(600)},
        .key = Key_F12,
-       .extra_runs = 2,
+       .extra_runs = Fresh_Runs,
        .greetings = 1001},
       {.name = "a return to the title by a command after a load",
        .first = load_slot_1,
        .after = {Wait(5), Make_Event_Command(174)},
-       .extra_runs = 2,
+       .extra_runs = Fresh_Runs,
        .greetings = 1001},
       {.name = "a replay load after a load",
        .first = load_slot_1,
        .after = {Wait(5), Make_Event_Command(220, {2, 1})},
-       .extra_runs = 2,
+       .extra_runs = Fresh_Runs,
        .greetings = 1001},
       {.name = "a new start whose script loads the save",
        .next_start = {Make_Event_Command(220, {1, 1})},
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key",
        .test_play = true,
        .first = reload_key,
        .key = Key_F11,
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key over a CommonEvent.dat broken after its events",
        .test_play = true,
        .first = reload_key,
        .key = Key_F11,
        .dat = Dat_Broken,
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key with CommonEvent.dat gone",
        .test_play = true,
        .first = reload_key,
        .key = Key_F11,
        .dat = Dat_Gone,
-       .extra_runs = 2 + 4,
+       .extra_runs = Fresh_Runs + Kept_Runs,
        .greetings = 1001 + 2000},
       {.name = "a load in test play",
        .test_play = true,
        .first = load_slot_1,
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "a load in test play with CommonEvent.dat gone",
        .test_play = true,
        .first = {Set_To(Armed, 1), Wait(5), Make_Event_Command(220, {1, 1})},
        .dat = Dat_Gone,
-       .extra_runs = 2 + 4,
+       .extra_runs = Fresh_Runs + Kept_Runs,
        .greetings = 1001 + 2000},
   };
   constexpr int Passes = 150;
@@ -726,7 +737,10 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
       game.bytes[Byte_Key_F12] = 1;
       Write_Game(Map_Of({Start_Event(std::move(start_script)), Probe_Event(row.after)}), game);
       const uint8_t parallel = 0x03, automatic_while_equal = 0x21;
-      return !HasFatalFailure() && Write_Common_Event_Dat(dat_file, dat_list()) &&
+      std::error_code linked;
+      std::filesystem::remove(folder + Extra_Link, linked);
+      std::filesystem::create_symlink(Extra_File, folder + Extra_Link, linked);
+      return !HasFatalFailure() && !linked && Write_Common_Event_Dat(dat_file, dat_list()) &&
              Write_Common_Event_File(
                  folder + Extra_File,
                  {Common_Event_Of("Extra", Add_To(Extra_Runs, 1)),
@@ -779,10 +793,12 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     // However the events came back, the file is in the list once, as at its
     // first insertion, and its names lead to its events.
     EXPECT_EQ(seen.count, 6);
-    EXPECT_EQ(seen.record, (Name_Index{{Extra_File, Extra_Index}}));
+    EXPECT_NE(seen.extra_file, "");
+    EXPECT_EQ(seen.record, (Name_Index{{seen.extra_file, Extra_Index}}));
     EXPECT_EQ(seen.names, (Name_Index{{"Drizzle", 4}, {"Extra", 2}, {"Greet", 3}, {"Sunrise", 5}}));
     EXPECT_TRUE(seen.compiled);
-    EXPECT_TRUE(seen.drizzle_runner && drizzle_end > drizzle_near_end);
+    EXPECT_TRUE(seen.drizzle_runner);
+    EXPECT_EQ(drizzle_end - drizzle_near_end, 10) << "once in each of the last ten frames";
   }
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);
