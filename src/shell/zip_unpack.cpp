@@ -104,7 +104,7 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
   std::string folder = With_Slash(Path_Normalise(folder_in));
   Create_Directory_Path(folder);
   bool stopped = false;
-  for (int step = Zip_First_Entry(archive); step == 1 && !stopped; step = Zip_Next_Entry(archive)) {
+  for (int step = Zip_First_Entry(archive); step == 1; step = Zip_Next_Entry(archive)) {
     if (stop_asked && stop_asked()) break;
     Zip_Entry entry;
     if (!Zip_Get_Entry(archive, &entry)) break;
@@ -131,6 +131,7 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
     bool room =
         Write_Entry(archive, inside ? target : std::string(), folder, &read_failed, stop_asked, &stopped);
     Zip_Close_Entry(archive);
+    if (stopped) break;
     if (!room) {
       if (out_of_space) *out_of_space = true;
       break;
