@@ -153,7 +153,8 @@ using Interpreter_List = std::vector<Event_Interpreter>;
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})                                                                               \
   X(Interpreter_List, Interpreters_Kept_Through_Load, {})                                                      \
-  X(System_Value_State, The_System_Value_State, {})
+  X(System_Value_State, The_System_Value_State, {})                                                            \
+  X(bool, Desktop_Opener_Failure_Reported, {false})
 
 namespace {
 // The lower subsystems get their readers of the upper ones before any live

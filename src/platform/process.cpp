@@ -2,6 +2,7 @@
 #include "platform/window.h"
 
 #include <SDL_hints.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -96,9 +97,11 @@ std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
 // A program handed something (a page, a file) is the desktop's: it runs in
 // a session of its own (the player's terminal and its Ctrl+C do not reach
 // it), with every signal at its default and none blocked, and with none of
-// the player's files open but the standard three (its window's connection
-// goes when the player ends). The started program, or 0 when it cannot be
-// started.
+// the player's files open (its window's connection goes when the player
+// ends): its standard input, output and error are /dev/null, so that a
+// reader of the player's output (`play | tee log`) is done when the player
+// ends, however long the program runs on. The started program, or 0 when it
+// cannot be started.
 pid_t Start_Handed_Over(char* const* argv) {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
@@ -114,6 +117,9 @@ pid_t Start_Handed_Over(char* const* argv) {
                                                                POSIX_SPAWN_SETSIGDEF) == 0 &&
                      posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
                      posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+                     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+                     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
                      posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
   pid_t pid = 0;
   const bool started = ready && posix_spawnp(&pid, argv[0], &actions, &attributes, argv, environ) == 0;

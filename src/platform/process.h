@@ -84,7 +84,8 @@ void Process_Forget_Requests();
 // only hands something to (the desktop's opener of a page or a file): it
 // returns once the program has started (false when it cannot be started)
 // and never waits for its end, which a thread of its own collects; the
-// program runs on when the player ends. `replace` puts a program file in
+// program runs on when the player ends, its standard input, output and error
+// on /dev/null (none of the player's). `replace` puts a program file in
 // place of this process (it returns only when that failed).
 struct Process_Launcher {
   std::function<bool(const std::vector<std::string>& arguments)> spawn;

@@ -155,6 +155,9 @@ extern int Game_Loaded_Flag;    // a saved game was just loaded by an event comm
 // them; kept until the next load.
 extern std::vector<Event_Interpreter> Interpreters_Kept_Through_Load;
 extern System_Value_State The_System_Value_State; // clock, clipboard and map values no saved record holds
+// No program could be started for a page or a file handed to the desktop,
+// and that was reported: it is said once in the run.
+extern bool Desktop_Opener_Failure_Reported;
 
 // A fresh world: every live object back to its value before the start-up.
 // A running download is stopped and the debug panel closed first.

@@ -4,12 +4,15 @@
 // runs on for long, cannot be started, or still runs when the player ends
 // or restarts itself; no frame takes too long for it; the player ends soon
 // when asked, without waiting for the program and without ending it; and
-// nothing of the player is left behind but the program itself. The Game executable runs on
-// private X servers, one player for each program side by side, with a
-// desktop opener of our own on its search path; the path also names the
-// game's folder, by an empty and a relative entry, where a program of the
-// same name lies that never runs. And the page a game opens with its query
-// in hex reaches the opener with the bytes its download sends.
+// nothing of the player is left behind but the program itself, which does
+// not hold the player's output: a reader of it is done when the player ends.
+// With no program to hand it to, the game says so once and goes on. The
+// Game executable runs on private X servers, one player for each program
+// side by side, with a desktop opener of our own (or none) on its search
+// path; the path also names the game's folder, by an empty and a relative
+// entry, where a program of the same name lies that never runs. And the
+// page a game opens with its query in hex reaches the opener with the bytes
+// its download sends.
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
@@ -19,6 +22,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -39,6 +43,7 @@
 #include "platform/x_desktop.h"
 
 #include <X11/keysym.h>
+#include <poll.h>
 
 namespace {
 
@@ -74,11 +79,66 @@ const Program_Case Programs[] = {
 constexpr size_t Program_Count = sizeof Programs / sizeof Programs[0];
 constexpr const char* Page = "https://example.invalid/news?a=1";
 
+// The reader of a player's standard output and error, one pipe for both, as
+// `play | tee log` reads them: what it reads goes to the game folder's
+// stderr.txt, and it notes when the pipe ends (every writer has closed it).
+class Output_Reader {
+public:
+  // The pipe's ends, -1 when it cannot be made; the programs this process
+  // starts get neither (a player gets the write end as its output).
+  Output_Reader() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == 0) read_end_ = ends[0], write_end_ = ends[1];
+  }
+  ~Output_Reader() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (read_end_ >= 0) close(read_end_);
+    if (write_end_ >= 0) close(write_end_);
+  }
+  Output_Reader(const Output_Reader&) = delete;
+  Output_Reader& operator=(const Output_Reader&) = delete;
+
+  int Write_End() const { return write_end_; }
+  // Once the player has been started with the write end: the test's own
+  // copy goes, and the reader copies into `file`.
+  void Start(const std::string& file) {
+    close(write_end_);
+    write_end_ = -1;
+    thread_ = std::thread([this, file] {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      char buffer[4096];
+      while (!stop_) {
+        pollfd p{read_end_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = read(read_end_, buffer, sizeof buffer);
+        if (n <= 0) {
+          ended_ = true;
+          return;
+        }
+        out.write(buffer, n);
+        out.flush();
+      }
+    });
+  }
+  // True once the pipe has ended; waits for it until `deadline`.
+  bool Ended_By(Clock::time_point deadline) const {
+    while (!ended_ && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(20));
+    return ended_;
+  }
+
+private:
+  int read_end_ = -1, write_end_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, ended_{false};
+};
+
 // What the desktop's opener does with what it is handed.
 enum class Opener {
   Returns_At_Once,
   Runs_30_Seconds,
   Cannot_Start,
+  Not_Installed,
   Runs_Past_The_End,
   Runs_Across_A_Restart
 };
@@ -90,9 +150,13 @@ const Opener_Case Openers[] = {
     {Opener::Returns_At_Once, "the opener returns at once"},
     {Opener::Runs_30_Seconds, "the opener runs 30 s"},
     {Opener::Cannot_Start, "the opener cannot be started"},
+    {Opener::Not_Installed, "no opener on the search path"},
     {Opener::Runs_Past_The_End, "the opener still runs when the player ends"},
     {Opener::Runs_Across_A_Restart, "the opener runs while the player restarts itself, and ends after"},
 };
+
+// No program runs for what the player hands over: the game reports it.
+bool Nothing_Runs(Opener opener) { return opener == Opener::Cannot_Start || opener == Opener::Not_Installed; }
 
 // One player: its own game folder, desktop and opener.
 struct Player_Run {
@@ -110,6 +174,7 @@ struct Player_Run {
   bool wrote_game_ini = false, ended = false;
   Clock::duration to_game_ini{}, to_end{};
   int status = 0;
+  Output_Reader output; // the player's standard output and error
 
   Player_Run() = default;
   Player_Run(const Player_Run&) = delete;
@@ -193,6 +258,7 @@ struct Handed_Over : Game_Folder_Test {
     case Opener::Runs_30_Seconds:
     case Opener::Runs_Past_The_End: script << "#!/bin/sh\n" << note << "exec sleep 30\n"; break;
     case Opener::Cannot_Start: script << "#!/nowhere/sh\n" << note; break; // its interpreter is missing
+    case Opener::Not_Installed: break;
     case Opener::Runs_Across_A_Restart:
       script << "#!/bin/sh\n"
              << note << "while [ -e '" << run.folder << "opener_holds' ]; do sleep 0.05; done\n";
@@ -200,7 +266,10 @@ struct Handed_Over : Game_Folder_Test {
       break;
     }
     script.close();
-    std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
+    if (opener == Opener::Not_Installed)
+      std::filesystem::remove(run.folder + "bin/xdg-open"); // the search path holds nothing
+    else
+      std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
   }
 
   // A parallel common event that leaves a mark named `marks` every ten frames.
@@ -225,15 +294,19 @@ struct Handed_Over : Game_Folder_Test {
   }
 
   // The Game executable in the run's folder on `display`, in a process
-  // group of its own as a terminal's job is; its standard error goes to
-  // stderr.txt there.
-  pid_t Start_Player(const Player_Run& run, const std::string& display) {
+  // group of its own as a terminal's job is; its standard output and error
+  // go to the run's reader, which copies them to stderr.txt there.
+  pid_t Start_Player(Player_Run& run, const std::string& display) {
     const pid_t pid = fork();
-    if (pid != 0) return pid;
+    if (pid != 0) {
+      run.output.Start(run.folder + "stderr.txt");
+      return pid;
+    }
     setpgid(0, 0);
     if (chdir(run.folder.c_str()) != 0) _exit(120);
-    const int err = open("stderr.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (err >= 0) dup2(err, 2);
+    if (run.output.Write_End() < 0) _exit(122);
+    dup2(run.output.Write_End(), 1);
+    dup2(run.output.Write_End(), 2);
     setenv("DISPLAY", display.c_str(), 1);
     setenv("PATH", (":" + run.folder + "bin:.").c_str(), 1);
     setenv("SDL_VIDEODRIVER", "x11", 1);
@@ -268,7 +341,7 @@ struct Handed_Over : Game_Folder_Test {
       }
       run.desk->Tap(panel, XK_s); // the panel's save button, from the keyboard
     }
-    if (opener.opener != Opener::Cannot_Start) {
+    if (!Nothing_Runs(opener.opener)) {
       run.opener = Opener_Of(run, deadline);
       if (run.opener <= 0) {
         ADD_FAILURE() << run.name << ": the opener did not run\n" << run.File("stderr.txt");
@@ -280,24 +353,29 @@ struct Handed_Over : Game_Folder_Test {
       EXPECT_EQ(run.File("opener.path"), run.folder + "bin\n")
           << run.name << ": the programs the opener starts are looked for in the game's folder";
     }
-    // The command after the hand-over runs at once: the script's next one,
-    // or the debug window's report that the log was saved.
+    // What comes after the hand-over comes at once: the script's next
+    // command, or a report (the debug window's that the log was saved, the
+    // game's that nothing opens what it hands over).
+    const bool reports = run.program == Program::Saved_Log || Nothing_Runs(opener.opener);
     const std::string past =
         run.folder + (run.program == Program::Saved_Log ? "Game_ErrorLog.txt" : "Handed");
+    const std::string next = reports ? run.folder + "Game_ErrorLog.txt" : past;
     const Clock::time_point limit = Clock::now() + Frames_Limit;
-    while (!std::filesystem::exists(past) && Clock::now() < limit)
+    while (!std::filesystem::exists(next) && Clock::now() < limit)
       std::this_thread::sleep_for(milliseconds(20));
-    if (!std::filesystem::exists(past)) {
-      ADD_FAILURE() << run.name << ": the game did not go past the hand-over ("
+    if (!std::filesystem::exists(next)) {
+      ADD_FAILURE() << run.name << ": the game did not go past the hand-over (no "
+                    << std::filesystem::path(next).filename().string() << "; "
                     << (run.Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
       return false;
     }
-    if (run.program == Program::Saved_Log) {
-      // The report waits for the player: the person presses the decision
-      // key until it goes and the game goes on (a key already held when the
-      // report comes up is not taken as its answer).
+    if (reports) {
+      // A report waits for the player: the person presses the decision key
+      // until it goes (and the one after it) and the game goes on (a key
+      // already held when the report comes up is not taken as its answer).
       const int ticks = run.Ticks();
-      while (run.Ticks() == ticks && Clock::now() < limit) run.desk->Tap(run.window, XK_Return);
+      while ((run.Ticks() == ticks || !std::filesystem::exists(past)) && Clock::now() < limit)
+        run.desk->Tap(run.window, XK_Return);
     }
     run.handed = Clock::now();
     run.ticks_handed = run.Ticks();
@@ -308,12 +386,15 @@ struct Handed_Over : Game_Folder_Test {
   // the mark `running` (a window the player shows as it starts, the debug
   // window, may take the focus); false when it does not by `deadline`.
   static bool Click_Until_Running(Player_Run& run, const std::string& running, Clock::time_point deadline) {
-    while (!std::filesystem::exists(run.folder + running) && Clock::now() < deadline) {
+    for (;;) {
       for (const X_Desktop::Shown& shown : run.desk->Windows_Of(run.pid))
         if (shown.width == 640) run.desk->Focus(run.window = shown.window);
+      // The game's window has the focus (a report the script made at once
+      // waits for its keys), and the script runs.
+      if (run.window != 0 && std::filesystem::exists(run.folder + running)) return true;
+      if (Clock::now() >= deadline) return false;
       std::this_thread::sleep_for(milliseconds(250));
     }
-    return std::filesystem::exists(run.folder + running);
   }
 
   void Run_Column(const std::vector<const X_Server*>& servers, const Opener_Case& opener) {
@@ -364,7 +445,8 @@ struct Handed_Over : Game_Folder_Test {
       }
     }
     // No frame took too long, and nothing but the caller's own report came
-    // (the debug window's, that the log was saved).
+    // (the debug window's, that the log was saved), and where nothing runs
+    // the report that names what was not opened.
     for (auto& run : runs) {
       if (!run->handed_over) continue;
       const std::string log = run->File("Game_ErrorLog.txt");
@@ -372,7 +454,15 @@ struct Handed_Over : Game_Folder_Test {
       for (size_t at = log.find("--------------------"); at != std::string::npos;
            at = log.find("--------------------", at + 1))
         ++reports;
-      EXPECT_EQ(reports, run->program == Program::Saved_Log ? 1u : 0u) << run->name << ":\n" << log;
+      const size_t expected =
+          (run->program == Program::Saved_Log ? 1u : 0u) + (Nothing_Runs(opener.opener) ? 1u : 0u);
+      EXPECT_EQ(reports, expected) << run->name << ":\n" << log;
+      if (Nothing_Runs(opener.opener)) {
+        EXPECT_NE(log.find("xdg-open"), std::string::npos) << run->name << ":\n" << log;
+        EXPECT_NE(log.find(run->program == Program::Saved_Log ? "DebugLog.txt" : Page), std::string::npos)
+            << run->name << ": the report does not name what was not opened\n"
+            << log;
+      }
     }
     // An opener that ended has been collected: no ended process of the
     // player stays; one that cannot be started left none either.
@@ -383,7 +473,7 @@ struct Handed_Over : Game_Folder_Test {
           std::this_thread::sleep_for(milliseconds(20));
       }
       EXPECT_TRUE(Zombies_Of(run->pid).empty()) << run->name << ": the opener's end was not collected";
-      if (opener.opener == Opener::Cannot_Start)
+      if (Nothing_Runs(opener.opener))
         EXPECT_TRUE(Child_Processes_Of(run->pid).empty()) << run->name << ": the player started a process";
       EXPECT_FALSE(std::filesystem::exists(run->folder + "game_program.ran"))
           << run->name << ": the program in the game's folder ran";
@@ -460,6 +550,11 @@ struct Handed_Over : Game_Folder_Test {
       while (!run->desk->Windows_Of(run->player).empty() && Clock::now() < limit)
         std::this_thread::sleep_for(milliseconds(50));
       EXPECT_TRUE(run->desk->Windows_Of(run->player).empty()) << run->name << ": the player's windows stay";
+      // The reader of the player's output is done with the player, not with
+      // an opener that runs on.
+      EXPECT_TRUE(run->output.Ended_By(Clock::now() + seconds(5)))
+          << run->name << ": the player's output did not end with it ("
+          << (run->Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
       if (opener.opener == Opener::Runs_30_Seconds || opener.opener == Opener::Runs_Past_The_End)
         EXPECT_TRUE(run->Opener_Runs()) << run->name << ": the opener was ended with the player";
     }

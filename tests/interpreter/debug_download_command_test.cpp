@@ -19,7 +19,9 @@
 #include "platform/graph.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/system.h"
 #include "platform/window.h"
+#include "shell/debug_window.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "support/demo_png.h"
@@ -165,6 +167,83 @@ TEST_F(Download_Command_Test, OpensOnlyWebAddressesThroughTheLauncher) {
   EXPECT_EQ(spawned[2], (std::vector<std::string>{"xdg-open", "http://h/p?613D31"}));
   EXPECT_EQ(errors.reports.size(), 2u);
   EXPECT_EQ(errors.reports[0].line2, "ftp://example.org/");
+}
+
+// On a desktop with no program on the search path to open pages and files,
+// the first page a script opens (or the first debug log the debug window
+// saves) is reported, naming it, and the game goes on; whatever the player
+// hands to the desktop afterwards is not reported again in the run.
+TEST_F(Download_Command_Test, APageNoProgramOpensIsReportedOnceAndTheGameGoesOn) {
+  struct Saved_Variable {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<Saved_Variable> saved;
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "PATH"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value != nullptr, value ? value : ""});
+  }
+  const std::string no_opener = game + "/bin"; // the search path's one folder, which holds nothing
+  std::filesystem::create_directories(no_opener);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":0", 1); // never reached: no program runs
+  setenv("PATH", no_opener.c_str(), 1);
+  ASSERT_TRUE(System_Has_Display()) << "the opener is looked for on the desktop";
+
+  enum class Hand { Page, Page_Minus_4, Log };
+  struct Case {
+    const char* name;
+    std::vector<Hand> hands; // in this order, the first reported
+    std::string reported;    // what the report names
+  };
+  const Case cases[] = {
+      {"a page (-1) first", {Hand::Page, Hand::Page_Minus_4, Hand::Log, Hand::Page}, "http://example.org/1"},
+      {"a page (-4) first", {Hand::Page_Minus_4, Hand::Page, Hand::Log}, "https://example.org/4"},
+      {"the saved log first", {Hand::Log, Hand::Page, Hand::Page_Minus_4, Hand::Log}, "DebugLog.txt"},
+  };
+  const std::string nothing_opens =
+      Message_Text(u"ページやファイルを開くプログラムを起動できません（デスクトップがないか、xdg-open "
+                   u"がないか起動できません）。次のものは開かれませんでした（この報告は一度だけです）");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    int saved_logs = 0;
+    for (Hand hand : c.hands) {
+      if (hand == Hand::Log) {
+        Debug_Log = "a line\r\n";
+        EXPECT_TRUE(Save_Debug_Log());
+        ++saved_logs;
+        continue;
+      }
+      // The script goes on past the page.
+      Script script;
+      script
+          .Add(260, 0, {0, hand == Hand::Page ? -1 : -4},
+               {hand == Hand::Page ? "http://example.org/1" : "https://example.org/4"})
+          .Set(2000001, 1)
+          .End();
+      The_Variable_Store.Set_Number(2000001, 0);
+      Start_Main(script, 3);
+      Run_Frames(1);
+      EXPECT_EQ(Var(1), 1) << "the script did not go on";
+    }
+    EXPECT_EQ(errors.Count(nothing_opens), 1);
+    for (const Error_Report& report : errors.reports)
+      if (report.line1 == nothing_opens) {
+        EXPECT_EQ(report.line2, c.reported);
+        if (c.hands.front() != Hand::Log)
+          EXPECT_NE(report.line3.find("Map Ev 3"), std::string::npos) << report.line3;
+      }
+    // Nothing else was reported but the debug window's notice that it saved the log.
+    EXPECT_EQ(int(errors.reports.size()), 1 + saved_logs);
+  }
+  for (const Saved_Variable& variable : saved)
+    if (variable.set)
+      setenv(variable.name, variable.value.c_str(), 1);
+    else
+      unsetenv(variable.name);
 }
 
 namespace {

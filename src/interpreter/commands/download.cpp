@@ -13,7 +13,7 @@
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
-#include "platform/system.h"
+#include "shell/desktop_open.h"
 #include "shell/download.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -71,7 +71,7 @@ bool Event_Interpreter::Command_Download_Or_Open_Url() {
     if ((flags & Hex_Query) && typed_mark != std::string::npos && sent_mark != std::string::npos)
       shown = typed_address.substr(0, typed_mark + 1) + address.substr(sent_mark + 1);
     if (shown.rfind("http://", 0) == 0 || shown.rfind("https://", 0) == 0)
-      System_Open_Url(shown);
+      Open_Page_On_Desktop(shown, Get_Error_Location_Text());
     else
       Show_Error_Box(
           true,

@@ -26,6 +26,7 @@
 #include "platform/system.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
+#include "shell/download.h"
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -177,15 +178,18 @@ void Map_Setting(const std::string& text) {
   The_Runtime_State.tile_refresh_request = 1;
 }
 
-// The restart: saves written (unless not asked), the library's resources and
-// Game.ini given back, then this process replaced by its own executable with
-// the command line it was started with. This player ends here as at its
-// shutdown: its writes finish whatever request comes, and asked to end
-// meanwhile, or its window closed, it ends without a new player.
+// The restart: saves written (unless not asked), a download stopped (the
+// new process would never see its worker, which the replacement ends
+// wherever it stands), the library's resources and Game.ini given back,
+// then this process replaced by its own executable with the command line it
+// was started with. This player ends here as at its shutdown: its writes
+// finish whatever request comes, and asked to end meanwhile, or its window
+// closed, it ends without a new player.
 [[noreturn]] void Restart_Game(bool flush_saves, bool library_first) {
   Process_Begin_Ending();
   if (flush_saves) Flush_Save_Slots();
   Debug_Window_Close();
+  Stop_Download();
   Graph_Delete_All();
   Sound_Delete_All();
   Font_Delete_All();
