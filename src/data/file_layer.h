@@ -187,6 +187,11 @@ extern const char* const File_Temporary_Mark;
 // Removes the temporary files a killed writer left in a folder (its own
 // pattern only, files and links, never followed); the number removed.
 int File_Remove_Stale_Temporaries(const std::string& folder);
+// Removes the temporary files of the writes under way, on every thread: for
+// an end of the process from within one of them (its display lost as a long
+// write looks at the window), which never returns to finish or remove it.
+// The targets keep what they held.
+void File_Abandon_Unfinished_Writes();
 
 // ---------------------------------------------------------------- changing entries
 // Removing, renaming aside, listing and merging work in the folder of the

@@ -54,6 +54,24 @@ namespace file_layer {
 
 namespace {
 File_Change_Listener change_listener;
+// The temporary files of the writes under way, by the folder each is in.
+struct Unfinished_Write {
+  int folder;
+  std::string temporary;
+};
+std::mutex unfinished_mutex;
+std::vector<Unfinished_Write> unfinished;
+
+void Note_Unfinished(int folder, const std::string& temporary) {
+  std::lock_guard<std::mutex> lock(unfinished_mutex);
+  unfinished.push_back({folder, temporary});
+}
+
+void Forget_Unfinished(int folder, const std::string& temporary) {
+  std::lock_guard<std::mutex> lock(unfinished_mutex);
+  std::erase_if(unfinished,
+                [&](const Unfinished_Write& w) { return w.folder == folder && w.temporary == temporary; });
+}
 // Held while a write's new file replaces its target and the listener is told
 // of it: a write on another thread (the download worker) lands whole before
 // or after the listener's look before a write.
@@ -114,6 +132,7 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
+  Note_Unfinished(folder, temporary);
   bool ok = false;
   try {
     ok = produce([fd](const void* bytes, size_t size) { return Write_Fully(fd, bytes, size); });
@@ -131,8 +150,9 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
       Note_File_Changed(folder_key, name, false);
     }
   }
+  if (!ok) unlinkat(folder, temporary.c_str(), 0);
+  Forget_Unfinished(folder, temporary);
   if (!ok) {
-    unlinkat(folder, temporary.c_str(), 0);
     Note_Written(folder_key); // its temporary file came and went
     return false;
   }
@@ -252,6 +272,12 @@ bool File_Make_Folders(const std::string& path, bool parents) {
   if (folder < 0) return false;
   close(folder);
   return true;
+}
+
+void File_Abandon_Unfinished_Writes() {
+  std::lock_guard<std::mutex> lock(unfinished_mutex);
+  for (const Unfinished_Write& w : unfinished) unlinkat(w.folder, w.temporary.c_str(), 0);
+  unfinished.clear();
 }
 
 int File_Remove_Stale_Temporaries(const std::string& folder_path) {

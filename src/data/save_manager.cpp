@@ -19,10 +19,6 @@
 
 namespace {
 
-// A damage report that ends the program writes the dirty save slots first.
-const bool Flush_Hooked = (
-    Before_Damage_Exit = [] { Flush_Save_Slots(); }, true);
-
 bool Flushing = false;
 
 // A dirty path without a loaded entry: written, it would replace its file
@@ -244,7 +240,6 @@ void Clear_Save_Dirty(const std::string& path) {
 }
 
 bool Flush_Save_Slots() {
-  (void)Flush_Hooked;
   // A report raised while flushing flushes again: the inner call has nothing
   // new to do.
   if (Flushing) return true;

@@ -4,12 +4,15 @@
 // a target is replaced only by a complete new file.
 // Each handler returns true when its command is done.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_layer.h"
 #include "data/image_files.h"
 #include "data/save_file.h"
@@ -178,13 +181,14 @@ void Map_Setting(const std::string& text) {
   The_Runtime_State.tile_refresh_request = 1;
 }
 
-// The restart: saves written (unless not asked), a download stopped (the
-// new process would never see its worker, which the replacement ends
-// wherever it stands), the library's resources and Game.ini given back,
-// then this process replaced by its own executable with the command line it
-// was started with. This player ends here as at its shutdown: its writes
-// finish whatever request comes, and asked to end meanwhile, or its window
-// closed, it ends without a new player.
+// The restart: saves written (unless not asked), the download stopped, the
+// library's resources and Game.ini given back, then this process replaced by
+// the executable it runs (whatever became of its file since: a new build
+// may have taken its place) with the command line it was started with. This
+// player ends here as at its shutdown: its writes finish whatever request
+// comes, and asked to end meanwhile, or its window closed, it ends without
+// a new player. A restart that cannot be made is reported, and the player
+// ends through its shutdown as a game that could not go on.
 [[noreturn]] void Restart_Game(bool flush_saves, bool library_first) {
   Process_Begin_Ending();
   if (flush_saves) Flush_Save_Slots();
@@ -198,11 +202,16 @@ void Map_Setting(const std::string& text) {
   if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
   for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);
   if (!library_first) Library_End();
-  const std::string program = System_Get_Exe_Path();
   std::vector<std::string> arguments = The_Game_Paths.arguments;
-  if (arguments.empty()) arguments.push_back(program);
-  Process_Replace(program, arguments);
-  Process_Exit(0);
+  if (arguments.empty()) arguments.push_back(System_Get_Exe_Path());
+  const bool replaced = Process_Replace(System_Running_Exe_Path, arguments);
+  const int error = errno;
+  if (replaced || Process_End_Is_Requested()) Process_Exit(0);
+  The_Runtime_State.scene_index = -1; // no window is left: the report reaches the log and the console
+  Show_Error_Box(false,
+                 Fill_Message(Message_Text(u"ゲームを再起動できませんでした（%s）。ゲームを終了します"),
+                              {std::strerror(error)}));
+  Process_Exit(1);
 }
 
 } // namespace
