@@ -1133,3 +1133,43 @@ TEST_F(Surroundings, ADisplayThatGoesWhileThePlayerWritesToItEndsThePlayerThroug
     if (HasFatalFailure()) return;
   }
 }
+
+// A sound output that stops taking what the player writes (a sound server
+// that hangs: SDL's disk driver writing into a FIFO whose reader stays and
+// reads no more) holds no end: SIGTERM ends the player through its
+// shutdown.
+TEST_F(Surroundings, ASoundOutputThatStopsTakingHoldsNoEnd) {
+  Player_Run run;
+  run.name = "a sound output that stops taking, music playing, then SIGTERM";
+  run.folder = folder + "player/";
+  run.value = 100;
+  Write_Game(run.folder, run.value, {Play_Music("BGM/tone.wav"), Mark("Playing"), Frames(An_Hour)});
+  if (HasFatalFailure()) return;
+  Player_Start start;
+  start.folder = run.folder;
+  start.audio = "disk";
+  start.audio_file = run.folder + "sound.fifo";
+  ASSERT_EQ(mkfifo(start.audio_file.c_str(), 0600), 0);
+  struct Reader {
+    int fd;
+    ~Reader() {
+      if (fd >= 0) close(fd);
+    }
+  } reader{open(start.audio_file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC)}; // it stays, and reads nothing
+  ASSERT_GE(reader.fd, 0);
+  run.pid = fork();
+  if (run.pid == 0) Exec_Player(start);
+  ASSERT_GT(run.pid, 0);
+  // The FIFO fills within a fraction of a second of sound; the output then
+  // takes nothing more.
+  const bool playing =
+      run.Wait_For("the music", Start_Limit, [&] { return run.Has("Playing"); }) &&
+      run.Wait_For("60 frames with the output full", Go_On_Limit, [&] { return Ticks_Of(run.folder) >= 6; });
+  if (playing) {
+    // The start wrote Game.ini; only the shutdown writes it again.
+    std::filesystem::remove(run.folder + "Game.ini");
+    run.asked = Clock::now();
+    kill(run.pid, SIGTERM);
+    if (run.Wait_For_End()) run.Expect_Ended_Through_Its_Shutdown(0);
+  }
+}
