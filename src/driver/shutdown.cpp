@@ -82,9 +82,11 @@ void Game_Shutdown() {
   }
   if (!display_lost) {
     if (The_Run_Settings.midi_enabled == 1) Midi_Clear_List();
-    // The synthesiser and the mixer go before the library that owns the audio device.
+    // The synthesiser and the mixer go before the library that owns the audio
+    // device; a device that stopped taking its sound holds the end half a
+    // second at most.
     Midi_Unload_Library();
-    Sound_Shutdown();
+    Sound_Shutdown_Before_The_End(500);
     Time_Wait_Ms(100);
   }
   if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);

@@ -68,7 +68,10 @@ Action_Before actions_before[Signal_Count];
 // written, the leak check of a sanitizer build is made (which an exit
 // would make after the destructors), and the process is gone.
 [[noreturn]] void End_Now(int code) {
-  std::fflush(nullptr);
+  // Only the player's own streams: one a library keeps may be held by a
+  // thread that waits for ever (a sound output that takes nothing more).
+  std::fflush(stdout);
+  std::fflush(stderr);
 #if PLAYER_LEAK_CHECK_AT_END
   __lsan_do_leak_check();
 #endif
@@ -317,7 +320,7 @@ void Process_Collect_Inherited_Programs() {
 
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments) {
   if (program.empty() || arguments.empty()) return false;
-  std::fflush(nullptr);
+  std::fflush(stdout);
   std::vector<char*> argv = Argument_Vector(arguments);
   // One change of the flags orders this against every request: one noted
   // before it keeps this process, one after it sees the mark and ends this

@@ -31,9 +31,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <random>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -111,6 +113,23 @@ int Count_Of(const std::string& text, const std::string& part) {
 bool Lives(pid_t pid) {
   const char state = pid > 0 ? Process_State(pid) : 0;
   return state != 0 && state != 'Z' && state != 'X';
+}
+
+// The processor time the process `pid` has used, in whole seconds.
+long Processor_Seconds_Of(pid_t pid) {
+  std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+  std::string text((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
+  std::istringstream fields(text.substr(text.rfind(')') + 2));
+  std::string field;
+  long user = 0, system = 0;
+  for (int n = 3; fields >> field; ++n) {
+    if (n == 14) user = std::stol(field);
+    if (n == 15) {
+      system = std::stol(field);
+      break;
+    }
+  }
+  return (user + system) / sysconf(_SC_CLK_TCK);
 }
 
 // The script waits, frame after frame, until the test makes `file` in the
@@ -692,6 +711,7 @@ enum class Fault {
   Archive_Past_Limit,
   Background_Terminal,
   Opener_Signals,
+  Processor_Time_Limit,
 };
 
 struct Fault_Row {
@@ -726,6 +746,9 @@ const Fault_Row Fault_Rows[] = {
      "script shows writes to standard error there, then SIGTERM"},
     {Fault::Opener_Signals,
      "the desktop's opener of a page (260 with -1) notes its signals' dispositions, then SIGTERM"},
+    {Fault::Processor_Time_Limit,
+     "past its limit of processor time (ulimit -t) in a frame of long scripts: the system's SIGXCPU "
+     "asks it to end"},
 };
 
 // The script of the row after the value is written into save 1.
@@ -773,6 +796,18 @@ std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Res
     add(later);
     break;
   case Fault::Background_Terminal: add({Desktop_Box, Mark("Past")}); break;
+  case Fault::Processor_Time_Limit: {
+    // Copies of a text of a million letters, frame after frame, until the
+    // limit comes.
+    constexpr int32_t Letters = 3000004, Copy = 3000005;
+    add(Wait_For_File("go"));
+    add({Make_Event_Command(122, {Letters, 0, 0}, {std::string(1000, 'x')}), Make_Event_Command(179, {10}),
+         Make_Event_Command(122, {Letters, 1 | (1 << 8), Letters}, {}, 1), Make_Event_Command(498),
+         Mark("Past"), Make_Event_Command(170), Make_Event_Command(179, {100}, {}, 1),
+         Make_Event_Command(122, {Copy, 1, Letters}, {}, 2), Make_Event_Command(498, {}, {}, 1), Frames(1),
+         Make_Event_Command(498)});
+    break;
+  }
   }
   if (fault == Fault::Opener_Signals)
     add({Make_Event_Command(260, {0, -1}, {"http://example.invalid/", ""})});
@@ -893,6 +928,7 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
       break;
     }
     case Fault::Post_Reset: break;
+    case Fault::Processor_Time_Limit: break;
     }
     runs.push_back(std::move(run));
   }
@@ -970,17 +1006,29 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     case Fault::Opener_Signals:
       went_on = run->Wait_For("the opener", Go_On_Limit, [&] { return run->Has("opener.signals"); });
       break;
+    case Fault::Processor_Time_Limit:
+      std::ofstream(run->folder + "go").put('g');
+      went_on = run->Wait_For("the long scripts", Go_On_Limit, [&] { return run->Has("Past"); });
+      break;
     }
     if (went_on) going_on.push_back(run.get());
   }
 
-  // Each is ended as a desktop ends it, one after another.
+  // Each is ended as a desktop ends it, one after another; the one with a
+  // limit of processor time as the system ends it: a second past the time
+  // it has used (the system asks a program past its soft limit to end with
+  // SIGXCPU, every second, and kills it at the hard one).
   for (Run* run : going_on) {
     run->asked = Clock::now();
     if (run->row->fault == Fault::Pipe_Display_Lost)
       run->own_server.reset();
-    else
+    else if (run->row->fault != Fault::Processor_Time_Limit)
       kill(run->pid, SIGTERM);
+    else {
+      const rlim_t used = rlim_t(Processor_Seconds_Of(run->pid));
+      const rlimit limit = {used + 1, used + 120};
+      EXPECT_EQ(prlimit(run->pid, RLIMIT_CPU, &limit, nullptr), 0) << run->name;
+    }
     while (!run->Poll_End() && Clock::now() < run->asked + End_Limit) {
       run->Drain(); // the terminal takes what the shutdown writes there
       std::this_thread::sleep_for(milliseconds(10));
