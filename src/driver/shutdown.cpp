@@ -56,6 +56,8 @@ void Make_The_Last_Writes() {
 [[noreturn]] void Game_End_Without_Display() {
   display_lost = true;
   The_Runtime_State.scene_index = -1; // a report from here on reaches only the log
+  // As at every end, what runs on threads of its own stops first.
+  Stop_Download();
   File_Abandon_Unfinished_Writes();
   Make_The_Last_Writes();
   std::fputs("The display went away: the player wrote its saves and Game.ini, and ends.\n", stderr);

@@ -191,7 +191,7 @@ template <class Work> bool Run_Apart(Work&& work) {
 
 } // namespace
 
-void Process_Exit(int code) {
+void Process_Run_Ending() {
   // An end begun from within the program's end (its display lost as it ends
   // the window library) ends the process: what was left of the program's end
   // is what may not be touched any more.
@@ -199,6 +199,10 @@ void Process_Exit(int code) {
     ending_begun = true;
     program_ending();
   }
+}
+
+void Process_Exit(int code) {
+  Process_Run_Ending();
   if (exit_hook) exit_hook(code);
   End_Now(code);
 }

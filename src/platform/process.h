@@ -22,6 +22,10 @@
 // The program's own end, set as its game starts (null: none); setting it
 // forgets an end that began before.
 void Process_Set_Ending(void (*ending)());
+// Runs the program's own end now, for an end that goes on otherwise (a
+// restart replaces the process by a new player): once, as Process_Exit
+// would, which then ends the process without it.
+void Process_Run_Ending();
 // While set, Process_Exit calls the hook after the program's end; a hook
 // that returns is followed by the real end.
 void Process_Set_Exit_Hook(std::function<void(int)> hook);

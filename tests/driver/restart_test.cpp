@@ -69,8 +69,9 @@ bool Wait_For_File(const std::string& path, pid_t pid, Clock::time_point limit) 
 }
 
 struct Restart_Test : Game_Folder_Test {
-  // The game: a parallel common event marks that it runs, writes the row's
-  // value into save 1, and restarts once the test's "Restart" is there.
+  // The game: a parallel common event marks that it runs and, once the
+  // test's "Restart" is there, writes the row's value into save 1 and
+  // restarts.
   void Write_Game(const Restart_Run& run, int32_t value) {
     const std::vector<Event_Command> wait_for_restart = {
         Make_Event_Command(170),
@@ -85,9 +86,10 @@ struct Restart_Test : Game_Folder_Test {
     Common_Event_List list;
     list.Resize(1);
     list[0].start = 0x23; // parallel, always
-    list[0].commands = {Make_Event_Command(1000, {1}, {"Running"}),
-                        Make_Event_Command(222, {value, 1, Save_Variable})};
+    list[0].commands = {Make_Event_Command(1000, {1}, {"Running"})};
     list[0].commands.insert(list[0].commands.end(), wait_for_restart.begin(), wait_for_restart.end());
+    // In the restart's own frame: the value still waits for its write.
+    list[0].commands.push_back(Make_Event_Command(222, {value, 1, Save_Variable}));
     list[0].commands.push_back(run.c->extended ? Make_Event_Command(10001, {14}) : Make_Event_Command(1001));
     list[0].commands.push_back(Make_Event_Command(Event_Command_End_Code));
     Database system = Start_Map_System_Database();

@@ -13,6 +13,7 @@
 #include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "data/text_convert.h"
+#include "driver/game_main.h"
 #include "game_folder_fixture.h"
 #include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
@@ -24,6 +25,7 @@
 #include "platform/graph.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "shell/game_ini.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
@@ -575,6 +577,10 @@ TEST_F(File_Command_Test, RestartsTheExecutableItRunsAndReportsARestartThatCanno
     };
     Process_Set_Launcher(launcher);
     Process_Set_Exit_Hook([](int code) { throw Exited{code}; });
+    // The player as its start leaves it: Game.ini read, its end set.
+    int start = 0, soft = 0, window = 0, sound = 0, frame_skip = 0;
+    Read_Config_File(start, soft, window, sound, frame_skip);
+    Set_Game_Ending();
     std::filesystem::remove(game + "/Game.ini");
     errors.reports.clear();
     Script script;
