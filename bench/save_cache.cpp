@@ -11,12 +11,18 @@
 // memory, beside the same step after the game wrote a file elsewhere in the
 // game folder (the write path tells the cache of it, and the cache's next
 // use judges whether the change lands on a save it knows).
+//
+// A step of 300 value writes (222) into save 1, with the cache holding 8 or
+// 64 saves, each write after a line appended to a log in the game folder,
+// beside its anchor, the same writes without the appends. Each write then
+// looks at the change, and at where each save lies; the step's flush writes
+// save 1, so at every look the save folder changed a moment ago (by the
+// player's own write).
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 
 #include <algorithm>
-#include <chrono>
 #include <filesystem>
 #include <string>
 
@@ -26,9 +32,13 @@
 #include "data/game_state_record.h"
 #include "data/save_file.h"
 #include "data/save_manager.h"
+#include "interpreter/event_interpreter.h"
+#include "pictures/screen_state.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
+#include "shell/runtime_state.h"
 #include "support/database_writer.h"
+#include "support/event_writer.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -38,8 +48,8 @@ constexpr size_t Save_String = 4000000;
 constexpr int Menu_Saves = 64;
 
 // A game folder whose databases have one type with one string, and `saves`
-// saves of a game whose changeable database keeps a string of
-// `string_bytes` there.
+// saves of a game of 100 variables whose changeable database keeps a string
+// of `string_bytes` there.
 struct Saves_Folder {
   std::string folder;
   explicit Saves_Folder(int saves = Saves, size_t string_bytes = Save_String) {
@@ -62,6 +72,7 @@ struct Saves_Folder {
       const std::string path = Save_Full_Path(Save_File_Name(slot, "Save/SaveData"));
       Game_State_Record& record = writer.Entry(Save_Key(path));
       record.changeable_database = The_Changeable_Database;
+      record.variable_store.Variable_Sets[0].assign(100, 0);
       record.changeable_database.Write_String(0, 0, 0, std::string(string_bytes, 's'));
       writer.loaded.insert(Save_Key(path));
       Write_Save_File(writer, false, path);
@@ -106,11 +117,6 @@ BENCHMARK(Menu_Step)->Args({1, 1})->Args({Saves, 13})->Unit(benchmark::kMillisec
 // the reads (1) or not (0, the anchor).
 void Menu_Step_After_A_Write(benchmark::State& state) {
   Saves_Folder saves(Menu_Saves, 16);
-  // The saves were written a while ago: the save folder's listing, which
-  // says that it holds no link, is not read again at each look as it is in
-  // the two seconds after a change in it.
-  std::filesystem::last_write_time(saves.folder + "Save",
-                                   std::filesystem::file_time_type::clock::now() - std::chrono::seconds(10));
   for (int slot = 1; slot <= Menu_Saves; ++slot) Read_Save_Number(slot, 9000024, "Save/SaveData");
   // What the write path tells the cache of a file it wrote: its on-disk path.
   const std::string written = File_Write_Location(saves.folder + "Text.txt");
@@ -126,3 +132,37 @@ void Menu_Step_After_A_Write(benchmark::State& state) {
 }
 
 BENCHMARK(Menu_Step_After_A_Write)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// Argument 0: the saves the cache holds; argument 1: whether a line is
+// appended to the log before each value write (1) or not (0, the anchor).
+void Value_Writes_Step(benchmark::State& state) {
+  constexpr int Writes = 300;
+  constexpr int32_t Value = 2000005, Written = 44;
+  const int held = int(state.range(0));
+  Saves_Folder saves(held, 16);
+  for (int slot = 1; slot <= held; ++slot) Read_Save_Number(slot, 9000024, "Save/SaveData");
+  The_Runtime_State.scene_index = 1;
+  Event_Interpreter& main = The_Screen_State.main_interpreter;
+  main.Own_Commands = {Make_Event_Command(222, {Written, 1, Value}),
+                       Make_Event_Command(Event_Command_End_Code)};
+  const std::string log = saves.folder + "Log.txt";
+  for (auto _ : state) {
+    for (int i = 0; i < Writes; ++i) {
+      if (state.range(1)) File_Append(log, "a line of the game's log\n");
+      main.Start(&main.Own_Commands, -1, -1);
+      main.Run();
+    }
+    Flush_Save_Slots();
+  }
+  if (Read_Save_Number(1, Value, "Save/SaveData") != Written)
+    state.SkipWithError("the value was not written");
+  if (int(The_Save_Manager.loaded.size()) != held) state.SkipWithError("the cache let a save go");
+  if (!The_Save_Manager.dirty.empty()) state.SkipWithError("the save was not written");
+}
+
+BENCHMARK(Value_Writes_Step)
+    ->Args({Saves, 0})
+    ->Args({Saves, 1})
+    ->Args({Menu_Saves, 0})
+    ->Args({Menu_Saves, 1})
+    ->Unit(benchmark::kMicrosecond);

@@ -11,8 +11,6 @@
 #include "shell/error_display.h"
 #include "shell/game_random.h"
 
-void (*Before_Damage_Exit)() = nullptr;
-
 Data_File_Form Dat_Header_Form(const uint8_t* h, char kind_letter) {
   if (h[1] == 'M' && h[4] == 'A' && h[5] == 'R' && h[7] == 'L' && h[8] == uint8_t(kind_letter))
     return Data_File_Plain;
@@ -113,7 +111,6 @@ static std::string Damage_Message(const std::string& file_name) {
 }
 
 void Report_Damaged_Data_File(const std::string& file_name) {
-  if (Before_Damage_Exit) Before_Damage_Exit();
   Show_Fatal_Error_Box(Damage_Message(Game_File_Name(file_name)), Message_Text(u"エラー"));
   Process_Exit(1);
 }

@@ -96,7 +96,3 @@ void Test_Data_File_Damage(const Byte_Cursor& cursor, const Data_File_Header& he
                            const std::string& file_name);
 // The same test with a result instead of the report (saves, tools).
 bool Data_File_Damage_Test_Passes(const Byte_Cursor& cursor, const Data_File_Header& header);
-
-// Hook run before a damage report ends the program (the save manager writes
-// its dirty slots there). Null: nothing.
-extern void (*Before_Damage_Exit)();

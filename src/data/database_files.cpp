@@ -7,7 +7,6 @@
 #include "data/database.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
-#include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/game_paths.h"
 #include "shell/game_random.h"
@@ -96,7 +95,6 @@ bool Database::Load_Files(const std::string& name) {
     // A version this player cannot read leaves the game without its tables:
     // reported and ended like a missing file.
     Show_Fatal_Error_Box(Corrupt_Text(name), "MsgBox");
-    Library_End();
     Process_Exit(1);
   case Dat_Bad_Trailer: Message_Box(Corrupt_Text(name), "MsgBox", Message_Box_Ok); return false;
   case Dat_Damaged: Report_Damaged_Data_File(dat_path);
@@ -189,6 +187,5 @@ void Report_Missing_Database_File(const std::string& path, int error) {
                     u"るか確認してください"),
                 {Game_File_Name(path)}),
       Message_Text(u"読み込みエラー"), Message_Box_Ok);
-  Library_End();
   Process_Exit(1);
 }

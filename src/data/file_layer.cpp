@@ -185,7 +185,8 @@ struct Loose_File {
 
 struct Open_Entry {
   bool used = false;
-  int archive = -1; // slot of an archive stream, -1 for a loose file
+  int archive = -1;  // slot of an archive stream, -1 for a loose file
+  std::string inner; // an archived file's name in the archive, as named
   Archive_Stream stream;
   Loose_File loose;
 };
@@ -243,6 +244,7 @@ bool Open_In_Archive(const std::string& full, Open_Entry& e) {
     return false;
   }
   e.archive = index;
+  e.inner = inner;
   return true;
 }
 
@@ -343,6 +345,24 @@ File_Handle Open_File(const std::string& path, int& error) {
 File_Handle File_Open(const std::string& path, int) {
   int error = 0;
   return Open_File(path, error);
+}
+
+std::string File_Read_Identity(const std::string& path) {
+  int error = 0;
+  const File_Handle file = Open_File(path, error);
+  const Open_Entry* e = Entry_Of(file);
+  if (!e) return "";
+  std::string identity;
+  if (e->archive >= 0) {
+    std::string inner = Ascii_Upper(e->inner);
+    std::replace(inner.begin(), inner.end(), '\\', '/');
+    identity = archives[size_t(e->archive)].path + "|" + inner;
+  } else {
+    Confined place;
+    if (Confine_Existing(Full_Path(path), place)) identity = place.path;
+  }
+  File_Close(file);
+  return identity;
 }
 
 int64_t File_Read(void* buffer, int64_t size, File_Handle file) {

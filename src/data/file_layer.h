@@ -41,6 +41,11 @@ constexpr int Archive_Max_Open = 4096;
 // Opens a file for reading (asynchronous is always 0). A handle, or 0 when the
 // file opens neither in an archive nor on disk, or no handle is left.
 File_Handle File_Open(const std::string& path, int asynchronous = 0);
+// The file that File_Open of `path` opens, named as every name of it names
+// it (in any letter case, through a link): a loose file's path on disk with
+// its links resolved, an archived file's archive and its name there in upper
+// case; "" when nothing opens.
+std::string File_Read_Identity(const std::string& path);
 // Reads up to `size` bytes; the number read (fewer at the end, 0 at the end),
 // -1 for an invalid handle.
 int64_t File_Read(void* buffer, int64_t size, File_Handle file);
@@ -182,6 +187,11 @@ extern const char* const File_Temporary_Mark;
 // Removes the temporary files a killed writer left in a folder (its own
 // pattern only, files and links, never followed); the number removed.
 int File_Remove_Stale_Temporaries(const std::string& folder);
+// Removes the temporary files of the writes under way, on every thread: for
+// an end of the process from within one of them (its display lost as a long
+// write looks at the window), which never returns to finish or remove it.
+// The targets keep what they held.
+void File_Abandon_Unfinished_Writes();
 
 // ---------------------------------------------------------------- changing entries
 // Removing, renaming aside, listing and merging work in the folder of the

@@ -12,6 +12,7 @@
 #include <ctime>
 #include <mutex>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "data/file_layer_internal.h"
 
@@ -91,11 +92,17 @@ std::unordered_map<std::string, Folder_Listing> listing_cache;
 std::mutex written_mutex;
 std::vector<std::string> written_folders;
 std::atomic<bool> any_written{false};
+// Folders whose listing, next read, is read after a change the layer made
+// there (guarded by listing_mutex).
+std::unordered_set<std::string> own_changes;
 
 void Forget_Written_Folders() {
   if (!any_written.load()) return;
   std::lock_guard<std::mutex> lock(written_mutex);
-  for (const std::string& folder : written_folders) listing_cache.erase(folder);
+  for (const std::string& folder : written_folders) {
+    listing_cache.erase(folder);
+    own_changes.insert(folder);
+  }
   written_folders.clear();
   any_written = false;
 }
@@ -121,6 +128,7 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* err
   if (!there || !S_ISDIR(st.st_mode)) {
     if (error) *error = there ? ENOTDIR : errno;
     listing_cache.erase(folder);
+    own_changes.erase(folder);
     return nullptr;
   }
   auto it = listing_cache.find(folder);
@@ -152,6 +160,7 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* err
   }
   Folder_Listing listing;
   listing.changed = st.st_mtim;
+  listing.after_own_change = own_changes.erase(folder) > 0;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -168,14 +177,21 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* err
   return &(listing_cache[folder] = std::move(listing));
 }
 
-void Clear_Listing_Cache() { listing_cache.clear(); }
+void Clear_Listing_Cache() {
+  listing_cache.clear();
+  own_changes.clear();
+}
 
 namespace {
 
-// A folder changed in the last two seconds: a change since its listing was
-// read may not have moved its change time (file systems keep it in ticks of
-// up to two seconds).
+// A folder another writer changed in the last two seconds: a change since
+// its listing was read may not have moved its change time (file systems
+// keep it in ticks of up to two seconds). A listing read after the layer's
+// own change (a save written every step) holds that change, and a later one
+// by anyone moves the change time past the one it was read at (the system
+// stamps a folder changed after a look at it anew).
 bool Changed_Lately(const Folder_Listing& listing) {
+  if (listing.after_own_change) return false;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   return now.tv_sec - listing.changed.tv_sec <= 2;

@@ -54,6 +54,24 @@ namespace file_layer {
 
 namespace {
 File_Change_Listener change_listener;
+// The temporary files of the writes under way, by the folder each is in.
+struct Unfinished_Write {
+  int folder;
+  std::string temporary;
+};
+std::mutex unfinished_mutex;
+std::vector<Unfinished_Write> unfinished;
+
+void Note_Unfinished(int folder, const std::string& temporary) {
+  std::lock_guard<std::mutex> lock(unfinished_mutex);
+  unfinished.push_back({folder, temporary});
+}
+
+void Forget_Unfinished(int folder, const std::string& temporary) {
+  std::lock_guard<std::mutex> lock(unfinished_mutex);
+  std::erase_if(unfinished,
+                [&](const Unfinished_Write& w) { return w.folder == folder && w.temporary == temporary; });
+}
 // Held while a write's new file replaces its target and the listener is told
 // of it: a write on another thread (the download worker) lands whole before
 // or after the listener's look before a write.
@@ -114,6 +132,7 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
     if (fd < 0 && errno != EEXIST) return false;
   }
   if (fd < 0) return false;
+  Note_Unfinished(folder, temporary);
   bool ok = false;
   try {
     ok = produce([fd](const void* bytes, size_t size) { return Write_Fully(fd, bytes, size); });
@@ -131,8 +150,10 @@ bool Write_In_Folder(int folder, const std::string& name, const std::string& fol
       Note_File_Changed(folder_key, name, false);
     }
   }
+  if (!ok) unlinkat(folder, temporary.c_str(), 0);
+  Forget_Unfinished(folder, temporary);
   if (!ok) {
-    unlinkat(folder, temporary.c_str(), 0);
+    Note_Written(folder_key); // its temporary file came and went
     return false;
   }
   fsync(folder); // some file systems cannot flush a folder; the file itself is on disk
@@ -209,13 +230,21 @@ File_Copy_Result File_Copy(const std::string& from, const std::string& to, bool 
 bool File_Append(const std::string& path, const std::string& bytes) {
   Write_Place place;
   if (!Write_Target(path, place)) return false;
-  int fd = openat(place.folder_fd, place.name.c_str(),
-                  O_WRONLY | O_CREAT | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0666);
+  // An append to a file that is there changes no entry of its folder: the
+  // folder's listing stays as it is.
+  constexpr int flags = O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
+  bool made = false;
+  int fd = openat(place.folder_fd, place.name.c_str(), flags);
+  for (int attempt = 0; fd < 0 && errno == ENOENT && attempt < 4; ++attempt) {
+    fd = openat(place.folder_fd, place.name.c_str(), flags | O_CREAT | O_EXCL, 0666);
+    made = fd >= 0;
+    if (fd < 0 && errno == EEXIST) fd = openat(place.folder_fd, place.name.c_str(), flags);
+  }
   if (fd < 0) return false;
   struct stat st;
   bool ok = fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && Write_Fully(fd, bytes.data(), bytes.size());
   ok = close(fd) == 0 && ok;
-  Note_Written(place.Folder_Key());
+  if (made) Note_Written(place.Folder_Key());
   Note_File_Changed(place.Folder_Key(), place.name, false);
   return ok;
 }
@@ -243,6 +272,12 @@ bool File_Make_Folders(const std::string& path, bool parents) {
   if (folder < 0) return false;
   close(folder);
   return true;
+}
+
+void File_Abandon_Unfinished_Writes() {
+  std::lock_guard<std::mutex> lock(unfinished_mutex);
+  for (const Unfinished_Write& w : unfinished) unlinkat(w.folder, w.temporary.c_str(), 0);
+  unfinished.clear();
 }
 
 int File_Remove_Stale_Temporaries(const std::string& folder_path) {

@@ -133,7 +133,7 @@ void Take_Changed_Graphic_Files() {
   }
   if (changed.empty()) return;
   const Written_Image_Files written(std::move(changed));
-  bool made_again = false;
+  std::vector<std::string> made_again;
   for (auto it = cache.name_map.begin(); it != cache.name_map.end();) {
     const size_t slot = size_t(it->second);
     if (!written.Hold(it->first, cache.read_from[slot])) {
@@ -144,7 +144,7 @@ void Take_Changed_Graphic_Files() {
     const int whole = File_Read_All(Graphic_Path(it->first), bytes) ? Decode(bytes) : -1;
     for (int handle : cache.slots[slot]) Graph_Delete(handle);
     cache.slots[slot].clear();
-    made_again = true;
+    made_again.push_back(it->first);
     if (whole < 0) {
       it = cache.name_map.erase(it);
       continue;
@@ -153,10 +153,18 @@ void Take_Changed_Graphic_Files() {
     cache.read_from[slot] = Image_Read_Location(it->first);
     ++it;
   }
-  if (!made_again) return;
+  // A write of no cached image's file makes nothing again: nobody reads
+  // anything again.
+  if (made_again.empty()) return;
   ++cache.remakes;
+  for (const std::string& name : made_again) cache.remade_at[name] = cache.remakes;
   // The tiles of the tile table hold the handles themselves.
   The_Runtime_State.tile_refresh_request = 1;
+}
+
+bool Image_Remade_Since(const std::string& name, uint32_t remakes) {
+  const auto it = The_Graphic_Cache.remade_at.find(name);
+  return it != The_Graphic_Cache.remade_at.end() && int32_t(it->second - remakes) > 0;
 }
 
 int Graphic_Cache::Slot_Of(const std::string& name) const {
@@ -285,8 +293,10 @@ bool Release_All_Graphics() {
   // The files noted go with the images: none is cached now.
   std::lock_guard<std::mutex> lock(changed_files_mutex);
   const uint32_t remakes = cache.remakes;
+  std::map<std::string, uint32_t> remade_at = std::move(cache.remade_at);
   cache = Graphic_Cache();
   cache.remakes = remakes;
+  cache.remade_at = std::move(remade_at);
   return true;
 }
 

@@ -58,6 +58,12 @@ struct Graphic_Cache {
   // across releases as well): whoever keeps what it read of a slot's image
   // (its size, its cells) reads it again once the count has moved.
   uint32_t remakes = 0;
+  // Image name -> the count of remakes when a write last made it again (or
+  // took it out of the cache, its file no image any more); kept across
+  // releases too. Whoever laid out a name's image (a string picture its
+  // text) lays it out again only when the name was made again since
+  // (Image_Remade_Since).
+  std::map<std::string, uint32_t> remade_at;
 
   // Slot of a name, or -1.
   int Slot_Of(const std::string& name) const;
@@ -98,6 +104,9 @@ void Note_Changed_Graphic_File(const std::string& path, bool gone);
 // (Graphic_Cache::remakes). A file that went stays shown. Every load and
 // every frame's picture update begin with it.
 void Take_Changed_Graphic_Files();
+// Whether a write made the image of the name again after the cache's count
+// of remakes was `remakes`.
+bool Image_Remade_Since(const std::string& name, uint32_t remakes);
 
 // Loads an image into the cache. Mode 1: the counts are the cell width and
 // height in pixels; any other mode: the numbers of columns and rows. True when

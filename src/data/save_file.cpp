@@ -171,26 +171,33 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
 
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
-void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
+Named_Save Name_Save(int slot, const std::string& prefix_or_name) {
+  Named_Save save;
+  save.slot = slot;
+  save.name = Save_File_Name(slot, prefix_or_name);
+  if (!save.Names_A_Save()) return save;
+  save.path = Save_Full_Path(save.name);
+  save.key = Save_Key(save.path);
+  return save;
+}
+
+std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save) {
   const File_Refused_Link link = File_Link_Refusing(name);
   const bool of_folder = !link.part.empty() && link.part.back() == '/';
   if (link.leads_nowhere)
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"%s はリンクですが、リンク先にファイルもフォルダもありません。"
-                                             u"リンクを通しての読み書きはできません"),
-                                {link.part}),
-                   name, Get_Error_Location_Text());
-  else if (of_folder && (save || Save_Key(link.part) == Save_Key(Save_Folder_Name)))
-    Show_Error_Box(true,
-                   Fill_Message(Message_Text(u"セーブフォルダ %s "
-                                             u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
-                                             u"ではセーブの書き込みも読み込みもできません"),
-                                {link.part}),
-                   name, Get_Error_Location_Text());
-  else
-    Show_Error_Box(
-        true, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
-        name, Get_Error_Location_Text());
+    return Fill_Message(Message_Text(u"%s はリンクですが、リンク先にファイルもフォルダもありません。"
+                                     u"リンクを通しての読み書きはできません"),
+                        {link.part});
+  if (of_folder && (save || Save_Key(link.part) == Save_Key(Save_Folder_Name)))
+    return Fill_Message(Message_Text(u"セーブフォルダ %s "
+                                     u"はリンクでゲームフォルダの外を指しています。ゲームフォルダの外"
+                                     u"ではセーブの書き込みも読み込みもできません"),
+                        {link.part});
+  return Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)");
+}
+
+void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
+  Show_Error_Box(true, Name_Outside_Game_Folder_Text(name, save), name, Get_Error_Location_Text());
 }
 
 std::string Save_Key(const std::string& path) {
@@ -375,11 +382,16 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool re
 
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
                     std::string prefix_or_name) {
+  return Load_Save_Slot(manager, Name_Save(slot, prefix_or_name), full_load, replay_load);
+}
+
+bool Load_Save_Slot(Save_Manager& manager, const Named_Save& save, bool full_load, bool replay_load) {
   Take_Changed_Files();
-  const std::string name = Save_File_Name(slot, prefix_or_name);
-  if (name.empty()) return false;
-  const std::string path = Save_Full_Path(name);
-  const std::string key = Save_Key(path);
+  if (!save.Names_A_Save()) return false;
+  const int slot = save.slot;
+  const std::string& name = save.name;
+  const std::string& path = save.path;
+  const std::string& key = save.key;
   const Save_Record_In_Use in_use(key);
   const bool cache_read = !full_load && !replay_load;
   if (cache_read) {
@@ -474,6 +486,16 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
     manager.Reset();
     return true;
   }
+  if (replay_load) {
+    // The replay is the file's. A record that holds values not yet in the
+    // file (its write failed and waits for a retry) keeps them: read over,
+    // the retry would write the file's own game back and lose them.
+    The_Runtime_State.scene_index = 0;
+    Replay_Playing = 1;
+    Replay_Ended = 0;
+    The_Replay_Record = scratch.replay_record;
+    if (Save_Holds_Unwritten_Values(manager, key)) return true;
+  }
   // The cache keeps the record while the strings' total has room for it;
   // else the record serves the one read or write that asked for it.
   if (&manager == &The_Save_Manager) {
@@ -488,12 +510,6 @@ bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay
   entry = std::move(scratch);
   entry.screen_state.load_result = 1;
   manager.loaded.insert(key);
-  if (replay_load) {
-    The_Runtime_State.scene_index = 0;
-    Replay_Playing = 1;
-    Replay_Ended = 0;
-    The_Replay_Record = entry.replay_record;
-    Let_Go_Of_Passing_Record(manager, key);
-  }
+  if (replay_load) Let_Go_Of_Passing_Record(manager, key);
   return true;
 }

@@ -31,6 +31,17 @@ std::string Save_File_Text(int slot, const std::string& prefix_or_name);
 std::string Save_File_Name(int slot, const std::string& prefix_or_name);
 // The game folder followed by the name.
 std::string Save_Full_Path(const std::string& name);
+
+// A save's file as a slot and a prefix or name give it, found once (its name
+// checked and confined once) and handed on to the cache's operations.
+struct Named_Save {
+  int slot = 0;
+  std::string name; // Save_File_Name's; "" when they name no save
+  std::string path; // the full path, in the caller's case
+  std::string key;  // the cache key of the path
+  bool Names_A_Save() const { return !name.empty(); }
+};
+Named_Save Name_Save(int slot, const std::string& prefix_or_name);
 // Reports a name refused as lying outside the game folder. A name refused
 // for a link on its way (a folder or the file itself) that leads to nothing
 // inside the game folder says so, naming the link as named. One refused only
@@ -38,8 +49,11 @@ std::string Save_Full_Path(const std::string& name);
 // that its save folder leads outside: the first such folder, as named, when
 // the name is a save's (`save`), else when that folder is the save folder
 // Save/ (a file command on a numbered save). Any other name gets the plain
-// refusal.
+// refusal. The name shows on the second line, the command's place on the
+// third.
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save);
+// The first line of that report, for commands that lay out their own.
+std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save);
 // The cache key of a path: lower-cased byte by byte ("A".."Z" only).
 std::string Save_Key(const std::string& path);
 
@@ -80,6 +94,7 @@ bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool re
 // damaged file is reported and leaves the live game as it was.
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,
                     std::string prefix_or_name);
+bool Load_Save_Slot(Save_Manager& manager, const Named_Save& save, bool full_load, bool replay_load);
 
 // Draws the three seeds of a new save (tests replace it).
 extern void (*Save_Seed_Source)(uint8_t seeds[3]);

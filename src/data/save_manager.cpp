@@ -19,10 +19,6 @@
 
 namespace {
 
-// A damage report that ends the program writes the dirty save slots first.
-const bool Flush_Hooked = (
-    Before_Damage_Exit = [] { Flush_Save_Slots(); }, true);
-
 bool Flushing = false;
 
 // A dirty path without a loaded entry: written, it would replace its file
@@ -174,28 +170,42 @@ Game_State_Record& Save_Manager::Entry(const std::string& key) {
 }
 
 void Save_Manager::Reset() {
-  // A save a file command replaced is not written back over it.
-  if (this == &The_Save_Manager) Take_Changed_Files();
-  // A dirty mark never outlives its entry: each changed entry is written
-  // before it goes. One that cannot be written is reported and its change
-  // is lost; a later flush never writes a fresh record over its file.
-  const std::vector<std::string> paths(dirty.begin(), dirty.end());
-  dirty.clear();
-  flush_failed.clear();
-  for (const std::string& path : paths)
-    if (Has_Loaded_Entry(*this, path))
-      Write_Save_File(*this, true, path);
-    else
-      Drop_Unloaded_Change(*this, path);
-  entries.clear();
-  loaded.clear();
+  if (this == &The_Save_Manager) {
+    // A save a file command replaced is not written back over it.
+    Take_Changed_Files();
+    // Each changed entry is written before the cache empties, as a flush
+    // writes it. The marks stay as they are while the writes run: a path
+    // leaves the dirty marks only once it is written, so an end of the
+    // program in the middle (the display lost during a long save, or during
+    // a report) still finds every value that waits. A report raised here
+    // flushes nothing more.
+    const bool was_flushing = Flushing;
+    Flushing = true;
+    const std::vector<std::string> paths(dirty.begin(), dirty.end());
+    for (const std::string& path : paths)
+      if (dirty.count(path)) Flush_Path(path);
+    Flushing = was_flushing;
+  }
+  // A save whose write still fails (the disk still full) keeps its record,
+  // loaded and dirty, through the reset: the flushes go on trying it quietly
+  // until it is written. Everything else goes.
+  std::set<std::string> kept;
+  for (const std::string& path : dirty)
+    if (Has_Loaded_Entry(*this, path)) kept.insert(Save_Key(path));
+  for (auto it = dirty.begin(); it != dirty.end();)
+    it = kept.count(Save_Key(*it)) ? std::next(it) : dirty.erase(it);
+  for (auto it = flush_failed.begin(); it != flush_failed.end();)
+    it = kept.count(Save_Key(*it)) ? std::next(it) : flush_failed.erase(it);
+  std::erase_if(entries, [&](const auto& entry) { return !kept.count(entry.first); });
+  std::erase_if(passing, [&](const std::string& key) { return !kept.count(key); });
+  loaded = kept;
   missing.clear();
   set_aside.clear();
   current_file_name.clear();
-  passing.clear();
   last_used.clear();
   uses = 0;
   uses_at_flush = 0;
+  for (const std::string& key : kept) last_used[key] = 0;
 }
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
@@ -212,6 +222,13 @@ void Let_Go_Of_Record(Save_Manager& manager, const std::string& key) {
   manager.last_used.erase(key);
 }
 
+bool Save_Holds_Unwritten_Values(const Save_Manager& manager, const std::string& key) {
+  if (!manager.loaded.count(key) || !manager.entries.count(key)) return false;
+  for (const std::string& path : manager.dirty)
+    if (Save_Key(path) == key) return true;
+  return false;
+}
+
 void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }
 
 void Clear_Save_Dirty(const std::string& path) {
@@ -223,7 +240,6 @@ void Clear_Save_Dirty(const std::string& path) {
 }
 
 bool Flush_Save_Slots() {
-  (void)Flush_Hooked;
   // A report raised while flushing flushes again: the inner call has nothing
   // new to do.
   if (Flushing) return true;
@@ -246,31 +262,24 @@ bool Flush_Save_Slots_Before_Leaving() {
 
 namespace {
 
-// The cache key of a slot's file ("" for a name that names none).
-std::string Slot_Key(int slot, const std::string& prefix_or_name) {
-  const std::string name = Save_File_Name(slot, prefix_or_name);
-  return name.empty() ? std::string() : Save_Key(Save_Full_Path(name));
-}
-
 bool Self_Variable(int32_t id) {
   return (id >= 1100000 && id <= 1199999) || (id >= 1600000 && id <= 1699999);
 }
 
 // The entry a value write changes, after the cache read; null when the
 // write is refused.
-Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, std::string& path) {
+Game_State_Record* Entry_For_Write(const Named_Save& save) {
   Save_Manager& manager = The_Save_Manager;
-  const std::string name = Save_File_Name(slot, prefix_or_name);
-  if (name.empty()) return nullptr;
-  path = Save_Full_Path(name);
-  const std::string key = Save_Key(path);
-  Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+  if (!save.Names_A_Save()) return nullptr;
+  const std::string& path = save.path;
+  const std::string& key = save.key;
+  Load_Save_Slot(manager, save, false, false);
   // A slot found without a save may hold one now (a file command copied it
   // in): it is read before anything is written there, as a fresh game
   // written over it would destroy it.
   if (manager.missing.count(key) && !File_Find_On_Disk(path).empty()) {
     manager.missing.erase(key);
-    Load_Save_Slot(manager, slot, false, false, prefix_or_name);
+    Load_Save_Slot(manager, save, false, false);
   }
   if (manager.loaded.count(key)) return &manager.Entry(key);
   if (!manager.missing.count(key)) {
@@ -302,9 +311,10 @@ Game_State_Record* Entry_For_Write(int slot, const std::string& prefix_or_name, 
   return &entry;
 }
 
-void After_Write(const std::string& path) {
+void After_Write(const Named_Save& save) {
   Save_Manager& manager = The_Save_Manager;
-  const std::string key = Save_Key(path);
+  const std::string& path = save.path;
+  const std::string& key = save.key;
   Mark_Save_Dirty(path);
   manager.missing.erase(key);
   manager.loaded.insert(key);
@@ -317,12 +327,12 @@ void After_Write(const std::string& path) {
     manager.flush_failed.insert(path);
 }
 
-// The value of a read from a slot's record; a passing record goes after it.
-template <typename Read> auto Read_From_Entry(int slot, const std::string& prefix_or_name, Read read) {
-  const std::string key = Save_Key(Save_Full_Path(Save_File_Name(slot, prefix_or_name)));
-  Game_State_Record& entry = The_Save_Manager.Entry(key);
+// The value of a read from a slot's record, after its cache read; a passing
+// record goes after it.
+template <typename Read> auto Read_From_Entry(const Named_Save& save, Read read) {
+  Game_State_Record& entry = The_Save_Manager.Entry(save.key);
   auto value = read(entry);
-  Let_Go_Of_Passing_Record(The_Save_Manager, key);
+  Let_Go_Of_Passing_Record(The_Save_Manager, save.key);
   return value;
 }
 
@@ -330,9 +340,14 @@ template <typename Read> auto Read_From_Entry(int slot, const std::string& prefi
 
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return 0;
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return 0;
-  return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
+  return Read_Save_Number(Name_Save(slot, prefix_or_name), id);
+}
+
+int32_t Read_Save_Number(const Named_Save& save, int32_t id) {
+  if (save.slot < 0 || Self_Variable(id)) return 0;
+  const Save_Record_In_Use in_use(save.key);
+  if (!Load_Save_Slot(The_Save_Manager, save, false, false)) return 0;
+  return Read_From_Entry(save, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_Number(id, 1, &entry.changeable_database);
   });
 }
@@ -340,31 +355,45 @@ int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name) {
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name) {
   if (slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
   if (id >= 1600000 && id <= 1699999) return std::string();
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  if (!Load_Save_Slot(The_Save_Manager, slot, false, false, prefix_or_name)) return std::string();
-  return Read_From_Entry(slot, prefix_or_name, [id](Game_State_Record& entry) {
+  return Read_Save_String(Name_Save(slot, prefix_or_name), id);
+}
+
+std::string Read_Save_String(const Named_Save& save, int32_t id) {
+  if (save.slot < 0) return Message_Text(u"ERROR -1番目以下のデータを読みに行っています");
+  if (id >= 1600000 && id <= 1699999) return std::string();
+  const Save_Record_In_Use in_use(save.key);
+  if (!Load_Save_Slot(The_Save_Manager, save, false, false)) return std::string();
+  return Read_From_Entry(save, [id](Game_State_Record& entry) {
     return entry.variable_store.Get_String(id, 0, &entry.changeable_database);
   });
 }
 
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name) {
   if (slot < 0 || Self_Variable(id)) return;
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  std::string path;
-  Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
+  Write_Save_Number(Name_Save(slot, prefix_or_name), id, value);
+}
+
+void Write_Save_Number(const Named_Save& save, int32_t id, int32_t value) {
+  if (save.slot < 0 || Self_Variable(id)) return;
+  const Save_Record_In_Use in_use(save.key);
+  Game_State_Record* entry = Entry_For_Write(save);
   if (!entry) return;
   entry->variable_store.Set_Number(id, value, &entry->changeable_database);
-  After_Write(path);
+  After_Write(save);
 }
 
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name) {
   if (slot < 0 || (id >= 1600000 && id <= 1699999)) return;
-  const Save_Record_In_Use in_use(Slot_Key(slot, prefix_or_name));
-  std::string path;
-  Game_State_Record* entry = Entry_For_Write(slot, prefix_or_name, path);
+  Write_Save_String(Name_Save(slot, prefix_or_name), id, std::move(value));
+}
+
+void Write_Save_String(const Named_Save& save, int32_t id, std::string value) {
+  if (save.slot < 0 || (id >= 1600000 && id <= 1699999)) return;
+  const Save_Record_In_Use in_use(save.key);
+  Game_State_Record* entry = Entry_For_Write(save);
   if (!entry) return;
   entry->variable_store.Set_String(id, 0, value, &entry->changeable_database);
-  After_Write(path);
+  After_Write(save);
 }
 
 Save_Record_In_Use::Save_Record_In_Use(const std::string& key) { records_in_use.push_back(key); }

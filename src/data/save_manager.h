@@ -12,6 +12,7 @@
 
 #include "data/file_layer.h"
 #include "data/game_state_record.h"
+#include "data/save_file.h"
 
 // A save file that is there but did not load and kept its name (the system
 // would not read it; it is damaged, another game's, or cut short), as it was
@@ -47,8 +48,9 @@ struct Save_Manager {
   // The entry of a key, created as a fresh record when there is none; it
   // counts as used now.
   Game_State_Record& Entry(const std::string& key);
-  // Drops every entry and mark. A dirty entry is written first; one that
-  // cannot be written is reported and loses its mark with its entry.
+  // Drops every entry and mark. A dirty entry is written first, as a flush
+  // writes it; one that still cannot be written keeps its record and marks
+  // (loaded, dirty) for the flushes to try again quietly.
   void Reset();
 
   bool operator==(const Save_Manager&) const = default;
@@ -60,6 +62,10 @@ void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key);
 // Drops the record of a key with its loaded and passing marks: its file is
 // read again when it is next used. Its other marks stay.
 void Let_Go_Of_Record(Save_Manager& manager, const std::string& key);
+
+// True when the record of a key holds values not yet in its file: it is
+// loaded and a path of it is dirty.
+bool Save_Holds_Unwritten_Values(const Save_Manager& manager, const std::string& key);
 
 void Mark_Save_Dirty(const std::string& path);
 void Clear_Save_Dirty(const std::string& path);
@@ -81,6 +87,9 @@ bool Flush_Save_Slots_Before_Leaving();
 // read once): 0 / "" when the slot cannot be read; negative slots refused.
 int32_t Read_Save_Number(int slot, int32_t id, std::string prefix_or_name);
 std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
+// The same of a save already named (Name_Save): its name is not checked again.
+int32_t Read_Save_Number(const Named_Save& save, int32_t id);
+std::string Read_Save_String(const Named_Save& save, int32_t id);
 // Changes one value in the slot's cached record and marks its file dirty (it
 // is written at the next Flush_Save_Slots). A slot with no save (no file, or
 // one too short to hold one) starts from a fresh record and an empty file. A
@@ -90,6 +99,8 @@ std::string Read_Save_String(int slot, int32_t id, std::string prefix_or_name);
 // refusal until the file changes).
 void Write_Save_Number(int slot, int32_t id, int32_t value, std::string prefix_or_name);
 void Write_Save_String(int slot, int32_t id, std::string value, std::string prefix_or_name);
+void Write_Save_Number(const Named_Save& save, int32_t id, int32_t value);
+void Write_Save_String(const Named_Save& save, int32_t id, std::string value);
 
 // ---------------------------------------------------------------- room for the running game
 // The records the cache keeps give way to the running game in the strings'

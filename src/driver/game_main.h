@@ -15,15 +15,21 @@
 // it returns when the main loop ends without a close request.
 int Game_Main(int argc, char** argv);
 
-// Shutdown, then the end of the process with the exit code (0 for a game
-// that ended normally). Never returns.
+// The shutdown, then the end of the process with the exit code (0 for a
+// game that ended normally). Never returns. Every other way the process
+// ends (Process_Exit: a damaged data file, a restart that cannot be made,
+// the display lost) runs the shutdown as well, once.
 [[noreturn]] void Game_Exit(int code = 0);
+// The start of a game: from here on, the shutdown is the process's end.
+void Set_Game_Ending();
 
 // The program: Game_Main, then Game_Exit with 0, or 1 after a failure.
 // Never returns.
 [[noreturn]] void Game_Play(int argc, char** argv);
 
-// The shutdown steps of Game_Exit without ending the process (tests).
+// The shutdown steps of Game_Exit without ending the process (tests): what
+// runs is stopped, the values waiting for their saves and Game.ini are
+// written, and what the start-up took is given back.
 void Game_Shutdown();
 
 // The command line split into the tokens the start-up examines: blanks
@@ -49,8 +55,14 @@ std::string Window_Title_Text(int stage);
 void Set_Window_Title(int stage);
 
 // The loading screen: -1000 loads its images, -999 reseeds and releases
-// them, -100..199 draws the background and gauge with the fades.
+// them, -100..199 draws the background and gauge with the fades. Drawn
+// between the steps of the start and of every reset block, it first looks
+// for a request to end, as End_If_Asked_While_Loading does.
 void Draw_Loading_Screen(int stage);
+// Asked to end (a signal, the window's close) while the start or a return
+// to the title loads the game: the player goes straight to its shutdown,
+// whatever is left of the loading.
+void End_If_Asked_While_Loading();
 // The 16 ms wait after each step of a loading-screen fade. The window is
 // served meanwhile; once the program must end it takes no time.
 void Wait_Loading_Step();

@@ -153,7 +153,8 @@ using Interpreter_List = std::vector<Event_Interpreter>;
   X(int, Title_Return_Reason, {0})                                                                             \
   X(int, Game_Loaded_Flag, {0})                                                                               \
   X(Interpreter_List, Interpreters_Kept_Through_Load, {})                                                      \
-  X(System_Value_State, The_System_Value_State, {})
+  X(System_Value_State, The_System_Value_State, {})                                                            \
+  X(bool, Desktop_Opener_Failure_Reported, {false})
 
 namespace {
 // The lower subsystems get their readers of the upper ones before any live
@@ -198,8 +199,10 @@ void Reset_World() {
   Screen_Reset_Back_Buffer();
   Sound_Reset_Settings();
   Font_Reset_Language();
-  // No request to end and no shutdown are left from the last game.
+  // No request to end and no shutdown are left from the last game, and the
+  // next game's start sets its own end.
   Process_Forget_Requests();
+  Process_Set_Ending(nullptr);
 #define RESET_LIVE_OBJECT(type, name, initial) name = type initial;
   LIVE_OBJECTS_BEFORE_DOWNLOAD(RESET_LIVE_OBJECT)
   LIVE_OBJECTS_AFTER_DOWNLOAD(RESET_LIVE_OBJECT)

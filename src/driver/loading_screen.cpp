@@ -12,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/font.h"
 #include "platform/graph.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -88,7 +89,12 @@ int Loading_Gauge_Width(int stage, int gauge_width) {
 
 void Wait_Loading_Step() { Window_Wait_Us(16000); }
 
+void End_If_Asked_While_Loading() {
+  if (Process_Termination_Requested()) Game_Exit(0);
+}
+
 void Draw_Loading_Screen(int stage) {
+  End_If_Asked_While_Loading();
   const Game_Settings& s = The_Game_Settings;
   Loading_Images& loading = The_Loading_Images;
   if (!loading.r_taken) {

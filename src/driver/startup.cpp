@@ -80,6 +80,7 @@ void Register_Private_Fonts(const std::string& folder, const std::string& prefix
       // (a pipe would block it, a link could lead out of the game).
       const std::string disk = File_Find_On_Disk(prefix + entry.name); // relative to the game folder
       if (disk.empty() || !Path_Is_File(disk)) continue;
+      End_If_Asked_While_Loading();
       Font_Add_Private_File(prefix + entry.name);
       Private_Fonts.push_back(prefix + entry.name);
     }
@@ -92,6 +93,7 @@ void Preload_Archives() {
   std::string named = The_Game_Paths.exe_folder + Data_Folder_Archive_Name();
   if (Path_Is_File(named)) {
     int64_t size = File_Get_Size(named);
+    End_If_Asked_While_Loading();
     if (size > 0 && size < Preload_Size_Limit && size < budget && Archive_Preload(named, 0) >= 0)
       Preloaded_Archives.push_back(named);
     return;
@@ -104,6 +106,7 @@ void Preload_Archives() {
     int64_t size = File_Get_Size(path);
     if (size <= 0 || size >= Preload_Size_Limit || size >= budget) continue;
     budget -= size;
+    End_If_Asked_While_Loading();
     if (Archive_Preload(path, 0) >= 0) Preloaded_Archives.push_back(path);
     Message_Process();
   }
@@ -198,6 +201,7 @@ void Apply_Screen_Settings() {
 }
 
 int Game_Main(int argc, char** argv) {
+  Set_Game_Ending();
   Install_Full_Load();
   The_System_Value_Services().set_screen_mode = Switch_Screen_Mode;
   // 1-3: the command line.

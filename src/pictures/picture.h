@@ -168,6 +168,12 @@ struct Picture {
 
   // Image loading through the picture image cache.
   bool Load_Picture_Image(int divisions_x, int divisions_y, std::string name);
+  // With its image just loaded (its size that of a cell): a picture of a
+  // "<CUT/X...>" name (its file name) shows the rectangle the tag asks for,
+  // kept inside the cell, and takes the cut's size, however it was cut
+  // before (as a fresh show of the name cuts it). A name without the tag
+  // keeps the cut there is (none after a setup), fitted alike.
+  void Fit_Cut(const std::string& name);
   bool Reload_Picture_Image(int divisions_x, int divisions_y, std::string name);
 
   // Effects (codes in picture_effects.h): set the effect fields, control a

@@ -69,17 +69,23 @@ int32_t Graph_From_File_Bytes(const std::string& name, const std::vector<uint8_t
   return Graph_Create_From_Image_Memory(bytes.data(), bytes.size());
 }
 
-// The report of a picture file that cannot be opened; nothing for an empty
-// name or "<<ERROR>>".
+// Notes that the load of a name failed; true the first time since the
+// cache was cleared, when the failure is to be reported.
+bool First_Failure(const std::string& name) {
+  return The_Picture_Image_Cache.failed_names.insert(name).second;
+}
+
+// The report of a picture file that cannot be opened, the first time the
+// name fails; nothing for an empty name or "<<ERROR>>".
 void Report_Missing_File(const std::string& name) {
-  if (name.empty() || name == "<<ERROR>>") return;
+  if (name.empty() || name == "<<ERROR>>" || !First_Failure(name)) return;
   Show_Error_Box(true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
                  Fill_Message(Message_Text(u"%s が見つかりません"), {Game_File_Name(Graphic_Path(name))}),
                  Get_Error_Location_Text());
 }
 
-// Loads an image or movie file into a new graph, reporting failures. A movie
-// that cannot be decoded is reported the first time only.
+// Loads an image or movie file into a new graph, reporting a failure the
+// first time the name fails.
 int32_t Load_Image_File(const std::string& name) {
   const std::string path = Graphic_Path(name);
   std::vector<uint8_t> bytes;
@@ -88,8 +94,11 @@ int32_t Load_Image_File(const std::string& name) {
     return -1;
   }
   int32_t graph = Graph_From_File_Bytes(name, bytes);
-  if (graph != -1) return graph;
-  if (Is_Movie_File(name) && !The_Picture_Image_Cache.failed_movies.insert(name).second) return -1;
+  if (graph != -1) {
+    The_Picture_Image_Cache.failed_names.erase(name);
+    return graph;
+  }
+  if (!First_Failure(name)) return -1;
   Show_Error_Box(
       true, Message_Text(u"【ピクチャ表示】ファイル読み込みエラー"),
       Fill_Message(
@@ -123,6 +132,7 @@ void Picture_Image_Cache::Clear() {
   while (!names.empty()) Erase_Entry(names.size() - 1);
   release_candidates.clear();
   last_users.clear();
+  failed_names.clear();
 }
 
 bool Picture::Load_Picture_Image(int across, int down, std::string name) {
@@ -263,7 +273,8 @@ void Purge_Unused_Images() {
 namespace {
 
 // Loads a picture's image again with its divisions: a window frame by its
-// 3 x 3 cells, keeping its size in pixels; a cut picture keeps its cut size.
+// 3 x 3 cells, keeping its size in pixels; a cut picture is cut from the
+// image as it is now, as a fresh show of its name cuts it.
 void Load_Image_Again(Picture& p) {
   if (p.window_mode) {
     int32_t w = p.divisions_x, h = p.divisions_y;
@@ -271,8 +282,7 @@ void Load_Image_Again(Picture& p) {
     p.divisions_x = w;
     p.divisions_y = h;
   } else if (p.Load_Picture_Image(p.divisions_x, p.divisions_y, p.image_name) && p.cut) {
-    p.width = std::min(p.width, p.cut_width);
-    p.height = std::min(p.height, p.cut_height);
+    p.Fit_Cut(p.file_name);
   }
 }
 
@@ -350,12 +360,20 @@ void Note_Changed_Picture_File(const std::string& path, bool gone) {
 
 void Take_Changed_Picture_Files() {
   // The images of the text and the map are made again from their files too,
-  // and the string pictures take the sizes of those in their texts.
+  // and the string pictures whose texts show one of those take its size:
+  // the others keep their layouts as they are (one measured before the
+  // text size changed keeps its size until the picture is moved).
   Take_Changed_Graphic_Files();
   if (The_Picture_Image_Cache.graphic_remakes != The_Graphic_Cache.remakes) {
+    const uint32_t since = The_Picture_Image_Cache.graphic_remakes;
     The_Picture_Image_Cache.graphic_remakes = The_Graphic_Cache.remakes;
-    for (Picture& p : The_Picture_List.pictures)
-      if (p.is_text) p.Measure_Text();
+    for (Picture& p : The_Picture_List.pictures) {
+      if (!p.is_text) continue;
+      const std::set<std::string>& images = p.text_box.measured_images;
+      if (std::any_of(images.begin(), images.end(),
+                      [since](const std::string& name) { return Image_Remade_Since(name, since); }))
+        p.Measure_Text();
+    }
   }
   std::set<std::string> changed;
   {

@@ -22,8 +22,12 @@ struct Picture_Image_Cache {
   std::vector<std::string> read_from;
   std::map<std::string, int32_t> release_candidates;
   std::map<std::string, int32_t> last_users;
-  // Movie names that could not be decoded: reported once, not again.
-  std::set<std::string> failed_movies;
+  // Names whose file failed to load (not there, unreadable, no image, a
+  // movie that cannot be decoded, a tag no picture knows) and was reported
+  // since the cache was last cleared. Shown again (a status display shows
+  // its pictures every frame), such a name is looked for again, but its
+  // failure is not reported again.
+  std::set<std::string> failed_names;
   // Files written anew since the cache last looked: on-disk paths as the
   // file layer's change notices name them, in capitals. Noted from any
   // thread under the lock of Note_Changed_Picture_File.
@@ -35,7 +39,7 @@ struct Picture_Image_Cache {
   // Removes entry i from every table; deletes its graphs unless it is a
   // screenshot, whose graphs belong to the screen state.
   void Erase_Entry(size_t i);
-  // Deletes every graph and empties every table (the failed movies stay).
+  // Deletes every graph and empties every table, the failed names too.
   void Clear();
 
   bool operator==(const Picture_Image_Cache&) const = default;

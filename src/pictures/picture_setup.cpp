@@ -252,18 +252,7 @@ bool Picture::Load_Content(int across, int down, const std::string& name) {
     divisions_y = down;
     return true;
   }
-  std::string rest = name;
-  int32_t x1, x2, y1, y2;
-  size_t rest_at = 0;
-  if (Parse_Cut_Tag(name, &x1, &x2, &y1, &y2, &rest_at)) {
-    // A rectangle given backwards or outside the image is kept inside it.
-    cut_x = std::max(x1, 0);
-    cut_y = std::max(y1, 0);
-    cut_width = std::max(x2 - x1, 1);
-    cut_height = std::max(y2 - y1, 1);
-    cut = 1;
-    rest = name.substr(rest_at);
-  }
+  const std::string rest = Picture_Image_Name(name);
   if (Starts_With(rest, "<SCREENSHOT>")) {
     screenshot_kind = 2;
     The_Screen_State.full_shot_stale = 1;
@@ -274,16 +263,29 @@ bool Picture::Load_Content(int across, int down, const std::string& name) {
     return false;
   }
   image_name = rest;
-  if (cut) {
-    const int32_t w = width, h = height;
-    cut_x = std::min(cut_x, std::max(w - 1, 0));
-    cut_y = std::min(cut_y, std::max(h - 1, 0));
-    cut_width = std::min(cut_width, std::max(w - cut_x, 1));
-    cut_height = std::min(cut_height, std::max(h - cut_y, 1));
-    width = std::min(w, cut_width);
-    height = std::min(h, cut_height);
-  }
+  Fit_Cut(name);
   return true;
+}
+
+void Picture::Fit_Cut(const std::string& name) {
+  int32_t x1, x2, y1, y2;
+  size_t rest_at = 0;
+  if (Parse_Cut_Tag(name, &x1, &x2, &y1, &y2, &rest_at)) {
+    // A rectangle given backwards or outside the image is kept inside it.
+    cut_x = std::max(x1, 0);
+    cut_y = std::max(y1, 0);
+    cut_width = std::max(x2 - x1, 1);
+    cut_height = std::max(y2 - y1, 1);
+    cut = 1;
+  }
+  if (!cut) return;
+  const int32_t w = width, h = height;
+  cut_x = std::min(cut_x, std::max(w - 1, 0));
+  cut_y = std::min(cut_y, std::max(h - 1, 0));
+  cut_width = std::min(cut_width, std::max(w - cut_x, 1));
+  cut_height = std::min(cut_height, std::max(h - cut_y, 1));
+  width = std::min(w, cut_width);
+  height = std::min(h, cut_height);
 }
 
 void Picture::Queue_Delayed(std::vector<int32_t> entry, std::string text) {

@@ -2,8 +2,10 @@
 #include "platform/window.h"
 
 #include <SDL_hints.h>
+#include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -11,13 +13,26 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define PLAYER_LEAK_CHECK_AT_END 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define PLAYER_LEAK_CHECK_AT_END 1
+#endif
+#if PLAYER_LEAK_CHECK_AT_END
+#include <sanitizer/lsan_interface.h>
+#endif
 
 extern char** environ;
 
@@ -26,19 +41,42 @@ std::atomic<int> Process_End_Flags{0};
 namespace {
 
 std::function<void(int)> exit_hook;
+void (*program_ending)() = nullptr;
+bool ending_begun = false;
 Process_Launcher launcher;
 
 constexpr int Requested = Process_End_Asked | Process_End_Closed;
-constexpr int Signals_Asking_To_End[] = {SIGTERM, SIGINT, SIGHUP};
-constexpr size_t Signal_Count = sizeof Signals_Asking_To_End / sizeof Signals_Asking_To_End[0];
+// The requests to end, then the faults of the surroundings, which are ignored.
+constexpr int Signals_Asking_To_End[] = {SIGTERM, SIGINT, SIGHUP, SIGXCPU};
+constexpr int Signals_Of_Faults[] = {SIGPIPE, SIGXFSZ, SIGTTOU, SIGTTIN};
+constexpr size_t Request_Count = std::size(Signals_Asking_To_End);
+constexpr size_t Signal_Count = Request_Count + std::size(Signals_Of_Faults);
 
-// The actions the signals had before the handler below took them over (the
+int Caught_Signal(size_t i) {
+  return i < Request_Count ? Signals_Asking_To_End[i] : Signals_Of_Faults[i - Request_Count];
+}
+
+// The actions the signals had before the player took them over (the
 // program's start's, however often they were caught since).
 struct Action_Before {
   struct sigaction action = {};
   bool kept = false;
 };
 Action_Before actions_before[Signal_Count];
+
+// The end of the process itself, the program's own done: nothing more is
+// written, the leak check of a sanitizer build is made (which an exit
+// would make after the destructors), and the process is gone.
+[[noreturn]] void End_Now(int code) {
+  // Only the player's own streams: one a library keeps may be held by a
+  // thread that waits for ever (a sound output that takes nothing more).
+  std::fflush(stdout);
+  std::fflush(stderr);
+#if PLAYER_LEAK_CHECK_AT_END
+  __lsan_do_leak_check();
+#endif
+  _exit(code);
+}
 
 // When the first request came, on the monotonic clock in ms (-1: none yet).
 std::atomic<int64_t> first_request_ms{-1};
@@ -96,9 +134,11 @@ std::vector<char*> Argument_Vector(const std::vector<std::string>& arguments) {
 // A program handed something (a page, a file) is the desktop's: it runs in
 // a session of its own (the player's terminal and its Ctrl+C do not reach
 // it), with every signal at its default and none blocked, and with none of
-// the player's files open but the standard three (its window's connection
-// goes when the player ends). The started program, or 0 when it cannot be
-// started.
+// the player's files open (its window's connection goes when the player
+// ends): its standard input, output and error are /dev/null, so that a
+// reader of the player's output (`play | tee log`) is done when the player
+// ends, however long the program runs on. The started program, or 0 when it
+// cannot be started.
 pid_t Start_Handed_Over(char* const* argv) {
   posix_spawnattr_t attributes;
   posix_spawn_file_actions_t actions;
@@ -114,6 +154,9 @@ pid_t Start_Handed_Over(char* const* argv) {
                                                                POSIX_SPAWN_SETSIGDEF) == 0 &&
                      posix_spawnattr_setsigmask(&attributes, &none) == 0 &&
                      posix_spawnattr_setsigdefault(&attributes, &all) == 0 &&
+                     posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0) == 0 &&
+                     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0) == 0 &&
+                     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0) == 0 &&
                      posix_spawn_file_actions_addclosefrom_np(&actions, 3) == 0;
   pid_t pid = 0;
   const bool started = ready && posix_spawnp(&pid, argv[0], &actions, &attributes, argv, environ) == 0;
@@ -148,15 +191,25 @@ template <class Work> bool Run_Apart(Work&& work) {
 
 } // namespace
 
-void Process_Exit(int code) {
-  if (exit_hook) exit_hook(code);
-  std::fflush(nullptr);
-  std::exit(code);
+void Process_Run_Ending() {
+  // An end begun from within the program's end (its display lost as it ends
+  // the window library) ends the process: what was left of the program's end
+  // is what may not be touched any more.
+  if (program_ending && !ending_begun) {
+    ending_begun = true;
+    program_ending();
+  }
 }
 
-void Process_Exit_At_Once(int code) {
-  std::fflush(nullptr);
-  _exit(code);
+void Process_Exit(int code) {
+  Process_Run_Ending();
+  if (exit_hook) exit_hook(code);
+  End_Now(code);
+}
+
+void Process_Set_Ending(void (*ending)()) {
+  program_ending = ending;
+  ending_begun = false;
 }
 
 void Process_Set_Exit_Hook(std::function<void(int)> hook) { exit_hook = std::move(hook); }
@@ -166,25 +219,27 @@ void Process_Catch_Termination() {
   // that only the next frame sees.
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   Process_Forget_Requests();
-  struct sigaction action = {};
-  action.sa_handler = On_Termination_Request;
-  sigemptyset(&action.sa_mask);
-  action.sa_flags = SA_RESTART;
+  struct sigaction asking = {}, ignored = {};
+  asking.sa_handler = On_Termination_Request;
+  sigemptyset(&asking.sa_mask);
+  asking.sa_flags = SA_RESTART;
+  ignored.sa_handler = SIG_IGN;
+  sigemptyset(&ignored.sa_mask);
   for (size_t i = 0; i < Signal_Count; ++i) {
     struct sigaction before = {};
-    sigaction(Signals_Asking_To_End[i], nullptr, &before);
+    sigaction(Caught_Signal(i), nullptr, &before);
     const bool plain = !(before.sa_flags & SA_SIGINFO);
     if (!(plain && before.sa_handler == On_Termination_Request) && !actions_before[i].kept)
       actions_before[i] = {before, true};
-    if (plain && before.sa_handler == SIG_IGN) continue;
-    sigaction(Signals_Asking_To_End[i], &action, nullptr);
+    if (i < Request_Count && plain && before.sa_handler == SIG_IGN) continue;
+    sigaction(Caught_Signal(i), i < Request_Count ? &asking : &ignored, nullptr);
   }
 }
 
 void Process_Release_Termination() {
   for (size_t i = 0; i < Signal_Count; ++i) {
     if (!actions_before[i].kept) continue;
-    sigaction(Signals_Asking_To_End[i], &actions_before[i].action, nullptr);
+    sigaction(Caught_Signal(i), &actions_before[i].action, nullptr);
     actions_before[i].kept = false;
   }
   Process_Forget_Requests();
@@ -254,6 +309,14 @@ void Process_Keep_Absolute_Search_Path() {
     setenv("PATH", kept.c_str(), 1);
 }
 
+void Process_Take_Name(const char* program) {
+  char name[16] = {};
+  if (!program || prctl(PR_GET_NAME, name) != 0 || std::string_view(name) != "exe") return;
+  const char* slash = std::strrchr(program, '/');
+  const char* base = slash ? slash + 1 : program;
+  if (*base) prctl(PR_SET_NAME, base); // its first 15 bytes
+}
+
 void Process_Collect_Inherited_Programs() {
   std::ifstream children("/proc/self/task/" + std::to_string(getpid()) + "/children");
   for (pid_t pid = 0; children >> pid;) Run_Apart([pid] { Collect_End(pid); });
@@ -261,7 +324,7 @@ void Process_Collect_Inherited_Programs() {
 
 bool Process_Replace(const std::string& program, const std::vector<std::string>& arguments) {
   if (program.empty() || arguments.empty()) return false;
-  std::fflush(nullptr);
+  std::fflush(stdout);
   std::vector<char*> argv = Argument_Vector(arguments);
   // One change of the flags orders this against every request: one noted
   // before it keeps this process, one after it sees the mark and ends this

@@ -1,6 +1,4 @@
-// Ending the process, and starting programs. Tests replace the exit by a hook
-// (which may throw) so that a reader's "exit with code 1" can be observed
-// in-process, and the starting of programs by a launcher.
+// Ending the process, and starting programs.
 #pragma once
 
 #include <atomic>
@@ -10,30 +8,50 @@
 #include <string>
 #include <vector>
 
+// Every way the process ends comes here: its game over, a start or a data
+// file that cannot go on, a restart that cannot be made, its display lost.
+// The program's own end (its shutdown: what runs is stopped, the saves'
+// values and Game.ini are written, the libraries are ended) runs first, once
+// however often an end is begun; then the process ends with `code`: its
+// output flushed and, in a sanitizer build, its leak check made, without the
+// destructors of the program's objects. Those hold the live state, and some
+// of them would call into services of the platform that are gone by then,
+// in whatever order the linker chose. Tests replace the last step by a
+// hook (which may throw) so that an exit can be observed in-process.
 [[noreturn]] void Process_Exit(int code);
-
-// The same without the hook and without running the destructors of the
-// program's objects (its threads and the window library may be in any
-// state): for an end from within the window library, its display lost.
-[[noreturn]] void Process_Exit_At_Once(int code);
-
-// While set, Process_Exit calls the hook; a hook that returns is followed by
-// a real exit.
+// The program's own end, set as its game starts (null: none); setting it
+// forgets an end that began before.
+void Process_Set_Ending(void (*ending)());
+// Runs the program's own end now, for an end that goes on otherwise (a
+// restart replaces the process by a new player): once, as Process_Exit
+// would, which then ends the process without it.
+void Process_Run_Ending();
+// While set, Process_Exit calls the hook after the program's end; a hook
+// that returns is followed by the real end.
 void Process_Set_Exit_Hook(std::function<void(int)> hook);
 
 // A request to end the program (SIGTERM, as a desktop's logout or `timeout`
 // sends; SIGINT, as Ctrl+C in its terminal sends; SIGHUP, as its terminal
-// or the session sends when they close), a close of its window and the loss
-// of its display are only noted here: the player ends at the next command of
-// a script, between the pieces of its long work, or from whatever it waits
-// for (the window service's wait, a box), through its ordinary shutdown.
-// Further requests do not cut the shutdown short; one that comes
+// or the session sends when they close; SIGXCPU, as the system sends when
+// the program passed its limit of processor time), a close of its window and
+// the loss of its display are only noted here: the player ends at the next
+// command of a script, between the pieces of its long work, or from whatever
+// it waits for (the window service's wait, a box), through its ordinary
+// shutdown. Further requests do not cut the shutdown short; one that comes
 // Process_End_Grace_Ms or more after the first ends the process at once, by
 // the signal's own action, so that a shutdown that hangs can still be ended.
-// Process_Catch_Termination installs the handlers (before the window library
-// starts, which then leaves them alone; a signal the player was started
-// with ignored, as `nohup` starts it, stays ignored) and forgets every
-// earlier request.
+// What the system sends for a fault of the program's surroundings rather
+// than a request neither ends nor stops it: a write to a pipe or a socket
+// whose reader has gone (SIGPIPE: standard output or error, the display's
+// connection, the sound server's), past the file-size limit (SIGXFSZ), or to
+// or from its terminal while it runs in the terminal's background (SIGTTOU,
+// SIGTTIN) fails, and the path that made it goes on as after any failed
+// write (a lost display is then seen by the window library).
+// Process_Catch_Termination installs all this (before the window library
+// starts, which then leaves the signals alone; a request the player was
+// started with ignored, as `nohup` starts it, stays ignored) and forgets
+// every earlier request. The programs the player starts get every signal's
+// default action back.
 void Process_Catch_Termination();
 // Puts back the actions the signals had before Process_Catch_Termination
 // took them over, and forgets every request: for a program that catches
@@ -84,7 +102,8 @@ void Process_Forget_Requests();
 // only hands something to (the desktop's opener of a page or a file): it
 // returns once the program has started (false when it cannot be started)
 // and never waits for its end, which a thread of its own collects; the
-// program runs on when the player ends. `replace` puts a program file in
+// program runs on when the player ends, its standard input, output and error
+// on /dev/null (none of the player's). `replace` puts a program file in
 // place of this process (it returns only when that failed).
 struct Process_Launcher {
   std::function<bool(const std::vector<std::string>& arguments)> spawn;
@@ -105,6 +124,11 @@ bool Process_Replace(const std::string& program, const std::vector<std::string>&
 // starts (the opener, the desktop's box), nor any that one starts, is then
 // a file of the game. Called first thing, before any thread is made.
 void Process_Keep_Absolute_Search_Path();
+// A player that restarted itself through its running executable
+// (System_Running_Exe_Path) is named by the system after that link ("exe"):
+// it takes back the name it was started with, which `ps` and `pkill` show.
+// Called first thing.
+void Process_Take_Name(const char* program);
 // A player that restarted itself (Process_Replace) is the same process: the
 // programs its earlier run started are its children still, and their ends
 // are collected here as those of the programs it starts. Called first thing.

@@ -1,12 +1,18 @@
 // Sound handles over the mixer: the game thread's side of every sound call.
 #include "platform/sound.h"
 
+#include <pthread.h>
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <memory>
+#include <system_error>
 #include <thread>
 #include <unordered_map>
 
@@ -117,6 +123,40 @@ void Sound_Shutdown() {
   Sound_Delete_All(0);
   Mixer_Stop();
   Mixer_Collect();
+}
+
+bool Sound_Shutdown_Before_The_End(int64_t wait_ms) {
+  if (!Mixer_Running()) return true;
+  Sound_Delete_All(0);
+  // The close on a thread of its own, born with every signal blocked so that
+  // a request to end reaches the player's own threads.
+  const auto closed = std::make_shared<std::atomic<bool>>(false);
+  sigset_t all, kept;
+  sigfillset(&all);
+  pthread_sigmask(SIG_SETMASK, &all, &kept);
+  std::thread closing;
+  try {
+    closing = std::thread([closed] {
+      Mixer_Stop();
+      Mixer_Collect();
+      closed->store(true);
+    });
+  } catch (const std::system_error&) {
+  }
+  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
+  if (!closing.joinable()) {
+    Sound_Shutdown();
+    return true;
+  }
+  const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
+  while (!closed->load() && std::chrono::steady_clock::now() < give_up)
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!closed->load()) {
+    closing.detach(); // the process ends with it
+    return false;
+  }
+  closing.join();
+  return true;
 }
 
 bool Sound_Is_Initialised() { return Mixer_Running(); }

@@ -92,6 +92,11 @@ struct Sound_Config {
 int Sound_Init(const Sound_Config& config = {});
 // Stops the device, deletes every handle. Safe to call when not started.
 void Sound_Shutdown();
+// The same at the end of the process. A device that stopped taking its
+// sound (a sound server that hangs, a pipe that nobody reads) would hold
+// its close for ever: the close is waited for at most `wait_ms`, and the
+// process then goes on to its end without it (false).
+bool Sound_Shutdown_Before_The_End(int64_t wait_ms);
 bool Sound_Is_Initialised();
 int Sound_Mixer_Rate(); // frames a second of the mixer, 0 when not started
 // Puts the settings a game's start chooses (the load option and type, the

@@ -6,6 +6,9 @@
 
 // Absolute path of the running executable ("" when unknown).
 std::string System_Get_Exe_Path();
+// The executable this process runs, whatever became of its file since it
+// started (a new build replaced or removed it): what a restart starts.
+inline constexpr const char* System_Running_Exe_Path = "/proc/self/exe";
 // Version of the player (major, minor). true when known.
 bool System_Get_Exe_Version(int* major, int* minor);
 // English name of the user's language from the locale settings (LC_ALL,

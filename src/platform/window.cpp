@@ -140,9 +140,11 @@ pid_t display_owner = 0;
 
 // Xlib has lost the display: its handler must not return into it, and
 // nothing of the window library may be touched again, so the window service
-// forgets the window and every later call of it is harmless.
+// forgets the window and every later call of it is harmless. A copy of the
+// player that shows a box has lost its own connection: it ends there, as
+// its player ends, without the destructors of the player's objects.
 extern "C" int On_Display_Lost(void* display) {
-  if (getpid() != display_owner) return xlib_io_error_handler ? xlib_io_error_handler(display) : 0;
+  if (getpid() != display_owner) _exit(1);
   service.initialised = service.started_video = false;
   service.window = nullptr;
   service.renderer = nullptr;

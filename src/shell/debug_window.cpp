@@ -8,8 +8,8 @@
 #include "data/text_convert.h"
 #include "platform/debug_panel.h"
 #include "platform/files.h"
-#include "platform/system.h"
 #include "platform/window.h"
+#include "shell/desktop_open.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
 #include "shell/run_settings.h"
@@ -109,7 +109,7 @@ bool Save_Debug_Log() {
   if (!written) return false;
   std::string folder = Folder_Get_Current();
   if (!folder.empty() && folder.back() != '/') folder += '/';
-  System_Open_With_Default_Program(folder + "DebugLog.txt");
+  Open_File_On_Desktop(folder + "DebugLog.txt");
   Show_Error_Box(false, Message_Text(u"デバッグウィンドウの内容をDebugLog.txtにセーブしました"));
   return true;
 }

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <climits>
 #include <cstdio>
@@ -68,14 +69,31 @@ int Create_Temporary_File(Download_State& d) {
   return -1;
 }
 
-bool Write_All(int fd, const std::vector<char>& bytes) {
+// The worker's writes after the transfer go in pieces of this size, the stop
+// asked before each.
+constexpr size_t Write_Piece = size_t(1) << 20;
+
+// Writes the body to the temporary file; false when a write fails or a stop
+// is asked.
+bool Write_All(int fd, const std::vector<char>& bytes, const std::atomic<bool>& cancel) {
   size_t done = 0;
   while (done < bytes.size()) {
-    ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+    if (cancel) return false;
+    ssize_t n = write(fd, bytes.data() + done, std::min(bytes.size() - done, Write_Piece));
     if (n <= 0) return false;
     done += size_t(n);
   }
   return true;
+}
+
+// Places the body as the file `path` through the file layer's write path; a
+// stop asked before a piece abandons it (the old file stays).
+bool Place_Body(const std::string& path, const std::vector<char>& bytes, const std::atomic<bool>& cancel) {
+  return File_Write_Streamed(path, [&](const File_Write_Sink& sink) {
+    for (size_t done = 0; done < bytes.size(); done += Write_Piece)
+      if (cancel || !sink(bytes.data() + done, std::min(Write_Piece, bytes.size() - done))) return false;
+    return !cancel;
+  });
 }
 
 void Run_Worker(Download_State& d) {
@@ -156,7 +174,7 @@ void Run_Worker(Download_State& d) {
     const bool zip = d.string_variable == -5 || d.string_variable == -2;
     // The unpacker reads the archive from the temporary file; a plain file
     // goes from memory through the write path.
-    bool written = !zip || (Write_All(fd, d.body) && fsync(fd) == 0);
+    bool written = !zip || (Write_All(fd, d.body, d.cancel) && fsync(fd) == 0);
     written = close(fd) == 0 && written;
     fd = -1;
     std::string last =
@@ -167,17 +185,20 @@ void Run_Worker(Download_State& d) {
       bool out_of_space = false;
       bool inside = File_Lies_Inside(d.temporary_folder, d.destination_path);
       if (written && inside)
-        Unzip_To_Folder(d.temporary_path, d.destination_path + "/", &out_of_space, d.locale_name.c_str());
+        Unzip_To_Folder(d.temporary_path, d.destination_path + "/", &out_of_space, d.locale_name.c_str(),
+                        [&d] { return d.cancel.load(); });
       unlink(d.temporary_path.c_str());
+      if (d.cancel) return fail(Download_Failure_Silent);
       if (!written || !inside) return fail(Download_Failure_Copy);
       if (out_of_space) return fail(Download_Failure_Disk_Full);
       d.status = 1;
       return;
     }
     bool placed = written && File_Lies_Inside(d.temporary_folder, d.destination_file) &&
-                  File_Write_Whole(d.destination_file, d.body.data(), d.body.size());
+                  Place_Body(d.destination_file, d.body, d.cancel);
     if (d.string_variable <= 0) std::vector<char>().swap(d.body);
     unlink(d.temporary_path.c_str());
+    if (d.cancel) return fail(Download_Failure_Silent);
     if (!placed) return fail(Download_Failure_Copy);
   }
   d.status = 1;
@@ -358,7 +379,9 @@ void Stop_Download() {
   if (!d.worker.joinable()) return;
   bool running = !d.finished;
   d.cancel = true;
-  d.worker.join(); // the transfer stops at its next progress check
+  // The worker stops at its next look: the transfer's progress check, or
+  // the next piece of the file it writes or of the zip entry it unpacks.
+  d.worker.join();
   if (running || d.busy) {
     Download_Cleanup(nullptr, nullptr, nullptr);
     Download_Published.status = -1;

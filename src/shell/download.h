@@ -8,8 +8,8 @@
 // text conversions and the expansion of text codes happen on the game thread.
 #pragma once
 
-#include "shell/globals.h"
 #include "shell/game_paths.h"
+#include "shell/globals.h"
 
 #include <atomic>
 #include <cstdint>
@@ -108,7 +108,11 @@ struct Download_Text_Delivery {
   void (*store)(int string_variable, const std::string& text) = nullptr;
 };
 void Set_Download_Text_Delivery(const Download_Text_Delivery& delivery);
-// Ends a running download (shutdown, reset key, a script).
+// Ends a running download (shutdown, reset key, a script, a restart): the
+// worker stops at its next look, within a piece of its transfer, of a file
+// it writes or of a zip entry it unpacks, whatever the download's size; a
+// file cut short is not left (its old file stays whole), nor the temporary
+// file. Returns once the worker has ended.
 void Stop_Download();
 // Reports the lines when any is given and releases the current download.
 void Download_Cleanup(const char* line1, const char* line2, const char* line3);

@@ -64,6 +64,20 @@ void End_Game() {
   The_Runtime_State.scene_index = -1;
 }
 
+// A report's text is kept within Report_Line_Limit bytes a line, however
+// long what it names (a name of megabytes from game data): a longer line
+// keeps its first bytes up to a character's start and ends with "…".
+void Bound_Report_Line(std::string& line) {
+  if (line.size() <= Report_Line_Limit) return;
+  static constexpr char ellipsis[] = "\xE2\x80\xA6";
+  size_t keep = Report_Line_Limit - (sizeof ellipsis - 1);
+  // Back over the bytes that continue the character cut in two: at most
+  // three, so that bytes that are no UTF-8 are cut where they stand.
+  for (int i = 0; i < 3 && keep > 0 && (static_cast<unsigned char>(line[keep]) & 0xC0) == 0x80; ++i) --keep;
+  line.resize(keep);
+  line += ellipsis;
+}
+
 std::string Shorten(const std::string& line, bool anywhere) {
   if (The_Game_Paths.exe_folder.empty()) return line;
   size_t at = line.find(The_Game_Paths.exe_folder);
@@ -198,6 +212,7 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
       rs.report_count = 1;
     }
   }
+  for (std::string* line : {&line1, &line2, &line3}) Bound_Report_Line(*line);
   if (report_listener) return report_listener(line1, line2, line3);
   if (The_Runtime_State.reload_flag || The_Runtime_State.scene_index <= 0) {
     // No scene to draw over: the report still reaches the log and the console.
@@ -255,7 +270,8 @@ void Show_Error_Box(bool flush, std::string line1, std::string line2, std::strin
   screen.Give_Back();
 }
 
-int Show_Fatal_Error_Box(const std::string& text, const std::string& caption, int buttons) {
+int Show_Fatal_Error_Box(std::string text, const std::string& caption, int buttons) {
+  Bound_Report_Line(text);
   Append_Error_Log(text);
   Append_Error_Log("--------------------");
   return Message_Box(text, caption, buttons);

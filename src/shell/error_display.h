@@ -3,6 +3,7 @@
 // the text that names where the running command stands.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,6 +30,11 @@ Error_Location Error_Location_Fallback();
 // gives at most Error_Reports_Per_Command_Frame reports in a frame; further
 // ones are dropped.
 constexpr int Error_Reports_Per_Command_Frame = 3;
+// Each line of a report (and a fatal report's text) is at most this many
+// bytes wherever it goes (the log, the band, the debug log, the console):
+// a longer one is cut at the start of a character and ends with "…"
+// (U+2026), the last of its bytes.
+constexpr size_t Report_Line_Limit = 4096;
 void Show_Error_Box(bool flush, std::string line1, std::string line2 = "", std::string line3 = "");
 
 // While a listener is set, every report goes to it alone and nothing is
@@ -41,7 +47,7 @@ void Set_Error_Report_Listener(Error_Report_Listener listener);
 // read or is damaged, no game data, a map that cannot be read): appended to
 // the error log and shown in a message box with the caption and buttons
 // given, which also writes it to standard error. The box's answer.
-int Show_Fatal_Error_Box(const std::string& text, const std::string& caption, int buttons = Message_Box_Ok);
+int Show_Fatal_Error_Box(std::string text, const std::string& caption, int buttons = Message_Box_Ok);
 
 // "Process mark:[Map Ev 3 Line 12 ]" with the chain of calling events.
 std::string Get_Error_Location_Text();

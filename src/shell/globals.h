@@ -65,7 +65,7 @@ extern bool Config_File_Was_Read;                 // Game.ini was read in this r
 extern std::vector<std::string> Preloaded_Archives;
 extern Archive_Key_Settings The_Archive_Keys;     // the key strings of the data archives
 extern Name_Index Common_Event_Name_Index;        // common event name -> index; the last of a name wins
-extern Name_Index Inserted_Common_Files;          // files of appended common events -> their first index
+extern Name_Index Inserted_Common_Files;          // appended files, as File_Read_Identity names them -> first index
 // Per database (user, changeable, system): type names; per type, data names and item names.
 extern std::array<Name_Index, 3> Db_Type_Name_Maps;
 extern std::array<std::vector<Name_Index>, 3> Db_Data_Name_Maps;
@@ -155,6 +155,9 @@ extern int Game_Loaded_Flag;    // a saved game was just loaded by an event comm
 // them; kept until the next load.
 extern std::vector<Event_Interpreter> Interpreters_Kept_Through_Load;
 extern System_Value_State The_System_Value_State; // clock, clipboard and map values no saved record holds
+// No program could be started for a page or a file handed to the desktop,
+// and that was reported: it is said once in the run.
+extern bool Desktop_Opener_Failure_Reported;
 
 // A fresh world: every live object back to its value before the start-up.
 // A running download is stopped and the debug panel closed first.

@@ -19,11 +19,14 @@ namespace {
 constexpr int Rule_Image_Type = 11;
 
 // Loads a rule image; a file that is missing, unreadable or outside the game
-// folder is reported and gives -1, so the transition is drawn as a fade.
-// (Graphic_Path gives no path for a name outside it; the report names it then.)
+// folder gives -1, so the transition is drawn as a fade. It is reported once
+// until the graphics are released, as every image that fails is (the
+// graphic cache remembers its name): a game may prepare its transition at
+// every transfer. (Graphic_Path gives no path for a name outside the game
+// folder; the report names it then.)
 int32_t Load_Rule_Image(const std::string& name, const std::string& path) {
   int32_t graph = path.empty() ? -1 : Graph_Load_Blend(path);
-  if (graph <= 0)
+  if (graph <= 0 && The_Graphic_Cache.failed_names.emplace(name, Graphic_Cache::Failure{}).second)
     Show_Error_Box(
         true, Message_Text(u"【トランジション】ルール画像を読み込めませんでした。フェードで表示します"),
         Fill_Message(Message_Text(u"%s が見つかりません"), {path.empty() ? name : Game_File_Name(path)}),

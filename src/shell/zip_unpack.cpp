@@ -49,9 +49,10 @@ std::string Entry_Path(const Zip_Entry& entry, const std::string& locale_name, b
 
 // Writes the current entry's data to `target` through the file layer's write
 // path. The data is read to its end even when the file cannot be made (an
-// empty target). Returns false when the disk would run full.
+// empty target). Returns false when the disk would run full. A stop asked
+// before a piece abandons the file (`stopped` is set).
 bool Write_Entry(Zip_Archive* archive, const std::string& target, const std::string& folder,
-                 bool* read_failed) {
+                 bool* read_failed, const std::function<bool()>& stop_asked, bool* stopped) {
   int64_t free_bytes = Disk_Free_Bytes(folder);
   int64_t budget = free_bytes < 0 ? INT64_MAX : free_bytes - Disk_Reserve_Bytes;
   bool room = true, pumped = false;
@@ -62,6 +63,10 @@ bool Write_Entry(Zip_Archive* archive, const std::string& target, const std::str
     bool ok = true;
     std::vector<char> buffer(1 << 16);
     for (;;) {
+      if (stop_asked && stop_asked()) {
+        *stopped = true;
+        return false;
+      }
       int n = Zip_Read_Entry(archive, buffer.data(), unsigned(buffer.size()));
       if (n < 0) {
         *read_failed = true;
@@ -91,14 +96,16 @@ bool Create_Directory_Path(const std::string& path) {
 }
 
 bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_in, bool* out_of_space,
-                     const char* locale_name) {
+                     const char* locale_name, const std::function<bool()>& stop_asked) {
   const std::string locale = locale_name ? locale_name : Game_Locale_Name();
   if (out_of_space) *out_of_space = false;
   Zip_Archive* archive = Zip_Open(archive_path);
   if (!archive) return false;
   std::string folder = With_Slash(Path_Normalise(folder_in));
   Create_Directory_Path(folder);
+  bool stopped = false;
   for (int step = Zip_First_Entry(archive); step == 1; step = Zip_Next_Entry(archive)) {
+    if (stop_asked && stop_asked()) break;
     Zip_Entry entry;
     if (!Zip_Get_Entry(archive, &entry)) break;
     bool is_folder = false;
@@ -121,8 +128,10 @@ bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder_
       inside = File_Lies_Inside(folder, target); // the folders made on the way must not lead out
     }
     bool read_failed = false;
-    bool room = Write_Entry(archive, inside ? target : std::string(), folder, &read_failed);
+    bool room =
+        Write_Entry(archive, inside ? target : std::string(), folder, &read_failed, stop_asked, &stopped);
     Zip_Close_Entry(archive);
+    if (stopped) break;
     if (!room) {
       if (out_of_space) *out_of_space = true;
       break;

@@ -6,6 +6,7 @@
 
 #include "shell/game_paths.h"
 
+#include <functional>
 #include <string>
 
 // Name of the staging folder inside the data folder.
@@ -19,9 +20,13 @@ extern const char* const Staging_Folder_Name; // "_NetDownloadData"
 // also when an entry failed. `out_of_space`, when given, is set when the
 // unpacking stopped because the disk would have run full.
 // `locale_name` names the code page of names that are not UTF-8 (null: the
-// game's).
+// game's). `stop_asked`, when given, is asked before each entry and before
+// each piece of 64 KiB of an entry's data: once it says yes the unpacking
+// ends there, the entry being written is abandoned (no new file is left, an
+// old file of its name stays whole) and no later entry is written; the
+// entries written before stay.
 bool Unzip_To_Folder(const std::string& archive_path, const std::string& folder, bool* out_of_space = nullptr,
-                     const char* locale_name = nullptr);
+                     const char* locale_name = nullptr, const std::function<bool()>& stop_asked = nullptr);
 
 // Creates every folder named by a prefix of `path` that ends before a "/" or
 // "\"; the part after the last separator is not created. False when one

@@ -202,6 +202,8 @@ bool Sound_Manager::Release_Unused(int forced) {
       if (forced || !Handle_Held(h)) Delete_Sound_Handle(*this, h);
     }
   }
+  // The sounds that failed are reported again when they fail next.
+  failed_sounds.clear();
   if (forced) {
     Sound_Delete_All(0);
     named_music.clear();

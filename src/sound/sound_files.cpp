@@ -93,13 +93,18 @@ void Sound_Manager::Load_File_Sound(int kind, int row, const std::string& name) 
   }
   auto& named = Named_Sound_Map(kind);
   if (!midi && named.count(key)) return;
-  if (Contains(key, ".png") || Contains(key, ".PNG") || Contains(key, ".jpg") || Contains(key, ".JPG"))
+  // A file that failed is looked for again at every request, but neither
+  // warned of nor reported again until the sounds are released.
+  const bool reported = failed_sounds.count(key) != 0;
+  if (!reported &&
+      (Contains(key, ".png") || Contains(key, ".PNG") || Contains(key, ".jpg") || Contains(key, ".JPG")))
     Show_Error_Box(true, Message_Text(u"音声ファイル読み込みエラー　強制終了の可能性があります"),
                    Fill_Message(Message_Text(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」は画像ファイルの可能性があります"),
                                 {Game_File_Name(key)}),
                    Get_Error_Location_Text());
   std::vector<uint8_t> bytes;
   if (!Read_Sound_File(name, bytes)) {
+    if (!First_Sound_Failure(*this, key)) return;
     Show_Error_Box(true, Message_Text(u"音声ファイル読み込みエラー"),
                    Fill_Message(Message_Text(u"ｻｳﾝﾄﾞ:ﾌｧｲﾙ「%s」が見つかりません\n"), {Game_File_Name(key)}),
                    "");
@@ -108,11 +113,17 @@ void Sound_Manager::Load_File_Sound(int kind, int row, const std::string& name) 
   Sound_Load_Settings(kind);
   if (midi) {
     Midi_Add_List_From_Memory(bytes.data(), bytes.size(), row + 1);
+    failed_sounds.erase(key);
     return;
   }
   if (kind == 0) Midi_Delete_List_Item(row + 1);
   int handle = Sound_Load_From_Memory(bytes.data(), bytes.size(), 3, -1);
-  if (handle == -1) return;
+  // Not decoded (no report of its own): its warning is not given again.
+  if (handle == -1) {
+    failed_sounds.insert(key);
+    return;
+  }
+  failed_sounds.erase(key);
   Forget_Handle(*this, handle);
   named[key] = handle;
   base_frequency[handle] = Sound_Get_Frequency(handle);

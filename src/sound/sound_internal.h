@@ -21,3 +21,9 @@ int Scaled_Frequency(int base, int percent);
 void Forget_Handle(Sound_Manager& m, int handle);
 // Stops and deletes a handle and drops what is kept for it.
 void Delete_Sound_Handle(Sound_Manager& m, int handle);
+// The key of a database row of the type that names no file, among the
+// failed sounds (file keys all begin with the data folder's path).
+std::string Blank_Sound_Row_Key(int type, int row);
+// Notes that the load of `key` failed; true the first time since the
+// sounds were released, when the failure is to be reported.
+bool First_Sound_Failure(Sound_Manager& m, const std::string& key);

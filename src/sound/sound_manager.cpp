@@ -64,6 +64,14 @@ void Delete_Sound_Handle(Sound_Manager& m, int handle) {
   Forget_Handle(m, handle);
 }
 
+std::string Blank_Sound_Row_Key(int type, int row) {
+  return "<row " + std::to_string(type) + "-" + std::to_string(row) + " without a file>";
+}
+
+bool First_Sound_Failure(Sound_Manager& m, const std::string& key) {
+  return m.failed_sounds.insert(key).second;
+}
+
 std::map<std::string, int>& Named_Sound_Map(int kind) { return kind / 2 == 0 ? named_music : named_effects; }
 
 int Sound_Manager::Row_Handle(int kind, int row) const {
@@ -129,19 +137,22 @@ bool Sound_Manager::Load_Sound(int kind, int row) {
   if (Row_Handle(kind, row) != 0) return true;
   int type = kind + 1;
   std::string name = The_System_Database.Read_String(type, row, 0);
+  const std::string path = The_Game_Paths.data_folder_path + name;
   std::vector<uint8_t> bytes;
   if (!Read_Sound_File(name, bytes)) {
+    if (!First_Sound_Failure(*this, name.empty() ? Blank_Sound_Row_Key(type, row) : path)) return false;
     std::string line2 =
         name.empty()
             ? Fill_Message(Message_Text(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d のファイル名を読み込もうとしましたが空欄です。"
                                         u"ファイル名を設定してください。"),
                            {type, row})
             : Fill_Message(Message_Text(u"ｼｽﾃﾑDBﾀｲﾌﾟ%d-%d:%s が見つかりません"),
-                           {type, row, Game_File_Name(The_Game_Paths.data_folder_path + name)});
+                           {type, row, Game_File_Name(path)});
     Show_Error_Box(true, Message_Text(u"音声ファイル読み込みエラー"), line2, Get_Error_Location_Text());
     return false;
   }
   if (kind != 0 && Names_Midi(name)) {
+    if (!First_Sound_Failure(*this, path)) return false;
     Show_Error_Box(true,
                    Message_Text(kind == 1 ? u"音声ファイル読み込みエラー  BGSにMIDIが設定されています"
                                           : u"音声ファイル読み込みエラー　SEにMIDIが設定されています"),
@@ -150,6 +161,7 @@ bool Sound_Manager::Load_Sound(int kind, int row) {
   }
   int handle = Sound_Load_From_Memory(bytes.data(), bytes.size(), 3, -1);
   if (handle == -1) return false;
+  failed_sounds.erase(path);
   Forget_Handle(*this, handle);
   Set_Row_Handle(kind, row, handle);
   base_frequency[handle] = Sound_Get_Frequency(handle);

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -60,6 +61,13 @@ struct Sound_Manager {
   // Per effect row: the play count when it was last played (the cache's age).
   std::map<int, int64_t> se_last_use;
   int64_t se_play_count = 0;
+  // The sounds whose load failed and was reported since the sounds were
+  // last released (Release_Unused, which Reset runs too): a file by the key
+  // the name maps use (data folder path + name), a row without a file name
+  // by Blank_Sound_Row_Key. The file is still looked for at every play (a
+  // download may bring it), but its failure is not reported again: a
+  // missing effect played every frame is one report, not one a frame.
+  std::set<std::string> failed_sounds;
 
   // Loads the file of a row into a handle; true when nothing needs
   // reporting (also when nothing was loaded).

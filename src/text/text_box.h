@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,9 @@ struct Text_Box {
   int32_t nearest_after_image = 0;
   int32_t ruby_size = 10;
   int32_t event_map_event = -1, event_common_event = -1, event_line = -1;
+  // The names of the images (\img, \imgS) the last layout without drawing
+  // (its measure) laid out.
+  std::set<std::string> measured_images;
 
   Text_Box();
 

@@ -341,6 +341,7 @@ struct Layout {
           tag.clear();
       }
     }
+    if (!draw) box.measured_images.insert(name);
     // A missing image is reported once until the graphics are released, not
     // at every frame or every text that shows it: the cache remembers the
     // names that failed.
@@ -669,6 +670,7 @@ struct Layout {
 } // namespace
 
 void Draw_Text(Text_Box& box, bool draw, double scale_x, double scale_y, double angle) {
+  if (!draw) box.measured_images.clear();
   Layout layout(box, draw, scale_x, scale_y, angle);
   layout.Run();
 }

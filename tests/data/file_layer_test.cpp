@@ -106,6 +106,49 @@ TEST_F(File_Layer, Packed_Game_Reads_The_Same_Bytes_As_Unpacked) {
   }
 }
 
+// The file a read opens is named the same whatever names it: a loose file
+// in any letter case, through a link of the game folder, and an archived
+// file in any letter case and with either separator; another file, loose or
+// archived, has a name of its own, and nothing opened none.
+TEST_F(File_Layer, The_File_A_Read_Opens_Has_One_Identity_For_Every_Name) {
+  Put("Extra.common", Bytes("extra"));
+  Put("Other.common", Bytes("other"));
+  Put("Sub/Deep.common", Bytes("deep"));
+  ASSERT_EQ(symlink("Extra.common", (game + "/Alias.common").c_str()), 0);
+  ASSERT_EQ(symlink("Sub", (game + "/Linked").c_str()), 0);
+  Archive_Writer w;
+  w.options.key_string = "";
+  w.Add_File("Events/Packed.common", Bytes("packed"));
+  w.Add_File("Events/Twin.common", Bytes("twin"));
+  ASSERT_TRUE(w.Write(game + "/Pack.marl"));
+  struct Case {
+    const char* name;
+    const char* same_as; // "" names no file
+  };
+  const Case cases[] = {
+      {"Extra.common", "Extra.common"},
+      {"extra.common", "Extra.common"},
+      {"EXTRA.COMMON", "Extra.common"},
+      {"Alias.common", "Extra.common"},
+      {"sub/deep.common", "Sub/Deep.common"},
+      {"Linked/DEEP.common", "Sub/Deep.common"},
+      {"pack/events/packed.common", "Pack/Events/Packed.common"},
+      {"PACK\\EVENTS\\PACKED.COMMON", "Pack/Events/Packed.common"},
+      {"Missing.common", ""},
+  };
+  for (const Case& c : cases) {
+    const std::string identity = File_Read_Identity(c.name);
+    EXPECT_EQ(identity, File_Read_Identity(c.same_as)) << c.name;
+    EXPECT_EQ(identity.empty(), std::string(c.same_as).empty()) << c.name;
+  }
+  const std::vector<std::string> others = {
+      File_Read_Identity("Extra.common"), File_Read_Identity("Other.common"),
+      File_Read_Identity("Sub/Deep.common"), File_Read_Identity("Pack/Events/Packed.common"),
+      File_Read_Identity("Pack/Events/Twin.common")};
+  for (size_t i = 0; i < others.size(); ++i)
+    for (size_t j = i + 1; j < others.size(); ++j) EXPECT_NE(others[i], others[j]) << i << " " << j;
+}
+
 namespace {
 
 int Pieces_Asked = 0, Pieces_Allowed = 0;

@@ -282,8 +282,8 @@ TEST_F(Save_Test, FailedWriteKeepsTheOldFileAndStaysDirty) {
 
 // A value written into slot 5 whose flush failed, then a full load of slot 1
 // (which empties the cache): the change is written before its entry goes,
-// or, when the disk is still full, reported and dropped. The later flush
-// never writes a fresh game over slot 5.
+// or, when the disk is still full, kept with its entry for the flush's
+// quiet retry. No flush ever writes a fresh game over slot 5.
 TEST_F(Save_Test, AFailedFlushBeforeALoadNeverEmptiesTheSlot) {
   struct Case {
     const char* name;
@@ -291,7 +291,7 @@ TEST_F(Save_Test, AFailedFlushBeforeALoadNeverEmptiesTheSlot) {
     int32_t value_on_disk;
   };
   // The value goes into the changeable database's cell (type 0, data 1, item 0).
-  const Case cases[] = {{"room again at the load", false, 222}, {"still full at the load", true, 20}};
+  const Case cases[] = {{"room again at the load", false, 222}, {"still full at the load", true, 222}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     The_Save_Manager = Save_Manager();
@@ -313,23 +313,24 @@ TEST_F(Save_Test, AFailedFlushBeforeALoadNeverEmptiesTheSlot) {
       ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 1, true, false, "Save/SaveData"));
     }
     The_Runtime_State.reload_flag = 0;
-    EXPECT_TRUE(The_Save_Manager.dirty.empty()) << "no mark outlives its entry";
+    for (const std::string& dirty : The_Save_Manager.dirty)
+      EXPECT_TRUE(Save_Holds_Unwritten_Values(The_Save_Manager, Save_Key(dirty)))
+          << dirty << ": no mark outlives its entry";
+    EXPECT_EQ(The_Save_Manager.dirty.size(), c.full_at_load ? 1u : 0u);
+    if (c.full_at_load) EXPECT_EQ(Read_Fixture_File(path), before);
     EXPECT_TRUE(Flush_Save_Slots());
-    if (c.full_at_load) {
-      EXPECT_EQ(Read_Fixture_File(path), before);
-    }
     Refresh_Files();
     Save_Manager reader;
     ASSERT_TRUE(Load_Save_Slot(reader, 5, false, false, "Save/SaveData"));
     Game_State_Record& entry = reader.Entry(reader.current_file_name);
     EXPECT_EQ(entry.changeable_database.Read_Number(0, 0, 0), 55) << "slot 5 is still a whole save";
     EXPECT_EQ(entry.changeable_database.Read_Number(0, 1, 0), c.value_on_disk);
-    // The failed flush was reported, and so was the lost change.
+    // The failed flush was reported; the retries were not.
     size_t reports = 0;
     for (size_t at = Error_Log().find("SaveData05.sav"); at != std::string::npos;
          at = Error_Log().find("SaveData05.sav", at + 1))
       ++reports;
-    EXPECT_EQ(reports, c.full_at_load ? 2u : 1u) << Error_Log();
+    EXPECT_EQ(reports, 1u) << Error_Log();
   }
 }
 
@@ -553,7 +554,7 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
       EXPECT_EQ(Common_Event_Name_Index, (Name_Index{{"twin", 2}}));
     } else {
       EXPECT_EQ(Common_Events.Count(), 4);
-      EXPECT_EQ(Inserted_Common_Files, (Name_Index{{"extra.common", 3}}));
+      EXPECT_EQ(Inserted_Common_Files, (Name_Index{{File_Read_Identity("extra.common"), 3}}));
       EXPECT_EQ(Common_Event_Name_Index, (Name_Index{{"extra", 3}, {"twin", 2}}));
     }
     // By number, by name and by its file: kept, "extra" runs three times;
@@ -563,7 +564,7 @@ TEST_F(Full_Load_Test, RunsEveryStepInOrder) {
               Make_Event_Command(300, {0, 0}, {"extra.common"})});
     EXPECT_EQ(Extra_Runs(), c.test_play ? 1 + 1 : 1 + 3);
     EXPECT_EQ(Common_Events.Count(), 4);
-    EXPECT_EQ(Inserted_Common_Files, (Name_Index{{"extra.common", 3}}));
+    EXPECT_EQ(Inserted_Common_Files, (Name_Index{{File_Read_Identity("extra.common"), 3}}));
   }
 }
 

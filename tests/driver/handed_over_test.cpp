@@ -4,19 +4,25 @@
 // runs on for long, cannot be started, or still runs when the player ends
 // or restarts itself; no frame takes too long for it; the player ends soon
 // when asked, without waiting for the program and without ending it; and
-// nothing of the player is left behind but the program itself. The Game executable runs on
-// private X servers, one player for each program side by side, with a
-// desktop opener of our own on its search path; the path also names the
-// game's folder, by an empty and a relative entry, where a program of the
-// same name lies that never runs.
+// nothing of the player is left behind but the program itself, which does
+// not hold the player's output: a reader of it is done when the player ends.
+// With no program to hand it to, the game says so once and goes on. The
+// Game executable runs on private X servers, one player for each program
+// side by side, with a desktop opener of our own (or none) on its search
+// path; the path also names the game's folder, by an empty and a relative
+// entry, where a program of the same name lies that never runs. And the
+// page a game opens with its query in hex reaches the opener with the bytes
+// its download sends.
 #include <gtest/gtest.h>
 
 #if PLAYER_TEST_X11
+#include <fcntl.h>
 #include <signal.h>
 #include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
@@ -30,11 +36,13 @@
 #include "support/child_processes.h"
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
+#include "support/http_test_server.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
 #include "driver/real_player.h"
 
 #include <X11/keysym.h>
+#include <poll.h>
 
 namespace {
 
@@ -71,11 +79,66 @@ const Program_Case Programs[] = {
 constexpr size_t Program_Count = sizeof Programs / sizeof Programs[0];
 constexpr const char* Page = "https://example.invalid/news?a=1";
 
+// The reader of a player's standard output and error, one pipe for both, as
+// `play | tee log` reads them: what it reads goes to the game folder's
+// stderr.txt, and it notes when the pipe ends (every writer has closed it).
+class Output_Reader {
+public:
+  // The pipe's ends, -1 when it cannot be made; the programs this process
+  // starts get neither (a player gets the write end as its output).
+  Output_Reader() {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == 0) read_end_ = ends[0], write_end_ = ends[1];
+  }
+  ~Output_Reader() {
+    stop_ = true;
+    if (thread_.joinable()) thread_.join();
+    if (read_end_ >= 0) close(read_end_);
+    if (write_end_ >= 0) close(write_end_);
+  }
+  Output_Reader(const Output_Reader&) = delete;
+  Output_Reader& operator=(const Output_Reader&) = delete;
+
+  int Write_End() const { return write_end_; }
+  // Once the player has been started with the write end: the test's own
+  // copy goes, and the reader copies into `file`.
+  void Start(const std::string& file) {
+    close(write_end_);
+    write_end_ = -1;
+    thread_ = std::thread([this, file] {
+      std::ofstream out(file, std::ios::binary | std::ios::trunc);
+      char buffer[4096];
+      while (!stop_) {
+        pollfd p{read_end_, POLLIN, 0};
+        if (poll(&p, 1, 50) <= 0) continue;
+        const ssize_t n = read(read_end_, buffer, sizeof buffer);
+        if (n <= 0) {
+          ended_ = true;
+          return;
+        }
+        out.write(buffer, n);
+        out.flush();
+      }
+    });
+  }
+  // True once the pipe has ended; waits for it until `deadline`.
+  bool Ended_By(Clock::time_point deadline) const {
+    while (!ended_ && Clock::now() < deadline) std::this_thread::sleep_for(milliseconds(20));
+    return ended_;
+  }
+
+private:
+  int read_end_ = -1, write_end_ = -1;
+  std::thread thread_;
+  std::atomic<bool> stop_{false}, ended_{false};
+};
+
 // What the desktop's opener does with what it is handed.
 enum class Opener {
   Returns_At_Once,
   Runs_30_Seconds,
   Cannot_Start,
+  Not_Installed,
   Runs_Past_The_End,
   Runs_Across_A_Restart
 };
@@ -87,9 +150,13 @@ const Opener_Case Openers[] = {
     {Opener::Returns_At_Once, "the opener returns at once"},
     {Opener::Runs_30_Seconds, "the opener runs 30 s"},
     {Opener::Cannot_Start, "the opener cannot be started"},
+    {Opener::Not_Installed, "no opener on the search path"},
     {Opener::Runs_Past_The_End, "the opener still runs when the player ends"},
     {Opener::Runs_Across_A_Restart, "the opener runs while the player restarts itself, and ends after"},
 };
+
+// No program runs for what the player hands over: the game reports it.
+bool Nothing_Runs(Opener opener) { return opener == Opener::Cannot_Start || opener == Opener::Not_Installed; }
 
 // One player: its own game folder, desktop and opener.
 struct Player_Run : Real_Player {
@@ -98,6 +165,7 @@ struct Player_Run : Real_Player {
   bool handed_over = false;   // the game went past the hand-over
   int ticks_handed = 0;       // the frame counter's marks when it did
   Machine_Delay since_handed; // the player's time from then on
+  Output_Reader output;       // the player's standard output and error
 
   // An opener that runs on is killed and reaped as well; only it: a pid
   // of 0 or less would name other processes.
@@ -115,11 +183,6 @@ struct Player_Run : Real_Player {
     return count;
   }
   bool Opener_Runs() const { return opener > 0 && kill(opener, 0) == 0 && !Is_Zombie(opener); }
-  static bool Is_Zombie(pid_t pid) {
-    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
-    std::string line;
-    return std::getline(stat, line) && line.find(") Z ") != std::string::npos;
-  }
   // Whether the game goes on from now: sixty frames within the limit of
   // the player's own time.
   bool Goes_On() {
@@ -127,6 +190,11 @@ struct Player_Run : Real_Player {
     since.Begin(pid);
     const int from = Ticks();
     return Holds_Within_Own_Time(since, Frames_Limit, [&] { return Ticks() >= from + Frames_To_Go_On / 10; });
+  }
+  static bool Is_Zombie(pid_t pid) {
+    std::ifstream stat("/proc/" + std::to_string(pid) + "/stat");
+    std::string line;
+    return std::getline(stat, line) && line.find(") Z ") != std::string::npos;
   }
 };
 
@@ -174,6 +242,7 @@ struct Handed_Over : Game_Folder_Test {
     case Opener::Runs_30_Seconds:
     case Opener::Runs_Past_The_End: script << "#!/bin/sh\n" << note << "exec sleep 30\n"; break;
     case Opener::Cannot_Start: script << "#!/nowhere/sh\n" << note; break; // its interpreter is missing
+    case Opener::Not_Installed: break;
     case Opener::Runs_Across_A_Restart:
       script << "#!/bin/sh\n"
              << note << "while [ -e '" << run.folder << "opener_holds' ]; do sleep 0.05; done\n";
@@ -181,7 +250,10 @@ struct Handed_Over : Game_Folder_Test {
       break;
     }
     script.close();
-    std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
+    if (opener == Opener::Not_Installed)
+      std::filesystem::remove(run.folder + "bin/xdg-open"); // the search path holds nothing
+    else
+      std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
   }
 
   // A parallel common event that leaves a mark named `marks` every ten frames.
@@ -207,15 +279,21 @@ struct Handed_Over : Game_Folder_Test {
 
   // The Game executable in the run's folder on `display`, in a process
   // group of its own as a terminal's job is, with the search path naming
-  // the game's folder by an empty and a relative entry.
-  static Player_Start Start_In(const Player_Run& run, const std::string& display) {
+  // the game's folder by an empty and a relative entry; its standard
+  // output and error go to the run's reader, which copies them to
+  // stderr.txt there.
+  static bool Start_Player(Player_Run& run, const std::string& display) {
+    if (run.output.Write_End() < 0) return false;
     Player_Start how;
     how.folder = run.folder;
     how.display = display;
     how.search_path = ":" + run.folder + "bin:.";
     how.own_process_group = true;
+    how.output = run.output.Write_End();
     if (run.program == Program::Saved_Log) how.arguments = {"Use_Debug_Window"};
-    return how;
+    if (!run.Start(how)) return false;
+    run.output.Start(run.folder + "stderr.txt");
+    return true;
   }
 
   // The opener's pid once it has noted it; -1 when it has not by `deadline`.
@@ -240,7 +318,7 @@ struct Handed_Over : Game_Folder_Test {
       }
       run.desk->Tap(panel, XK_s); // the panel's save button, from the keyboard
     }
-    if (opener.opener != Opener::Cannot_Start) {
+    if (!Nothing_Runs(opener.opener)) {
       run.opener = Opener_Of(run, deadline);
       if (run.opener <= 0) {
         ADD_FAILURE() << run.name << ": the opener did not run\n" << run.File("stderr.txt");
@@ -252,24 +330,28 @@ struct Handed_Over : Game_Folder_Test {
       EXPECT_EQ(run.File("opener.path"), run.folder + "bin\n")
           << run.name << ": the programs the opener starts are looked for in the game's folder";
     }
-    // The command after the hand-over runs at once: the script's next one,
-    // or the debug window's report that the log was saved.
+    // What comes after the hand-over comes at once: the script's next
+    // command, or a report (the debug window's that the log was saved, the
+    // game's that nothing opens what it hands over).
+    const bool reports = run.program == Program::Saved_Log || Nothing_Runs(opener.opener);
     const std::string past =
         run.folder + (run.program == Program::Saved_Log ? "Game_ErrorLog.txt" : "Handed");
+    const std::string next = reports ? run.folder + "Game_ErrorLog.txt" : past;
     Machine_Delay since;
     since.Begin(run.pid);
-    if (!Holds_Within_Own_Time(since, Frames_Limit, [&] { return std::filesystem::exists(past); })) {
-      ADD_FAILURE() << run.name << ": the game did not go past the hand-over ("
+    if (!Holds_Within_Own_Time(since, Frames_Limit, [&] { return std::filesystem::exists(next); })) {
+      ADD_FAILURE() << run.name << ": the game did not go past the hand-over (no "
+                    << std::filesystem::path(next).filename().string() << "; "
                     << (run.Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
       return false;
     }
-    if (run.program == Program::Saved_Log) {
-      // The report waits for the player: the person presses the decision
-      // key until it goes and the game goes on (a key already held when the
-      // report comes up is not taken as its answer).
+    if (reports) {
+      // A report waits for the player: the person presses the decision key
+      // until it goes (and the one after it) and the game goes on (a key
+      // already held when the report comes up is not taken as its answer).
       const int ticks = run.Ticks();
       Holds_Within_Own_Time(since, Frames_Limit, [&] {
-        if (run.Ticks() != ticks) return true;
+        if (run.Ticks() != ticks && std::filesystem::exists(past)) return true;
         run.desk->Tap(run.window, XK_Return);
         return false;
       });
@@ -291,7 +373,7 @@ struct Handed_Over : Game_Folder_Test {
       if (HasFatalFailure()) return;
       run->desk = std::make_unique<X_Desktop>(servers[i]->Display());
       ASSERT_TRUE(run->desk->Open()) << run->name;
-      ASSERT_TRUE(run->Start(Start_In(*run, servers[i]->Display()))) << run->name;
+      ASSERT_TRUE(Start_Player(*run, servers[i]->Display())) << run->name;
       runs.push_back(std::move(run));
     }
     const Clock::time_point start_limit = Clock::now() + seconds(60);
@@ -326,7 +408,8 @@ struct Handed_Over : Game_Folder_Test {
       }
     }
     // No frame took too long, and nothing but the caller's own report came
-    // (the debug window's, that the log was saved).
+    // (the debug window's, that the log was saved), and where nothing runs
+    // the report that names what was not opened.
     for (auto& run : runs) {
       if (!run->handed_over) continue;
       const std::string log = run->File("Game_ErrorLog.txt");
@@ -334,7 +417,15 @@ struct Handed_Over : Game_Folder_Test {
       for (size_t at = log.find("--------------------"); at != std::string::npos;
            at = log.find("--------------------", at + 1))
         ++reports;
-      EXPECT_EQ(reports, run->program == Program::Saved_Log ? 1u : 0u) << run->name << ":\n" << log;
+      const size_t expected =
+          (run->program == Program::Saved_Log ? 1u : 0u) + (Nothing_Runs(opener.opener) ? 1u : 0u);
+      EXPECT_EQ(reports, expected) << run->name << ":\n" << log;
+      if (Nothing_Runs(opener.opener)) {
+        EXPECT_NE(log.find("xdg-open"), std::string::npos) << run->name << ":\n" << log;
+        EXPECT_NE(log.find(run->program == Program::Saved_Log ? "DebugLog.txt" : Page), std::string::npos)
+            << run->name << ": the report does not name what was not opened\n"
+            << log;
+      }
     }
     // An opener that ended has been collected: no ended process of the
     // player stays; one that cannot be started left none either.
@@ -345,7 +436,7 @@ struct Handed_Over : Game_Folder_Test {
           std::this_thread::sleep_for(milliseconds(20));
       }
       EXPECT_TRUE(Zombies_Of(run->pid).empty()) << run->name << ": the opener's end was not collected";
-      if (opener.opener == Opener::Cannot_Start)
+      if (Nothing_Runs(opener.opener))
         EXPECT_TRUE(Child_Processes_Of(run->pid).empty()) << run->name << ": the player started a process";
       EXPECT_FALSE(std::filesystem::exists(run->folder + "game_program.ran"))
           << run->name << ": the program in the game's folder ran";
@@ -408,6 +499,11 @@ struct Handed_Over : Game_Folder_Test {
       while (!run->desk->Windows_Of(run->player).empty() && Clock::now() < limit)
         std::this_thread::sleep_for(milliseconds(50));
       EXPECT_TRUE(run->desk->Windows_Of(run->player).empty()) << run->name << ": the player's windows stay";
+      // The reader of the player's output is done with the player, not with
+      // an opener that runs on.
+      EXPECT_TRUE(run->output.Ended_By(Clock::now() + seconds(5)))
+          << run->name << ": the player's output did not end with it ("
+          << (run->Opener_Runs() ? "the opener still runs" : "the opener ended") << ")";
       if (opener.opener == Opener::Runs_30_Seconds || opener.opener == Opener::Runs_Past_The_End)
         EXPECT_TRUE(run->Opener_Runs()) << run->name << ": the opener was ended with the player";
     }
@@ -432,6 +528,60 @@ TEST_F(Handed_Over, TheGameGoesOnWhileAProgramItHandsSomethingToRunsAndEndsWitho
     if (HasFatalFailure()) break;
   }
   prctl(PR_SET_CHILD_SUBREAPER, 0);
+}
+// A game of the code page downloads an address whose query holds a name
+// beyond ASCII with its query in hex, then opens the same address as a page
+// with its query in hex: the desktop's opener (a program of our own on the
+// player's search path, which notes what it is handed) gets the address
+// with the hexadecimal of the very bytes the download sent, those of the
+// code page, not of the UTF-8 the script holds.
+TEST_F(Handed_Over, APageWithItsQueryInHexCarriesTheBytesTheDownloadSends) {
+  X_Server desktop;
+  if (!desktop.Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
+  Test_Server server({{"/rank", Reply("ok")}});
+  Player_Run run;
+  run.name = "a page with its query in hex";
+  run.folder = folder + "hex_query/";
+  std::filesystem::remove_all(run.folder);
+  const std::string address = server.Url("/rank?name=あ&score=1");
+  Common_Event_List list;
+  list.Resize(1);
+  list[0].start = 0x23;                                                        // parallel, always
+  list[0].commands = {Make_Event_Command(260, {1, 3000001, 4}, {address, ""}), // into a string variable
+                      Make_Event_Command(260, {0, -4, 4}, {address, ""}),
+                      Make_Event_Command(1000, {1}, {"Handed"}), Make_Event_Command(180, {216000}),
+                      Make_Event_Command(Event_Command_End_Code)};
+  Game_Dat_Fixture game = Default_Game_Dat();
+  game.header.utf8 = false;
+  ASSERT_TRUE(Write_Small_Game(run.folder, list, game, Plain_System_Database()));
+  std::filesystem::create_directories(run.folder + "bin");
+  {
+    std::ofstream script(run.folder + "bin/xdg-open");
+    script << "#!/bin/sh\nprintf '%s\\n' \"$1\" > '" << run.folder << "opener.handed'\necho $$ > '"
+           << run.folder << "opener.pid'\n";
+  }
+  std::filesystem::permissions(run.folder + "bin/xdg-open", std::filesystem::perms::owner_all);
+  run.desk = std::make_unique<X_Desktop>(desktop.Display());
+  ASSERT_TRUE(run.desk->Open());
+  ASSERT_TRUE(Start_Player(run, desktop.Display()));
+  const Clock::time_point deadline = Clock::now() + seconds(60);
+  ASSERT_TRUE(run.Click_Until_Running("Handed", deadline)) << "the script did not run\n"
+                                                           << run.File("stderr.txt");
+  run.opener = Opener_Of(run, deadline);
+  ASSERT_GT(run.opener, 0) << "the opener did not run\n" << run.File("stderr.txt");
+  std::vector<Seen_Request> seen;
+  while ((seen = server.Seen()).empty() && Clock::now() < deadline)
+    std::this_thread::sleep_for(milliseconds(20));
+  ASSERT_EQ(seen.size(), 1u) << "the download did not reach the server";
+  // "name=あ&score=1" in Shift-JIS: the download's query and the page's.
+  const std::string query = "?6E616D653D82A02673636F72653D31";
+  EXPECT_EQ(seen[0].path, "/rank" + query);
+  EXPECT_EQ(run.File("opener.handed"), server.Url("/rank") + query + "\n");
+  run.Note_Request();
+  kill(run.pid, SIGTERM);
+  ASSERT_TRUE(run.Wait_For_End(End_Limit)) << "the player still runs";
+  EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.File("stderr.txt");
+  EXPECT_EQ(run.File("Game_ErrorLog.txt"), "") << "nothing reported";
 }
 #else
 TEST(Handed_Over, TheGameGoesOnWhileAProgramItHandsSomethingToRunsAndEndsWithoutIt) {

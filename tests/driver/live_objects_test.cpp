@@ -136,6 +136,7 @@ void Dirty_Every_Live_Object() {
   Game_Loaded_Flag = 1;
   Interpreters_Kept_Through_Load.resize(1);
   The_System_Value_State.clock_offset_seconds = 60;
+  Desktop_Opener_Failure_Reported = true;
   Crt_Srand(4321);
 }
 

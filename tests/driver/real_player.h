@@ -104,6 +104,10 @@ struct Player_Start {
   std::vector<std::string> arguments; // after the program's name
   std::string search_path;            // PATH; empty: the game folder's bin/ before the test's own
   bool own_process_group = false;     // a group of its own, as a terminal's job has
+  // Where its standard output and error go: a pipe's write end (as `play |
+  // tee log` has it), or when not given, stdout.txt and stderr.txt in the
+  // game folder.
+  int output = -1;
   // The sanitizers' leak check as the player ends; off, the time to its
   // exit is the player's own.
   bool leak_check = false;
@@ -113,8 +117,8 @@ struct Player_Start {
 
 // The Game executable, started as a terminal starts it: every signal at
 // its default and none blocked, in the game folder, its standard output
-// and error into stdout.txt and stderr.txt there, on `display` with the
-// window library's X driver and no sound device. The process, or -1.
+// and error where `how` says, on `display` with the window library's X
+// driver and no sound device. The process, or -1.
 inline pid_t Start_Real_Player(const Player_Start& how) {
   // Everything the new process needs is made before the fork: between the
   // fork and the exec the test's other threads' locks are not to be taken.
@@ -153,8 +157,8 @@ inline pid_t Start_Real_Player(const Player_Start& how) {
   if (pid != 0) return pid;
   if (how.own_process_group) setpgid(0, 0);
   if (chdir(how.folder.c_str()) != 0) _exit(120);
-  const int out_fd = open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  const int err_fd = open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int out_fd = how.output >= 0 ? how.output : open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  const int err_fd = how.output >= 0 ? how.output : open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
   if (out_fd >= 0) dup2(out_fd, 1);
   if (err_fd >= 0) dup2(err_fd, 2);
   struct sigaction plain = {};

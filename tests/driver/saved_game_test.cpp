@@ -18,7 +18,9 @@
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
 #include "data/database.h"
+#include "data/file_layer.h"
 #include "data/game_settings.h"
+#include "data/save_file.h"
 #include "data/save_manager.h"
 #include "interpreter/compiled_state.h"
 #include "map/current_map.h"
@@ -61,6 +63,14 @@ Event_Command Play_By_Name(int kind, const std::string& name) {
 }
 // Sound command 140: stop the kind (row 65535).
 Event_Command Stop(int kind) { return Make_Event_Command(140, {(kind << 4) | (65535 << 8), 0, 0, 0}); }
+
+Event_Command Set_To(int32_t variable, int32_t value) {
+  return Make_Event_Command(121, {variable, value, 0, 0});
+}
+Event_Command Add_To(int32_t variable, int32_t value) {
+  return Make_Event_Command(121, {variable, value, 0, 1 << 8});
+}
+Event_Command Wait(int frames) { return Make_Event_Command(180, {frames}); }
 
 // Event 1 of the start map starts by itself once (while Done is 0) and runs `commands`.
 Map_Event_Data Start_Event(std::vector<Event_Command> commands) {
@@ -285,50 +295,197 @@ TEST_F(Saved_Game_Test, ADamagedCommonEventFileGoesToTheErrorLogOnlyWhenThePlaye
   Input_Script_Enable(false);
 }
 
-// A value written into a save while the disk is full waits for its retry.
-// The reset key is pressed before the next step's flush; by the reset the
-// disk has room again, and the reset writes the value before it empties the
-// save cache.
-TEST_F(Saved_Game_Test, AValueWaitingForItsWriteIsWrittenAtTheResetKey) {
+// A value written into save 1 while the disk is full waits for its retry
+// (the failure is reported once), and then the game resets, one row for
+// each way: the reset key, a return to the title by a command, a load (of
+// another save or of save 1 itself, in test play too), a replay load (which
+// returns to the title, twice as the replay ends) and the test-play reload
+// key, which keeps the save cache. The disk has room again by the reset, or
+// stays full through it and the next steps; the value is in save 1's file
+// once the disk has room, and reads back in the game, reported once.
+TEST_F(Saved_Game_Test, AValueWaitingForItsWriteOutlivesEveryReset) {
   constexpr int32_t Value = 2000005;
+  constexpr int32_t Slot_1_Exists = 2000006; // read from save 1 at each start
+  constexpr int32_t Stage = 2000007;         // 3 in both saves, 1 once the value may be written
+  constexpr int32_t Written = 44;
+  struct Row {
+    const char* name;
+    std::vector<Event_Command> reset; // the script's, after the value's write; empty: `key`
+    int key = 0;
+    bool test_play = false;
+    bool full_through = true; // the disk stays full through the reset
+  };
+  const Row rows[] = {
+      {.name = "the reset key, the disk with room again", .key = Key_F12, .full_through = false},
+      {.name = "the reset key while the write still fails", .key = Key_F12},
+      {.name = "the reset key in test play while the write still fails", .key = Key_F12, .test_play = true},
+      {.name = "a return to the title, the disk with room again",
+       .reset = {Make_Event_Command(174)},
+       .full_through = false},
+      {.name = "a return to the title while the write still fails", .reset = {Make_Event_Command(174)}},
+      {.name = "a load of another save while the write still fails",
+       .reset = {Make_Event_Command(220, {1, 2})}},
+      {.name = "a load of the save itself while the write still fails",
+       .reset = {Make_Event_Command(220, {1, 1})}},
+      {.name = "a load in test play while the write still fails",
+       .reset = {Make_Event_Command(220, {1, 2})},
+       .test_play = true},
+      {.name = "a replay load of another save while the write still fails",
+       .reset = {Make_Event_Command(220, {2, 2})}},
+      {.name = "a replay load of the save itself while the write still fails",
+       .reset = {Make_Event_Command(220, {2, 1})}},
+      {.name = "the test-play reload key while the write still fails", .key = Key_F11, .test_play = true},
+  };
+  Input_Script_Enable(true);
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start_Next_Case();
+    std::filesystem::remove_all(folder + "Save");
+    // At every start the event reads whether save 1 is there; on the first
+    // it makes saves 1 and 2, then writes the value into save 1 and resets.
+    std::vector<Event_Command> script = {Make_Event_Command(221, {Slot_1_Exists, 1, 9000024}),
+                                         Make_Event_Command(111, {1, Slot_1_Exists, 0, 2 | 16}),
+                                         Make_Event_Command(401, {1})};
+    std::vector<Event_Command> first = {Set_To(Stage, 3),
+                                        Set_To(Value, 11),
+                                        Make_Event_Command(220, {0, 1}),
+                                        Make_Event_Command(220, {0, 2}),
+                                        Set_To(Stage, 1),
+                                        Wait(10),
+                                        Make_Event_Command(222, {Written, 1, Value}),
+                                        Wait(20)};
+    first.insert(first.end(), row.reset.begin(), row.reset.end());
+    first.push_back(Wait(600));
+    for (Event_Command& c : first) c.indent = 1, script.push_back(c);
+    script.push_back(Make_Event_Command(499));
+    Game_Dat_Fixture game = Default_Game_Dat();
+    game.bytes[size_t(Byte_Key_F12)] = 1;
+    Write_Game(Map_Of({Start_Event(script)}), game);
+    if (HasFatalFailure()) return;
+    std::optional<File_Size_Limit> full_disk;
+    int failed_at = 0, reset_at = 0, released_at = 0;
+    int32_t held_while_full = -1, read_back = -1, in_file = -1;
+    const std::vector<std::string> args =
+        row.test_play ? std::vector<std::string>{"Test_Of_Main"} : std::vector<std::string>{};
+    Play(
+        [&](int pass) {
+          Window_Test_Set_Active(true); // the keys are read while the window is active
+          const int32_t stage = The_Variable_Store.Get_Number(Stage);
+          if (!failed_at && !full_disk && stage == 1) full_disk.emplace(16); // the value's write fails
+          if (!failed_at && !The_Save_Manager.flush_failed.empty()) failed_at = pass;
+          if (row.key) Input_Script_Set_Key(row.key, failed_at && pass == failed_at);
+          // The step after the key has ended, or the command's: the reset comes next.
+          if (!row.full_through && failed_at && The_Runtime_State.scene_index == 0) full_disk.reset();
+          const bool reset = row.key == Key_F11
+                                 ? failed_at && pass == failed_at + 2
+                                 : failed_at && stage != 1 && The_Runtime_State.scene_index == 1;
+          if (!reset_at && reset) reset_at = pass;
+          if (!reset_at || pass < reset_at + 5) return true;
+          if (!released_at) {
+            // The steps since the reset have tried the write again, in vain.
+            if (full_disk) held_while_full = Read_Save_Number(1, Value, "Save/SaveData");
+            full_disk.reset();
+            released_at = pass;
+            return true;
+          }
+          if (pass < released_at + 3) return true;
+          read_back = Read_Save_Number(1, Value, "Save/SaveData");
+          Save_Manager reader;
+          if (Load_Save_Slot(reader, 1, false, false, "Save/SaveData"))
+            in_file = reader.Entry(Save_Key(Save_Full_Path("Save/SaveData01.sav")))
+                          .variable_store.Get_Number(Value);
+          return false;
+        },
+        args);
+    full_disk.reset();
+    ASSERT_TRUE(failed_at) << "the write failed";
+    ASSERT_TRUE(reset_at) << "the game was reset";
+    if (row.full_through) EXPECT_EQ(held_while_full, Written) << "the save's value while the disk is full";
+    EXPECT_EQ(in_file, Written) << "the save's file";
+    EXPECT_EQ(read_back, Written) << "the save's value read in the game";
+    // The first failure is reported, the retries are not.
+    std::string reports;
+    int of_the_save = 0;
+    for (const std::string& report : Reports) {
+      reports += report + "\n--\n";
+      of_the_save += Count_Of(report, "SaveData01.sav") > 0;
+    }
+    EXPECT_EQ(of_the_save, 1) << reports;
+  }
+  Input_Script_Clear_Keys();
+  Input_Script_Enable(false);
+}
+
+namespace {
+
+// The end of the program while the reset writes the saves (the display
+// lost): it writes what waits, as Flush_Save_Slots_Before_Leaving does.
+bool End_Armed = false;
+std::vector<int32_t> At_The_End;
+void End_At_The_First_Save_Write(const std::string& path) {
+  if (!End_Armed || path.find("SaveData01.sav") == std::string::npos) return;
+  End_Armed = false;
+  Flush_Save_Slots_Before_Leaving();
+  for (int slot : {1, 2}) {
+    Save_Manager reader;
+    const std::string name = Save_File_Name(slot, "Save/SaveData");
+    At_The_End.push_back(Load_Save_Slot(reader, slot, false, false, "Save/SaveData")
+                             ? reader.Entry(Save_Key(Save_Full_Path(name))).variable_store.Get_Number(2000005)
+                             : -1);
+  }
+}
+
+} // namespace
+
+// Values written into saves 1 and 2 while the disk is full wait for their
+// retry; the reset key is pressed, the disk has room again, and the program
+// ends as the reset writes save 1: the end finds both values still waiting
+// and writes them.
+TEST_F(Saved_Game_Test, TheEndDuringTheResetsWritesFindsEveryValueStillWaiting) {
+  constexpr int32_t Value = 2000005;
+  constexpr int32_t Stage = 2000007; // 1 once the values may be written
   Game_Dat_Fixture game = Default_Game_Dat();
   game.bytes[size_t(Byte_Key_F12)] = 1;
-  // After the reset the event begins again: it saves after its first wait.
-  Write_Game(Map_Of({Start_Event({Make_Event_Command(180, {5}), Make_Event_Command(121, {Value, 11, 0, 0}),
-                                  Make_Event_Command(220, {0, 1}), Make_Event_Command(180, {10}),
-                                  Make_Event_Command(222, {44, 1, Value}), Make_Event_Command(180, {600})})}),
-             game);
+  std::vector<Event_Command> script = {Make_Event_Command(221, {2000006, 1, 9000024}),
+                                       Make_Event_Command(111, {1, 2000006, 0, 2 | 16}),
+                                       Make_Event_Command(401, {1})};
+  for (Event_Command c : {Set_To(Value, 11), Make_Event_Command(220, {0, 1}), Make_Event_Command(220, {0, 2}),
+                          Set_To(Stage, 1), Wait(10), Make_Event_Command(222, {44, 1, Value}),
+                          Make_Event_Command(222, {55, 2, Value}), Wait(600)})
+    c.indent = 1, script.push_back(c);
+  script.push_back(Make_Event_Command(499));
+  Write_Game(Map_Of({Start_Event(script)}), game);
   if (HasFatalFailure()) return;
   std::optional<File_Size_Limit> full_disk;
-  bool pressed = false, reset = false;
-  int32_t after_reset = -1;
+  bool pressed = false;
+  int reset_at = 0;
+  At_The_End.clear();
   Input_Script_Enable(true);
-  Play([&](int) {
-    if (!std::filesystem::exists(folder + save_file)) return true;
-    if (!pressed && !full_disk) {
-      full_disk.emplace(16); // the value's write fails
+  File_Layer_Reach_Hook = &End_At_The_First_Save_Write;
+  Play([&](int pass) {
+    Window_Test_Set_Active(true);
+    if (!pressed && !full_disk && The_Variable_Store.Get_Number(Stage) == 1) full_disk.emplace(16);
+    if (!pressed && The_Save_Manager.flush_failed.size() == 2) {
+      Input_Script_Set_Key(Key_F12, true);
+      pressed = true;
       return true;
     }
-    if (!pressed) {
-      if (!The_Save_Manager.flush_failed.empty()) Input_Script_Set_Key(Key_F12, true), pressed = true;
-      return true;
-    }
-    if (!reset) {
-      if (The_Runtime_State.scene_index != 0) return true;
+    Input_Script_Set_Key(Key_F12, false);
+    if (pressed && !reset_at && The_Runtime_State.scene_index == 0) {
       // The step after the key has ended; the reset comes next.
       full_disk.reset();
-      Input_Script_Set_Key(Key_F12, false);
-      reset = true;
-      return true;
+      End_Armed = true;
+      reset_at = pass;
     }
-    after_reset = Read_Save_Number(1, Value, "Save/SaveData");
-    return false;
+    return !reset_at || pass < reset_at + 3;
   });
+  File_Layer_Reach_Hook = nullptr;
+  End_Armed = false;
   full_disk.reset();
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);
-  ASSERT_TRUE(reset) << "the reset key was taken";
-  EXPECT_EQ(after_reset, 44) << "the save's value after the reset";
+  ASSERT_TRUE(reset_at) << "the reset key was taken";
+  EXPECT_EQ(At_The_End, (std::vector<int32_t>{44, 55})) << "saves 1 and 2 when the program ends";
 }
 
 namespace {
@@ -475,14 +632,10 @@ constexpr int32_t Armed = 2000007;          // the script waits for the row's ke
 constexpr int32_t Sunrises = 2000008;       // "Sunrise" starts while 0 and adds 1
 constexpr int Extra_Index = 2;
 const std::string Extra_File = "extra.common";
+// The same file named in other letter cases and through a link in the game
+// folder: each calls its first event.
+const std::string Extra_File_Upper = "EXTRA.common", Extra_Link = "Alias.common";
 
-Event_Command Set_To(int32_t variable, int32_t value) {
-  return Make_Event_Command(121, {variable, value, 0, 0});
-}
-Event_Command Add_To(int32_t variable, int32_t value) {
-  return Make_Event_Command(121, {variable, value, 0, 1 << 8});
-}
-Event_Command Wait(int frames) { return Make_Event_Command(180, {frames}); }
 // Code 300: a call by name, or by a ".common" file, which it inserts the first time.
 Event_Command Call_By_Name(const std::string& name) { return Make_Event_Command(300, {0, 0}, {name}); }
 
@@ -498,16 +651,22 @@ Common_Event Common_Event_Of(const char* name, Event_Command command, uint8_t st
 
 // Every way a script reaches the inserted events: "Extra" by number and by
 // name, "Greet" by name, the file (inserted the first time, else its first
-// event called), then both names again.
+// event called), the file in other letter cases and through a link (its
+// first event called), then both names again.
 std::vector<Event_Command> Probes() {
   return {Make_Event_Command(210, {500000 + Extra_Index, 0}),
           Call_By_Name("Extra"),
           Call_By_Name("Greet"),
           Call_By_Name(Extra_File),
+          Call_By_Name(Extra_File_Upper),
+          Call_By_Name(Extra_Link),
           Call_By_Name("Greet"),
           Call_By_Name("Extra"),
           Add_To(Probe_Runs, 1)};
 }
+// The runs of "Extra" the probes make before the file is inserted (it is
+// missing by number and by name) and over the inserted events.
+constexpr int32_t Fresh_Runs = 4, Kept_Runs = 6;
 
 // Event 1, at every start of the game: whether an earlier pass saved, the
 // probes, the save of slot 1, then `first` on the game's first pass only.
@@ -547,7 +706,7 @@ Map_Event_Data Probe_Event(std::vector<Event_Command> after) {
 std::string Common_Event_Disagreement() {
   const int count = Common_Events.Count();
   for (const auto& [file, first] : Inserted_Common_Files)
-    if (first < 0 || first >= count || (file == Extra_File && Common_Events[first].name != "Extra"))
+    if (first < 0 || first >= count || Common_Events[first].name != "Extra")
       return file + " recorded at " + std::to_string(first) + " of " + std::to_string(count) + " events";
   for (const auto& [name, index] : Common_Event_Name_Index)
     if (index < 0 || index >= count || Common_Events[index].name != name)
@@ -590,7 +749,8 @@ struct Commons_Seen {
   int32_t extra_runs = -1, greetings = -1, sunrises = -1;
   int count = 0;
   Name_Index record, names;
-  bool compiled = false; // "Extra" adds through its compiled form, on the live variable
+  std::string extra_file; // the file "extra.common" names, as the record names it
+  bool compiled = false;  // "Extra" adds through its compiled form, on the live variable
   bool drizzle_runner = false;
 };
 
@@ -601,6 +761,7 @@ Commons_Seen Commons_Now() {
   seen.sunrises = The_Variable_Store.Get_Number(Sunrises);
   seen.count = Common_Events.Count();
   seen.record = Inserted_Common_Files;
+  seen.extra_file = File_Read_Identity(Extra_File);
   seen.names = Common_Event_Name_Index;
   if (seen.count > Extra_Index) {
     const Event_Command& add = Common_Events[Extra_Index].commands[0];
@@ -619,15 +780,14 @@ Commons_Seen Commons_Now() {
 // from their insertion as those of CommonEvent.dat do: the parallel one runs,
 // the automatic one starts once the main interpreter is free. A load outside
 // test play keeps them: they run by number and by name, the file is not
-// inserted twice, the name it took over stays its own, and their commands run
-// compiled. Every other reading (the start, the reset key, a return to the
-// title, a replay load, the test-play reload key, a load in test play, a new
-// start) forgets the events, the record of the file and their names together,
-// and the file is inserted anew; a reading broken in the file's events forgets
-// them too. A CommonEvent.dat the test-play reading cannot open leaves the
-// events with their record, as a load outside test play does. At every frame
-// the list, the record, the name index, the runners and the automatic starts
-// agree.
+// inserted twice (nor when a script names it in other letter cases or
+// through a link: its parallel event runs once a frame), the name it took
+// over stays its own, and their commands run compiled. Every other reading (the start, the reset key, a
+// return to the title, a replay load, the test-play reload key, a load in test play, a new start) forgets the
+// events, the record of the file and their names together, and the file is inserted anew; a reading broken in
+// the file's events forgets them too. A CommonEvent.dat the test-play reading cannot open leaves the events
+// with their record, as a load outside test play does. At every frame the list, the record, the name index,
+// the runners and the automatic starts agree.
 TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadingOfTheFile) {
   struct Row {
     const char* name;
@@ -646,66 +806,66 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
   // is the file's until the insertion, whose "Extra" runs: 2 runs, 1,001
   // greetings. Over the inserted events: 4 runs, 2,000 greetings.
   const Row rows[] = {
-      {.name = "the start alone", .extra_runs = 2, .greetings = 1001},
+      {.name = "the start alone", .extra_runs = Fresh_Runs, .greetings = 1001},
       {.name = "the reload step after a load outside test play",
        .first = load_slot_1,
-       .extra_runs = 2 + 4,
+       .extra_runs = Fresh_Runs + Kept_Runs,
        .greetings = 1001 + 2000},
       {.name = "a load, outside test play, of a save made before the insertion",
        .before = {Make_Event_Command(220, {0, 2})},
        .first = {Wait(5), Make_Event_Command(220, {1, 2})},
-       .extra_runs = 4,
+       .extra_runs = Kept_Runs,
        .greetings = 2000},
       {.name = "the reset key after a load",
        .first = load_slot_1,
        .after = {Set_To(Armed, 1), Wait(600)},
        .key = Key_F12,
-       .extra_runs = 2,
+       .extra_runs = Fresh_Runs,
        .greetings = 1001},
       {.name = "a return to the title by a command after a load",
        .first = load_slot_1,
        .after = {Wait(5), Make_Event_Command(174)},
-       .extra_runs = 2,
+       .extra_runs = Fresh_Runs,
        .greetings = 1001},
       {.name = "a replay load after a load",
        .first = load_slot_1,
        .after = {Wait(5), Make_Event_Command(220, {2, 1})},
-       .extra_runs = 2,
+       .extra_runs = Fresh_Runs,
        .greetings = 1001},
       {.name = "a new start whose script loads the save",
        .next_start = {Make_Event_Command(220, {1, 1})},
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key",
        .test_play = true,
        .first = reload_key,
        .key = Key_F11,
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key over a CommonEvent.dat broken after its events",
        .test_play = true,
        .first = reload_key,
        .key = Key_F11,
        .dat = Dat_Broken,
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "the test-play reload key with CommonEvent.dat gone",
        .test_play = true,
        .first = reload_key,
        .key = Key_F11,
        .dat = Dat_Gone,
-       .extra_runs = 2 + 4,
+       .extra_runs = Fresh_Runs + Kept_Runs,
        .greetings = 1001 + 2000},
       {.name = "a load in test play",
        .test_play = true,
        .first = load_slot_1,
-       .extra_runs = 2 + 2,
+       .extra_runs = Fresh_Runs + Fresh_Runs,
        .greetings = 1001 + 1001},
       {.name = "a load in test play with CommonEvent.dat gone",
        .test_play = true,
        .first = {Set_To(Armed, 1), Wait(5), Make_Event_Command(220, {1, 1})},
        .dat = Dat_Gone,
-       .extra_runs = 2 + 4,
+       .extra_runs = Fresh_Runs + Kept_Runs,
        .greetings = 1001 + 2000},
   };
   constexpr int Passes = 150;
@@ -726,7 +886,10 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
       game.bytes[Byte_Key_F12] = 1;
       Write_Game(Map_Of({Start_Event(std::move(start_script)), Probe_Event(row.after)}), game);
       const uint8_t parallel = 0x03, automatic_while_equal = 0x21;
-      return !HasFatalFailure() && Write_Common_Event_Dat(dat_file, dat_list()) &&
+      std::error_code linked;
+      std::filesystem::remove(folder + Extra_Link, linked);
+      std::filesystem::create_symlink(Extra_File, folder + Extra_Link, linked);
+      return !HasFatalFailure() && !linked && Write_Common_Event_Dat(dat_file, dat_list()) &&
              Write_Common_Event_File(
                  folder + Extra_File,
                  {Common_Event_Of("Extra", Add_To(Extra_Runs, 1)),
@@ -779,10 +942,12 @@ TEST_F(Saved_Game_Test, InsertedCommonEventsStayThroughALoadAndGoWithEveryReadin
     // However the events came back, the file is in the list once, as at its
     // first insertion, and its names lead to its events.
     EXPECT_EQ(seen.count, 6);
-    EXPECT_EQ(seen.record, (Name_Index{{Extra_File, Extra_Index}}));
+    EXPECT_NE(seen.extra_file, "");
+    EXPECT_EQ(seen.record, (Name_Index{{seen.extra_file, Extra_Index}}));
     EXPECT_EQ(seen.names, (Name_Index{{"Drizzle", 4}, {"Extra", 2}, {"Greet", 3}, {"Sunrise", 5}}));
     EXPECT_TRUE(seen.compiled);
-    EXPECT_TRUE(seen.drizzle_runner && drizzle_end > drizzle_near_end);
+    EXPECT_TRUE(seen.drizzle_runner);
+    EXPECT_EQ(drizzle_end - drizzle_near_end, 10) << "once in each of the last ten frames";
   }
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);

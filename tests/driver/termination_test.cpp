@@ -525,7 +525,7 @@ TEST_F(Termination_Test, ARequestDuringARestartEndsThePlayerThereWithItsWritesFi
     Process_Launcher launcher;
     launcher.replace = [&restarts](const std::string& program, const std::vector<std::string>&) {
       restarts.push_back(program);
-      return false;
+      return true; // the new player is in this one's place
     };
     Process_Set_Launcher(launcher);
     Set_Error_Report_Listener([](const std::string& line1, const std::string& line2, const std::string&) {

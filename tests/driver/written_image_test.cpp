@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "data/graphic_cache.h"
 #include "map/panorama_fog.h"
 #include "pictures/picture_list.h"
 #include "platform/window.h"
@@ -243,5 +244,243 @@ TEST_F(Game_Folder_Test, TheMapTakesTheSizeOfAnImageAScriptWroteOverItsFile) {
       EXPECT_EQ(layer_width, 2 * c.width) << c.name;
       EXPECT_EQ(layer_height, 2 * c.height) << c.name;
     }
+  }
+}
+
+namespace {
+
+constexpr int32_t Text_Size = 9000008; // the size text starts in
+constexpr int32_t Finished = 2000006;  // the script ran to its end
+constexpr int32_t Note_Text = 3000001; // what the 122 writes put in their file
+
+// What a string picture measures and where it answers the mouse.
+struct Text_Extent {
+  int32_t width = 0, height = 0;
+  double drawn_width = 0, drawn_height = 0;
+  bool operator==(const Text_Extent&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Text_Extent& e) {
+  return out << e.width << " x " << e.height << ", drawn " << e.drawn_width << " x " << e.drawn_height;
+}
+Text_Extent Text_Extent_Of(int32_t id) {
+  const Picture* p = The_Picture_List.Find(id);
+  if (!p) return {};
+  return {p->width, p->height, p->drawn_right - p->drawn_left, p->drawn_bottom - p->drawn_top};
+}
+
+// A picture's size and the rectangle of its image it shows (none: the
+// whole image).
+struct Picture_Cut {
+  int32_t width = 0, height = 0;
+  bool cut = false;
+  int32_t cut_x = 0, cut_y = 0, cut_width = 0, cut_height = 0;
+  bool operator==(const Picture_Cut&) const = default;
+};
+std::ostream& operator<<(std::ostream& out, const Picture_Cut& k) {
+  out << k.width << " x " << k.height;
+  if (!k.cut) return out << ", whole";
+  return out << " from (" << k.cut_x << ", " << k.cut_y << ") " << k.cut_width << " x " << k.cut_height;
+}
+Picture_Cut Cut_Of(const Picture& p) {
+  if (!p.cut) return {p.width, p.height};
+  return {p.width, p.height, true, p.cut_x, p.cut_y, p.cut_width, p.cut_height};
+}
+
+} // namespace
+
+// Three string pictures are shown at text size 30: one shows Picture/a.png
+// in its text, one no image, one Picture/c.png. The script sets the text
+// size to 12 (the pictures keep their layouts until they are moved or shown
+// again) and writes a file: over c.png or a.png (a copy of a larger image,
+// or a 122 write of text that is no image), or over a file that no text
+// shows (an image, a text file). The picture whose image the write made
+// again is laid out again: it measures what the same text shown afresh
+// after the write measures. The others keep the layout they had before the
+// write: a write of another image moves no picture. A write that makes no
+// image again counts no remake, so that nothing anywhere reads its images
+// again.
+TEST_F(Game_Folder_Test, AWriteLaysOutAgainOnlyTheStringPicturesThatShowTheImageItMadeAgain) {
+  const char* const texts[3] = {"A \\img[Picture/a.png] A", "Plain text", "C \\img[Picture/c.png] C"};
+  constexpr int32_t Shown_After =
+      60; // the id of a picture's text shown afresh after the write: its id + this
+  struct Case {
+    const char* name;
+    Event_Command write;
+    std::vector<int32_t> laid_out; // the pictures laid out again
+    uint32_t remakes;              // remakes the write counts
+    size_t reports;
+  };
+  const Case cases[] = {
+      {"a copy over the image another picture shows",
+       Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/c.png"}),
+       {3},
+       1,
+       0},
+      {"a 122 write over the image another picture shows",
+       Make_Event_Command(122, {Note_Text, 6 << 8, 0}, {"Data/Picture/c.png"}),
+       {3},
+       1,
+       2},
+      {"a copy over the picture's own image",
+       Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/a.png"}),
+       {1},
+       1,
+       0},
+      {"a copy over an image that no text shows",
+       Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/d.png"}),
+       {},
+       0,
+       0},
+      {"a 122 write of a text file",
+       Make_Event_Command(122, {Note_Text, 6 << 8, 0}, {"Data/notes.txt"}),
+       {},
+       0,
+       0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(Demo_Canvas(New_Width, New_Width, 0xFF00FF00).Save_Png(folder + "new.png"));
+    for (const char* file : {"a.png", "c.png", "d.png"})
+      ASSERT_TRUE(Demo_Canvas(Old_Width, Old_Width, 0xFFFF0000).Save_Png(folder + "Data/Picture/" + file));
+    std::vector<Event_Command> script = {Make_Event_Command(122, {Note_Text, 0, 0}, {"no image"}),
+                                         Make_Event_Command(121, {Text_Size, 30, 0, 0})};
+    for (int32_t id = 1; id <= 3; id++) script.push_back(Show_Text(id, 10, 60 * id, texts[id - 1]));
+    script.insert(script.end(),
+                  {Make_Event_Command(180, {3}), Make_Event_Command(121, {Text_Size, 12, 0, 0}), c.write,
+                   Make_Event_Command(121, {Written, 1, 0, 0}), Make_Event_Command(180, {3})});
+    for (int32_t id = 1; id <= 3; id++)
+      script.push_back(Show_Text(id + Shown_After, 310, 60 * id, texts[id - 1]));
+    script.push_back(Make_Event_Command(121, {Finished, 1, 0, 0}));
+    ASSERT_TRUE(Write_Small_Game(folder, {}, Default_Game_Dat(), Plain_System_Database()));
+    ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Start.mps", Map_Of({Start_Once_Event(Done, script)})));
+
+    // The extents at the last frame before the write and some frames after
+    // the script's end, and the remakes counted between the two.
+    static Text_Extent before[3], after[3], afresh[3];
+    static uint32_t remakes_before, remakes_after;
+    static int since;
+    remakes_before = remakes_after = 0;
+    since = 0;
+    Reports.clear();
+    Set_Error_Report_Listener(Record_Report);
+    Frame_Loop_Test_Hook = [] {
+      if (The_Variable_Store.Get_Number(Written) != 1) {
+        for (int32_t id = 1; id <= 3; id++) before[id - 1] = Text_Extent_Of(id);
+        remakes_before = The_Graphic_Cache.remakes;
+      }
+      if (The_Variable_Store.Get_Number(Finished) != 1 || ++since < 3) return;
+      for (int32_t id = 1; id <= 3; id++) {
+        after[id - 1] = Text_Extent_Of(id);
+        afresh[id - 1] = Text_Extent_Of(id + Shown_After);
+      }
+      remakes_after = The_Graphic_Cache.remakes;
+      Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), 0);
+    Frame_Loop_Test_Hook = nullptr;
+    Set_Error_Report_Listener(nullptr);
+
+    for (int32_t id = 1; id <= 3; id++) {
+      SCOPED_TRACE("picture " + std::to_string(id));
+      const size_t i = size_t(id - 1);
+      ASSERT_GT(before[i].width, 0) << "shown";
+      ASSERT_NE(before[i], afresh[i]) << "the layout a fresh show gives changed";
+      const bool laid_out = std::find(c.laid_out.begin(), c.laid_out.end(), id) != c.laid_out.end();
+      EXPECT_EQ(after[i], laid_out ? afresh[i] : before[i]);
+    }
+    EXPECT_EQ(remakes_after - remakes_before, c.remakes);
+    EXPECT_EQ(Reports.size(), c.reports);
+    for (const std::string& report : Reports)
+      EXPECT_NE(report.find("Picture/c.png"), std::string::npos) << report;
+  }
+}
+
+// Picture 1 shows a rectangle of Picture/p.png through a "<CUT/X...>" tag;
+// a script copies an image of another size over the file, and picture 2
+// then shows the same name afresh. Picture 1 is cut from the image it shows
+// now as picture 2 is, and draws what picture 2 draws: a cut that reaches
+// past a smaller image is kept inside it (not stretched, nor drawn from
+// outside it), and one that the first image cut short takes its whole
+// rectangle from a larger one. Shown with a whole image of another file at
+// once after the write, before the frame takes the write, picture 1 shows
+// that image whole, as picture 2 shows it afresh.
+TEST_F(Game_Folder_Test, ACutPictureIsCutFromTheImageWrittenOverItsFileAsAFreshShowCutsIt) {
+  struct Case {
+    const char* name;
+    const char* tag;
+    int size_before, size_after; // of the square image
+    const char* then = nullptr;  // the name picture 1 shows next, at once after the write
+  };
+  const Case cases[] = {
+      {"a cut inside both images", "<CUT/X2-10/Y3-12>", 40, 16},
+      {"a cut reaching past the smaller image", "<CUT/X10-30/Y4-34>", 40, 16},
+      {"a cut wholly past the smaller image", "<CUT/X20-30/Y22-36>", 40, 16},
+      {"a cut that the first image cut short", "<CUT/X10-30/Y4-34>", 16, 40},
+      {"a cut picture that shows a whole image at once after the write", "<CUT/X10-30/Y4-34>", 40, 16,
+       "Picture/q.png"},
+  };
+  // Every pixel of the image tells where it lies.
+  auto image = [](int size) {
+    Demo_Canvas canvas(size, size);
+    for (int y = 0; y < size; y++)
+      for (int x = 0; x < size; x++)
+        canvas.Set(x, y, 0xFF000040u | uint32_t(x * 6) << 16 | uint32_t(y * 6) << 8);
+    return canvas;
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    ASSERT_TRUE(image(c.size_before).Save_Png(folder + "Data/Picture/p.png"));
+    ASSERT_TRUE(image(c.size_after).Save_Png(folder + "new.png"));
+    ASSERT_TRUE(image(24).Save_Png(folder + "Data/Picture/q.png"));
+    const std::string name = std::string(c.tag) + "Picture/p.png", then = c.then ? c.then : name;
+    auto show = [](int32_t id, int32_t x, const std::string& shown) {
+      return Make_Event_Command(150, {0, id, 0, 1, 1, 1, 255, x, 0, 100, 0, 0, 0x646464, 0}, {shown});
+    };
+    std::vector<Event_Command> script = {show(1, 0, name), Make_Event_Command(180, {3}),
+                                         Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/p.png"})};
+    if (c.then) script.push_back(show(1, 0, then));
+    script.insert(script.end(), {Make_Event_Command(121, {Written, 1, 0, 0}), Make_Event_Command(180, {3}),
+                                 show(2, 100, then), Make_Event_Command(121, {Finished, 1, 0, 0})});
+    ASSERT_TRUE(Write_Small_Game(folder, {}, Default_Game_Dat(), Plain_System_Database()));
+    ASSERT_TRUE(Write_Map_File(folder + "Data/MapData/Start.mps", Map_Of({Start_Once_Event(Done, script)})));
+
+    // The two pictures' cuts and the frame some frames after the script's end.
+    static Picture_Cut cuts[2];
+    static std::vector<uint32_t> frame;
+    static int frame_width, since;
+    cuts[0] = cuts[1] = {};
+    frame.clear();
+    frame_width = since = 0;
+    Reports.clear();
+    Set_Error_Report_Listener(Record_Report);
+    Frame_Loop_Test_Hook = [] {
+      Screen_Keep_Presented_Frame(true);
+      if (The_Variable_Store.Get_Number(Finished) != 1 || ++since < 3) return;
+      for (int32_t id = 1; id <= 2; id++)
+        if (const Picture* p = The_Picture_List.Find(id)) cuts[id - 1] = Cut_Of(*p);
+      frame = Screen_Get_Presented_Frame().pixels;
+      frame_width = Screen_Get_Presented_Frame().width;
+      Window_Test_Request_Close();
+    };
+    EXPECT_EQ(Run_Game(), 0);
+    Frame_Loop_Test_Hook = nullptr;
+    Set_Error_Report_Listener(nullptr);
+
+    ASSERT_GT(cuts[1].width, 0) << "shown afresh";
+    EXPECT_EQ(cuts[0], cuts[1]);
+    // What the two draw, pixel for pixel (at the window's scale).
+    const int scale = std::max(1, The_Screen_Metrics.scale);
+    ASSERT_GE(frame_width, 100 * scale + 48 * scale);
+    int differing = 0;
+    for (int y = 0; y < 48 * scale; y++)
+      for (int x = 0; x < 48 * scale; x++)
+        differing += frame[size_t(y) * size_t(frame_width) + size_t(x)] !=
+                     frame[size_t(y) * size_t(frame_width) + size_t(100 * scale + x)];
+    EXPECT_EQ(differing, 0) << "pixels drawn otherwise than afresh";
+    for (const std::string& report : Reports) ADD_FAILURE() << report;
   }
 }

@@ -3,6 +3,7 @@
 
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
+#include "data/file_layer.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter_harness.h"
 #include "map/current_map.h"
@@ -197,7 +198,7 @@ TEST_F(Call_Test, InsertedFilesAppendOnceAndKeepRunningListsInPlace) {
   Run_Frames(3);
   EXPECT_EQ(Common_Events.Count(), 3);
   EXPECT_EQ(Var(1), 2) << "called twice, appended once";
-  EXPECT_EQ(Inserted_Common_Files.at("extra.common"), 2);
+  EXPECT_EQ(Inserted_Common_Files.at(File_Read_Identity("extra.common")), 2);
   EXPECT_EQ(Common_Event_Name_Index.at("inserted"), 2);
   for (int k = 0; k < 6; ++k) runner.Run();
   EXPECT_EQ(Var(2), 2) << "the runner's list stayed where it was";

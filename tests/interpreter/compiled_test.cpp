@@ -617,9 +617,12 @@ Script& Compiled_Tail(Script& s) {
 // that ran plain because its storage was missing when the events were
 // compiled stays plain when the storage is there at the compilation after the
 // move, except where the list itself is compiled afresh: a file inserted
-// compiles every common event's own list again (a running copy keeps its
-// forms). A load ends the event that loads there; a parallel event neither
-// loads nor inserts a file.
+// compiles every common event's own list again, and the event that inserts
+// it runs its own list from there on, when it ran a copy (reserved or
+// automatic) as well; a copy that called it keeps its forms. The callers
+// show it last with a product into a slot of common event 3, which the
+// inserted file makes. A load ends the event that loads there; a parallel
+// event neither loads nor inserts a file.
 TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStorageCommand) {
   constexpr int32_t Wrapped = 294967296; // -2,000,000,000 - 2,000,000,000 in 32 bits
   struct Case {
@@ -649,10 +652,13 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
                                      "reserved", "automatic", "called by a reserved one"};
   // The callers (common events 1 and 2) go on after their call with a
   // compiled subtraction of the values the event leaves into variable
-  // 50 + their number.
+  // 50 + their number, then a product of 3,000,000,000 into slot `number`
+  // of common event 3, plain while that event is not there.
+  constexpr int32_t Slot_Of_Event_3 = 15000300;
   auto caller = [](int32_t callee, int number) {
     Script s = Script().Add(210, 0, {500000 + callee, 0});
     Push(s, Op(Var_Base + 50 + number, Var_Base + 28, Var_Base + 25, 0, 1));
+    Push(s, Op(Slot_Of_Event_3 + number, Var_Base + 22, 100, 0, 2));
     return s.End().commands;
   };
   for (const Case& c : cases) {
@@ -680,6 +686,7 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
       ASSERT_EQ(Common_Events[0].commands[first + 7].Code(), Compiled_Database_To_Cell);
       ASSERT_EQ(Common_Events[0].commands[first + 9].Code(), 121);
       ASSERT_EQ(Common_Events[1].commands[1].Code(), Compiled_Variable + 1);
+      ASSERT_EQ(Common_Events[1].commands[2].Code(), 121);
       if (start == Parallel) {
         // The map's runner of the parallel common event, after the main
         // script in each frame, until the event has run once.
@@ -713,10 +720,18 @@ TEST_F(Compiled_Storage_Test, ACompiledCommonEventGoesOnCompiledThroughEveryStor
       for (int row = 2; row < c.rows; ++row)
         EXPECT_NE(The_Changeable_Database.Read_Number(0, row, 0), Wrapped);
       EXPECT_EQ(The_Changeable_Database.Read_Number(0, 0, 0), 1);
-      const bool afresh = code == 300 && start != Reserved && start != Automatic;
+      const bool afresh = code == 300;
       EXPECT_EQ(The_Changeable_Database.Read_Number(0, 3, 0), afresh ? -1294967296 : 2000000000)
           << (afresh ? "compiled afresh with its row there" : "plain as it was compiled");
-      for (int k = 1; k <= callers; ++k) EXPECT_EQ(Var(50 + k), Wrapped) << "caller " << k;
+      for (int k = 1; k <= callers; ++k) {
+        EXPECT_EQ(Var(50 + k), Wrapped) << "caller " << k;
+        // A caller that runs the common event's own list is compiled afresh
+        // with it; the copy a reservation runs keeps its plain form.
+        const bool caller_afresh = afresh && start == Nested;
+        EXPECT_EQ(The_Variable_Store.Get_Number(Slot_Of_Event_3 + k),
+                  caller_afresh ? -1294967296 : 2000000000)
+            << "caller " << k << (caller_afresh ? ", compiled afresh" : ", plain as it was compiled");
+      }
       EXPECT_EQ(Var(40), code == 300 ? 1 : 0) << "the inserted event runs once";
       EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
     }

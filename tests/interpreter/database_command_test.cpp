@@ -12,6 +12,7 @@
 #include "data/database.h"
 #include "interpreter_harness.h"
 #include "shell/globals.h"
+#include "support/data_file_writer.h"
 #include "support/database_writer.h"
 #include "variables/variable_store.h"
 
@@ -394,6 +395,43 @@ TEST_F(Database_Command_Test, RowCopiesAndImportsStopAtTheStringsTotal) {
       u"スクリプトの文字列が合わせて大きすぎます（%d バイト）。合わせて %d バイトを超える文字列は持てません");
   EXPECT_EQ(errors.Count(total_text.substr(0, total_text.find("%d"))), 1);
   EXPECT_EQ(errors.reports.size(), 1u);
+}
+
+// An export whose rows, limited to those after the first, come to none still
+// writes its file, the byte-order mark and the header of item names, over
+// one that was there too; an import of it then reads no rows, says nothing
+// and leaves the database as it was.
+TEST_F(Database_Command_Test, AnExportOfNoRowsWritesTheHeaderThatAnImportReads) {
+  In_Folder in("db_csv_none_");
+  const std::string items = "\xEF\xBB\xBF\"Price\",\"Name\",\"Stock\",\r\n",
+                    monsters = "\xEF\xBB\xBF\"HP\",\"Skill \\d[5]\",\"Name\",\r\n";
+  struct Case {
+    const char* what;
+    int database; // 0 changeable, 2 user
+    int32_t first, count;
+    const char* file;
+    const std::string& header;
+    bool there_before; // the file holds rows of an earlier export
+  };
+  const Case cases[] = {
+      {"the first row at the type's data count", 0, 3, 5, "at_count.csv", items, false},
+      {"the first row past it", 0, 7, 2, "past.csv", items, false},
+      {"the data count of a user type", 2, 2, 1, "Csv/monsters.csv", monsters, false},
+      {"over a file of rows", 0, 3, 1, "rows.csv", items, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    if (c.there_before) Run_Command(251, {0, 0, 0, Flags(0, 0, c.database, 1), 3}, {c.file});
+    errors.reports.clear();
+    const Database changeable = The_Changeable_Database, user = The_User_Database;
+    Run_Command(251, {0, c.first, 0, Flags(0, 0, c.database, 1), c.count}, {c.file});
+    EXPECT_EQ(Read_Fixture_File(in.folder / c.file), c.header);
+    Run_Command(251, {0, c.first, 0, Flags(0, 0, c.database, 0), c.count}, {c.file});
+    Run_Command(251, {0, 0, 0, Flags(0, 0, c.database, 0), 1}, {c.file});
+    EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+    EXPECT_TRUE(The_Changeable_Database == changeable);
+    EXPECT_TRUE(The_User_Database == user);
+  }
 }
 
 TEST_F(Database_Command_Test, RowsAreInsertedRemovedAndCopied) {

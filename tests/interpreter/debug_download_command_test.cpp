@@ -1,5 +1,6 @@
 // The debug text commands and the download and address command.
 #include <atomic>
+#include <cctype>
 #include <chrono>
 #include <filesystem>
 #include <memory>
@@ -9,13 +10,18 @@
 
 #include "catalog/message_catalog.h"
 #include "data/common_event.h"
+#include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "data/text_convert.h"
 #include "game_folder_fixture.h"
 #include "pictures/picture_list.h"
+#include "platform/clipboard.h"
 #include "platform/graph.h"
 #include "platform/message_box.h"
 #include "platform/process.h"
+#include "platform/system.h"
+#include "platform/window.h"
+#include "shell/debug_window.h"
 #include "shell/download.h"
 #include "shell/game_ini.h"
 #include "support/demo_png.h"
@@ -161,6 +167,249 @@ TEST_F(Download_Command_Test, OpensOnlyWebAddressesThroughTheLauncher) {
   EXPECT_EQ(spawned[2], (std::vector<std::string>{"xdg-open", "http://h/p?613D31"}));
   EXPECT_EQ(errors.reports.size(), 2u);
   EXPECT_EQ(errors.reports[0].line2, "ftp://example.org/");
+}
+
+// On a desktop with no program on the search path to open pages and files,
+// the first page a script opens (or the first debug log the debug window
+// saves) is reported, naming it, and the game goes on; whatever the player
+// hands to the desktop afterwards is not reported again in the run.
+TEST_F(Download_Command_Test, APageNoProgramOpensIsReportedOnceAndTheGameGoesOn) {
+  struct Saved_Variable {
+    const char* name;
+    bool set;
+    std::string value;
+  };
+  std::vector<Saved_Variable> saved;
+  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "PATH"}) {
+    const char* value = std::getenv(name);
+    saved.push_back({name, value != nullptr, value ? value : ""});
+  }
+  const std::string no_opener = game + "/bin"; // the search path's one folder, which holds nothing
+  std::filesystem::create_directories(no_opener);
+  setenv("SDL_VIDEODRIVER", "x11", 1);
+  setenv("DISPLAY", ":0", 1); // never reached: no program runs
+  setenv("PATH", no_opener.c_str(), 1);
+  ASSERT_TRUE(System_Has_Display()) << "the opener is looked for on the desktop";
+
+  enum class Hand { Page, Page_Minus_4, Log };
+  struct Case {
+    const char* name;
+    std::vector<Hand> hands; // in this order, the first reported
+    std::string reported;    // what the report names
+  };
+  const Case cases[] = {
+      {"a page (-1) first", {Hand::Page, Hand::Page_Minus_4, Hand::Log, Hand::Page}, "http://example.org/1"},
+      {"a page (-4) first", {Hand::Page_Minus_4, Hand::Page, Hand::Log}, "https://example.org/4"},
+      {"the saved log first", {Hand::Log, Hand::Page, Hand::Page_Minus_4, Hand::Log}, "DebugLog.txt"},
+  };
+  const std::string nothing_opens =
+      Message_Text(u"ページやファイルを開くプログラムを起動できません（デスクトップがないか、xdg-open "
+                   u"がないか起動できません）。次のものは開かれませんでした（この報告は一度だけです）");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TearDown();
+    SetUp();
+    int saved_logs = 0;
+    for (Hand hand : c.hands) {
+      if (hand == Hand::Log) {
+        Debug_Log = "a line\r\n";
+        EXPECT_TRUE(Save_Debug_Log());
+        ++saved_logs;
+        continue;
+      }
+      // The script goes on past the page.
+      Script script;
+      script
+          .Add(260, 0, {0, hand == Hand::Page ? -1 : -4},
+               {hand == Hand::Page ? "http://example.org/1" : "https://example.org/4"})
+          .Set(2000001, 1)
+          .End();
+      The_Variable_Store.Set_Number(2000001, 0);
+      Start_Main(script, 3);
+      Run_Frames(1);
+      EXPECT_EQ(Var(1), 1) << "the script did not go on";
+    }
+    EXPECT_EQ(errors.Count(nothing_opens), 1);
+    for (const Error_Report& report : errors.reports)
+      if (report.line1 == nothing_opens) {
+        EXPECT_EQ(report.line2, c.reported);
+        if (c.hands.front() != Hand::Log)
+          EXPECT_NE(report.line3.find("Map Ev 3"), std::string::npos) << report.line3;
+      }
+    // Nothing else was reported but the debug window's notice that it saved the log.
+    EXPECT_EQ(int(errors.reports.size()), 1 + saved_logs);
+  }
+  for (const Saved_Variable& variable : saved)
+    if (variable.set)
+      setenv(variable.name, variable.value.c_str(), 1);
+    else
+      unsetenv(variable.name);
+}
+
+namespace {
+
+// The bytes a server reads for a request's path: each %XX the byte XX.
+std::string Percent_Decoded(const std::string& path) {
+  std::string out;
+  for (size_t i = 0; i < path.size(); ++i) {
+    if (path[i] == '%' && i + 2 < path.size() && std::isxdigit((unsigned char)path[i + 1]) &&
+        std::isxdigit((unsigned char)path[i + 2])) {
+      out += char(std::stoi(path.substr(i + 1, 2), nullptr, 16));
+      i += 2;
+    } else {
+      out += path[i];
+    }
+  }
+  return out;
+}
+
+} // namespace
+
+// Every text the player hands out of the process for a script, in a game of
+// the code page (Shift-JIS), a UTF-8 game, and a UTF-8 game whose 260s keep
+// their texts in UTF-8 (flag bits 1 and 5), for an address in ASCII, one
+// with a character beyond it, one without a query and one whose query holds
+// a second '?': a download sends its address and a POST body in the game's
+// code page unless they stay in UTF-8, a query (after the first '?') or a
+// body in hex as the hexadecimal of those bytes, and a body that names its
+// own content type under that type; the browser reads the address in UTF-8,
+// as the desktop does, and its query in hex carries the bytes the download
+// sends, byte for byte; the clipboard and the window title a script sets
+// get its text in UTF-8.
+TEST_F(Download_Command_Test, EveryTextHandedOutOfThePlayerCarriesTheBytesOfItsGame) {
+  Test_Server server({{"/p", Reply("ok")}});
+  std::vector<std::string> opened;
+  Process_Launcher launcher;
+  launcher.spawn = [&](const std::vector<std::string>& arguments) {
+    opened.push_back(arguments.size() == 2 && arguments[0] == "xdg-open" ? arguments[1] : "?");
+    return true;
+  };
+  Process_Set_Launcher(launcher);
+  The_Config_Settings.ClipBoard_Use = 1;
+  const std::string old_clipboard = Clipboard_Get_Text(), old_title = Window_Get_Text();
+  constexpr int32_t Post = 16, Hex_Body = 64, Hex_Query = 4, Status = 3000002;
+  struct Game {
+    const char* name;
+    int text_encoding;
+    int32_t keep; // flag bits of the 260s
+  };
+  const Game games[] = {
+      {"a code-page game", 0, 0}, {"a UTF-8 game", 1, 0}, {"a UTF-8 game with the keep bits", 1, 2 | 32}};
+  struct Text {
+    const char* name;
+    std::string rest; // the address after the server's, and the body
+  };
+  const Text texts[] = {
+      {"ASCII", "/p?a=1&b=x"}, {"non-ASCII", "/p?n=あ"}, {"no ?", "/p/ページ"}, {"two ?", "/p?n=あ?m=い"}};
+  enum Row {
+    Download_Address,
+    Download_Hex_Query,
+    Post_Body,
+    Post_Hex_Body,
+    Post_Body_With_Its_Type,
+    Browser_Address,
+    Browser_Hex_Query,
+    Clipboard_Text,
+    Window_Title,
+  };
+  const std::pair<Row, const char*> rows[] = {
+      {Download_Address, "a download's address"},
+      {Download_Hex_Query, "its hex query"},
+      {Post_Body, "a POST body"},
+      {Post_Hex_Body, "its hex"},
+      {Post_Body_With_Its_Type, "a POST body that names its content type"},
+      {Browser_Address, "the browser's address"},
+      {Browser_Hex_Query, "its hex query"},
+      {Clipboard_Text, "the clipboard a script sets"},
+      {Window_Title, "the window title a script sets"},
+  };
+  ASSERT_EQ(Utf8_To_Code_Page("jpn_jpn.932", "n=あ"), std::string("n=\x82\xA0"));
+  for (const Game& g : games) {
+    The_Game_Settings.text_encoding = g.text_encoding;
+    // The bytes a download sends for a text of the script.
+    auto sent = [&g](const std::string& text) {
+      return g.keep ? text : std::string(Utf8_To_Code_Page("jpn_jpn.932", text.c_str()));
+    };
+    for (const Text& t : texts) {
+      const size_t mark = t.rest.find('?');
+      const std::string before = t.rest.substr(0, mark);
+      const std::string hex_query =
+          mark == std::string::npos ? "" : "?" + Text_To_Hex(sent(t.rest.substr(mark + 1)));
+      std::string downloaded_hex_query; // what the download sent after its '?'
+      for (const auto& [row, row_name] : rows) {
+        SCOPED_TRACE(std::string(g.name) + ", " + t.name + ", " + row_name);
+        errors.reports.clear();
+        const size_t seen_before = server.Seen().size(), opened_before = opened.size();
+        std::string handed, expected;
+        switch (row) {
+        case Download_Address:
+        case Download_Hex_Query:
+        case Post_Body:
+        case Post_Hex_Body:
+        case Post_Body_With_Its_Type: {
+          const bool post = row == Post_Body || row == Post_Hex_Body || row == Post_Body_With_Its_Type;
+          const int32_t flags = g.keep | (row == Download_Hex_Query ? Hex_Query : 0) | (post ? Post : 0) |
+                                (row == Post_Hex_Body ? Hex_Body : 0);
+          const std::string typed_type =
+              row == Post_Body_With_Its_Type ? "<<CONTENT>>text/plain<<CONTENT_END>>" : "";
+          Run_Download({1, Status, flags}, {server.Url(post ? "/p" : t.rest), "", typed_type + t.rest});
+          Finish();
+          const auto seen = server.Seen();
+          ASSERT_EQ(seen.size(), seen_before + 1);
+          const Seen_Request& request = seen.back();
+          if (!post) {
+            // The library sends the bytes of a path beyond ASCII as %XX,
+            // which the server reads as those bytes.
+            handed = Percent_Decoded(request.path);
+            expected = row == Download_Address ? sent(t.rest) : sent(before) + hex_query;
+            if (row == Download_Hex_Query && mark != std::string::npos)
+              downloaded_hex_query = request.path.substr(request.path.find('?'));
+            break;
+          }
+          EXPECT_EQ(request.method, "POST");
+          EXPECT_EQ(request.headers.at("content-type"),
+                    row == Post_Body_With_Its_Type ? "text/plain" : "application/x-www-form-urlencoded");
+          handed = request.body;
+          expected = row == Post_Hex_Body ? Text_To_Hex(sent(t.rest)) : sent(t.rest);
+          break;
+        }
+        case Browser_Address:
+        case Browser_Hex_Query:
+          Run_Download(
+              {0, row == Browser_Address ? -1 : -4, g.keep | (row == Browser_Hex_Query ? Hex_Query : 0)},
+              {server.Url(t.rest), ""});
+          ASSERT_EQ(opened.size(), opened_before + 1);
+          handed = opened.back();
+          expected = server.Url(row == Browser_Address ? t.rest : before + hex_query);
+          if (row == Browser_Hex_Query && mark != std::string::npos)
+            EXPECT_EQ(handed.substr(handed.find('?')), downloaded_hex_query) << "the download's query";
+          break;
+        case Clipboard_Text:
+          Start_Main(Script().Add(122, 0, {9900057, 0, 0}, {t.rest}).End());
+          Run_Frames(1);
+          handed = Clipboard_Get_Text();
+          expected = t.rest;
+          break;
+        case Window_Title:
+          Start_Main(Script().Add(122, 0, {9900060, 0, 0}, {t.rest}).End());
+          Run_Frames(1);
+          handed = Window_Get_Text();
+          expected = t.rest;
+          break;
+        }
+        EXPECT_EQ(Text_To_Hex(handed), Text_To_Hex(expected)) << handed;
+        EXPECT_TRUE(errors.reports.empty()) << errors.reports.front().All();
+      }
+    }
+  }
+  // The page of the report: the query of "n=あ" in a code-page game.
+  The_Game_Settings.text_encoding = 0;
+  Run_Download({0, -4, Hex_Query}, {"http://h/p?n=あ", ""});
+  EXPECT_EQ(opened.back(), "http://h/p?6E3D82A0");
+  Process_Set_Launcher(Process_Launcher{});
+  The_Config_Settings.ClipBoard_Use = 0;
+  Clipboard_Set_Text(old_clipboard);
+  Window_Set_Text(old_title);
 }
 
 TEST_F(Download_Command_Test, DownloadsIntoTheGameFolderAndExpandsTheTextOnTheMainThread) {

@@ -2,6 +2,8 @@
 // operation's file, folder and query codes, screen captures, copies, folder
 // creation, deletes, the pause, the map setting, the restart and the abort.
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -11,6 +13,7 @@
 #include "data/file_utils.h"
 #include "data/game_settings.h"
 #include "data/text_convert.h"
+#include "driver/game_main.h"
 #include "game_folder_fixture.h"
 #include "interpreter/event_interpreter.h"
 #include "map/current_map.h"
@@ -22,6 +25,7 @@
 #include "platform/graph.h"
 #include "platform/process.h"
 #include "platform/system.h"
+#include "shell/game_ini.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "support/archive_writer.h"
@@ -541,43 +545,71 @@ TEST_F(File_Command_Test, AnImageNamedThroughALinkShowsWhatAScriptCopiesOverIt) 
   EXPECT_TRUE(errors.reports.empty());
 }
 
-TEST_F(File_Command_Test, RestartsItsOwnExecutableThroughTheLauncher) {
+// Both restarts start the executable the player runs, whatever became of
+// its file, with the command line it was started with; one that cannot be
+// made is reported, and the player ends with status 1, Game.ini written.
+TEST_F(File_Command_Test, RestartsTheExecutableItRunsAndReportsARestartThatCannotBeMade) {
   struct Exited {
     int code;
   };
-  std::vector<std::pair<std::string, std::vector<std::string>>> replaced;
-  Process_Launcher launcher;
-  launcher.replace = [&](const std::string& program, const std::vector<std::string>& arguments) {
-    replaced.push_back({program, arguments});
-    return false;
+  struct Case {
+    const char* name;
+    int32_t code;
+    bool made;
+    int status;
   };
-  Process_Set_Launcher(launcher);
-  Process_Set_Exit_Hook([](int code) { throw Exited{code}; });
+  const Case cases[] = {
+      {"1001, made", 1001, true, 0},
+      {"10001 sub-code 14, made", 10001, true, 0},
+      {"1001, the executable cannot be started", 1001, false, 1},
+      {"10001 sub-code 14, the executable cannot be started", 10001, false, 1},
+  };
   The_Game_Paths.arguments = {"/opt/game/player", "-f", "My Data", "a;b $(x)"};
-  for (int32_t code : {1001, 10001}) {
+  const int scene = The_Runtime_State.scene_index; // a player that ended leaves none to go on with
+  for (const Case& c : cases) {
+    The_Runtime_State.scene_index = scene;
+    std::vector<std::pair<std::string, std::vector<std::string>>> replaced;
+    Process_Launcher launcher;
+    launcher.replace = [&](const std::string& program, const std::vector<std::string>& arguments) {
+      replaced.push_back({program, arguments});
+      errno = EACCES;
+      return c.made;
+    };
+    Process_Set_Launcher(launcher);
+    Process_Set_Exit_Hook([](int code) { throw Exited{code}; });
+    // The player as its start leaves it: Game.ini read, its end set.
+    int start = 0, soft = 0, window = 0, sound = 0, frame_skip = 0;
+    Read_Config_File(start, soft, window, sound, frame_skip);
+    Set_Game_Ending();
+    std::filesystem::remove(game + "/Game.ini");
+    errors.reports.clear();
     Script script;
-    if (code == 1001)
+    if (c.code == 1001)
       script.Add(1001);
     else
       script.Add(10001, 0, {14});
     script.End();
     Start_Main(script);
+    int status = -1;
     try {
       Run_Frames(1);
-      ADD_FAILURE() << "no exit after the restart " << code;
     } catch (const Exited& exited) {
-      EXPECT_EQ(exited.code, 0);
+      status = exited.code;
     }
     Main().Clear();
+    Process_Set_Exit_Hook(nullptr);
+    Process_Set_Launcher(Process_Launcher{});
+    EXPECT_EQ(status, c.status) << c.name;
+    ASSERT_EQ(replaced.size(), 1u) << c.name;
+    EXPECT_EQ(replaced[0].first, System_Running_Exe_Path) << c.name;
+    EXPECT_EQ(replaced[0].second, The_Game_Paths.arguments) << c.name;
+    EXPECT_TRUE(Exists(game + "/Game.ini")) << c.name;
+    bool reported = false;
+    for (const auto& report : errors.reports)
+      reported = reported || report.All().find("could not be restarted (" +
+                                               std::string(std::strerror(EACCES)) + ")") != std::string::npos;
+    EXPECT_EQ(reported, !c.made) << c.name;
   }
-  Process_Set_Exit_Hook(nullptr);
-  Process_Set_Launcher(Process_Launcher{});
-  ASSERT_EQ(replaced.size(), 2u);
-  for (const auto& [program, arguments] : replaced) {
-    EXPECT_EQ(program, System_Get_Exe_Path());
-    EXPECT_EQ(arguments, The_Game_Paths.arguments);
-  }
-  EXPECT_TRUE(Exists(game + "/Game.ini"));
 }
 
 TEST_F(File_Command_Test, TheStringCommandWritesAndReadsAFileOfTheGameFolder) {

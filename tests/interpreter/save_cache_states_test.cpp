@@ -69,6 +69,13 @@ enum Slot_State {
   // Read through its folder, a link to another folder of the game, then the
   // link replaced by that folder.
   Link_Swapped_Out,
+  // A value written into it and its file written by the step's flush (the
+  // player's own write in its folder), then another process swaps in a
+  // link: its file moved to another folder of the game, after a look has
+  // read the folder again (the operation names the file where the link
+  // leads); or its folder moved, at once after the write.
+  Own_Write_Then_File_Linked,
+  Own_Write_Then_Folder_Linked,
   State_Count
 };
 const char* const State_Names[State_Count] = {"NoFile",
@@ -85,7 +92,9 @@ const char* const State_Names[State_Count] = {"NoFile",
                                               "FolderLinked",
                                               "FolderLinkedByTarget",
                                               "FileLinkedByTarget",
-                                              "LinkSwappedOut"};
+                                              "LinkSwappedOut",
+                                              "OwnWriteThenFileLinked",
+                                              "OwnWriteThenFolderLinked"};
 
 // What the operation's step does to the slot.
 enum Slot_Operation {
@@ -154,6 +163,10 @@ const Outcome Table[State_Count][Operation_Count] = {
                     {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   {-1, Gone, 1},    No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
   /* LinkSwappedOut */
                     {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* OwnWriteThenFileLinked */
+                    {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   {-1, Gone, 1},    No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
+  /* OwnWriteThenFolderLinked */
+                    {Holds(Slot_Value),   Holds(Written),        Holds(Saved), Holds(Slot_Value),     Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   No_Save(Gone), No_Save(Text), Holds(Other_Value), Holds(Other_Value), Holds(Slot_Value),   Holds(Slot_Value)},
 };
 // clang-format on
 
@@ -210,7 +223,8 @@ struct Save_Cache_Table : Save_Game_Test {
     state = cell_state, operation = cell_operation;
     slot = Numbered() ? "Save/SaveData01.sav" : "UserData/Slot.sav";
     other = "UserData/Other.sav", copy = "UserData/Copy.sav", kept = "UserData/Kept.sav";
-    const bool by_target = state == Folder_Linked_By_Target || state == File_Linked_By_Target;
+    const bool by_target = state == Folder_Linked_By_Target || state == File_Linked_By_Target ||
+                           state == Own_Write_Then_File_Linked || state == Own_Write_Then_Folder_Linked;
     acted = by_target ? "Moved/Slot.sav" : slot;
   }
   // Where the save, load and value commands take the slot from: its number,
@@ -310,6 +324,17 @@ struct Save_Cache_Table : Save_Game_Test {
       std::filesystem::remove(folder / "UserData");
       std::filesystem::rename(folder / "Moved", folder / "UserData");
       break;
+    case Own_Write_Then_File_Linked:
+    case Own_Write_Then_Folder_Linked:
+      Step(read_slot);
+      Step(Script().Add(222, 0, {Slot_Value, Slot_Where(), Value}));
+      if (state == Own_Write_Then_File_Linked) {
+        Step(Read_And_Write_Elsewhere());
+        Move_And_Link(slot, acted);
+      } else {
+        Move_And_Link("UserData", "Moved");
+      }
+      break;
     default: Step(read_slot); break;
     }
   }
@@ -343,9 +368,13 @@ struct Save_Cache_Table : Save_Game_Test {
     case Folder_Linked:
     case Folder_Linked_By_Target:
     case File_Linked_By_Target:
+    case Own_Write_Then_File_Linked:
+    case Own_Write_Then_Folder_Linked: {
       EXPECT_TRUE(loaded && cache.dirty.empty());
-      EXPECT_TRUE(std::filesystem::is_symlink(folder / (state == File_Linked_By_Target ? slot : "UserData")));
+      const bool file = state == File_Linked_By_Target || state == Own_Write_Then_File_Linked;
+      EXPECT_TRUE(std::filesystem::is_symlink(folder / (file ? slot : "UserData")));
       break;
+    }
     case Damaged:
     case Another_Game: EXPECT_TRUE(aside && !cache.set_aside.at(key).unreadable); break;
     case Damaged_Numbered:
@@ -500,7 +529,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Combine(::testing::Values(No_File, Never_Read, Loaded, Changed, Damaged, Another_Game,
                                          Damaged_Numbered, Another_Game_Numbered, Unreadable, Write_Pending,
                                          Folder_Linked, Folder_Linked_By_Target, File_Linked_By_Target,
-                                         Link_Swapped_Out),
+                                         Link_Swapped_Out, Own_Write_Then_File_Linked,
+                                         Own_Write_Then_Folder_Linked),
                        ::testing::Range(0, int(Operation_Count))),
     [](const ::testing::TestParamInfo<std::tuple<int, int>>& info) {
       return std::string(State_Names[std::get<0>(info.param)]) + "_" +

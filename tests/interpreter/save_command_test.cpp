@@ -628,7 +628,8 @@ TEST_F(Save_Command_Test, AFileCommandOnASaveFolderLinkedOutNamesItInTheReport) 
 // the extended command as by the file command, whether the save's write
 // failed at this copy or at an earlier flush; a save's folder or file that is
 // a link to nothing in the game folder is named as such by every command
-// that meets it (one to nothing outside still leads outside).
+// that meets it, a CSV file's of 251 too, in that command's layout (one to
+// nothing outside still leads outside).
 TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
   enum Before {
     Save_Linked_Out,   // Save/ is a link out of the game folder
@@ -648,6 +649,9 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
   struct Lines {
     std::string first, second;
     bool located; // the third line is the location of the command, else empty
+    // The database commands' layout: the location on the second line, the
+    // third empty (`second` unused).
+    bool located_second = false;
   };
   struct Case {
     const char* what;
@@ -689,7 +693,11 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
                copy = Script().Add(1000, 0, {2}, {numbered, "Copy.sav"}),
                remove = Script().Add(1000, 0, {3}, {numbered}),
                write_text = Script().Add(122, 0, {3000002, 6 << 8, 0}, {numbered}),
-               download = Script().Add(260, 0, {0, 0}, {"http://127.0.0.1:1/SaveData01.sav", "Save/"});
+               download = Script().Add(260, 0, {0, 0}, {"http://127.0.0.1:1/SaveData01.sav", "Save/"}),
+               csv_import = Script().Add(251, 0, {0, 0, 0, 0 << 12, 1}, {numbered}),
+               csv_export = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {numbered}),
+               csv_import_other = Script().Add(251, 0, {0, 0, 0, 0 << 12, 1}, {"Save/Rows.csv"}),
+               csv_export_other = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {"Save/Rows.csv"});
   auto then = [](Script first, const Script& second) {
     first.commands.insert(first.commands.end(), second.commands.begin(), second.commands.end());
     return first;
@@ -742,6 +750,31 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
       {"its removal", File_Linked_Nowhere, remove, false, {file_nowhere}},
       {"a copy from it", File_Linked_Nowhere, copy, false, {file_nowhere}},
       {"a text written over it", File_Linked_Nowhere, write_text, false, {file_nowhere}},
+      {"a CSV import from it",
+       File_Linked_Nowhere,
+       csv_import,
+       false,
+       {{nowhere(numbered), "", false, true}}},
+      {"a CSV export over it",
+       File_Linked_Nowhere,
+       csv_export,
+       false,
+       {{nowhere(numbered), "", false, true}}},
+      {"a CSV import from the save folder linked to nothing",
+       Save_Linked_Nowhere,
+       csv_import_other,
+       false,
+       {{nowhere("Save/"), "", false, true}}},
+      {"a CSV export into it",
+       Save_Linked_Nowhere,
+       csv_export_other,
+       false,
+       {{nowhere("Save/"), "", false, true}}},
+      {"a CSV export into a save folder linked out",
+       Save_Linked_Out,
+       csv_export_other,
+       false,
+       {{linked, "", false, true}}},
   };
   // Bytes that no save reader takes, from a fixed generator.
   std::string noise(64, '\0');
@@ -809,6 +842,11 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
     for (size_t i = 0; i < std::min(c.reports.size(), errors.reports.size()); ++i) {
       const Error_Report& report = errors.reports[i];
       EXPECT_EQ(report.line1, c.reports[i].first) << i;
+      if (c.reports[i].located_second) {
+        EXPECT_EQ(report.line2.rfind(Message_Text(u"処理地点:【"), 0), 0u) << report.line2;
+        EXPECT_EQ(report.line3, "");
+        continue;
+      }
       EXPECT_EQ(report.line2, c.reports[i].second) << i;
       EXPECT_EQ(report.line3.rfind(Message_Text(u"処理地点:【"), 0) == 0, c.reports[i].located)
           << report.line3;

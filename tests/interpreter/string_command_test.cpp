@@ -62,6 +62,18 @@ struct Operation_Case {
   std::string target_after, source_after;
 };
 
+// Whether a text is the one expected, byte for byte; else where they part
+// (a text of megabytes is not printed whole).
+testing::AssertionResult Same_Text(const std::string& text, const std::string& expected) {
+  if (text == expected) return testing::AssertionSuccess();
+  size_t at = 0;
+  while (at < text.size() && at < expected.size() && text[at] == expected[at]) ++at;
+  return testing::AssertionFailure() << text.size() << " bytes where " << expected.size()
+                                     << " were expected, first apart at byte " << at << ": \""
+                                     << text.substr(at, 40) << "\" where \"" << expected.substr(at, 40)
+                                     << "\" was expected";
+}
+
 // Runs each case on S0 with S1 as its source variable and variable 0 at 7.
 void Check_Cases(String_Command_Test& t, const std::vector<Operation_Case>& cases) {
   for (const Operation_Case& c : cases) {
@@ -69,8 +81,8 @@ void Check_Cases(String_Command_Test& t, const std::vector<Operation_Case>& case
     t.Put(S0, c.target_before);
     t.Put(S1, c.source);
     t.Run_122(S0, c.flags, S1, {c.string0, c.string1});
-    EXPECT_EQ(t.Str(S0), c.target_after) << c.name;
-    EXPECT_EQ(t.Str(S1), c.source_after) << c.name;
+    EXPECT_TRUE(Same_Text(t.Str(S0), c.target_after)) << c.name;
+    EXPECT_TRUE(Same_Text(t.Str(S1), c.source_after)) << c.name;
   }
 }
 
@@ -187,7 +199,13 @@ TEST_F(String_Command_Test, TheCommandsTextIsExpandedBeforeTheOperation) {
   // S2 holds a typed value code, S3 a line break, S4 a carriage return; they
   // come in through the string code.
   const std::string backslash = "\x01\x02\x01";
+  // A text of 1.25 MiB whose bytes tell where they lie: its codes shrink,
+  // so the text between them moves onto itself, by a few bytes, in pieces.
+  std::string digits;
+  for (size_t i = 0; i < (size_t(5) << 18); ++i) digits += char('0' + i % 10);
   const std::vector<Operation_Case> cases = {
+      {"a text of more than a mebibyte between two codes, moved onto itself", Flags(0, 0), "old", "",
+       "\\v[0]" + digits + "\\v[0]", "", "7" + digits + "7", ""},
       {"set expands the inserted code once more", Flags(0, 0), "old", "", "\\s[2]", "", "7", ""},
       {"an escaped backslash stays one", Flags(0, 0), "", "", "\\\\v[0]", "", backslash + "v[0]", ""},
       {"first character of a value", Flags(0, 4), "", "", "\\v[0]x", "", "7", ""},

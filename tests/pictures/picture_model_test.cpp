@@ -131,11 +131,11 @@ TEST_F(Picture_Model, MissingFileAndEmptyName) {
   Update_Pictures();
   EXPECT_TRUE(The_Picture_List.pictures.empty());
   // A tag the picture does not know, or a cut tag without its end, is
-  // reported as the missing file it names.
+  // reported as the missing file it names (each name once).
   Image("a.png", 8, 8, 0xFF00FF00);
   const std::pair<const char*, const char*> tagged[] = {{"<NOSUCH>a.png", "<NOSUCH>a.png"},
                                                         {"<CUT/X0-4/Y0-4a.png", "<CUT/X0-4/Y0-4a.png"},
-                                                        {"<CUT/X0-4/Y0-4><NOSUCH>a.png", "<NOSUCH>a.png"}};
+                                                        {"<CUT/X0-4/Y0-4><OTHER>a.png", "<OTHER>a.png"}};
   for (const auto& [name, reported] : tagged) {
     Picture_Reports().clear();
     Show(3, name);

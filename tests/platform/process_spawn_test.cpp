@@ -112,6 +112,16 @@ TEST(Process_Spawn, AProgramHandedSomethingStartsWithoutAWaitAndLeavesNoEndedPro
           std::strtoull(Status_Field(pid, "SigIgn").c_str(), nullptr, 16);
       EXPECT_EQ(blocked_signals & (1ull << (SIGUSR1 - 1)), 0u) << "SIGUSR1 blocked";
       EXPECT_EQ(ignored_signals & (1ull << (SIGPIPE - 1)), 0u) << "SIGPIPE ignored";
+      // Its standard input, output and error are its own, not the player's
+      // (whose output a reader waits on to its end): nothing but /dev/null.
+      for (int fd = 0; fd <= 2; ++fd) {
+        std::error_code error;
+        EXPECT_EQ(
+            std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/fd/" + std::to_string(fd), error)
+                .string(),
+            "/dev/null")
+            << "its descriptor " << fd;
+      }
       for (const std::string& file : Open_Files_Of(pid)) EXPECT_NE(file, kept) << "the player's file is open";
       kill(pid, SIGTERM); // it is closed
     } else {

@@ -92,6 +92,9 @@ public:
   bool Started() const { return pid_ > 0; }
   // ":N", for DISPLAY.
   const std::string& Display() const { return display_; }
+  // The server's process, for a test that ends it from elsewhere (a copy of
+  // its own process).
+  pid_t Pid() const { return pid_; }
 
 private:
   pid_t pid_ = -1;

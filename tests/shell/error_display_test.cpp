@@ -196,6 +196,62 @@ TEST_F(Error_Display_Test, Fatal_Report_Is_Logged_And_Shown_In_Its_Box) {
   }
 }
 
+// However long what a report names (a file name of megabytes that a game
+// made), each of its lines, and a fatal report's text, reaches the log, the
+// band and the message box cut to Report_Line_Limit bytes, ending with "…"
+// at the start of a character; text within the bound is left whole. So
+// while a scene runs and while none does.
+TEST_F(Error_Display_Test, Every_Report_Is_Cut_To_Its_Bound) {
+  const std::string ellipsis = "\xE2\x80\xA6";
+  const size_t limit = Report_Line_Limit, kept = limit - ellipsis.size();
+  const std::string a3 = "\xE3\x81\x82", smile4 = "\xF0\x9F\x98\x80";
+  struct Case {
+    const char* name;
+    std::string line, reported;
+  };
+  const Case cases[] = {
+      {"a line at the bound", std::string(limit, 'a'), std::string(limit, 'a')},
+      {"a line of many lines within the bound", std::string(limit - 2, 'a') + "\nb",
+       std::string(limit - 2, 'a') + "\nb"},
+      {"one byte over", std::string(limit + 1, 'a'), std::string(kept, 'a') + ellipsis},
+      {"a three-byte character across the cut", std::string(kept - 1, 'a') + a3 + "bbbb",
+       std::string(kept - 1, 'a') + ellipsis},
+      {"a four-byte character across the cut", std::string(kept - 2, 'a') + smile4 + "bbbb",
+       std::string(kept - 2, 'a') + ellipsis},
+      {"a character that ends at the cut", std::string(kept - 3, 'a') + a3 + "bbbb",
+       std::string(kept - 3, 'a') + a3 + ellipsis},
+      {"bytes that are no UTF-8", std::string(limit + 100, '\x80'), std::string(kept - 3, '\x80') + ellipsis},
+      {"a name of 16 MiB", "Data/SE/" + std::string(size_t(16) << 20, 'x') + ".ogg",
+       "Data/SE/" + std::string(kept - 8, 'x') + ellipsis},
+  };
+  Input_Script_Set_Key(Key_Return, true);
+  for (const Case& c : cases)
+    for (int scene : {1, 0}) {
+      SCOPED_TRACE(std::string(c.name) + (scene ? ", in a scene" : ", before the scene"));
+      std::filesystem::remove(folder + "Game_ErrorLog.txt");
+      Message_Box_Clear_Recorded();
+      The_Runtime_State.scene_index = scene;
+      testing::internal::CaptureStderr();
+      Show_Error_Box(false, c.line, c.line, c.line);
+      Show_Fatal_Error_Box(c.line, "Error");
+      testing::internal::GetCapturedStderr();
+      auto crlf = [](std::string text) {
+        for (size_t at = 0; (at = text.find('\n', at)) != std::string::npos; at += 2) text.insert(at, "\r");
+        return text;
+      };
+      const std::string entry = crlf(c.reported) + "\r\n";
+      EXPECT_TRUE(Error_Log() ==
+                  entry + entry + entry + "--------------------\r\n" + entry + "--------------------\r\n")
+          << Error_Log().size() << " bytes logged";
+      if (scene == 1)
+        EXPECT_TRUE(The_Runtime_State.Last_Error_Text == c.reported + "\n" + c.reported + "\n" + c.reported)
+            << The_Runtime_State.Last_Error_Text.size() << " bytes shown";
+      ASSERT_EQ(Message_Box_Recorded().size(), 1u);
+      EXPECT_TRUE(Message_Box_Recorded()[0].text == c.reported) << Message_Box_Recorded()[0].text.size();
+      Debug_Log.clear();
+    }
+}
+
 TEST_F(Error_Display_Test, Location_Text_Names_The_Event_Line_And_Callers) {
   EXPECT_EQ(Get_Error_Location_Text(), "Process mark:[Map Ev 3 Common Ev 5 Line 7 ]");
   Event_Interpreter outer;

@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdarg>
+#include <functional>
 #include <mutex>
 
 #include "data/file_layer.h"
@@ -33,7 +34,8 @@ struct Fault {
   std::string folder, temporary; // the folder's last part; the start of the file's temporary names
   Write_Step step = Write_Step::Open_Folder;
   int error = 0;
-  int file = -1; // the temporary file, while open
+  int file = -1;                // the temporary file, while open
+  std::function<void()> action; // run at the step, whose call then goes on
 };
 std::mutex fault_mutex;
 Fault fault;
@@ -43,10 +45,19 @@ bool Starts_With(const char* text, const std::string& start) {
   return text && std::string(text).compare(0, start.size(), start) == 0;
 }
 
-// True when the call of `step` fails now: errno is set.
-bool Fails(Write_Step step) {
+// True when the call of `step` fails now: errno is set. A fault with an
+// action runs it instead, without the lock (what it does may write), and
+// the call goes on.
+bool Fails(Write_Step step, std::unique_lock<std::mutex>& lock) {
   if (!fault.active || fault.met || fault.step != step) return false;
   fault.met = true;
+  if (fault.action) {
+    const std::function<void()> action = fault.action;
+    lock.unlock();
+    action();
+    lock.lock();
+    return false;
+  }
   errno = fault.error;
   return true;
 }
@@ -60,7 +71,14 @@ const char* Write_Step_Name(Write_Step step) {
 
 Write_Step_Fault::Write_Step_Fault(std::string folder, std::string name, Write_Step step, int error) {
   std::lock_guard<std::mutex> lock(fault_mutex);
-  fault = Fault{true, false, std::move(folder), name + File_Temporary_Mark, step, error, -1};
+  fault = Fault{true, false, std::move(folder), name + File_Temporary_Mark, step, error, -1, nullptr};
+  armed = true;
+}
+
+Write_Step_Fault::Write_Step_Fault(std::string folder, std::string name, Write_Step step,
+                                   std::function<void()> action) {
+  std::lock_guard<std::mutex> lock(fault_mutex);
+  fault = Fault{true, false, std::move(folder), name + File_Temporary_Mark, step, 0, -1, std::move(action)};
   armed = true;
 }
 
@@ -85,10 +103,11 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
     va_end(more);
   }
   if (!armed.load()) return next(folder, path, flags, mode);
-  std::lock_guard<std::mutex> lock(fault_mutex);
-  if ((flags & O_DIRECTORY) && path && fault.folder == path && Fails(Write_Step::Open_Folder)) return -1;
+  std::unique_lock<std::mutex> lock(fault_mutex);
+  if ((flags & O_DIRECTORY) && path && fault.folder == path && Fails(Write_Step::Open_Folder, lock))
+    return -1;
   const bool temporary = (flags & O_CREAT) && Starts_With(path, fault.temporary);
-  if (temporary && Fails(Write_Step::Create)) return -1;
+  if (temporary && Fails(Write_Step::Create, lock)) return -1;
   const int opened = next(folder, path, flags, mode);
   if (temporary && fault.active && opened >= 0) fault.file = opened;
   return opened;
@@ -97,8 +116,8 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
 extern "C" ssize_t write(int file, const void* bytes, size_t size) {
   static const auto next = Next(__interceptor_write, "write");
   if (armed.load()) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    if (file == fault.file && Fails(Write_Step::Write)) return -1;
+    std::unique_lock<std::mutex> lock(fault_mutex);
+    if (file == fault.file && Fails(Write_Step::Write, lock)) return -1;
   }
   return next(file, bytes, size);
 }
@@ -106,8 +125,8 @@ extern "C" ssize_t write(int file, const void* bytes, size_t size) {
 extern "C" int fsync(int file) {
   static const auto next = Next(__interceptor_fsync, "fsync");
   if (armed.load()) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    if (file == fault.file && Fails(Write_Step::Flush)) return -1;
+    std::unique_lock<std::mutex> lock(fault_mutex);
+    if (file == fault.file && Fails(Write_Step::Flush, lock)) return -1;
   }
   return next(file);
 }
@@ -115,12 +134,12 @@ extern "C" int fsync(int file) {
 extern "C" int close(int file) {
   static const auto next = Next(__interceptor_close, "close");
   if (armed.load()) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
+    std::unique_lock<std::mutex> lock(fault_mutex);
     if (file == fault.file) {
       // The descriptor goes whatever the close says, as the system closes it.
       fault.file = -1;
       const int closed = next(file);
-      if (Fails(Write_Step::Close)) return -1;
+      if (Fails(Write_Step::Close, lock)) return -1;
       return closed;
     }
   }
@@ -130,8 +149,8 @@ extern "C" int close(int file) {
 extern "C" int renameat(int from_folder, const char* from, int to_folder, const char* to) {
   static const auto next = Next(__interceptor_renameat, "renameat");
   if (armed.load()) {
-    std::lock_guard<std::mutex> lock(fault_mutex);
-    if (Starts_With(from, fault.temporary) && Fails(Write_Step::Rename)) return -1;
+    std::unique_lock<std::mutex> lock(fault_mutex);
+    if (Starts_With(from, fault.temporary) && Fails(Write_Step::Rename, lock)) return -1;
   }
   return next(from_folder, from, to_folder, to);
 }

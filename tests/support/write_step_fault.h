@@ -7,6 +7,7 @@
 // sanitizer's own checks where there are any).
 #pragma once
 
+#include <functional>
 #include <string>
 
 // The steps of a write, in order: the target's folder is opened, the
@@ -23,9 +24,12 @@ const char* Write_Step_Name(Write_Step step);
 class Write_Step_Fault {
 public:
   Write_Step_Fault(std::string folder, std::string name, Write_Step step, int error);
+  // The same, where what comes at the step is `action` (run on the thread
+  // that writes, as the step's call is made), and the call then goes on.
+  Write_Step_Fault(std::string folder, std::string name, Write_Step step, std::function<void()> action);
   ~Write_Step_Fault();
   Write_Step_Fault(const Write_Step_Fault&) = delete;
   Write_Step_Fault& operator=(const Write_Step_Fault&) = delete;
-  // True once a call has failed.
+  // True once a call has failed (or the action ran).
   bool Met() const;
 };

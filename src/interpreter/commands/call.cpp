@@ -241,12 +241,17 @@ bool Event_Interpreter::Command_Insert_Common_File() {
           Message_Text(u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外"
                        u"になりました。"),
           Message_Text(u"正常動作は保証できませんのでご了承ください"), Get_Error_Location_Text());
-    auto known = Inserted_Common_Files.find(name);
+    // The name comes from the script: it must stay inside the game folder.
+    if (!Is_Safe_Path(name, 1)) return true;
+    // The record names the file the name opens, in whatever letter case or
+    // through whatever link the script names it, so no file is appended
+    // twice.
+    const std::string file = File_Read_Identity(name);
+    if (file.empty()) return true;
+    auto known = Inserted_Common_Files.find(file);
     if (known != Inserted_Common_Files.end()) {
       n = known->second;
     } else {
-      // The name comes from the script: it must stay inside the game folder.
-      if (!Is_Safe_Path(name, 1)) return true;
       int32_t first = Common_Events.Count();
       int read = Load_Common_Event_File(name, first);
       if (read < 0) return true;
@@ -258,7 +263,7 @@ bool Event_Interpreter::Command_Insert_Common_File() {
         store.Common_Self_Numbers.resize(count, std::vector<int32_t>(100, 0));
       if (store.Common_Self_Strings.size() < count)
         store.Common_Self_Strings.resize(count, std::vector<std::string>(5));
-      Inserted_Common_Files[name] = first;
+      Inserted_Common_Files[file] = first;
       for (int i = first; i < first + read && i < Common_Events.Count(); ++i)
         if (!Common_Events[i].name.empty()) Common_Event_Name_Index[Common_Events[i].name] = i;
       // The new events start as those read with the list do, before a load
@@ -266,6 +271,18 @@ bool Event_Interpreter::Command_Insert_Common_File() {
       // frame on, and the automatic ones wait for the main interpreter.
       The_Current_Map.Add_Runners(first);
       The_Screen_State.main_interpreter.Add_Auto_Start_Events(first);
+      // A common event that inserts a file while it runs a copy of its list
+      // (a reserved or automatic start) runs the list itself from here on,
+      // which is compiled afresh with every other: a command that ran plain
+      // for want of its storage runs compiled once the storage is there.
+      // Copies that other interpreters run keep their forms.
+      if (Common_Event_Id >= 0 && Common_Event_Id < Common_Events.Count() && Commands == &Own_Commands) {
+        std::vector<Event_Command>& own = Common_Events[Common_Event_Id].commands;
+        if (Line >= 0 && size_t(Line) < own.size()) {
+          Commands = &own;
+          Current_Command = &own[size_t(Line)];
+        }
+      }
       store.Optimise_Common_Events();
       n = first;
     }

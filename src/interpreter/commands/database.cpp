@@ -10,6 +10,7 @@
 #include "data/database.h"
 #include "data/file_layer.h"
 #include "data/file_utils.h"
+#include "data/save_file.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
@@ -352,7 +353,9 @@ bool Event_Interpreter::Command_Database_Csv() {
   if (at.type < 0 || at.data < 0 || !db->Type_Exists(at.type)) return true;
   const std::string name = Escape_Forms_To_Text(Expand_Script_Text(*this, String_Argument(0)));
   if (!Is_Safe_Path(name, 1)) {
-    Report(Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"));
+    // A link to nothing on the way is named as such, as every command that
+    // reaches a file names it.
+    Report(Name_Outside_Game_Folder_Text(name, false));
     return true;
   }
   if (f.direction == 0) {
@@ -365,9 +368,10 @@ bool Event_Interpreter::Command_Database_Csv() {
     }
     db->Import_Csv(name, at.type, at.data, n, true, Script_Strings);
   } else if (f.direction == 1) {
+    // Rows past the type's last are not written: with none left the file
+    // holds the header alone, which an import reads as no rows.
     const int left = db->Data_Count(at.type) - at.data;
     if (n > left) n = left;
-    if (n <= 0) return true;
     // The file is written relative to the game folder, the working folder.
     Create_Folders(name, "");
     db->Export_Csv(name, at.type, at.data, n);

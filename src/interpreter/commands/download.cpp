@@ -13,7 +13,7 @@
 #include "data/text_convert.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
-#include "platform/system.h"
+#include "shell/desktop_open.h"
 #include "shell/download.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -49,12 +49,9 @@ bool Event_Interpreter::Command_Download_Or_Open_Url() {
 
   std::string address =
       (flags & Keep_Address_Utf8) && utf8_game ? typed_address : To_Code_Page(typed_address);
-  auto hex_query = [](std::string text) {
-    size_t mark = text.find('?');
-    if (mark != std::string::npos) text = text.substr(0, mark + 1) + Text_To_Hex(text.substr(mark + 1));
-    return text;
-  };
-  if (flags & Hex_Query) address = hex_query(address);
+  // The query: the bytes after the first '?', in hexadecimal.
+  if (const size_t mark = address.find('?'); (flags & Hex_Query) && mark != std::string::npos)
+    address = address.substr(0, mark + 1) + Text_To_Hex(address.substr(mark + 1));
   const bool convert_received = !((flags & Keep_Received_Utf8) && utf8_game);
   bool post = false;
   std::string body;
@@ -66,10 +63,15 @@ bool Event_Interpreter::Command_Download_Or_Open_Url() {
   }
 
   if (status_id == -4 || status_id == -1) {
-    // The browser gets the address in UTF-8, as the desktop reads it.
-    const std::string shown = flags & Hex_Query ? hex_query(typed_address) : typed_address;
+    // The browser gets the address in UTF-8, as the desktop reads it; a
+    // query in hex carries the bytes the download sends for it, those of
+    // the game's code page unless the address stays in UTF-8.
+    std::string shown = typed_address;
+    const size_t typed_mark = typed_address.find('?'), sent_mark = address.find('?');
+    if ((flags & Hex_Query) && typed_mark != std::string::npos && sent_mark != std::string::npos)
+      shown = typed_address.substr(0, typed_mark + 1) + address.substr(sent_mark + 1);
     if (shown.rfind("http://", 0) == 0 || shown.rfind("https://", 0) == 0)
-      System_Open_Url(shown);
+      Open_Page_On_Desktop(shown, Get_Error_Location_Text());
     else
       Show_Error_Box(
           true,

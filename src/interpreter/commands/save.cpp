@@ -28,6 +28,7 @@ std::string Normalise_Backslashes(const std::string& name) {
 struct Save_Target {
   int slot = 0;
   std::string name; // the prefix of a numbered slot, or the file name of slot 0
+  Named_Save save;  // its file, found once
 };
 
 } // namespace
@@ -46,7 +47,8 @@ bool Resolve_Save_Target(Event_Interpreter& interpreter, bool by_text, const std
     out.slot = interpreter.Read_Number(interpreter.Argument(2));
     out.name = Default_Save_Prefix;
   }
-  if (!Save_File_Name(out.slot, out.name).empty()) return true;
+  out.save = Name_Save(out.slot, out.name);
+  if (out.save.Names_A_Save()) return true;
   if (out.slot >= 0) Report_Name_Outside_Game_Folder(Save_File_Text(out.slot, out.name), true);
   return false;
 }
@@ -90,7 +92,7 @@ bool Event_Interpreter::Command_Save_Load() {
     std::vector<Event_Interpreter>& kept = Interpreters_Kept_Through_Load;
     kept.clear();
     kept.swap(The_Screen_State.main_interpreter.Child);
-    if (!Load_Save_Slot(The_Save_Manager, target.slot, true, false, target.name)) {
+    if (!Load_Save_Slot(The_Save_Manager, target.save, true, false)) {
       // The running game goes on as it was.
       if (The_Screen_State.main_interpreter.Child.empty()) kept.swap(The_Screen_State.main_interpreter.Child);
       break;
@@ -101,7 +103,7 @@ bool Event_Interpreter::Command_Save_Load() {
     break;
   }
   case 2:
-    if (Load_Save_Slot(The_Save_Manager, target.slot, false, true, target.name)) Game_Loaded_Flag = 1;
+    if (Load_Save_Slot(The_Save_Manager, target.save, false, true)) Game_Loaded_Flag = 1;
     break;
   default: break;
   }
@@ -114,9 +116,9 @@ bool Event_Interpreter::Command_Read_Save_Data() {
   const int32_t id = Save_Value_Id(*this);
   const int32_t receiver = Argument(1);
   if (The_Variable_Store.Classify_Id(receiver))
-    Trace_Number_Store(receiver, Read_Save_Number(target.slot, id, target.name));
+    Trace_Number_Store(receiver, Read_Save_Number(target.save, id));
   else
-    Trace_String_Store(receiver, Read_Save_String(target.slot, id, target.name));
+    Trace_String_Store(receiver, Read_Save_String(target.save, id));
   return true;
 }
 
@@ -126,8 +128,8 @@ bool Event_Interpreter::Command_Write_Save_Data() {
   const int32_t id = Save_Value_Id(*this);
   const int32_t giver = Argument(1);
   if (The_Variable_Store.Classify_Id(giver))
-    Write_Save_Number(target.slot, id, Read_Number(giver), target.name);
+    Write_Save_Number(target.save, id, Read_Number(giver));
   else
-    Write_Save_String(target.slot, id, Read_String(giver), target.name);
+    Write_Save_String(target.save, id, Read_String(giver));
   return true;
 }

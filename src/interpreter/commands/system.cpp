@@ -4,32 +4,27 @@
 // a target is replaced only by a complete new file.
 // Each handler returns true when its command is done.
 #include <algorithm>
+#include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
 #include "catalog/message_catalog.h"
+#include "catalog/message_fill.h"
 #include "data/file_layer.h"
 #include "data/image_files.h"
 #include "data/save_file.h"
-#include "data/save_manager.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
 #include "pictures/picture_image_cache.h"
 #include "pictures/screen_state.h"
-#include "platform/files.h"
-#include "platform/font.h"
 #include "platform/graph.h"
 #include "platform/process.h"
-#include "platform/sound.h"
 #include "platform/system.h"
-#include "platform/window.h"
-#include "shell/debug_window.h"
 #include "shell/error_display.h"
-#include "shell/game_ini.h"
 #include "shell/game_paths.h"
-#include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "shell/screen_metrics.h"
 #include "variables/variable_store.h"
@@ -177,28 +172,26 @@ void Map_Setting(const std::string& text) {
   The_Runtime_State.tile_refresh_request = 1;
 }
 
-// The restart: saves written (unless not asked), the library's resources and
-// Game.ini given back, then this process replaced by its own executable with
-// the command line it was started with. This player ends here as at its
-// shutdown: its writes finish whatever request comes, and asked to end
-// meanwhile, or its window closed, it ends without a new player.
-[[noreturn]] void Restart_Game(bool flush_saves, bool library_first) {
-  Process_Begin_Ending();
-  if (flush_saves) Flush_Save_Slots();
-  Debug_Window_Close();
-  Graph_Delete_All();
-  Sound_Delete_All();
-  Font_Delete_All();
-  if (library_first) Library_End();
-  Write_Config_File(0, The_Screen_State.frame_skip);
-  if (!The_Game_Paths.exe_folder.empty()) Folder_Set_Current(The_Game_Paths.exe_folder);
-  for (const std::string& font : Private_Fonts) Font_Remove_Private_File(font);
-  if (!library_first) Library_End();
-  const std::string program = System_Get_Exe_Path();
+// The restart: this player ends as at its shutdown (the download stopped,
+// every value waiting for its save and Game.ini written, what the start
+// took given back, the library ended), then this process is replaced by the
+// executable it runs (whatever became of its file since: a new build may
+// have taken its place) with the command line it was started with. Its
+// writes finish whatever request comes, and asked to end meanwhile, or its
+// window closed, it ends without a new player. A restart that cannot be
+// made is reported, and the player ends as a game that could not go on.
+[[noreturn]] void Restart_Game() {
+  Process_Run_Ending();
   std::vector<std::string> arguments = The_Game_Paths.arguments;
-  if (arguments.empty()) arguments.push_back(program);
-  Process_Replace(program, arguments);
-  Process_Exit(0);
+  if (arguments.empty()) arguments.push_back(System_Get_Exe_Path());
+  const bool replaced = Process_Replace(System_Running_Exe_Path, arguments);
+  const int error = errno;
+  if (replaced || Process_End_Is_Requested()) Process_Exit(0);
+  The_Runtime_State.scene_index = -1; // no window is left: the report reaches the log and the console
+  Show_Error_Box(false,
+                 Fill_Message(Message_Text(u"ゲームを再起動できませんでした（%s）。ゲームを終了します"),
+                              {std::strerror(error)}));
+  Process_Exit(1);
 }
 
 } // namespace
@@ -257,7 +250,7 @@ bool Event_Interpreter::Command_File_Operation() {
 }
 
 bool Event_Interpreter::Command_Restart_Game() {
-  Restart_Game(true, false);
+  Restart_Game();
   return true;
 }
 
@@ -268,7 +261,7 @@ bool Event_Interpreter::Command_Abort_Main_Event() {
 
 bool Event_Interpreter::Command_Extended() {
   switch (Argument(1)) {
-  case 14: Restart_Game(false, true); break;
+  case 14: Restart_Game(); break;
   case 16: Create_Folder_Confined(String_Argument(0)); break;
   case 17: {
     std::string name;
