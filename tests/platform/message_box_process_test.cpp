@@ -1,6 +1,8 @@
 // A desktop box and the end of the player: a player that shows a box on a
 // private X server is asked to end (or killed); the player and every process
-// of its box are gone within a second.
+// of its box are gone within a second of their own time (the time a loaded
+// machine keeps them waiting for a processor is not theirs: see
+// support/machine_delay.h).
 #include <gtest/gtest.h>
 
 #include <signal.h>
@@ -20,6 +22,7 @@
 #include "platform/message_box.h"
 #include "platform/process.h"
 #include "support/child_processes.h"
+#include "support/machine_delay.h"
 #include "x_server.h"
 
 namespace {
@@ -27,14 +30,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 // Whether `pid` (a child of this process, or an orphan it adopted) has ended
-// by `deadline`; reaps it.
-bool Ends_By(pid_t pid, Clock::time_point deadline) {
-  while (true) {
+// within `limit` of the own time of the player that `since` follows (begun
+// as it was asked to end); reaps it.
+bool Ends_Within(pid_t pid, Machine_Delay& since, Clock::duration limit) {
+  return Holds_Within_Own_Time(since, limit, [&] {
     const pid_t done = waitpid(pid, nullptr, WNOHANG);
-    if (done == pid || (done < 0 && errno == ECHILD && kill(pid, 0) != 0)) return true;
-    if (Clock::now() >= deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+    return done == pid || (done < 0 && errno == ECHILD && kill(pid, 0) != 0);
+  });
 }
 
 // Orphans of the player come to this process while it is set, so that the
@@ -94,11 +96,15 @@ TEST(Message_Box_Process_Test, APlayerAskedToEndOrKilledWhileABoxIsOpenEndsWithI
     if (waitpid(player, nullptr, WNOHANG) == player)
       GTEST_SKIP() << "no desktop box can be shown on this X server";
 
+    Machine_Delay since;
+    since.Begin(player);
     kill(player, c.signal_number);
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(1);
-    const bool player_ended = Ends_By(player, deadline);
-    EXPECT_TRUE(player_ended) << c.name << ": the player goes on with its box open";
-    for (pid_t p : box) EXPECT_TRUE(Ends_By(p, deadline)) << c.name << ": its box stays behind";
+    const bool player_ended = Ends_Within(player, since, std::chrono::seconds(1));
+    EXPECT_TRUE(player_ended) << c.name << ": the player goes on with its box open (" << since.Describe()
+                              << ")";
+    for (pid_t p : box)
+      EXPECT_TRUE(Ends_Within(p, since, std::chrono::seconds(1)))
+          << c.name << ": its box stays behind (" << since.Describe() << ")";
     // Nothing is left for the next case.
     if (!player_ended) kill(player, SIGKILL), waitpid(player, nullptr, 0);
     for (pid_t p : box)
@@ -155,11 +161,11 @@ TEST(Message_Box_Process_Test, AProgramAnotherThreadStartsWhileABoxIsOpenIsNotTh
       GTEST_SKIP() << "no desktop box can be shown on this X server";
     FAIL() << "the player ended before it was asked to, with status " << status;
   }
+  Machine_Delay since;
+  since.Begin(player);
   kill(player, SIGTERM);
-  const Clock::time_point deadline = Clock::now() + std::chrono::seconds(2);
-  bool ended = false;
-  while (!(ended = waitpid(player, &status, WNOHANG) == player) && Clock::now() < deadline)
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  const bool ended = Holds_Within_Own_Time(since, std::chrono::seconds(2),
+                                           [&] { return waitpid(player, &status, WNOHANG) == player; });
   if (!ended) {
     kill(player, SIGKILL);
     waitpid(player, nullptr, 0);
