@@ -4,7 +4,9 @@
 // shutdown, rather than end only once the whole start is done, by which
 // time a second request after the grace would have killed it with the
 // start marker left in Game.ini. A real Game process, headless, whose game
-// folder holds many private fonts.
+// folder holds many private fonts. The second request comes after the grace
+// of the player's own time (the time a loaded machine keeps it waiting for
+// a processor is not its own: see support/machine_delay.h).
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
@@ -22,6 +24,7 @@
 
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
+#include "support/machine_delay.h"
 
 namespace {
 
@@ -93,13 +96,17 @@ TEST_F(Game_Folder_Test, ARequestWhileThePlayerStartsEndsItBetweenTheStepsOfItsS
     std::this_thread::sleep_for(std::chrono::microseconds(500));
   }
   ASSERT_TRUE(seen.count(4)) << "the player registered no fonts\n" << Read_File("stderr.txt");
+  Machine_Delay since;
+  since.Begin(pid);
   kill(pid, SIGTERM);
   const Clock::time_point asked = Clock::now();
   const int highest_asked = *seen.rbegin();
   bool again = false;
+  Clock::time_point sampled = asked;
   while (waitpid(pid, &status, WNOHANG) == 0) {
     Note_Read_Fonts(pid, seen);
-    if (!again && Clock::now() > asked + std::chrono::milliseconds(Process_End_Grace_Ms + 200)) {
+    if (Clock::now() >= sampled + std::chrono::milliseconds(20)) since.Sample(), sampled = Clock::now();
+    if (!again && since.Own_Time_Until_Now() > std::chrono::milliseconds(Process_End_Grace_Ms + 200)) {
       kill(pid, SIGTERM);
       again = true;
     }
@@ -108,7 +115,8 @@ TEST_F(Game_Folder_Test, ARequestWhileThePlayerStartsEndsItBetweenTheStepsOfItsS
   }
   reaper.pid = 0;
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the player ended with status " << status << (again ? ", after a second request" : "") << "\n"
+      << "the player ended with status " << status
+      << (again ? ", after a second request (" + since.Describe() + ")" : "") << "\n"
       << Read_File("stderr.txt");
   // The font being registered when the request came may be finished, and
   // the next one begun; none after that.
