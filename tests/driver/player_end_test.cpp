@@ -73,6 +73,7 @@ struct Ending_Column {
   const char* name;
   int status; // the exit status the README gives
   Ending_Script script;
+  const char* report = nullptr; // what the player's report of the ending holds, if it makes one
 };
 
 const Ending_Column Endings[] = {
@@ -84,7 +85,8 @@ const Ending_Column Endings[] = {
     {Ending::Title_Without_Events, "TitleReturnWithoutCommonEvents",
      "a return to the title (174) whose CommonEvent.dat is gone", 1, Ending_Script::Parallel},
     {Ending::Restart_Without_Exec, "RestartThatCannotRunItsExecutable",
-     "a restart (1001) whose executable lost its permission to run", 1, Ending_Script::Parallel},
+     "a restart (1001) whose executable lost its permission to run", 1, Ending_Script::Parallel,
+     "Permission denied"}, // the exec's error, in the report of the restart that could not be made
     {Ending::Load_Of_Damaged_Database, "LoadOfADamagedDatabase",
      "a load (220) that reads a damaged DataBase.dat", 1, Ending_Script::Main},
 };
@@ -339,6 +341,10 @@ struct Player_End : Game_Folder_Test, ::testing::WithParamInterface<Ending_Colum
       for (const char* report : {"Sanitizer", "runtime error:"})
         EXPECT_EQ(err.find(report), std::string::npos) << run->name << ": a report of the sanitizers\n"
                                                        << shown;
+      if (column.report)
+        EXPECT_NE((err + run->File("Game_ErrorLog.txt")).find(column.report), std::string::npos)
+            << run->name << ": no report of the ending holds \"" << column.report << "\"\n"
+            << shown;
       EXPECT_NE(run->File("Game.ini").find("Start=0\r\n"), std::string::npos)
           << run->name << ": Game.ini was not written at the end";
       EXPECT_EQ(Read_Saved_Number(run->folder, 1, Save_Variable), run->value)
