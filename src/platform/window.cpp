@@ -1,6 +1,5 @@
 #include "platform/window.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
 
@@ -23,6 +22,7 @@
 #include "platform/input.h"
 #include "platform/movie.h"
 #include "platform/process.h"
+#include "platform/x_display.h"
 
 namespace {
 
@@ -131,41 +131,17 @@ void Update_Dialog_Id() {
                           : 0;
 }
 
-// Xlib's handler of a lost connection to the display, on the libX11 that
-// the window library loaded, and the process that set ours (a copy that
-// the library forks for a box has connections of its own).
-using X_IO_Error_Handler = int (*)(void* display);
-X_IO_Error_Handler xlib_io_error_handler = nullptr;
-pid_t display_owner = 0;
-
-// Xlib has lost the display: its handler must not return into it, and
-// nothing of the window library may be touched again, so the window service
-// forgets the window and every later call of it is harmless. A copy of the
-// player that shows a box has lost its own connection: it ends there, as
-// its player ends, without the destructors of the player's objects.
-extern "C" int On_Display_Lost(void* display) {
-  if (getpid() != display_owner) _exit(1);
+// The display went away (Xlib's handler of a lost connection, which must
+// not return into it): nothing of the window library may be touched again,
+// so the window service forgets the window and every later call of it is
+// harmless.
+void Forget_The_Display() {
   service.initialised = service.started_video = false;
   service.window = nullptr;
   service.renderer = nullptr;
   service.texture = nullptr;
   Process_Request_End(Process_End_Asked);
   if (service.display_lost) service.display_lost();
-  return xlib_io_error_handler ? xlib_io_error_handler(display) : 0;
-}
-
-void Catch_Display_Loss() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "x11") != 0) return;
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!x11) return;
-  using Set_Handler = X_IO_Error_Handler (*)(X_IO_Error_Handler);
-  if (auto set = reinterpret_cast<Set_Handler>(dlsym(x11, "XSetIOErrorHandler"))) {
-    const X_IO_Error_Handler before = set(On_Display_Lost);
-    if (before != On_Display_Lost) xlib_io_error_handler = before;
-    display_owner = getpid();
-  }
-  dlclose(x11); // the window library holds it
 }
 
 bool Is_Dummy_Driver() {
@@ -203,6 +179,8 @@ bool Make_Renderer() {
   if (service.renderer) SDL_DestroyRenderer(service.renderer);
   service.renderer = SDL_CreateRenderer(service.window, -1, SDL_RENDERER_ACCELERATED);
   if (!service.renderer) service.renderer = SDL_CreateRenderer(service.window, -1, SDL_RENDERER_SOFTWARE);
+  // The renderer may have made the window anew.
+  X_Display_Watch_Window(service.window);
   if (!service.renderer) return false;
   return Make_Texture();
 }
@@ -383,6 +361,7 @@ int Library_Init() {
   // Pads are read whatever window has the focus; the input layer decides
   // what counts while the game window is inactive (headless runs have no focus).
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  X_Display_Catch_Faults(Forget_The_Display);
   if (SDL_InitSubSystem(systems) != 0) {
     // No display: carry on headless.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -391,7 +370,7 @@ int Library_Init() {
   }
   service.started_video = true;
   SDL_AddEventWatch(Note_Queued_Event, nullptr);
-  Catch_Display_Loss();
+  X_Display_Catch_Faults(Forget_The_Display);
   // Shown once its renderer is made: the library may make the window anew
   // for it, and a close of the first one would be lost with it.
   Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -439,6 +418,7 @@ int Library_End() {
   Stop_Watcher();
   Input_Library_End();
   Debug_Panel_Close(); // the panel's window goes with the video layer
+  X_Display_Watch_Window(nullptr);
   if (service.texture) SDL_DestroyTexture(service.texture);
   if (service.renderer) SDL_DestroyRenderer(service.renderer);
   if (service.window) SDL_DestroyWindow(service.window);
