@@ -185,8 +185,10 @@ bool File_Append(const std::string& path, const std::string& bytes);
 // ("<name>.~wtmp-<16 hex digits>").
 extern const char* const File_Temporary_Mark;
 // Removes the temporary files a killed writer left in a folder (its own
-// pattern only, files and links, never followed); the number removed.
-int File_Remove_Stale_Temporaries(const std::string& folder);
+// pattern only, files and links, never followed); the number removed. With
+// `below`, in every folder below it as well (reached without following a
+// link; folders whose names begin with "." are left alone).
+int File_Remove_Stale_Temporaries(const std::string& folder, bool below = false);
 // Removes the temporary files of the writes under way, on every thread: for
 // an end of the process from within one of them (its display lost as a long
 // write looks at the window), which never returns to finish or remove it.
@@ -227,7 +229,12 @@ bool File_List_Folder(const std::string& path, std::vector<std::string>& names);
 // a destination entry that is a link is never written through. A source that
 // is a link, or the destination itself, is refused. With `remove_source` the
 // emptied source folder is removed. True when everything else was moved.
-bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source);
+// `go_on`, when given, is asked before each entry and between the pieces of
+// 1 MiB of a file: once it says no the move ends there, the file being
+// copied is abandoned (its old destination stays whole) and it and every
+// entry not moved yet stay in the source (false).
+bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source,
+                    bool (*go_on)() = nullptr);
 
 // ---------------------------------------------------------------- listening
 
