@@ -3,6 +3,21 @@
 #include <pthread.h>
 #include <unistd.h>
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define WINDOW_LEAK_CHECK_AT_END 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define WINDOW_LEAK_CHECK_AT_END 1
+#endif
+#if WINDOW_LEAK_CHECK_AT_END
+#include <dlfcn.h>
+#include <link.h>
+
+#include <set>
+#include <string>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -172,6 +187,37 @@ bool Make_Texture() {
   service.texture_height = service.texture ? service.height : 0;
   return service.texture != nullptr;
 }
+
+#if WINDOW_LEAK_CHECK_AT_END
+// The libraries loaded now, by their paths.
+std::set<std::string> Loaded_Libraries() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+#endif
+
+// In a build with the leak check at the end of the process: the libraries
+// that the window library loads as it starts (the GL driver and what it
+// needs for the renderer, the session bus) stay loaded to the end.
+// Unloaded as the window library ends, they would take with them the only
+// pointers to the blocks they keep for the process's life, which the check
+// would then report as the player's leaks.
+struct Keep_Window_Libraries {
+#if WINDOW_LEAK_CHECK_AT_END
+  std::set<std::string> before = Loaded_Libraries();
+  ~Keep_Window_Libraries() {
+    for (const std::string& name : Loaded_Libraries())
+      if (!before.count(name)) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+#endif
+};
 
 bool Make_Renderer() {
   if (service.texture) SDL_DestroyTexture(service.texture);
@@ -350,6 +396,7 @@ bool Pauses_Without_Focus() {
 
 int Library_Init() {
   if (service.initialised) return 0;
+  const Keep_Window_Libraries keep;
   // A close noted was of the window before (it stays noted past its end,
   // which may come before the player ends): the new window has none.
   Process_Forget_Close();

@@ -287,9 +287,9 @@ struct Player_Start {
   if (!start.audio_file.empty()) setenv("SDL_DISKAUDIOFILE", start.audio_file.c_str(), 1);
   const std::string path = start.folder + "bin:" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
   setenv("PATH", path.c_str(), 1);
-  // The time to the exit is the player's own: no leak check.
+  // The leak check at the exit as well: a player on X leaves no block lost.
   const std::string reports = "log_path=" + start.folder + "sanitizer";
-  setenv("ASAN_OPTIONS", ("detect_leaks=0:" + reports).c_str(), 1);
+  setenv("ASAN_OPTIONS", ("detect_leaks=1:" + reports).c_str(), 1);
   setenv("UBSAN_OPTIONS", ("print_stacktrace=1:" + reports).c_str(), 1);
   // Last: the limit holds for the player's writes, not for the setting up.
   if (start.file_size_limit != RLIM_INFINITY) {
