@@ -63,9 +63,9 @@ struct Start_Row {
   std::vector<std::string> pieces;
   // The request comes once the player has opened this piece.
   size_t asked_at;
-  // Whether the start has written Game.ini (with its start marker cleared)
-  // before the step.
-  bool writes_game_ini;
+  // Whether the start has read Game.ini before the step (the shutdown then
+  // writes it, its start marker cleared); else the file is left alone.
+  bool reads_game_ini;
 };
 
 std::vector<std::string> Font_Names() {
@@ -80,7 +80,7 @@ std::vector<std::string> Staged_Names() {
 }
 
 const Start_Row Rows[] = {
-    {Step::Fonts, "registering 120 private fonts of the game folder", "", Font_Names(), 4, false},
+    {Step::Fonts, "registering 120 private fonts of the game folder", "", Font_Names(), 4, true},
     {Step::Staging_Merge,
      "merging a staging folder of eight files of 32 MiB into the data folder, after a player killed "
      "in its merge left a temporary file",
@@ -253,8 +253,10 @@ TEST_F(Game_Folder_Test, ARequestWhileThePlayerStartsEndsItBetweenTheStepsOfItsS
     EXPECT_LE(highest, highest_asked + 1) << "the start went on with its step after the request";
     const std::string ini = Read_Fixture_File(game + "Game.ini");
     EXPECT_EQ(ini.find("Start=1"), std::string::npos) << "Game.ini keeps the start marker";
-    if (row.writes_game_ini)
+    if (row.reads_game_ini)
       EXPECT_NE(ini.find("Start=0\r\n"), std::string::npos) << "Game.ini was not written";
+    else
+      EXPECT_FALSE(std::filesystem::exists(game + "Game.ini")) << "the start went on to Game.ini";
     EXPECT_FALSE(std::filesystem::exists(game + "Running")) << "the game ran";
     EXPECT_EQ(Temporaries_In(game), std::vector<std::string>()) << "temporary files left";
     if (row.step == Step::Staging_Merge) {
