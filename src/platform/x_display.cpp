@@ -1,3 +1,5 @@
+// The player's handlers of Xlib's faults: a refused request, the window gone, the
+// connection lost.
 #include "platform/x_display.h"
 #include "platform/process.h"
 
