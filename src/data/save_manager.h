@@ -25,11 +25,15 @@ struct Save_Set_Aside {
 };
 
 struct Save_Manager {
-  std::map<std::string, Game_State_Record> entries; // key (lower-cased full path) -> record
+  // Keys are those of the files the names reach (Save_File_Key): every name
+  // of one file has its one record.
+  std::map<std::string, Game_State_Record> entries; // key -> record
   std::set<std::string> loaded;                     // keys read from or written to their file
   std::set<std::string> missing;                    // keys with no save under their name
-  std::set<std::string> dirty;                      // full paths in the caller's case
-  std::set<std::string> flush_failed;               // dirty paths whose failed write was reported
+  // Full paths in the caller's case (a file is made under it, a report names
+  // it) -> the key of the record to write there.
+  std::map<std::string, std::string> dirty;
+  std::set<std::string> flush_failed; // keys whose failed write was reported
   // Keys whose file failed to load and kept its name: not read (and not
   // reported) again until the file changes; never replaced by a value write.
   std::map<std::string, Save_Set_Aside> set_aside;
@@ -67,8 +71,11 @@ void Let_Go_Of_Record(Save_Manager& manager, const std::string& key);
 // loaded and a path of it is dirty.
 bool Save_Holds_Unwritten_Values(const Save_Manager& manager, const std::string& key);
 
+// Marks the record of a path's file (Save_File_Key) to be written there.
 void Mark_Save_Dirty(const std::string& path);
-void Clear_Save_Dirty(const std::string& path);
+void Mark_Save_Dirty(const std::string& path, const std::string& key);
+// Drops every mark of a key: of each path that names its file.
+void Clear_Save_Dirty(const std::string& key);
 // Writes every dirty save file; true when all were written, or gave way to
 // a file another writer landed there as they were written (which the next
 // look at the changes forgets them for). A failed one

@@ -1318,20 +1318,30 @@ TEST_F(Save_Command_Test, AFileCommandThatLandsOnACachedSaveMakesTheCacheReadIts
 // folder that leads to the save folder, or a name that leads to the save):
 // once the cache holds it under one name, a save or a value written under
 // the other name is what the first name reads, and a value written under
-// the first name then goes into that game, not over it.
+// the first name then goes into that game, not over it. Values written
+// under both names in one step all go into the one file.
 TEST_F(Save_Command_Test, ASaveNamedTwoWaysThroughALinkReadsWhatEitherNameWrote) {
   constexpr int32_t Cached = 3000001, Other = 3000002; // the two names, in string variables
+  enum Other_Name_Does {
+    Saves,            // it saves the running game (the step ends with its flush)
+    Writes_A_Value,   // a value is written into it (the step ends with its flush)
+    Writes_This_Step, // a value is written into it in the step in which the first name is read and stamped
+  };
   struct Case {
     const char* name;
     bool folder_link; // "Alias" leads to "Save"; else "Save/Alias.sav" leads to "SaveData01.sav"
     const char *cached, *other;
-    bool save; // the other name saves the running game; else a value is written into it
+    Other_Name_Does other_does;
   };
   const Case cases[] = {
-      {"folder link, a save", true, "Alias/SaveData01.sav", "Save/SaveData01.sav", true},
-      {"folder link, a value", true, "Save/SaveData01.sav", "Alias/SaveData01.sav", false},
-      {"name link, a save", false, "Save/Alias.sav", "Save/SaveData01.sav", true},
-      {"name link, a value", false, "Save/SaveData01.sav", "Save/Alias.sav", false},
+      {"folder link, a save", true, "Alias/SaveData01.sav", "Save/SaveData01.sav", Saves},
+      {"folder link, a value", true, "Save/SaveData01.sav", "Alias/SaveData01.sav", Writes_A_Value},
+      {"name link, a save", false, "Save/Alias.sav", "Save/SaveData01.sav", Saves},
+      {"name link, a value", false, "Save/SaveData01.sav", "Save/Alias.sav", Writes_A_Value},
+      {"folder link, values under both names in one step", true, "Save/SaveData01.sav",
+       "Alias/SaveData01.sav", Writes_This_Step},
+      {"name link, values under both names in one step", false, "Save/SaveData01.sav", "Save/Alias.sav",
+       Writes_This_Step},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1352,13 +1362,16 @@ TEST_F(Save_Command_Test, ASaveNamedTwoWaysThroughALinkReadsWhatEitherNameWrote)
             .Add(221, 0, {2000006, Cached, 2000005})
             .End());
     ASSERT_EQ(Var(6), 11);
-    // The other name saves the game, or a value is written into it; the step
-    // ends with its flush.
-    Run(c.save ? Script().Set(2000005, 44).Add(220, 0, {0, Other}).End()
-               : Script().Add(222, 0, {44, Other, 2000005}).End());
-    EXPECT_TRUE(Flush_Save_Slots());
+    // The other name saves the game, or a value is written into it.
+    Script step = c.other_does == Saves ? Script().Set(2000005, 44).Add(220, 0, {0, Other})
+                                        : Script().Add(222, 0, {44, Other, 2000005});
+    if (c.other_does != Writes_This_Step) {
+      Run(step.End());
+      EXPECT_TRUE(Flush_Save_Slots());
+      step = Script();
+    }
     // The first name reads it, and the menu stamps it there.
-    Run(Script().Add(221, 0, {2000006, Cached, 2000005}).Add(222, 0, {4321, Cached, 2000007}).End());
+    Run(step.Add(221, 0, {2000006, Cached, 2000005}).Add(222, 0, {4321, Cached, 2000007}).End());
     EXPECT_EQ(Var(6), 44) << "the first name's read";
     EXPECT_TRUE(Flush_Save_Slots());
     The_Save_Manager = Save_Manager();
