@@ -153,6 +153,12 @@ void Take_Changed_Graphic_Files() {
     cache.read_from[slot] = Image_Read_Location(it->first);
     ++it;
   }
+  // A name that failed has a file now, or another one: whoever laid it out
+  // without its image (a string picture its text) does so again, and the
+  // load it then asks for reads the file. Its failure stays noted, so that
+  // it is reported once until the cache is released.
+  for (const auto& [name, failure] : cache.failed_names)
+    if (!cache.name_map.count(name) && written.Hold(name)) made_again.push_back(name);
   // A write of no cached image's file makes nothing again: nobody reads
   // anything again.
   if (made_again.empty()) return;
