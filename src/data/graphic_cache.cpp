@@ -9,6 +9,7 @@
 #include "catalog/message_fill.h"
 #include "data/data_messages.h"
 #include "data/file_layer.h"
+#include "data/save_file.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
@@ -253,8 +254,10 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
 
 bool Script_Graphic_Name_Allowed(const std::string& name) {
   if (name.empty() || !Graphic_Path(name).empty()) return true;
+  // A link on its way that leads to nothing is named as every command that
+  // reads or writes through it names it.
   Show_Error_Box(
-      false, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+      false, Name_Outside_Game_Folder_Text(Collapse_Parent_Parts(The_Game_Paths.data_folder + name), false),
       name, Get_Error_Location_Text());
   return false;
 }

@@ -221,6 +221,12 @@ void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
   Show_Error_Box(true, Name_Outside_Game_Folder_Text(name, save), name, Get_Error_Location_Text());
 }
 
+bool Report_Name_Linked_To_Nothing(const std::string& name) {
+  if (!File_Link_Refusing(name).leads_nowhere) return false;
+  Report_Name_Outside_Game_Folder(name, false);
+  return true;
+}
+
 std::string Save_Key(const std::string& path) {
   std::string key = path;
   for (char& c : key)

@@ -61,6 +61,10 @@ std::string Save_File_Key(const std::string& path);
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save);
 // The first line of that report, for commands that lay out their own.
 std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save);
+// The same report of a name refused for a link on its way that leads to
+// nothing; false, with nothing reported, for any other name (the reads,
+// which say nothing of other names here).
+bool Report_Name_Linked_To_Nothing(const std::string& name);
 // The cache key of a path as written: lower-cased byte by byte ("A".."Z"
 // only).
 std::string Save_Key(const std::string& path);

@@ -30,6 +30,7 @@
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
+#include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
@@ -659,6 +660,7 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
     Script operation;
     bool write_fails; // the write of Save/SaveData01.sav fails in the operation
     std::vector<Lines> reports;
+    bool test_play = false; // the operation runs in test play
   };
   sound_fixture::Temp_Folder outside;
   const std::string numbered = "Save/SaveData01.sav", kept = "UserData/Slot.sav";
@@ -697,7 +699,17 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
                csv_import = Script().Add(251, 0, {0, 0, 0, 0 << 12, 1}, {numbered}),
                csv_export = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {numbered}),
                csv_import_other = Script().Add(251, 0, {0, 0, 0, 0 << 12, 1}, {"Save/Rows.csv"}),
-               csv_export_other = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {"Save/Rows.csv"});
+               csv_export_other = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {"Save/Rows.csv"}),
+               read_text = Script().Add(122, 0, {3000002, 5 << 8, 0}, {numbered}),
+               read_base64 = Script().Add(122, 0, {3000002, 14 << 8, 0}, {numbered}),
+               list_folder = Script().Add(122, 0, {3000002, 7 << 8, 0}, {"Save/"}),
+               insert_common = Script().Add(300, 0, {0, 0}, {"Save/x.common"}),
+               member_graphic = Script().Add(270, 0, {2, 1}, {"../" + numbered});
+  // The notice every ".common" file gets in test play.
+  const Lines common_notice = {
+      Message_Text(
+          u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+      Message_Text(u"正常動作は保証できませんのでご了承ください"), true};
   auto then = [](Script first, const Script& second) {
     first.commands.insert(first.commands.end(), second.commands.begin(), second.commands.end());
     return first;
@@ -775,6 +787,31 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
        csv_export_other,
        false,
        {{linked, "", false, true}}},
+      // The reads say why they read nothing in test play only.
+      {"a text read from a save linked to nothing in test play",
+       File_Linked_Nowhere,
+       read_text,
+       false,
+       {file_nowhere},
+       true},
+      {"a Base64 read from it in test play", File_Linked_Nowhere, read_base64, false, {file_nowhere}, true},
+      {"a listing of a save folder linked to nothing in test play",
+       Save_Linked_Nowhere,
+       list_folder,
+       false,
+       {{nowhere("Save/"), "Save/", true}},
+       true},
+      {"a .common file through it in test play",
+       Save_Linked_Nowhere,
+       insert_common,
+       false,
+       {common_notice, {nowhere("Save/"), "Save/x.common", true}},
+       true},
+      {"a party member's graphic named through a save linked to nothing",
+       File_Linked_Nowhere,
+       member_graphic,
+       false,
+       {{nowhere(numbered), "../" + numbered, true}}},
   };
   // Bytes that no save reader takes, from a fixed generator.
   std::string noise(64, '\0');
@@ -835,7 +872,9 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
     {
       std::optional<Write_Step_Fault> fault;
       if (c.write_fails) fault.emplace("Save", "SaveData01.sav", Write_Step::Create, EIO);
+      The_Run_Settings.test_play = c.test_play;
       Run(Script(c.operation).End());
+      The_Run_Settings.test_play = 0;
     }
     EXPECT_EQ(errors.reports.size(), c.reports.size())
         << (errors.reports.empty() ? "" : errors.reports[0].All());

@@ -6,6 +6,7 @@
 #include "data/common_event.h"
 #include "data/data_messages.h"
 #include "data/file_layer.h"
+#include "data/save_file.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
@@ -242,7 +243,12 @@ bool Event_Interpreter::Command_Insert_Common_File() {
                        u"になりました。"),
           Message_Text(u"正常動作は保証できませんのでご了承ください"), Get_Error_Location_Text());
     // The name comes from the script: it must stay inside the game folder.
-    if (!Is_Safe_Path(name, 1)) return true;
+    // In test play a link to nothing on its way is named, as the reads name
+    // it; any other refusal says nothing.
+    if (!Is_Safe_Path(name, 1)) {
+      if (Test_Play()) Report_Name_Linked_To_Nothing(name);
+      return true;
+    }
     // The record names the file the name opens, in whatever letter case or
     // through whatever link the script names it, so no file is appended
     // twice.
