@@ -269,7 +269,10 @@ bool Event_Interpreter::Command_Insert_Common_File() {
         store.Common_Self_Numbers.resize(count, std::vector<int32_t>(100, 0));
       if (store.Common_Self_Strings.size() < count)
         store.Common_Self_Strings.resize(count, std::vector<std::string>(5));
-      Inserted_Common_Files[file] = first;
+      // A file that added no event (none in it, or the first broken) is
+      // recorded as inserted with nothing to call: named again, it never
+      // calls the event the next file puts at its index.
+      Inserted_Common_Files[file] = read > 0 ? first : -1;
       for (int i = first; i < first + read && i < Common_Events.Count(); ++i)
         if (!Common_Events[i].name.empty()) Common_Event_Name_Index[Common_Events[i].name] = i;
       // The new events start as those read with the list do, before a load
@@ -290,7 +293,7 @@ bool Event_Interpreter::Command_Insert_Common_File() {
         }
       }
       store.Optimise_Common_Events();
-      n = first;
+      n = read > 0 ? first : -1;
     }
   } else {
     auto found = Common_Event_Name_Index.find(name);
