@@ -20,6 +20,8 @@
 namespace {
 
 bool Flushing = false;
+// The flush of the program's end runs: no flush comes after it.
+bool Leaving = false;
 
 // A dirty path without a loaded entry: written, it would replace its file
 // with an empty game, so its change is dropped. It is reported once while
@@ -159,6 +161,15 @@ bool Flush_Path(const std::string& path, const std::string& key) {
   if (written) {
     manager.flush_failed.erase(key);
     Let_Go_Of_Passing_Record(manager, key);
+  } else if (Leaving) {
+    // At the program's end no retry is left: the values are lost, and that
+    // is said once, whether or not the failure was reported before.
+    Clear_Save_Dirty(key);
+    Show_Error_Box(
+        false,
+        Message_Text(u"このセーブデータに書き込めずに待っていた値は、終了時にも書き込めなかったため"
+                     u"失われました"),
+        Game_File_Name(path), "");
   } else {
     manager.flush_failed.insert(key);
   }
@@ -263,7 +274,10 @@ bool Flush_Save_Slots() {
 
 bool Flush_Save_Slots_Before_Leaving() {
   Flushing = false; // a flush under way is never returned to
-  return Flush_Save_Slots();
+  Leaving = true;
+  const bool all = Flush_Save_Slots();
+  Leaving = false;
+  return all;
 }
 
 namespace {

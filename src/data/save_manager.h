@@ -85,9 +85,11 @@ void Clear_Save_Dirty(const std::string& key);
 // dropped and the flush fails, reported once while the save it was refused
 // for stays as it is.
 bool Flush_Save_Slots();
-// The same when the program ends from wherever it is, never to return there
-// (its display lost): a flush under way, which then never finishes, leaves
-// the slots it had yet to write to this one.
+// The same when the program ends (the shutdown's last writes), from wherever
+// it is, never to return there (its display lost): a flush under way, which
+// then never finishes, leaves the slots it had yet to write to this one. A
+// save that still cannot be written loses its values, and its report says
+// so (once, after any report of its first failure).
 bool Flush_Save_Slots_Before_Leaving();
 
 // One value of a save slot, read through the slot's cached record (its file
