@@ -470,8 +470,9 @@ bool Save_Write_May_Replace(const std::string& path) {
   if (own_writes.empty() || !own_writes.back()->gives_way || !any_changed.load()) return true;
   Own_Save_Write& own = *own_writes.back();
   std::lock_guard<std::mutex> lock(changed_mutex);
-  // A save's own write noted there (this one's, or another name's of the
-  // same file in the same flush) is no file landed by another writer.
+  // A save's own write noted there (this one's, or another save's that
+  // reaches the same file, in the same flush) is no file landed by another
+  // writer.
   const auto change = changed_files.find(Upper_Case(path));
   if (change == changed_files.end() || !change->second.writer.empty()) return true;
   own.gave_way = true;

@@ -153,8 +153,8 @@ bool Write_Save_Before_Copy(const std::string& path);
 // the cache begins with it.
 void Take_Changed_Files();
 // While alive, the files this thread writes are the save's of `key`: it
-// knows what it wrote, and only any other save there (another name that
-// leads to the same file) is forgotten. A write that `gives_way` holds
+// knows what it wrote, and only any other save there (one read through a
+// name that led elsewhere then, and leads to this file now) is forgotten. A write that `gives_way` holds
 // values written into the game its file held when it was read (the cache's
 // record): when a writer other than a save's own write (the download
 // worker) has landed a file there since the cache last looked, the write is
