@@ -295,6 +295,14 @@ constexpr size_t Safe_Path_Max_Part_Length = 255;
 // name into a file it reads, writes, lists, creates or removes goes through
 // here.
 std::string Safe_Game_Path(const std::string& name);
+// The file a name that Is_Safe_Path accepts reaches, named relative to the
+// game folder: each existing part as it is on disk in any letter case, every
+// link on its way resolved, the last part too ("Save/Alias.sav", a link to
+// "SaveData01.sav" beside it, gives "Save/SaveData01.sav"), the rest as
+// given; "" for a refused name, or one that names the game folder itself.
+// Every name of one file gives the same text (up to the letter case of the
+// parts that are not there). One confinement, as Is_Safe_Path's.
+std::string File_Reached_Name(const std::string& name);
 // Where and why the confinement refuses a name whose text Is_Safe_Path
 // accepts: its first part (a folder, or the file itself) that is a link
 // leading out of the game folder or to nothing.
