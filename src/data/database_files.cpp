@@ -136,12 +136,17 @@ bool Database::Load_From_Memory(const std::vector<uint8_t>& dat, const std::vect
   return true;
 }
 
-void Load_Databases(bool skip_changeable) {
+void Load_Databases(bool skip_changeable, void (*between)()) {
+  auto look = [between] {
+    if (between) between();
+  };
   The_System_Database = Database();
   The_User_Database = Database();
   The_User_Database.kind = Db_Kind_User;
   The_System_Database.kind = Db_Kind_System;
+  look();
   The_System_Database.Load_Files(System_Database_Name);
+  look();
   The_User_Database.Load_Files(User_Database_Name);
   Project_Key_Byte = The_User_Database.key_byte;
   for (int t = 1; t <= 3; ++t)
@@ -151,6 +156,7 @@ void Load_Databases(bool skip_changeable) {
 
   The_Changeable_Database = Database();
   The_Changeable_Database.kind = Db_Kind_Changeable;
+  look();
   The_Changeable_Database.Load_Files(Changeable_Database_Name);
   const Database& db = The_Changeable_Database;
   Changeable_Db_Project_Protected = db.is_protected;

@@ -25,8 +25,10 @@ extern const char* const Changeable_Database_Name; // "BasicData/CDataBase"
 extern const char* const System_Database_Name;     // "BasicData/SysDataBase"
 
 // Replaces and reads the system and user databases and, unless skipped, the
-// changeable one (with its load-time tables).
-void Load_Databases(bool skip_changeable);
+// changeable one (with its load-time tables). `between`, when given, is
+// called before each database is read: the loading screen's look for a
+// request to end, which goes straight to the shutdown.
+void Load_Databases(bool skip_changeable, void (*between)() = nullptr);
 
 // The changeable database replaced by a fresh one and read from its files
 // (the reset block's reload).

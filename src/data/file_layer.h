@@ -185,8 +185,10 @@ bool File_Append(const std::string& path, const std::string& bytes);
 // ("<name>.~wtmp-<16 hex digits>").
 extern const char* const File_Temporary_Mark;
 // Removes the temporary files a killed writer left in a folder (its own
-// pattern only, files and links, never followed); the number removed.
-int File_Remove_Stale_Temporaries(const std::string& folder);
+// pattern only, files and links, never followed); the number removed. With
+// `below`, in every folder below it as well (reached without following a
+// link; folders whose names begin with "." are left alone).
+int File_Remove_Stale_Temporaries(const std::string& folder, bool below = false);
 // Removes the temporary files of the writes under way, on every thread: for
 // an end of the process from within one of them (its display lost as a long
 // write looks at the window), which never returns to finish or remove it.
@@ -227,7 +229,12 @@ bool File_List_Folder(const std::string& path, std::vector<std::string>& names);
 // a destination entry that is a link is never written through. A source that
 // is a link, or the destination itself, is refused. With `remove_source` the
 // emptied source folder is removed. True when everything else was moved.
-bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source);
+// `go_on`, when given, is asked before each entry and between the pieces of
+// 1 MiB of a file: once it says no the move ends there, the file being
+// copied is abandoned (its old destination stays whole) and it and every
+// entry not moved yet stay in the source (false).
+bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source,
+                    bool (*go_on)() = nullptr);
 
 // ---------------------------------------------------------------- listening
 
@@ -288,6 +295,14 @@ constexpr size_t Safe_Path_Max_Part_Length = 255;
 // name into a file it reads, writes, lists, creates or removes goes through
 // here.
 std::string Safe_Game_Path(const std::string& name);
+// The file a name that Is_Safe_Path accepts reaches, named relative to the
+// game folder: each existing part as it is on disk in any letter case, every
+// link on its way resolved, the last part too ("Save/Alias.sav", a link to
+// "SaveData01.sav" beside it, gives "Save/SaveData01.sav"), the rest as
+// given; "" for a refused name, or one that names the game folder itself.
+// Every name of one file gives the same text (up to the letter case of the
+// parts that are not there). One confinement, as Is_Safe_Path's.
+std::string File_Reached_Name(const std::string& name);
 // Where and why the confinement refuses a name whose text Is_Safe_Path
 // accepts: its first part (a folder, or the file itself) that is a link
 // leading out of the game folder or to nothing.

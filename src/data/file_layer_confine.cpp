@@ -291,6 +291,16 @@ std::string Safe_Game_Path(const std::string& name) {
   return Safe_Game_Path_Of(name);
 }
 
+std::string File_Reached_Name(const std::string& name) {
+  if (!Safe_Name_Text(name)) return "";
+  const Game_Root root = Current_Root();
+  std::string full = root.given == "/" ? "" : root.given;
+  for (const std::string& piece : Name_Parts(name)) full += "/" + piece;
+  Confined place;
+  if (full.empty() || !Confine(full, true, place) || place.path == place.root) return "";
+  return place.path.substr(place.root == "/" ? 1 : place.root.size() + 1);
+}
+
 std::string Collapse_Parent_Parts(const std::string& name) {
   std::vector<std::string> parts;
   for (const std::string& piece : Name_Parts(name)) {

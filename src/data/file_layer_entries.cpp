@@ -54,7 +54,7 @@ int Open_Game_Folder(const std::string& path, Confined& place, bool resolve_last
 // `to_key` are their on-disk forms. Each entry goes over the destination's
 // entry of its name in any letter case, file or folder, as the write path
 // finds it: a staged "picture/Title.png" replaces "Picture/Title.png".
-bool Move_Entries(int from, const std::string& from_key, int to, const std::string& to_key) {
+bool Move_Entries(int from, const std::string& from_key, int to, const std::string& to_key, bool (*go_on)()) {
   std::vector<std::string> names;
   if (DIR* dir = fdopendir(dup(from))) {
     while (dirent* e = readdir(dir))
@@ -65,6 +65,7 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
   }
   std::sort(names.begin(), names.end());
   for (const std::string& name : names) {
+    if (go_on && !go_on()) return false;
     struct stat st, target;
     if (fstatat(from, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return false;
     if (S_ISLNK(st.st_mode)) continue; // a link is neither followed nor moved
@@ -76,7 +77,7 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
       const int sub_from = openat(from, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       const int sub_to = openat(to, to_name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
       bool moved = sub_from >= 0 && sub_to >= 0 &&
-                   Move_Entries(sub_from, from_key + "/" + name, sub_to, to_key + "/" + to_name);
+                   Move_Entries(sub_from, from_key + "/" + name, sub_to, to_key + "/" + to_name, go_on);
       if (sub_from >= 0) close(sub_from);
       if (sub_to >= 0) close(sub_to);
       if (!moved) return false;
@@ -84,8 +85,9 @@ bool Move_Entries(int from, const std::string& from_key, int to, const std::stri
     } else if (S_ISREG(st.st_mode)) {
       const int in = openat(from, name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
       if (in < 0) return false;
-      const bool copied = Write_In_Folder(
-          to, to_name, to_key, [in](const File_Write_Sink& sink) { return Copy_Descriptor(in, sink); });
+      const bool copied = Write_In_Folder(to, to_name, to_key, [in, go_on](const File_Write_Sink& sink) {
+        return Copy_Descriptor(in, sink, go_on);
+      });
       close(in);
       if (!copied) return false;
       if (unlinkat(from, name.c_str(), 0) == 0) {
@@ -167,7 +169,8 @@ bool File_List_Folder(const std::string& path, std::vector<std::string>& names) 
   return true;
 }
 
-bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source) {
+bool File_Move_Tree(const std::string& source, const std::string& destination, bool remove_source,
+                    bool (*go_on)()) {
   Confined from_place, to_place;
   const int from = Open_Game_Folder(source, from_place);
   if (from < 0) return false;
@@ -175,7 +178,7 @@ bool File_Move_Tree(const std::string& source, const std::string& destination, b
   struct stat a, b;
   bool ok =
       to >= 0 && fstat(from, &a) == 0 && fstat(to, &b) == 0 && (a.st_dev != b.st_dev || a.st_ino != b.st_ino);
-  ok = ok && Move_Entries(from, from_place.path, to, to_place.path);
+  ok = ok && Move_Entries(from, from_place.path, to, to_place.path, go_on);
   if (to >= 0) close(to);
   close(from);
   if (ok && remove_source) {

@@ -42,8 +42,8 @@ struct Folder_Listing {
   std::unordered_map<std::string, std::string> by_upper;  // the first name of each upper-case form
   bool holds_links = false;                               // an entry is a symbolic link
   // Read after a change the layer made there itself (a write, a removal, a
-  // folder made): that change is in it, and it is believed while the
-  // folder's change time stays as it was read, recent or not.
+  // folder made): that change is in it, and Folder_Holds_Links believes it
+  // while the folder's change time stays as it was read, recent or not.
   bool after_own_change = false;
 };
 // Guards the listing cache and the game folder's system form: the download
@@ -65,14 +65,14 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force = false, 
 // Forgets every listing; the caller holds listing_mutex.
 void Clear_Listing_Cache();
 // The on-disk name in `folder` ("" for the root) of an upper-case name, or "".
-// A folder another writer changed in the last two seconds is read again
-// before a miss is believed: its change time may not have moved yet for the
-// newest file. A change the layer made itself is known (the listing read
-// after it holds it). `error`, when the folder cannot be listed, receives why.
+// A folder changed in the last two seconds is read again before a miss is
+// believed, whoever changed it: its change time may not have moved yet for
+// the newest file. `error`, when the folder cannot be listed, receives why.
 std::string Find_In_Folder(const std::string& folder, const std::string& upper, int* error = nullptr);
 // True when an entry of a folder ("" for the root) is a symbolic link, or
 // the folder cannot be listed; read again, as a miss is, when another writer
-// changed the folder in the last two seconds.
+// changed the folder in the last two seconds (a listing read after the
+// layer's own change there is believed).
 bool Folder_Holds_Links(const std::string& folder);
 // The on-disk form of an absolute "/"-separated path, found in any case
 // ("" when nothing matches). An exact match is taken first. Only for the

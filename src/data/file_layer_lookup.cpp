@@ -132,9 +132,12 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* err
     return nullptr;
   }
   auto it = listing_cache.find(folder);
-  if (!force && it != listing_cache.end() && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
-      it->second.changed.tv_nsec == st.st_mtim.tv_nsec)
-    return &it->second;
+  const bool unchanged = it != listing_cache.end() && it->second.changed.tv_sec == st.st_mtim.tv_sec &&
+                         it->second.changed.tv_nsec == st.st_mtim.tv_nsec;
+  if (!force && unchanged) return &it->second;
+  // Read again at the same change time, it still holds the layer's own
+  // change the listing it replaces held.
+  const bool holds_own_change = unchanged && it->second.after_own_change;
   int fd = -1;
   if (in_game) {
     fd = open(game_root_physical.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -160,7 +163,7 @@ const Folder_Listing* Listing_Of(const std::string& folder, bool force, int* err
   }
   Folder_Listing listing;
   listing.changed = st.st_mtim;
-  listing.after_own_change = own_changes.erase(folder) > 0;
+  listing.after_own_change = own_changes.erase(folder) > 0 || holds_own_change;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
     if (name == "." || name == "..") continue;
@@ -184,14 +187,12 @@ void Clear_Listing_Cache() {
 
 namespace {
 
-// A folder another writer changed in the last two seconds: a change since
-// its listing was read may not have moved its change time (file systems
-// keep it in ticks of up to two seconds). A listing read after the layer's
-// own change (a save written every step) holds that change, and a later one
-// by anyone moves the change time past the one it was read at (the system
-// stamps a folder changed after a look at it anew).
+// A folder changed in the last two seconds: a change since its listing was
+// read may not have moved its change time (file systems keep it in ticks of
+// up to two seconds, or of a second), whoever made the change the listing
+// was read after: another process may add a file within the tick of the
+// player's own write.
 bool Changed_Lately(const Folder_Listing& listing) {
-  if (listing.after_own_change) return false;
   struct timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
   return now.tv_sec - listing.changed.tv_sec <= 2;
@@ -215,7 +216,12 @@ std::string Find_In_Folder(const std::string& folder, const std::string& upper, 
 bool Folder_Holds_Links(const std::string& folder) {
   std::lock_guard<std::mutex> lock(listing_mutex);
   const Folder_Listing* listing = Listing_Of(folder);
-  if (listing && Changed_Lately(*listing)) listing = Listing_Of(folder, true);
+  // A listing read after the layer's own change there (a save written every
+  // step, which the save cache looks at every step) is believed while the
+  // change time stays: the file systems of two-second ticks (FAT, exFAT)
+  // hold no links, and a link another process plants within the tick of the
+  // player's write elsewhere is seen once the folder changes again.
+  if (listing && !listing->after_own_change && Changed_Lately(*listing)) listing = Listing_Of(folder, true);
   return !listing || listing->holds_links;
 }
 

@@ -280,34 +280,59 @@ void File_Abandon_Unfinished_Writes() {
   unfinished.clear();
 }
 
-int File_Remove_Stale_Temporaries(const std::string& folder_path) {
-  Confined place;
-  if (!Confine_Existing(Full_Path(folder_path), place)) return 0;
-  const int folder = Open_Beneath(place, place.path, O_RDONLY | O_DIRECTORY);
-  if (folder < 0) return 0;
-  DIR* dir = fdopendir(dup(folder));
+namespace {
+
+// How deep below the folder swept the sweep goes: deeper than any path the
+// file layer takes.
+constexpr int Sweep_Depth_Limit = 64;
+
+// Removes the write path's temporary files in the folder held open (its
+// on-disk form `key`), and with `below` in the folders below it; the number
+// removed. `folder` is closed.
+int Remove_Stale_Temporaries_In(int folder, const std::string& key, bool below, int depth) {
+  DIR* dir = fdopendir(folder);
   if (!dir) {
     close(folder);
     return 0;
   }
   const std::string mark = File_Temporary_Mark;
-  std::vector<std::string> stale;
+  std::vector<std::string> stale, folders;
   while (dirent* e = readdir(dir)) {
     std::string name = e->d_name;
-    size_t at = name.rfind(mark);
-    if (at == std::string::npos || at == 0 || name.size() != at + mark.size() + 16) continue;
-    if (name.find_first_not_of("0123456789abcdef", at + mark.size()) != std::string::npos) continue;
-    stale.push_back(name);
+    if (name == "." || name == "..") continue;
+    const size_t at = name.rfind(mark);
+    if (at != std::string::npos && at != 0 && name.size() == at + mark.size() + 16 &&
+        name.find_first_not_of("0123456789abcdef", at + mark.size()) == std::string::npos)
+      stale.push_back(name);
+    else if (below && name[0] != '.' && (e->d_type == DT_DIR || e->d_type == DT_UNKNOWN))
+      folders.push_back(name);
   }
-  closedir(dir);
+  const int fd = dirfd(dir);
   int removed = 0;
   for (const std::string& name : stale) {
     struct stat st;
-    if (fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
-        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && unlinkat(folder, name.c_str(), 0) == 0)
+    if (fstatat(fd, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 &&
+        (S_ISREG(st.st_mode) || S_ISLNK(st.st_mode)) && unlinkat(fd, name.c_str(), 0) == 0)
       ++removed;
   }
-  close(folder);
-  if (removed) Note_Written(place.path == "/" ? "" : place.path);
+  if (removed) Note_Written(key == "/" ? "" : key);
+  if (depth < Sweep_Depth_Limit)
+    for (const std::string& name : folders) {
+      // Never through a link; an entry of unknown kind that is no folder is not opened.
+      const int sub = openat(fd, name.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+      if (sub >= 0)
+        removed += Remove_Stale_Temporaries_In(sub, (key == "/" ? "" : key) + "/" + name, true, depth + 1);
+    }
+  closedir(dir);
   return removed;
+}
+
+} // namespace
+
+int File_Remove_Stale_Temporaries(const std::string& folder_path, bool below) {
+  Confined place;
+  if (!Confine_Existing(Full_Path(folder_path), place)) return 0;
+  const int folder = Open_Beneath(place, place.path, O_RDONLY | O_DIRECTORY);
+  if (folder < 0) return 0;
+  return Remove_Stale_Temporaries_In(folder, place.path, below, 0);
 }

@@ -103,10 +103,9 @@ bool Save_Game(int slot, std::string prefix_or_name) {
           Message_Text(u"ゲームフォルダ外部にはファイル出力できません。"), Get_Error_Location_Text());
     return false;
   }
-  const std::string name = Save_File_Name(slot, prefix_or_name);
-  if (name.empty()) return false;
-  const std::string path = Save_Full_Path(name);
-  const std::string key = Save_Key(path);
+  const Named_Save save = Name_Save(slot, prefix_or_name);
+  if (!save.Names_A_Save()) return false;
+  const std::string& key = save.key;
   const Save_Record_In_Use in_use(key);
   Game_State_Record record;
   record.variable_store = The_Variable_Store;
@@ -120,7 +119,7 @@ bool Save_Game(int slot, std::string prefix_or_name) {
   The_Screen_State.last_save_slot = slot;
   Save_Manager& manager = The_Save_Manager;
   // Not written, the file is as it was, and so is its record in the cache.
-  if (!Write_Record_File(manager, record, true, path)) return false;
+  if (!Write_Record_File(manager, record, true, save)) return false;
   const auto cached = manager.entries.find(key);
   const size_t replaced = cached == manager.entries.end() ? 0 : Save_Record_String_Bytes(cached->second);
   manager.passing.erase(key);

@@ -9,6 +9,7 @@
 #include "catalog/message_fill.h"
 #include "data/data_messages.h"
 #include "data/file_layer.h"
+#include "data/save_file.h"
 #include "platform/clock.h"
 #include "platform/graph.h"
 #include "shell/error_display.h"
@@ -153,6 +154,12 @@ void Take_Changed_Graphic_Files() {
     cache.read_from[slot] = Image_Read_Location(it->first);
     ++it;
   }
+  // A name that failed has a file now, or another one: whoever laid it out
+  // without its image (a string picture its text) does so again, and the
+  // load it then asks for reads the file. Its failure stays noted, so that
+  // it is reported once until the cache is released.
+  for (const auto& [name, failure] : cache.failed_names)
+    if (!cache.name_map.count(name) && written.Hold(name)) made_again.push_back(name);
   // A write of no cached image's file makes nothing again: nobody reads
   // anything again.
   if (made_again.empty()) return;
@@ -247,8 +254,10 @@ bool LoadGraphic(int columns, int rows, int mode, const std::string& name) {
 
 bool Script_Graphic_Name_Allowed(const std::string& name) {
   if (name.empty() || !Graphic_Path(name).empty()) return true;
+  // A link on its way that leads to nothing is named as every command that
+  // reads or writes through it names it.
   Show_Error_Box(
-      false, Message_Text(u"エラー：ゲームフォルダ外部にはファイル出力/読込はできません([./]も使えません)"),
+      false, Name_Outside_Game_Folder_Text(Collapse_Parent_Parts(The_Game_Paths.data_folder + name), false),
       name, Get_Error_Location_Text());
   return false;
 }

@@ -99,10 +99,12 @@ void Note_Changed_Graphic_File(const std::string& path, bool gone);
 // such a file is made again from what the file holds now, in its own slot
 // (its number stays, so whoever holds the slot shows the new image), cut as
 // it was first asked; one the file no longer makes leaves the cache, to be
-// looked for (and reported) at its next load. The tiles then take their
-// images anew, and the characters and distant views read their sizes again
-// (Graphic_Cache::remakes). A file that went stays shown. Every load and
-// every frame's picture update begin with it.
+// looked for (and reported) at its next load. A name whose load failed
+// counts as made again when its file is written (it comes later than the
+// text that names it): it is loaded at its next ask. The tiles then take
+// their images anew, and the characters and distant views read their sizes
+// again (Graphic_Cache::remakes). A file that went stays shown. Every load
+// and every frame's picture update begin with it.
 void Take_Changed_Graphic_Files();
 // Whether a write made the image of the name again after the cache's count
 // of remakes was `remakes`.

@@ -152,12 +152,12 @@ std::string Save_File_Text(int slot, const std::string& prefix_or_name) {
   return name;
 }
 
-std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
+namespace {
+
+// Save_File_Name before its check of where the name leads.
+std::string Save_File_Name_Text(int slot, const std::string& prefix_or_name) {
   const std::string name = Save_File_Text(slot, prefix_or_name);
   if (name.empty() || name.size() > 255) return std::string();
-  // Every save, value write, load and ".broken" rename takes its name from
-  // here: a name that leaves the game folder names no save.
-  if (!Is_Safe_Path(name)) return std::string();
   // A "\" in a name written for other systems separates folders here too,
   // and a doubled separator is one, as the file layer finds the file.
   std::string out;
@@ -169,16 +169,37 @@ std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
   return out;
 }
 
+} // namespace
+
+std::string Save_File_Name(int slot, const std::string& prefix_or_name) {
+  const std::string name = Save_File_Name_Text(slot, prefix_or_name);
+  // Every save, value write, load and ".broken" rename takes its name from
+  // here: a name that leaves the game folder names no save.
+  return !name.empty() && Is_Safe_Path(name) ? name : std::string();
+}
+
 std::string Save_Full_Path(const std::string& name) { return The_Game_Paths.exe_folder + name; }
 
 Named_Save Name_Save(int slot, const std::string& prefix_or_name) {
   Named_Save save;
   save.slot = slot;
-  save.name = Save_File_Name(slot, prefix_or_name);
-  if (!save.Names_A_Save()) return save;
-  save.path = Save_Full_Path(save.name);
-  save.key = Save_Key(save.path);
+  const std::string name = Save_File_Name_Text(slot, prefix_or_name);
+  // The one confinement of the name checks it and finds the file it reaches.
+  const std::string reached = name.empty() ? std::string() : File_Reached_Name(name);
+  if (reached.empty()) return save;
+  save.name = name;
+  save.path = Save_Full_Path(name);
+  save.key = Save_Key(Save_Full_Path(reached));
   return save;
+}
+
+std::string Save_File_Key(const std::string& path) {
+  const std::string& folder = The_Game_Paths.exe_folder;
+  if (path.compare(0, folder.size(), folder) == 0) {
+    const std::string reached = File_Reached_Name(path.substr(folder.size()));
+    if (!reached.empty()) return Save_Key(Save_Full_Path(reached));
+  }
+  return Save_Key(path);
 }
 
 std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save) {
@@ -198,6 +219,12 @@ std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save) {
 
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save) {
   Show_Error_Box(true, Name_Outside_Game_Folder_Text(name, save), name, Get_Error_Location_Text());
+}
+
+bool Report_Name_Linked_To_Nothing(const std::string& name) {
+  if (!File_Link_Refusing(name).leads_nowhere) return false;
+  Report_Name_Outside_Game_Folder(name, false);
+  return true;
 }
 
 std::string Save_Key(const std::string& path) {
@@ -310,8 +337,7 @@ namespace {
 // Write_Record_File; a write that `gives_way` is of the cache's record (see
 // Own_Save_Write), and one that gave way is no failure to report.
 bool Write_Record(Save_Manager& manager, Game_State_Record& entry, bool report, const std::string& path,
-                  bool gives_way) {
-  const std::string key = Save_Key(path);
+                  const std::string& key, bool gives_way) {
   uint8_t seeds[3] = {0, 0, 0};
   Save_Seed_Source(seeds);
   const std::vector<uint8_t> bytes = Build_Save_Bytes(entry, seeds, &Process_Work_Goes_On);
@@ -365,19 +391,23 @@ bool Write_Record(Save_Manager& manager, Game_State_Record& entry, bool report, 
   manager.loaded.insert(key);
   manager.missing.erase(key);
   manager.set_aside.erase(key);
-  Clear_Save_Dirty(path);
+  Clear_Save_Dirty(key);
   return true;
 }
 
 } // namespace
 
 bool Write_Save_File(Save_Manager& manager, bool report, std::string path) {
-  return Write_Record(manager, manager.Entry(Save_Key(path)), report, path, true);
+  return Write_Save_File(manager, report, path, Save_File_Key(path));
+}
+
+bool Write_Save_File(Save_Manager& manager, bool report, const std::string& path, const std::string& key) {
+  return Write_Record(manager, manager.Entry(key), report, path, key, true);
 }
 
 bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool report,
-                       const std::string& path) {
-  return Write_Record(manager, record, report, path, false);
+                       const Named_Save& save) {
+  return Write_Record(manager, record, report, save.path, save.key, false);
 }
 
 bool Load_Save_Slot(Save_Manager& manager, int slot, bool full_load, bool replay_load,

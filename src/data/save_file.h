@@ -37,11 +37,18 @@ std::string Save_Full_Path(const std::string& name);
 struct Named_Save {
   int slot = 0;
   std::string name; // Save_File_Name's; "" when they name no save
-  std::string path; // the full path, in the caller's case
-  std::string key;  // the cache key of the path
+  std::string path; // the full path, in the caller's case: the file is made under it, reports name it
+  std::string key;  // the cache key of the file the name reaches (Save_File_Key)
   bool Names_A_Save() const { return !name.empty(); }
 };
 Named_Save Name_Save(int slot, const std::string& prefix_or_name);
+// The cache key of the save file a full path reaches: every name of one file
+// (another letter case, a link to it, a folder linked to its folder) has the
+// one key, so that a value written under any of them goes into the one
+// record. The key of the game folder followed by the file's name as
+// File_Reached_Name gives it; of the path itself when it names nothing in
+// the game folder.
+std::string Save_File_Key(const std::string& path);
 // Reports a name refused as lying outside the game folder. A name refused
 // for a link on its way (a folder or the file itself) that leads to nothing
 // inside the game folder says so, naming the link as named. One refused only
@@ -54,7 +61,12 @@ Named_Save Name_Save(int slot, const std::string& prefix_or_name);
 void Report_Name_Outside_Game_Folder(const std::string& name, bool save);
 // The first line of that report, for commands that lay out their own.
 std::string Name_Outside_Game_Folder_Text(const std::string& name, bool save);
-// The cache key of a path: lower-cased byte by byte ("A".."Z" only).
+// The same report of a name refused for a link on its way that leads to
+// nothing; false, with nothing reported, for any other name (the reads,
+// which say nothing of other names here).
+bool Report_Name_Linked_To_Nothing(const std::string& name);
+// The cache key of a path as written: lower-cased byte by byte ("A".."Z"
+// only).
 std::string Save_Key(const std::string& path);
 
 // The title block at the save cursor; true.
@@ -81,11 +93,12 @@ std::vector<uint8_t> Build_Save_Bytes(Game_State_Record& record, const uint8_t s
 // written (reported when `report`), and, not reported, when it gave way to a
 // file another writer landed there as it was written (Own_Save_Write).
 bool Write_Save_File(Save_Manager& manager, bool report, std::string path);
-// The same write of a record the cache may not hold: on success the path's
+// The same with the path's key known (Save_File_Key's).
+bool Write_Save_File(Save_Manager& manager, bool report, const std::string& path, const std::string& key);
+// The same write of a record the cache may not hold: on success the save's
 // marks say its file is written (loaded, not missing, not dirty), and the
 // caller keeps the record in the cache or lets it go.
-bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool report,
-                       const std::string& path);
+bool Write_Record_File(Save_Manager& manager, Game_State_Record& record, bool report, const Named_Save& save);
 
 // Reads a save slot: a cache read (no flag), a full load into the live game,
 // or a replay load. True when the slot's record is valid. The cache keeps a

@@ -20,13 +20,15 @@
 namespace {
 
 bool Flushing = false;
+// The flush of the program's end runs: no flush comes after it.
+bool Leaving = false;
 
 // A dirty path without a loaded entry: written, it would replace its file
 // with an empty game, so its change is dropped. It is reported once while
 // the save it was refused for stays as it is.
-void Drop_Unloaded_Change(Save_Manager& manager, const std::string& path) {
-  Clear_Save_Dirty(path);
-  auto aside = manager.set_aside.find(Save_Key(path));
+void Drop_Unloaded_Change(Save_Manager& manager, const std::string& path, const std::string& key) {
+  Clear_Save_Dirty(key);
+  auto aside = manager.set_aside.find(key);
   if (aside != manager.set_aside.end()) {
     if (aside->second.change_refused) return;
     aside->second.change_refused = true;
@@ -37,9 +39,15 @@ void Drop_Unloaded_Change(Save_Manager& manager, const std::string& path) {
       Game_File_Name(path), Get_Error_Location_Text());
 }
 
-bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& path) {
-  const std::string key = Save_Key(path);
+bool Has_Loaded_Entry(const Save_Manager& manager, const std::string& key) {
   return manager.loaded.count(key) && manager.entries.count(key);
+}
+
+// Whether a path of the key is dirty.
+bool Key_Is_Dirty(const Save_Manager& manager, const std::string& key) {
+  for (const auto& [path, dirty_key] : manager.dirty)
+    if (dirty_key == key) return true;
+  return false;
 }
 
 // A change of a file the file layer made: whether no file is left there,
@@ -139,24 +147,43 @@ bool Change_Waits_For(const std::string& key) {
 }
 
 // Writes one dirty path as the flush does; true when it was written.
-bool Flush_Path(const std::string& path) {
+bool Flush_Path(const std::string& path, const std::string& key) {
   Save_Manager& manager = The_Save_Manager;
-  if (!Has_Loaded_Entry(manager, path)) {
-    Drop_Unloaded_Change(manager, path);
+  if (!Has_Loaded_Entry(manager, key)) {
+    Drop_Unloaded_Change(manager, path, key);
     return false;
   }
-  const bool report = manager.flush_failed.count(path) == 0;
-  const bool written = Write_Save_File(manager, report, path);
+  const bool report = manager.flush_failed.count(key) == 0;
+  const bool written = Write_Save_File(manager, report, path, key);
   // A file landed there as it was written (the write gave way): it wins
   // over the values, which the next look forgets with the save.
-  if (!written && Change_Waits_For(Save_Key(path))) return true;
+  if (!written && Change_Waits_For(key)) return true;
   if (written) {
-    manager.flush_failed.erase(path);
-    Let_Go_Of_Passing_Record(manager, Save_Key(path));
+    manager.flush_failed.erase(key);
+    Let_Go_Of_Passing_Record(manager, key);
+  } else if (Leaving) {
+    // At the program's end no retry is left: the values are lost, and that
+    // is said once, whether or not the failure was reported before.
+    Clear_Save_Dirty(key);
+    Show_Error_Box(
+        false,
+        Message_Text(u"このセーブデータに書き込めずに待っていた値は、終了時にも書き込めなかったため"
+                     u"失われました"),
+        Game_File_Name(path), "");
   } else {
-    manager.flush_failed.insert(path);
+    manager.flush_failed.insert(key);
   }
   return written;
+}
+
+// Writes the dirty paths, each save once (a path whose save another name
+// wrote first is no longer dirty); true when all were written.
+bool Flush_Dirty_Paths() {
+  const std::map<std::string, std::string> paths = The_Save_Manager.dirty;
+  bool all = true;
+  for (const auto& [path, key] : paths)
+    if (The_Save_Manager.dirty.count(path)) all = Flush_Path(path, key) && all;
+  return all;
 }
 
 } // namespace
@@ -181,21 +208,17 @@ void Save_Manager::Reset() {
     // flushes nothing more.
     const bool was_flushing = Flushing;
     Flushing = true;
-    const std::vector<std::string> paths(dirty.begin(), dirty.end());
-    for (const std::string& path : paths)
-      if (dirty.count(path)) Flush_Path(path);
+    Flush_Dirty_Paths();
     Flushing = was_flushing;
   }
   // A save whose write still fails (the disk still full) keeps its record,
   // loaded and dirty, through the reset: the flushes go on trying it quietly
   // until it is written. Everything else goes.
   std::set<std::string> kept;
-  for (const std::string& path : dirty)
-    if (Has_Loaded_Entry(*this, path)) kept.insert(Save_Key(path));
-  for (auto it = dirty.begin(); it != dirty.end();)
-    it = kept.count(Save_Key(*it)) ? std::next(it) : dirty.erase(it);
-  for (auto it = flush_failed.begin(); it != flush_failed.end();)
-    it = kept.count(Save_Key(*it)) ? std::next(it) : flush_failed.erase(it);
+  for (const auto& [path, key] : dirty)
+    if (Has_Loaded_Entry(*this, key)) kept.insert(key);
+  std::erase_if(dirty, [&](const auto& mark) { return !kept.count(mark.second); });
+  std::erase_if(flush_failed, [&](const std::string& key) { return !kept.count(key); });
   std::erase_if(entries, [&](const auto& entry) { return !kept.count(entry.first); });
   std::erase_if(passing, [&](const std::string& key) { return !kept.count(key); });
   loaded = kept;
@@ -210,8 +233,7 @@ void Save_Manager::Reset() {
 
 void Let_Go_Of_Passing_Record(Save_Manager& manager, const std::string& key) {
   // A value not yet written stays with its record until it is.
-  for (const std::string& path : manager.dirty)
-    if (Save_Key(path) == key) return;
+  if (Key_Is_Dirty(manager, key)) return;
   if (manager.passing.count(key)) Let_Go_Of_Record(manager, key);
 }
 
@@ -223,20 +245,17 @@ void Let_Go_Of_Record(Save_Manager& manager, const std::string& key) {
 }
 
 bool Save_Holds_Unwritten_Values(const Save_Manager& manager, const std::string& key) {
-  if (!manager.loaded.count(key) || !manager.entries.count(key)) return false;
-  for (const std::string& path : manager.dirty)
-    if (Save_Key(path) == key) return true;
-  return false;
+  return Has_Loaded_Entry(manager, key) && Key_Is_Dirty(manager, key);
 }
 
-void Mark_Save_Dirty(const std::string& path) { The_Save_Manager.dirty.insert(path); }
+void Mark_Save_Dirty(const std::string& path) { Mark_Save_Dirty(path, Save_File_Key(path)); }
 
-void Clear_Save_Dirty(const std::string& path) {
-  // Marks are kept in the caller's case; the file is the same in any case.
-  const std::string key = Save_Key(path);
-  for (std::set<std::string>* marks : {&The_Save_Manager.dirty, &The_Save_Manager.flush_failed})
-    for (auto it = marks->begin(); it != marks->end();)
-      it = Save_Key(*it) == key ? marks->erase(it) : std::next(it);
+void Mark_Save_Dirty(const std::string& path, const std::string& key) { The_Save_Manager.dirty[path] = key; }
+
+void Clear_Save_Dirty(const std::string& key) {
+  // Marks are kept under each name a caller gave the file.
+  std::erase_if(The_Save_Manager.dirty, [&](const auto& mark) { return mark.second == key; });
+  The_Save_Manager.flush_failed.erase(key);
 }
 
 bool Flush_Save_Slots() {
@@ -247,9 +266,7 @@ bool Flush_Save_Slots() {
   // A save a file command replaced since its values were written is not
   // written back over the new file.
   Take_Changed_Files();
-  const std::vector<std::string> paths(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
-  bool all = true;
-  for (const std::string& path : paths) all = Flush_Path(path) && all;
+  const bool all = Flush_Dirty_Paths();
   The_Save_Manager.uses_at_flush = The_Save_Manager.uses;
   Flushing = false;
   return all;
@@ -257,7 +274,10 @@ bool Flush_Save_Slots() {
 
 bool Flush_Save_Slots_Before_Leaving() {
   Flushing = false; // a flush under way is never returned to
-  return Flush_Save_Slots();
+  Leaving = true;
+  const bool all = Flush_Save_Slots();
+  Leaving = false;
+  return all;
 }
 
 namespace {
@@ -286,7 +306,7 @@ Game_State_Record* Entry_For_Write(const Named_Save& save) {
     // A save is there that did not load: a fresh game written over it
     // would destroy it. The change is refused, and the next flush fails for
     // it (saying so once while the file stays as it is).
-    Mark_Save_Dirty(path);
+    Mark_Save_Dirty(path, key);
     return nullptr;
   }
   Game_State_Record& entry = manager.Entry(key);
@@ -315,16 +335,16 @@ void After_Write(const Named_Save& save) {
   Save_Manager& manager = The_Save_Manager;
   const std::string& path = save.path;
   const std::string& key = save.key;
-  Mark_Save_Dirty(path);
+  Mark_Save_Dirty(path, key);
   manager.missing.erase(key);
   manager.loaded.insert(key);
   // A record the cache has no room for is written at once and let go; one
   // that cannot be written stays dirty, and the flush tries it again quietly.
   if (!manager.passing.count(key)) return;
-  if (Write_Save_File(manager, true, path))
+  if (Write_Save_File(manager, true, path, key))
     Let_Go_Of_Passing_Record(manager, key);
   else
-    manager.flush_failed.insert(path);
+    manager.flush_failed.insert(key);
 }
 
 // The value of a read from a slot's record, after its cache read; a passing
@@ -413,8 +433,8 @@ size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record) {
     if (std::find(records_in_use.begin(), records_in_use.end(), key) != records_in_use.end()) continue;
     std::string dirty_path;
     if (manager.loaded.count(key))
-      for (const std::string& path : manager.dirty)
-        if (Save_Key(path) == key) dirty_path = path;
+      for (const auto& [path, dirty_key] : manager.dirty)
+        if (dirty_key == key) dirty_path = path;
     // A change that landed on the file wins over the values written before.
     if (!dirty_path.empty() && Change_Waits_For(key)) continue;
     const auto found = manager.last_used.find(key);
@@ -434,7 +454,7 @@ size_t Let_Go_Of_Save_Records(size_t bytes, bool for_a_record) {
   for (const Held& held : records) {
     if (freed >= bytes) break;
     if (!manager.entries.count(held.key)) continue; // a report's flush let it go
-    if (!held.dirty_path.empty() && !Flush_Path(held.dirty_path)) continue;
+    if (!held.dirty_path.empty() && !Flush_Path(held.dirty_path, held.key)) continue;
     Let_Go_Of_Record(manager, held.key);
     freed += held.bytes;
   }
@@ -450,8 +470,9 @@ bool Save_Write_May_Replace(const std::string& path) {
   if (own_writes.empty() || !own_writes.back()->gives_way || !any_changed.load()) return true;
   Own_Save_Write& own = *own_writes.back();
   std::lock_guard<std::mutex> lock(changed_mutex);
-  // A save's own write noted there (this one's, or another name's of the
-  // same file in the same flush) is no file landed by another writer.
+  // A save's own write noted there (this one's, or another save's that
+  // reaches the same file, in the same flush) is no file landed by another
+  // writer.
   const auto change = changed_files.find(Upper_Case(path));
   if (change == changed_files.end() || !change->second.writer.empty()) return true;
   own.gave_way = true;
@@ -486,8 +507,8 @@ void Take_Changed_Files() {
   keys.insert(manager.passing.begin(), manager.passing.end());
   for (const auto& [key, record] : manager.entries) keys.insert(key);
   for (const auto& [key, aside] : manager.set_aside) keys.insert(key);
-  for (const std::set<std::string>* paths : {&manager.dirty, &manager.flush_failed})
-    for (const std::string& path : *paths) keys.insert(Save_Key(path));
+  for (const auto& [path, key] : manager.dirty) keys.insert(key);
+  keys.insert(manager.flush_failed.begin(), manager.flush_failed.end());
   Folder_Seen seen;
   for (const std::string& key : keys) {
     const auto change = Change_Landing_On(changes, key, Places_Of(key, seen));
@@ -510,14 +531,15 @@ void Take_Changed_Files() {
 bool Write_Save_Before_Copy(const std::string& path) {
   Take_Changed_Files();
   const std::string source = Upper_Case(path);
-  const std::vector<std::string> dirty(The_Save_Manager.dirty.begin(), The_Save_Manager.dirty.end());
+  const std::map<std::string, std::string> dirty = The_Save_Manager.dirty;
   bool written = true;
-  for (const std::string& dirty_path : dirty) {
-    if (Upper_Case(File_Find_On_Disk(dirty_path)) != source) continue;
+  for (const auto& [dirty_path, key] : dirty) {
+    if (!The_Save_Manager.dirty.count(dirty_path) || Upper_Case(File_Find_On_Disk(dirty_path)) != source)
+      continue;
     // A change refused for a save that did not load leaves its file as the
     // save's bytes: the copy takes them.
-    const bool holds_values = Has_Loaded_Entry(The_Save_Manager, dirty_path);
-    if (!Flush_Path(dirty_path) && holds_values) written = false;
+    const bool holds_values = Has_Loaded_Entry(The_Save_Manager, key);
+    if (!Flush_Path(dirty_path, key) && holds_values) written = false;
   }
   return written;
 }

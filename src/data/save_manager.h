@@ -25,11 +25,15 @@ struct Save_Set_Aside {
 };
 
 struct Save_Manager {
-  std::map<std::string, Game_State_Record> entries; // key (lower-cased full path) -> record
+  // Keys are those of the files the names reach (Save_File_Key): every name
+  // of one file has its one record.
+  std::map<std::string, Game_State_Record> entries; // key -> record
   std::set<std::string> loaded;                     // keys read from or written to their file
   std::set<std::string> missing;                    // keys with no save under their name
-  std::set<std::string> dirty;                      // full paths in the caller's case
-  std::set<std::string> flush_failed;               // dirty paths whose failed write was reported
+  // Full paths in the caller's case (a file is made under it, a report names
+  // it) -> the key of the record to write there.
+  std::map<std::string, std::string> dirty;
+  std::set<std::string> flush_failed; // keys whose failed write was reported
   // Keys whose file failed to load and kept its name: not read (and not
   // reported) again until the file changes; never replaced by a value write.
   std::map<std::string, Save_Set_Aside> set_aside;
@@ -67,8 +71,11 @@ void Let_Go_Of_Record(Save_Manager& manager, const std::string& key);
 // loaded and a path of it is dirty.
 bool Save_Holds_Unwritten_Values(const Save_Manager& manager, const std::string& key);
 
+// Marks the record of a path's file (Save_File_Key) to be written there.
 void Mark_Save_Dirty(const std::string& path);
-void Clear_Save_Dirty(const std::string& path);
+void Mark_Save_Dirty(const std::string& path, const std::string& key);
+// Drops every mark of a key: of each path that names its file.
+void Clear_Save_Dirty(const std::string& key);
 // Writes every dirty save file; true when all were written, or gave way to
 // a file another writer landed there as they were written (which the next
 // look at the changes forgets them for). A failed one
@@ -78,9 +85,11 @@ void Clear_Save_Dirty(const std::string& path);
 // dropped and the flush fails, reported once while the save it was refused
 // for stays as it is.
 bool Flush_Save_Slots();
-// The same when the program ends from wherever it is, never to return there
-// (its display lost): a flush under way, which then never finishes, leaves
-// the slots it had yet to write to this one.
+// The same when the program ends (the shutdown's last writes), from wherever
+// it is, never to return there (its display lost): a flush under way, which
+// then never finishes, leaves the slots it had yet to write to this one. A
+// save that still cannot be written loses its values, and its report says
+// so (once, after any report of its first failure).
 bool Flush_Save_Slots_Before_Leaving();
 
 // One value of a save slot, read through the slot's cached record (its file
@@ -144,8 +153,8 @@ bool Write_Save_Before_Copy(const std::string& path);
 // the cache begins with it.
 void Take_Changed_Files();
 // While alive, the files this thread writes are the save's of `key`: it
-// knows what it wrote, and only any other save there (another name that
-// leads to the same file) is forgotten. A write that `gives_way` holds
+// knows what it wrote, and only any other save there (one read through a
+// name that led elsewhere then, and leads to this file now) is forgotten. A write that `gives_way` holds
 // values written into the game its file held when it was read (the cache's
 // record): when a writer other than a save's own write (the download
 // worker) has landed a file there since the cache last looked, the write is

@@ -14,6 +14,7 @@
 #include "platform/graph.h"
 #include "platform/window.h"
 #include "shell/debug_window.h"
+#include "shell/desktop_open.h"
 #include "shell/download.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
@@ -219,6 +220,7 @@ void Game_Step(Map_Screen& screen) {
     Trace("Poll_Download");
     Poll_Download();
   }
+  Report_Failed_Desktop_Opener();
   Flush_Save_Slots();
   rs.step_stamps_us[0] = Time_Get_Now_Us() - rs.step_stamps_us[0];
   screen.tiles.scroll_x = The_Current_Map.display_x / 4;

@@ -91,7 +91,7 @@ void Run_Reset_Block(Main_Scene& scene, bool first_pass) {
   else
     Game_Random(2, The_Replay_Record.First_Seed());
   // 10: the databases (read just before on the first pass outside test play).
-  if (!(first_pass && !The_Run_Settings.test_play)) Load_Databases(false);
+  if (!(first_pass && !The_Run_Settings.test_play)) Load_Databases(false, End_If_Asked_While_Loading);
   Draw_Loading_Screen(55);
   // 11-12: fonts, icons, work graphs, a fresh runtime state.
   The_Font_Tables.Setup_Fonts();

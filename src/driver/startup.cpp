@@ -230,9 +230,10 @@ int Game_Main(int argc, char** argv) {
     The_Game_Paths.exe_folder += '/';
   The_Game_Paths.data_folder_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder;
   File_Set_Game_Folder(The_Game_Paths.exe_folder);
-  // Temporary files of writes that a killed player never finished.
-  File_Remove_Stale_Temporaries(The_Game_Paths.exe_folder);
-  File_Remove_Stale_Temporaries(The_Game_Paths.exe_folder + "Save");
+  // Temporary files of writes that a killed player never finished, in
+  // every folder its writes reach (a script names any folder of the game;
+  // the staging merge writes all over the data folder).
+  File_Remove_Stale_Temporaries(The_Game_Paths.exe_folder, true);
   if (The_Run_Settings.test_play && Path_Exists(The_Game_Paths.exe_folder + "Game_PosErrorStop.txt"))
     The_Run_Settings.debug_options |= 1;
   std::string game_dat_path = The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "BasicData/Game.dat";
@@ -244,6 +245,7 @@ int Game_Main(int argc, char** argv) {
   Apply_Archive_Key_Options(tokens);
   Archive_Set_Use(1);
   Apply_Downloaded_Files();
+  End_If_Asked_While_Loading();
   if (!Locate_Game(The_Game_Paths.exe_folder, The_Game_Paths.data_folder, Archive_Extension)) return -1;
 
   // 16-18: Game.dat.
@@ -356,7 +358,7 @@ int Game_Main(int argc, char** argv) {
 
   // 42: databases and the scene.
   Draw_Loading_Screen(12);
-  Load_Databases(false);
+  Load_Databases(false, End_If_Asked_While_Loading);
   Build_Database_Name_Maps();
   std::optional<Main_Scene> scene;
   scene.emplace();

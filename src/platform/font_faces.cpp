@@ -547,4 +547,7 @@ void Font_Close_Faces() {
 // video opens for the screen saver and input methods) one more at its end:
 // they are not ours to free.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\nleak:libdbus-1.so\n"; }
+// The list of what these left, printed at the end, is no report of the
+// player's: only a leak of its own is.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif

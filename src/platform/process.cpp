@@ -18,6 +18,7 @@
 #include <fstream>
 #include <future>
 #include <iterator>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -166,10 +167,30 @@ pid_t Start_Handed_Over(char* const* argv) {
 }
 
 // Waits for the end of the child `pid`, so that it does not stay behind as
-// an ended process.
-void Collect_End(pid_t pid) {
-  while (waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+// an ended process; its wait status (-1: none).
+int Collect_End(pid_t pid) {
+  int status = -1;
+  while (waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return -1;
   }
+  return status;
+}
+
+// The first program handed something that failed, until it is taken. Made
+// once and never destroyed: the threads that collect the programs' ends run
+// on while the process ends.
+struct Failed_Handover {
+  std::mutex mutex;
+  std::vector<std::string> arguments;
+  std::atomic<bool> noted{false};
+};
+Failed_Handover& failed_handover = *new Failed_Handover;
+
+void Note_Failed_Handover(const std::vector<std::string>& arguments) {
+  std::lock_guard<std::mutex> lock(failed_handover.mutex);
+  if (failed_handover.noted.load()) return;
+  failed_handover.arguments = arguments;
+  failed_handover.noted = true;
 }
 
 // Runs `work` on a thread of its own, which ends with it. The thread is born
@@ -282,12 +303,26 @@ bool Process_Spawn(const std::vector<std::string>& arguments) {
   const std::vector<char*> argv = Argument_Vector(arguments);
   std::promise<pid_t> started;
   std::future<pid_t> answer = started.get_future();
-  const bool made = Run_Apart([&argv, started = std::move(started)]() mutable {
+  const bool made = Run_Apart([&argv, started = std::move(started), handed = arguments]() mutable {
+    const int64_t start_ms = Monotonic_Ms();
     const pid_t pid = Start_Handed_Over(argv.data());
     started.set_value(pid); // argv, the caller's, may go from here on
-    if (pid > 0) Collect_End(pid);
+    if (pid <= 0) return;
+    const int status = Collect_End(pid);
+    const bool failed =
+        status != -1 && (WIFSIGNALED(status) || (WIFEXITED(status) && WEXITSTATUS(status) != 0));
+    if (failed && Monotonic_Ms() - start_ms < Process_Handover_Failure_Ms) Note_Failed_Handover(handed);
   });
   return made && answer.get() > 0;
+}
+
+bool Process_Take_Failed_Handover(std::vector<std::string>& arguments) {
+  if (!failed_handover.noted.load(std::memory_order_relaxed)) return false;
+  std::lock_guard<std::mutex> lock(failed_handover.mutex);
+  arguments = std::move(failed_handover.arguments);
+  failed_handover.arguments.clear();
+  failed_handover.noted = false;
+  return true;
 }
 
 void Process_Keep_Absolute_Search_Path() {

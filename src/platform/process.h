@@ -114,6 +114,15 @@ void Process_Set_Launcher(Process_Launcher launcher);
 // True while a launcher set by Process_Set_Launcher is in place.
 bool Process_Launcher_Replaced();
 bool Process_Spawn(const std::vector<std::string>& arguments);
+// A program handed something fails when it ends with a status other than 0
+// or is killed, within this long of its start; one that ends so later ended
+// what it ran for the page or file (a browser in its foreground, closed),
+// and one that ends with 0 handed it on (to a browser already running).
+constexpr int64_t Process_Handover_Failure_Ms = 10000;
+// Takes the argument vector of the first program started by Process_Spawn
+// that failed since the last take; false when none did. Safe on any thread;
+// one load while none did.
+bool Process_Take_Failed_Handover(std::vector<std::string>& arguments);
 // Once the program is called to take this process's place, the process has
 // nothing left to write: a request that comes from then on ends it at once
 // (status 0) rather than be lost with it, and one that came before keeps it

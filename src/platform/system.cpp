@@ -137,6 +137,13 @@ bool System_Open_Url(const std::string& url) {
   return System_Open_With_Default_Program(Address_For_The_Opener(url));
 }
 
+bool System_Take_Failed_Open(std::string& handed) {
+  std::vector<std::string> arguments;
+  if (!Process_Take_Failed_Handover(arguments) || arguments.size() < 2) return false;
+  handed = arguments.back();
+  return true;
+}
+
 int Log_Set_Output(int on) {
   log_on = on != 0;
   return 0;

@@ -40,6 +40,11 @@ bool System_Open_With_Default_Program(const std::string& path);
 // is taken for a file); false for any other address, when headless, or
 // when it cannot be started.
 bool System_Open_Url(const std::string& url);
+// The page or file the first opener that started but did not open it was
+// handed (xdg-open that found no browser: an end with a status other than
+// 0, or killed, soon after its start), since the last take; false when no
+// opener failed. One load while none did.
+bool System_Take_Failed_Open(std::string& handed);
 
 // The library log ("Log.txt" in the working folder): written only while on
 // (Log_Append of the file utilities writes it).

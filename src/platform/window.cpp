@@ -1,8 +1,22 @@
 #include "platform/window.h"
 
-#include <dlfcn.h>
 #include <pthread.h>
 #include <unistd.h>
+
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(leak_sanitizer)
+#define WINDOW_LEAK_CHECK_AT_END 1
+#endif
+#elif defined(__SANITIZE_ADDRESS__)
+#define WINDOW_LEAK_CHECK_AT_END 1
+#endif
+#if WINDOW_LEAK_CHECK_AT_END
+#include <dlfcn.h>
+#include <link.h>
+
+#include <set>
+#include <string>
+#endif
 
 #include <algorithm>
 #include <atomic>
@@ -23,6 +37,7 @@
 #include "platform/input.h"
 #include "platform/movie.h"
 #include "platform/process.h"
+#include "platform/x_display.h"
 
 namespace {
 
@@ -131,41 +146,17 @@ void Update_Dialog_Id() {
                           : 0;
 }
 
-// Xlib's handler of a lost connection to the display, on the libX11 that
-// the window library loaded, and the process that set ours (a copy that
-// the library forks for a box has connections of its own).
-using X_IO_Error_Handler = int (*)(void* display);
-X_IO_Error_Handler xlib_io_error_handler = nullptr;
-pid_t display_owner = 0;
-
-// Xlib has lost the display: its handler must not return into it, and
-// nothing of the window library may be touched again, so the window service
-// forgets the window and every later call of it is harmless. A copy of the
-// player that shows a box has lost its own connection: it ends there, as
-// its player ends, without the destructors of the player's objects.
-extern "C" int On_Display_Lost(void* display) {
-  if (getpid() != display_owner) _exit(1);
+// The display went away (Xlib's handler of a lost connection, which must
+// not return into it): nothing of the window library may be touched again,
+// so the window service forgets the window and every later call of it is
+// harmless.
+void Forget_The_Display() {
   service.initialised = service.started_video = false;
   service.window = nullptr;
   service.renderer = nullptr;
   service.texture = nullptr;
   Process_Request_End(Process_End_Asked);
   if (service.display_lost) service.display_lost();
-  return xlib_io_error_handler ? xlib_io_error_handler(display) : 0;
-}
-
-void Catch_Display_Loss() {
-  const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver || std::strcmp(driver, "x11") != 0) return;
-  void* x11 = dlopen("libX11.so.6", RTLD_LAZY | RTLD_NOLOAD);
-  if (!x11) return;
-  using Set_Handler = X_IO_Error_Handler (*)(X_IO_Error_Handler);
-  if (auto set = reinterpret_cast<Set_Handler>(dlsym(x11, "XSetIOErrorHandler"))) {
-    const X_IO_Error_Handler before = set(On_Display_Lost);
-    if (before != On_Display_Lost) xlib_io_error_handler = before;
-    display_owner = getpid();
-  }
-  dlclose(x11); // the window library holds it
 }
 
 bool Is_Dummy_Driver() {
@@ -197,12 +188,45 @@ bool Make_Texture() {
   return service.texture != nullptr;
 }
 
+#if WINDOW_LEAK_CHECK_AT_END
+// The libraries loaded now, by their paths.
+std::set<std::string> Loaded_Libraries() {
+  std::set<std::string> names;
+  dl_iterate_phdr(
+      [](dl_phdr_info* info, size_t, void* out) {
+        if (info->dlpi_name && *info->dlpi_name)
+          static_cast<std::set<std::string>*>(out)->insert(info->dlpi_name);
+        return 0;
+      },
+      &names);
+  return names;
+}
+#endif
+
+// In a build with the leak check at the end of the process: the libraries
+// that the window library loads as it starts (the GL driver and what it
+// needs for the renderer, the session bus) stay loaded to the end.
+// Unloaded as the window library ends, they would take with them the only
+// pointers to the blocks they keep for the process's life, which the check
+// would then report as the player's leaks.
+struct Keep_Window_Libraries {
+#if WINDOW_LEAK_CHECK_AT_END
+  std::set<std::string> before = Loaded_Libraries();
+  ~Keep_Window_Libraries() {
+    for (const std::string& name : Loaded_Libraries())
+      if (!before.count(name)) dlopen(name.c_str(), RTLD_LAZY | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+#endif
+};
+
 bool Make_Renderer() {
   if (service.texture) SDL_DestroyTexture(service.texture);
   service.texture = nullptr;
   if (service.renderer) SDL_DestroyRenderer(service.renderer);
   service.renderer = SDL_CreateRenderer(service.window, -1, SDL_RENDERER_ACCELERATED);
   if (!service.renderer) service.renderer = SDL_CreateRenderer(service.window, -1, SDL_RENDERER_SOFTWARE);
+  // The renderer may have made the window anew.
+  X_Display_Watch_Window(service.window);
   if (!service.renderer) return false;
   return Make_Texture();
 }
@@ -372,6 +396,7 @@ bool Pauses_Without_Focus() {
 
 int Library_Init() {
   if (service.initialised) return 0;
+  const Keep_Window_Libraries keep;
   // A close noted was of the window before (it stays noted past its end,
   // which may come before the player ends): the new window has none.
   Process_Forget_Close();
@@ -383,6 +408,7 @@ int Library_Init() {
   // Pads are read whatever window has the focus; the input layer decides
   // what counts while the game window is inactive (headless runs have no focus).
   SDL_SetHint(SDL_HINT_JOYSTICK_ALLOW_BACKGROUND_EVENTS, "1");
+  X_Display_Catch_Faults(Forget_The_Display);
   if (SDL_InitSubSystem(systems) != 0) {
     // No display: carry on headless.
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "dummy");
@@ -391,7 +417,7 @@ int Library_Init() {
   }
   service.started_video = true;
   SDL_AddEventWatch(Note_Queued_Event, nullptr);
-  Catch_Display_Loss();
+  X_Display_Catch_Faults(Forget_The_Display);
   // Shown once its renderer is made: the library may make the window anew
   // for it, and a close of the first one would be lost with it.
   Uint32 flags = SDL_WINDOW_HIDDEN;
@@ -439,6 +465,7 @@ int Library_End() {
   Stop_Watcher();
   Input_Library_End();
   Debug_Panel_Close(); // the panel's window goes with the video layer
+  X_Display_Watch_Window(nullptr);
   if (service.texture) SDL_DestroyTexture(service.texture);
   if (service.renderer) SDL_DestroyRenderer(service.renderer);
   if (service.window) SDL_DestroyWindow(service.window);

@@ -15,3 +15,7 @@ bool Open_Page_On_Desktop(const std::string& address, const std::string& locatio
 // The same for a file (the saved debug log), named in the report as it lies
 // in the game folder.
 bool Open_File_On_Desktop(const std::string& path);
+// Once a frame: an opener that started but ended without opening what it
+// was handed (xdg-open that found no browser) is reported as one that could
+// not be started is, once in the run for both, naming what was not opened.
+void Report_Failed_Desktop_Opener();

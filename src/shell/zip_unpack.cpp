@@ -5,6 +5,7 @@
 #include "data/file_layer.h"
 #include "data/text_convert.h"
 #include "platform/files.h"
+#include "platform/process.h"
 #include "platform/zip.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
@@ -151,9 +152,11 @@ bool Move_Folder_Tree(const std::string& source, const std::string& destination)
 void Apply_Downloaded_Files() {
   // The staging folder is a folder of the game itself, and so is the data
   // folder: a link out of the game (or a staging folder that is a link at
-  // all) is never emptied, and the merge works in folders held open.
+  // all) is never emptied, and the merge works in folders held open. Asked
+  // to end meanwhile, it stops at its next piece: what it did not move stays
+  // staged for the next start.
   const std::string data_path = With_Slash(The_Game_Paths.exe_folder + The_Game_Paths.data_folder);
   std::string destination = data_path;
   destination.pop_back();
-  File_Move_Tree(data_path + Staging_Folder_Name, destination, true);
+  File_Move_Tree(data_path + Staging_Folder_Name, destination, true, Process_Work_Goes_On);
 }

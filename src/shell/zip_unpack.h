@@ -41,5 +41,6 @@ bool Create_Directory_Path(const std::string& path);
 bool Move_Folder_Tree(const std::string& source, const std::string& destination);
 
 // At start-up: merges The_Game_Paths.exe_folder + The_Game_Paths.data_folder + "_NetDownloadData/" into the
-// data folder and removes the staging folder when it is empty.
+// data folder and removes the staging folder when it is empty. A request to
+// end stops it between entries and pieces (what is left stays staged).
 void Apply_Downloaded_Files();

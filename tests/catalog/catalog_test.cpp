@@ -61,7 +61,7 @@ struct Language_Scope {
 TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
   int count = 0;
   const Message_Row* rows = Message_Table(&count);
-  ASSERT_EQ(count, 760);
+  ASSERT_EQ(count, 762);
   std::set<std::u16string> keys;
   for (int i = 0; i < count; ++i) {
     const Message_Row& row = rows[i];
@@ -82,7 +82,7 @@ TEST(Message_Table, Every_Row_Has_Text_And_The_Conversions_Of_Its_Key) {
     EXPECT_EQ(shown_japanese.find("Game.exe"), std::string::npos) << row.row;
     EXPECT_EQ(english.find("Game.exe"), std::string::npos) << row.row;
   }
-  EXPECT_EQ(keys.size(), 739u);
+  EXPECT_EQ(keys.size(), 741u);
 }
 
 TEST(Message_Text, Japanese_Gives_Each_Key_Itself_And_English_Its_Text) {

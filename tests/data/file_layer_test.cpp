@@ -1,5 +1,6 @@
 // Reading game files through the file layer: loose files in any case,
 // folders packed into archives, preloads, listings and the open limit.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -7,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <random>
 
@@ -383,6 +385,47 @@ TEST_F(File_Layer, New_Loose_Files_Are_Found_After_The_Listing_Was_Cached) {
   EXPECT_EQ(Read("data/two.txt"), Bytes("2"));
   unlink((game + "/Data/One.txt").c_str());
   EXPECT_EQ(File_Get_Size("data/one.txt"), -1);
+}
+
+// A folder's listing is read after a change the player made there (a file
+// written, a write that failed, a file an append made, a file removed, a
+// folder made), then another process adds a file in the same tick of the
+// folder's change time (put back as a file system of coarse times keeps
+// it): a look-up in another letter case finds the new file.
+TEST_F(File_Layer, A_File_Added_In_The_Tick_Of_The_Players_Own_Change_Is_Found) {
+  struct Case {
+    const char* name;
+    std::function<bool(const std::string& folder)> change;
+  };
+  const Case cases[] = {
+      {"a file written",
+       [](const std::string& folder) { return File_Write_Whole(folder + "/Own.txt", "o"); }},
+      {"a write that failed",
+       [](const std::string& folder) {
+         return !File_Write_Streamed(folder + "/Own.txt", [](const File_Write_Sink&) { return false; });
+       }},
+      {"a file an append made",
+       [](const std::string& folder) { return File_Append(folder + "/Own.txt", "o"); }},
+      {"a file removed",
+       [](const std::string& folder) { return File_Remove(folder + "/Old.txt") == File_Change_Done; }},
+      {"a folder made", [](const std::string& folder) { return File_Make_Folders(folder + "/Made"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string folder = game + "/Data";
+    std::system(("rm -rf '" + folder + "'").c_str());
+    Put("Data/Kept.txt", Bytes("k"));
+    Put("Data/Old.txt", Bytes("x"));
+    EXPECT_EQ(Read("data/kept.txt"), Bytes("k"));
+    ASSERT_TRUE(c.change(folder));
+    EXPECT_EQ(Read("data/KEPT.TXT"), Bytes("k")) << "the listing is read after the change";
+    struct stat before;
+    ASSERT_EQ(stat(folder.c_str(), &before), 0);
+    Put("Data/Added.txt", Bytes("a"));
+    const struct timespec times[2] = {before.st_atim, before.st_mtim};
+    ASSERT_EQ(utimensat(AT_FDCWD, folder.c_str(), times, 0), 0);
+    EXPECT_EQ(Read("data/added.txt"), Bytes("a"));
+  }
 }
 
 } // namespace

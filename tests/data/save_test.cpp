@@ -313,9 +313,8 @@ TEST_F(Save_Test, AFailedFlushBeforeALoadNeverEmptiesTheSlot) {
       ASSERT_TRUE(Load_Save_Slot(The_Save_Manager, 1, true, false, "Save/SaveData"));
     }
     The_Runtime_State.reload_flag = 0;
-    for (const std::string& dirty : The_Save_Manager.dirty)
-      EXPECT_TRUE(Save_Holds_Unwritten_Values(The_Save_Manager, Save_Key(dirty)))
-          << dirty << ": no mark outlives its entry";
+    for (const auto& [dirty, key] : The_Save_Manager.dirty)
+      EXPECT_TRUE(Save_Holds_Unwritten_Values(The_Save_Manager, key)) << dirty << ": no mark outlives its entry";
     EXPECT_EQ(The_Save_Manager.dirty.size(), c.full_at_load ? 1u : 0u);
     if (c.full_at_load) EXPECT_EQ(Read_Fixture_File(path), before);
     EXPECT_TRUE(Flush_Save_Slots());

@@ -27,6 +27,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -582,6 +583,170 @@ TEST_F(Handed_Over, APageWithItsQueryInHexCarriesTheBytesTheDownloadSends) {
   ASSERT_TRUE(run.Wait_For_End(End_Limit)) << "the player still runs";
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.File("stderr.txt");
   EXPECT_EQ(run.File("Game_ErrorLog.txt"), "") << "nothing reported";
+}
+
+// An opener that starts but does not open the page (xdg-open that finds no
+// browser ends with status 3) is reported once in the run, at a frame after
+// its end, naming the page; the next page it fails on is not reported
+// again. One that hands the page on to a browser already running (status
+// 0), or that runs the browser in its foreground until the person closes it
+// long after (status 1), did open it: nothing is reported. A player for each
+// opener, side by side, each on a desktop of its own, with the opener (a
+// script of ours) on its search path.
+TEST_F(Handed_Over, AnOpenerThatEndsWithoutOpeningThePageIsReportedOnce) {
+  enum class Ends { Failing_At_Once, Handing_On, Failing_After_Its_Browser_Ran };
+  struct Row {
+    Ends ends;
+    const char* name;
+  };
+  const Row rows[] = {
+      {Ends::Failing_At_Once, "the opener finds no browser and ends with status 3, for two pages"},
+      {Ends::Handing_On, "the opener hands the pages to a browser already running and ends with status 0"},
+      {Ends::Failing_After_Its_Browser_Ran,
+       "the opener runs the browser in its foreground, closed after 12 s with status 1"},
+  };
+  const std::string first = "https://example.invalid/first", second = "https://example.invalid/second";
+  struct Run : Player_Run {
+    const Row* row = nullptr;
+    // The pid each opener noted (its page's last part names it), once it has.
+    pid_t Opener_For(const std::string& page) const {
+      const std::string text = File("opener." + page.substr(page.rfind('/') + 1));
+      return text.find('\n') != std::string::npos ? pid_t(std::atoi(text.c_str())) : 0;
+    }
+    size_t Reports() const {
+      const std::string log = File("Game_ErrorLog.txt");
+      size_t count = 0;
+      for (size_t at = log.find("--------------------"); at != std::string::npos;
+           at = log.find("--------------------", at + 1))
+        ++count;
+      return count;
+    }
+    // Waits until `done` holds; false with the failure when not within
+    // `limit` of the player's own time.
+    bool Wait_For(const char* what, Clock::duration limit, const std::function<bool()>& done) {
+      Machine_Delay since;
+      since.Begin(pid);
+      if (Holds_Within_Own_Time(since, limit, done)) return true;
+      ADD_FAILURE() << name << ": " << what << " did not come (" << since.Describe() << ")\n"
+                    << File("stderr.txt");
+      return false;
+    }
+    // Waits until the opener of `page` has run and ended, and the game has
+    // played 60 frames since.
+    bool Opener_Ended(const std::string& page, Clock::duration limit) {
+      pid_t pid = 0;
+      if (!Wait_For("the opener", limit, [&] { return (pid = Opener_For(page)) > 0; })) return false;
+      opener = pid;
+      if (!Wait_For("the opener's end", limit, [&] { return !Opener_Runs(); })) return false;
+      opener = -1;
+      const int ticks = Ticks();
+      return Wait_For("60 frames after the opener's end", Frames_Limit,
+                      [&] { return Ticks() >= ticks + Frames_To_Go_On / 10; });
+    }
+  };
+  // The desktops outlive the players' and the test's connections to them.
+  std::vector<std::unique_ptr<X_Server>> desktops;
+  std::vector<std::unique_ptr<Run>> runs;
+  for (const Row& row : rows) {
+    auto run = std::make_unique<Run>();
+    run->row = &row;
+    run->name = row.name;
+    run->folder = folder + "ends" + std::to_string(runs.size()) + "/";
+    std::filesystem::remove_all(run->folder);
+    std::filesystem::create_directories(run->folder + "Ticks");
+    Common_Event_List list;
+    list.Resize(2);
+    list[0].start = 0x23; // parallel, always
+    list[0].commands = {Make_Event_Command(1000, {1}, {"Running"}),
+                        Make_Event_Command(260, {0, -1}, {first, ""}),
+                        Make_Event_Command(1000, {1}, {"Handed"})};
+    // Frame after frame until the test's file "Second" is there, then the second page.
+    const std::vector<Event_Command> second_page = {
+        Make_Event_Command(170),
+        Make_Event_Command(122, {3000001, 5 << 8, 0}, {"<<GET_FILE_EXIST>>Second"}, 1),
+        Make_Event_Command(112, {1, 3000001, 0}, {"1"}, 1),
+        Make_Event_Command(401, {1}, {}, 1),
+        Make_Event_Command(171, {}, {}, 2),
+        Make_Event_Command(499, {}, {}, 1),
+        Make_Event_Command(180, {1}, {}, 1),
+        Make_Event_Command(498),
+        Make_Event_Command(260, {0, -1}, {second, ""}),
+        Make_Event_Command(1000, {1}, {"Handed_Second"}),
+        Make_Event_Command(180, {216000}),
+        Make_Event_Command(Event_Command_End_Code),
+    };
+    list[0].commands.insert(list[0].commands.end(), second_page.begin(), second_page.end());
+    list[1] = Frame_Counter("Ticks/\\v[0]");
+    ASSERT_TRUE(Write_Small_Game(run->folder, list, Default_Game_Dat(), Plain_System_Database()));
+    std::filesystem::create_directories(run->folder + "bin");
+    {
+      std::ofstream script(run->folder + "bin/xdg-open");
+      script << "#!/bin/sh\nPATH=/usr/bin:/bin\necho $$ > '" << run->folder << "opener.'\"${1##*/}\"\n";
+      switch (row.ends) {
+      case Ends::Failing_At_Once:
+        script << "echo 'xdg-open: no method available for opening '\"$1\" >&2\nexit 3\n";
+        break;
+      case Ends::Handing_On: script << "exit 0\n"; break;
+      case Ends::Failing_After_Its_Browser_Ran: script << "sleep 12\nexit 1\n"; break;
+      }
+    }
+    std::filesystem::permissions(run->folder + "bin/xdg-open", std::filesystem::perms::owner_all);
+    desktops.push_back(std::make_unique<X_Server>());
+    if (!desktops.back()->Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
+    run->desk = std::make_unique<X_Desktop>(desktops.back()->Display());
+    ASSERT_TRUE(run->desk->Open());
+    ASSERT_TRUE(Start_Player(*run, desktops.back()->Display())) << run->name;
+    runs.push_back(std::move(run));
+  }
+  const Clock::time_point start_limit = Clock::now() + seconds(60);
+  for (auto& run : runs)
+    ASSERT_TRUE(run->Click_Until_Running("Handed", start_limit)) << run->name << ": the script did not run\n"
+                                                                 << run->File("stderr.txt");
+  // The opener that ends failing is reported at a frame after its end: the
+  // person answers the report, and the game goes on.
+  for (auto& run : runs) {
+    if (run->row->ends != Ends::Failing_At_Once) {
+      std::ofstream(run->folder + "Second").put('s');
+      continue;
+    }
+    if (!run->Wait_For("the report", Frames_Limit, [&] { return run->Reports() >= 1; })) continue;
+    const int ticks = run->Ticks();
+    run->Wait_For("a frame after the report's answer", Frames_Limit, [&] {
+      run->desk->Tap(run->window, XK_Return);
+      return run->Ticks() != ticks;
+    });
+    std::ofstream(run->folder + "Second").put('s');
+  }
+  for (auto& run : runs) {
+    const auto opener_limit =
+        run->row->ends == Ends::Failing_After_Its_Browser_Ran ? seconds(40) : Frames_Limit;
+    if (!run->Opener_Ended(first, opener_limit) ||
+        !run->Wait_For("the second page", Frames_Limit,
+                       [&] { return std::filesystem::exists(run->folder + "Handed_Second"); }) ||
+        !run->Opener_Ended(second, opener_limit))
+      continue;
+    const std::string log = run->File("Game_ErrorLog.txt");
+    if (run->row->ends == Ends::Failing_At_Once) {
+      EXPECT_EQ(run->Reports(), 1u) << run->name << ":\n" << log;
+      EXPECT_NE(log.find("xdg-open"), std::string::npos) << run->name << ":\n" << log;
+      EXPECT_NE(log.find(first), std::string::npos) << run->name << ": the report does not name the page\n"
+                                                    << log;
+      EXPECT_EQ(log.find(second), std::string::npos) << run->name << ": the second page was reported\n"
+                                                     << log;
+    } else {
+      EXPECT_EQ(log, "") << run->name << ": reported";
+    }
+  }
+  for (auto& run : runs) {
+    run->Note_Request();
+    kill(run->pid, SIGTERM);
+    if (!run->Wait_For_End(End_Limit)) {
+      ADD_FAILURE() << run->name << ": the player still runs (" << run->machine.Describe() << ")";
+      continue;
+    }
+    EXPECT_TRUE(WIFEXITED(run->status) && WEXITSTATUS(run->status) == 0) << run->name << "\n"
+                                                                         << run->File("stderr.txt");
+  }
 }
 #else
 TEST(Handed_Over, TheGameGoesOnWhileAProgramItHandsSomethingToRunsAndEndsWithoutIt) {

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <iterator>
@@ -29,6 +30,7 @@
 #include "pictures/screen_state.h"
 #include "platform/font.h"
 #include "platform/input.h"
+#include "platform/process.h"
 #include "platform/window.h"
 #include "shell/error_display.h"
 #include "shell/globals.h"
@@ -414,6 +416,67 @@ TEST_F(Saved_Game_Test, AValueWaitingForItsWriteOutlivesEveryReset) {
   }
   Input_Script_Clear_Keys();
   Input_Script_Enable(false);
+}
+
+// A value written into save 1 while the disk is full waits for its retry
+// (the failure is reported once), and the player ends with the disk still
+// full, one row for each way: its window closes, the game's end command, a
+// request to end, a restart. The last flush cannot write the value either:
+// its loss is reported once, naming the save, and the file keeps the game
+// it held.
+TEST_F(Saved_Game_Test, AValueThatCannotReachItsFileAtTheEndIsReportedLostOnce) {
+  constexpr int32_t Value = 2000005;
+  constexpr int32_t Stage = 2000007; // 1 once the value may be written
+  enum End { Close, End_Command, Request, Restart };
+  struct Row {
+    const char* name;
+    End end;
+  };
+  const Row rows[] = {{"the window closes", Close},
+                      {"the game's end command", End_Command},
+                      {"a request to end", Request},
+                      {"a restart", Restart}};
+  const std::string not_saved =
+      Message_Text(u"エラー：セーブデータが保存できませんでした、ファイルのアクセス権限を確認してください");
+  const std::string lost = Message_Text(
+      u"このセーブデータに書き込めずに待っていた値は、終了時にも書き込めなかったため失われました");
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.name);
+    Start_Next_Case();
+    std::filesystem::remove_all(folder + "Save");
+    std::vector<Event_Command> script = {
+        Set_To(Value, 11), Make_Event_Command(220, {0, 1}),         Set_To(Stage, 1),
+        Wait(10),          Make_Event_Command(222, {44, 1, Value}), Wait(20)};
+    if (row.end == End_Command) script.push_back(Make_Event_Command(175));
+    if (row.end == Restart) script.push_back(Make_Event_Command(1001));
+    script.push_back(Wait(600));
+    Write_Game(Map_Of({Start_Event(script)}));
+    if (HasFatalFailure()) return;
+    Process_Launcher launcher;
+    launcher.replace = [](const std::string&, const std::vector<std::string>&) { return true; };
+    Process_Set_Launcher(launcher);
+    std::optional<File_Size_Limit> full_disk;
+    int failed_at = 0;
+    Play([&](int pass) {
+      if (!failed_at && !full_disk && The_Variable_Store.Get_Number(Stage) == 1) full_disk.emplace(16);
+      if (!failed_at && !The_Save_Manager.flush_failed.empty()) failed_at = pass;
+      if (row.end == Request && failed_at && pass == failed_at + 3) std::raise(SIGTERM);
+      return row.end != Close || !failed_at || pass < failed_at + 3;
+    });
+    full_disk.reset();
+    Process_Set_Launcher(Process_Launcher{});
+    ASSERT_TRUE(failed_at) << "the write failed";
+    std::vector<std::string> of_the_save;
+    for (const std::string& report : Reports)
+      if (Count_Of(report, "SaveData01.sav")) of_the_save.push_back(report);
+    of_the_save.resize(std::max<size_t>(of_the_save.size(), 2));
+    EXPECT_EQ(of_the_save[0].rfind(not_saved, 0), 0u) << "the failure: " << of_the_save[0];
+    EXPECT_EQ(of_the_save[1], lost + "\nSave/SaveData01.sav\n") << "the loss, at the end";
+    EXPECT_EQ(of_the_save.size(), 2u) << "no more";
+    Save_Manager reader;
+    ASSERT_TRUE(Load_Save_Slot(reader, 1, false, false, "Save/SaveData"));
+    EXPECT_EQ(reader.Entry(reader.current_file_name).variable_store.Get_Number(Value), 11) << "the file";
+  }
 }
 
 namespace {

@@ -2,7 +2,10 @@
 // game: a standard output and error that lead into a pipe whose reader has
 // gone, a display that goes while the player writes to it, a sound output
 // that goes, a download's connection that the other end cuts, a write past
-// the file-size limit, a terminal the player runs in the background of.
+// the file-size limit, a terminal the player runs in the background of, a
+// display that refuses a request (a window title or a clipboard text longer
+// than it takes, a request on the player's window that another client
+// destroyed).
 // The write that meets the fault fails and the path that made it goes on:
 // the game plays on, and a request or the lost display ends it through its
 // shutdown (Game.ini and a value a script wrote into a save reach their
@@ -46,6 +49,11 @@
 #include "support/game_fixture.h"
 #include "support/http_test_server.h"
 #include "support/movie_writer.h"
+
+#if PLAYER_TEST_X11
+// Xlib last: its macros (None, Status, Bool) would rename the player's words.
+#include "platform/x_desktop.h"
+#endif
 
 namespace {
 
@@ -279,9 +287,9 @@ struct Player_Start {
   if (!start.audio_file.empty()) setenv("SDL_DISKAUDIOFILE", start.audio_file.c_str(), 1);
   const std::string path = start.folder + "bin:" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
   setenv("PATH", path.c_str(), 1);
-  // The time to the exit is the player's own: no leak check.
+  // The leak check at the exit as well: a player on X leaves no block lost.
   const std::string reports = "log_path=" + start.folder + "sanitizer";
-  setenv("ASAN_OPTIONS", ("detect_leaks=0:" + reports).c_str(), 1);
+  setenv("ASAN_OPTIONS", ("detect_leaks=1:" + reports).c_str(), 1);
   setenv("UBSAN_OPTIONS", ("print_stacktrace=1:" + reports).c_str(), 1);
   // Last: the limit holds for the player's writes, not for the setting up.
   if (start.file_size_limit != RLIM_INFINITY) {
@@ -696,6 +704,17 @@ bool Start_In_The_Background(Player_Run& run, Player_Start start, const std::str
 
 struct Surroundings : Game_Folder_Test {};
 
+#if PLAYER_TEST_X11
+// Another client of the display destroys `window`, as any client may.
+void Destroy_From_Another_Client(const std::string& display, Window window) {
+  ::Display* other = XOpenDisplay(display.c_str());
+  if (!other) return;
+  XDestroyWindow(other, window);
+  XSync(other, False);
+  XCloseDisplay(other);
+}
+#endif
+
 // The faults a player's surroundings bring, rather than a request: what the
 // system sends for them (SIGPIPE, SIGXFSZ, SIGTTOU, SIGTTIN) and the writes
 // that meet them.
@@ -712,6 +731,9 @@ enum class Fault {
   Background_Terminal,
   Opener_Signals,
   Processor_Time_Limit,
+  Long_Title,
+  Long_Clipboard,
+  Window_Destroyed,
 };
 
 struct Fault_Row {
@@ -749,7 +771,31 @@ const Fault_Row Fault_Rows[] = {
     {Fault::Processor_Time_Limit,
      "past its limit of processor time (ulimit -t) in a frame of long scripts: the system's SIGXCPU "
      "asks it to end"},
+    {Fault::Long_Title,
+     "a script sets a window title of 16 MiB, longer than the display takes (it refuses the "
+     "request), then SIGTERM"},
+    {Fault::Long_Clipboard,
+     "a script puts a text of 16 MiB on the clipboard, longer than the display takes (it refuses the "
+     "request), then SIGTERM"},
+#if PLAYER_TEST_X11
+    {Fault::Window_Destroyed,
+     "its window destroyed by another client of the display while a name entry is open in a "
+     "parallel event: the player ends as at a close"},
+#endif
 };
+
+// Sets the system string `id` to a text of 16 MiB (1 KiB doubled 14 times),
+// then marks that the script went on.
+std::vector<Event_Command> Set_Long_System_String(int32_t id) {
+  constexpr int32_t Letters = 3000004;
+  return {Make_Event_Command(122, {Letters, 0, 0}, {std::string(1024, 'x')}),
+          Make_Event_Command(179, {14}),
+          Make_Event_Command(122, {Letters, 1 | (1 << 8), Letters}, {}, 1),
+          Make_Event_Command(498),
+          Make_Event_Command(122, {id, 1, Letters}),
+          Mark("Past")};
+}
+constexpr int32_t System_String_Clipboard = 9900057, System_String_Title = 9900060;
 
 // The script of the row after the value is written into save 1.
 std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Resetting_Server& resetting,
@@ -808,6 +854,12 @@ std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Res
          Make_Event_Command(498)});
     break;
   }
+  case Fault::Long_Title: add(Set_Long_System_String(System_String_Title)); break;
+  case Fault::Long_Clipboard: add(Set_Long_System_String(System_String_Clipboard)); break;
+  case Fault::Window_Destroyed:
+    // A name entry the person never answers (its cancel allowed).
+    add({Make_Event_Command(122, {Found, 3 | 0x1000, 8}, {}), Mark("Past")});
+    break;
   }
   if (fault == Fault::Opener_Signals)
     add({Make_Event_Command(260, {0, -1}, {"http://example.invalid/", ""})});
@@ -823,6 +875,10 @@ std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Res
 TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTheGameGoesOn) {
   X_Server desktop;
   if (!desktop.Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
+#if PLAYER_TEST_X11
+  X_Desktop desk(desktop.Display());
+  ASSERT_TRUE(desk.Open());
+#endif
   Resetting_Server resetting;
   Test_Server large({{"/big.bin", Reply(std::string(Past_The_Limit, 'b'), "application/octet-stream")},
                      {"/pack.zip", Reply(std::string(Past_The_Limit, 'z'), "application/zip")}});
@@ -837,7 +893,8 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     int terminal = -1; // the terminal's master side
     std::string terminal_text;
     std::unique_ptr<X_Server> own_server;
-    std::string first_save; // save 1's file before the write past the limit
+    std::string first_save;   // save 1's file before the write past the limit
+    unsigned long window = 0; // the player's X window
     ~Run() {
       for (int fd : {pipe_reader, pipe_writer, sound_reader})
         if (fd >= 0) close(fd);
@@ -929,6 +986,9 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     }
     case Fault::Post_Reset: break;
     case Fault::Processor_Time_Limit: break;
+    case Fault::Long_Title:
+    case Fault::Long_Clipboard:
+    case Fault::Window_Destroyed: start.display = desktop.Display(); break;
     }
     runs.push_back(std::move(run));
   }
@@ -1010,6 +1070,28 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
       std::ofstream(run->folder + "go").put('g');
       went_on = run->Wait_For("the long scripts", Go_On_Limit, [&] { return run->Has("Past"); });
       break;
+    case Fault::Long_Title:
+    case Fault::Long_Clipboard: {
+      // The refusal comes back with the display's next answer: frames past it.
+      went_on = run->Wait_For("the script's next command", Go_On_Limit, [&] { return run->Has("Past"); });
+      const int ticks = Ticks_Of(run->folder);
+      went_on = went_on && run->Wait_For("60 frames after the refused request", Go_On_Limit,
+                                         [&] { return Ticks_Of(run->folder) >= ticks + 6; });
+      break;
+    }
+    case Fault::Window_Destroyed: {
+      // The entry waits; the frames go on around it.
+      const int ticks = Ticks_Of(run->folder);
+      went_on = run->Wait_For("60 frames with the entry open", Go_On_Limit,
+                              [&] { return Ticks_Of(run->folder) >= ticks + 6; });
+      went_on = went_on && !run->Has("Past");
+#if PLAYER_TEST_X11
+      run->window = desk.Window_Of(run->pid, Clock::now() + Go_On_Limit);
+      EXPECT_NE(run->window, 0u) << run->name << ": the player's window was not found";
+      went_on = went_on && run->window != 0;
+#endif
+      break;
+    }
     }
     if (went_on) going_on.push_back(run.get());
   }
@@ -1020,8 +1102,11 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
   // SIGXCPU, every second, and kills it at the hard one).
   for (Run* run : going_on) {
     run->asked = Clock::now();
-    if (run->row->fault == Fault::Pipe_Display_Lost)
-      run->own_server.reset();
+    if (run->row->fault == Fault::Pipe_Display_Lost) run->own_server.reset();
+#if PLAYER_TEST_X11
+    else if (run->row->fault == Fault::Window_Destroyed)
+      Destroy_From_Another_Client(desktop.Display(), run->window);
+#endif
     else if (run->row->fault != Fault::Processor_Time_Limit)
       kill(run->pid, SIGTERM);
     else {
@@ -1067,6 +1152,12 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
       EXPECT_NE(run->terminal_text.find("Saved."), std::string::npos)
           << run->name << ": the box's text did not reach the terminal:\n"
           << run->terminal_text;
+      break;
+    case Fault::Long_Title:
+    case Fault::Long_Clipboard:
+      EXPECT_EQ(Count_Of(run->File("stderr.txt"), "The display refused a request"), 1)
+          << run->name << ": the refusal was not noted once\n"
+          << run->File("stderr.txt");
       break;
     case Fault::Opener_Signals: {
       // The C library's posix_spawn leaves its own two signals (32 and 33,

@@ -293,9 +293,11 @@ Picture_Cut Cut_Of(const Picture& p) {
 // size to 12 (the pictures keep their layouts until they are moved or shown
 // again) and writes a file: over c.png or a.png (a copy of a larger image,
 // or a 122 write of text that is no image), or over a file that no text
-// shows (an image, a text file). The picture whose image the write made
-// again is laid out again: it measures what the same text shown afresh
-// after the write measures. The others keep the layout they had before the
+// shows (an image, a text file); or c.png is not there when the pictures
+// are shown, or holds no image (reported), and the image comes later by a
+// copy. The picture whose image
+// the write made again, or brought, is laid out again: it measures what the
+// same text shown afresh after the write measures. The others keep the layout they had before the
 // write: a write of another image moves no picture. A write that makes no
 // image again counts no remake, so that nothing anywhere reads its images
 // again.
@@ -309,6 +311,7 @@ TEST_F(Game_Folder_Test, AWriteLaysOutAgainOnlyTheStringPicturesThatShowTheImage
     std::vector<int32_t> laid_out; // the pictures laid out again
     uint32_t remakes;              // remakes the write counts
     size_t reports;
+    enum { Image, Missing, No_Image } c_before = Image; // what c.png holds until the write
   };
   const Case cases[] = {
       {"a copy over the image another picture shows",
@@ -336,6 +339,19 @@ TEST_F(Game_Folder_Test, AWriteLaysOutAgainOnlyTheStringPicturesThatShowTheImage
        {},
        0,
        0},
+      // The failed image is reported by the image loader and by the text.
+      {"a copy of the image another picture found missing",
+       Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/c.png"}),
+       {3},
+       1,
+       2,
+       Case::Missing},
+      {"a copy of an image over the file another picture found no image in",
+       Make_Event_Command(1000, {2}, {"new.png", "Data/Picture/c.png"}),
+       {3},
+       1,
+       2,
+       Case::No_Image},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,7 +359,10 @@ TEST_F(Game_Folder_Test, AWriteLaysOutAgainOnlyTheStringPicturesThatShowTheImage
     SetUp();
     ASSERT_TRUE(Demo_Canvas(New_Width, New_Width, 0xFF00FF00).Save_Png(folder + "new.png"));
     for (const char* file : {"a.png", "c.png", "d.png"})
-      ASSERT_TRUE(Demo_Canvas(Old_Width, Old_Width, 0xFFFF0000).Save_Png(folder + "Data/Picture/" + file));
+      if (c.c_before == Case::Image || file != std::string("c.png"))
+        ASSERT_TRUE(Demo_Canvas(Old_Width, Old_Width, 0xFFFF0000).Save_Png(folder + "Data/Picture/" + file));
+    if (c.c_before == Case::No_Image)
+      ASSERT_TRUE(Write_Fixture_File(folder + "Data/Picture/c.png", "no image"));
     std::vector<Event_Command> script = {Make_Event_Command(122, {Note_Text, 0, 0}, {"no image"}),
                                          Make_Event_Command(121, {Text_Size, 30, 0, 0})};
     for (int32_t id = 1; id <= 3; id++) script.push_back(Show_Text(id, 10, 60 * id, texts[id - 1]));

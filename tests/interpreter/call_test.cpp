@@ -212,6 +212,48 @@ TEST_F(Call_Test, InsertedFilesAppendOnceAndKeepRunningListsInPlace) {
   fs::remove_all(folder);
 }
 
+// A ".common" file that adds no event (it holds none, or it is cut off
+// after its count of events) is inserted once and calls nothing, also when
+// a script names it again after another file took the next index: the
+// other file's first event runs once, for its own name.
+TEST_F(Call_Test, AFileThatAddsNoEventCallsNothingWhenNamedAgain) {
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* name;
+    bool cut_after_count; // else it holds no event
+  };
+  const Case cases[] = {{"a file of no events", false}, {"a file cut off after its count of events", true}};
+  const fs::path before = fs::current_path();
+  Common_Event inserted;
+  inserted.name = "inserted";
+  inserted.commands = {Script().Add_To(2000001, 1).commands[0], Script().End().commands[0]};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // A game folder of each row's own: its files are inserted afresh.
+    const fs::path folder = fs::temp_directory_path() /
+                            ("call_test_none_" + std::to_string(getpid()) + "_" + std::to_string(&c - cases));
+    fs::create_directories(folder);
+    fs::current_path(folder);
+    The_Game_Paths.exe_folder = folder.string() + "/";
+    ASSERT_TRUE(Write_Common_Event_File((folder / "extra.common").string(), {inserted}));
+    const std::string none = (folder / "none.common").string();
+    ASSERT_TRUE(Write_Common_Event_File(none, c.cut_after_count ? std::vector<Common_Event>{inserted}
+                                                                : std::vector<Common_Event>{}));
+    if (c.cut_after_count) fs::resize_file(none, 8); // the magic and the count
+    Common_Events_Of(2);
+    Start_Main(Script()
+                   .Add(300, 0, {0, 0}, {"none.common"})
+                   .Add(300, 0, {0, 0}, {"extra.common"})
+                   .Add(300, 0, {0, 0}, {"none.common"})
+                   .End());
+    Run_Frames(4);
+    EXPECT_EQ(Common_Events.Count(), 3);
+    EXPECT_EQ(Var(1), 1) << "extra.common's event, once";
+    fs::current_path(before);
+    fs::remove_all(folder);
+  }
+}
+
 // A page call runs a copy of the page's list (page 0 the first, a negative
 // page the event's current list); a page past the last and a missing event
 // call nothing (reported in test play), and an empty current list ends at

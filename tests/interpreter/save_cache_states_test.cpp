@@ -254,7 +254,9 @@ struct Save_Cache_Table : Save_Game_Test {
         .Add(122, 0, {Text_Variable, 0, 0}, {Written_Text})
         .Add(122, 0, {Acted_Name, 0, 0}, {acted});
   }
-  std::string Slot_Key() const { return Save_Key(Save_Full_Path(slot)); }
+  // The cache's key of the file the slot's name reached when the slot was
+  // read (before any link was swapped in or out).
+  std::string read_key;
   std::string File(const std::string& name) const { return Read_Fixture_File(folder / name); }
 
   // Another process moves `from` to `to` (both relative to the game folder)
@@ -282,6 +284,7 @@ struct Save_Cache_Table : Save_Game_Test {
       std::filesystem::create_directory_symlink("Moved", folder / "UserData");
     }
     Step(Names().Set(Value, Other_Value).Add(220, 0, {0, Other_Name}));
+    read_key = Save_File_Key(Save_Full_Path(slot));
     const Script read_slot = Script().Add(221, 0, {Next_Read, Slot_Where(), Value});
     if (state == No_File) {
       Step(read_slot);
@@ -356,7 +359,7 @@ struct Save_Cache_Table : Save_Game_Test {
   // The cache holds the slot as the state says.
   void Check_State() const {
     const Save_Manager& cache = The_Save_Manager;
-    const std::string key = Slot_Key();
+    const std::string& key = read_key;
     const bool loaded = cache.loaded.count(key) > 0, aside = cache.set_aside.count(key) > 0;
     switch (state) {
     case No_File: EXPECT_TRUE(cache.missing.count(key)); break;
@@ -500,7 +503,8 @@ void Save_Cache_Table::Run_Operation_And_Check(const Outcome& expected) {
   default: {
     Save_Manager reader;
     ASSERT_TRUE(Load_Save_Slot(reader, 0, false, false, slot)) << "no save in the file";
-    EXPECT_EQ(reader.Entry(Slot_Key()).variable_store.Get_Number(Value), expected.file) << "the file";
+    EXPECT_EQ(reader.Entry(reader.current_file_name).variable_store.Get_Number(Value), expected.file)
+        << "the file";
   }
   }
   EXPECT_TRUE(File(other) == other_bytes) << "the other save changed";
@@ -619,7 +623,8 @@ TEST_P(Save_Copy_Of_An_Unwritten_Save, RefusesTheCopyAndKeepsItsTarget) {
   EXPECT_TRUE(File(copy) == copy_before) << "the copy's target changed";
   Save_Manager reader;
   ASSERT_TRUE(Load_Save_Slot(reader, 0, false, false, slot));
-  EXPECT_EQ(reader.Entry(Slot_Key()).variable_store.Get_Number(Value), Saved) << "the slot's file";
+  EXPECT_EQ(reader.Entry(reader.current_file_name).variable_store.Get_Number(Value), Saved)
+      << "the slot's file";
   ASSERT_EQ(int(errors.reports.size()), 2);
   EXPECT_NE(errors.reports[0].All().find(slot), std::string::npos) << errors.reports[0].All();
   EXPECT_NE(errors.reports[1].All().find(slot + " => " + copy), std::string::npos) << errors.reports[1].All();

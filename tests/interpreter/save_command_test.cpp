@@ -30,6 +30,7 @@
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
 #include "shell/globals.h"
+#include "shell/run_settings.h"
 #include "shell/runtime_state.h"
 #include "support/data_file_writer.h"
 #include "support/database_writer.h"
@@ -659,6 +660,7 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
     Script operation;
     bool write_fails; // the write of Save/SaveData01.sav fails in the operation
     std::vector<Lines> reports;
+    bool test_play = false; // the operation runs in test play
   };
   sound_fixture::Temp_Folder outside;
   const std::string numbered = "Save/SaveData01.sav", kept = "UserData/Slot.sav";
@@ -697,7 +699,17 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
                csv_import = Script().Add(251, 0, {0, 0, 0, 0 << 12, 1}, {numbered}),
                csv_export = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {numbered}),
                csv_import_other = Script().Add(251, 0, {0, 0, 0, 0 << 12, 1}, {"Save/Rows.csv"}),
-               csv_export_other = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {"Save/Rows.csv"});
+               csv_export_other = Script().Add(251, 0, {0, 0, 0, 1 << 12, 1}, {"Save/Rows.csv"}),
+               read_text = Script().Add(122, 0, {3000002, 5 << 8, 0}, {numbered}),
+               read_base64 = Script().Add(122, 0, {3000002, 14 << 8, 0}, {numbered}),
+               list_folder = Script().Add(122, 0, {3000002, 7 << 8, 0}, {"Save/"}),
+               insert_common = Script().Add(300, 0, {0, 0}, {"Save/x.common"}),
+               member_graphic = Script().Add(270, 0, {2, 1}, {"../" + numbered});
+  // The notice every ".common" file gets in test play.
+  const Lines common_notice = {
+      Message_Text(
+          u"【テストプレイ専用メッセージ】.commonファイル読み込み機能は2.00でサポート対象外になりました。"),
+      Message_Text(u"正常動作は保証できませんのでご了承ください"), true};
   auto then = [](Script first, const Script& second) {
     first.commands.insert(first.commands.end(), second.commands.begin(), second.commands.end());
     return first;
@@ -775,6 +787,31 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
        csv_export_other,
        false,
        {{linked, "", false, true}}},
+      // The reads say why they read nothing in test play only.
+      {"a text read from a save linked to nothing in test play",
+       File_Linked_Nowhere,
+       read_text,
+       false,
+       {file_nowhere},
+       true},
+      {"a Base64 read from it in test play", File_Linked_Nowhere, read_base64, false, {file_nowhere}, true},
+      {"a listing of a save folder linked to nothing in test play",
+       Save_Linked_Nowhere,
+       list_folder,
+       false,
+       {{nowhere("Save/"), "Save/", true}},
+       true},
+      {"a .common file through it in test play",
+       Save_Linked_Nowhere,
+       insert_common,
+       false,
+       {common_notice, {nowhere("Save/"), "Save/x.common", true}},
+       true},
+      {"a party member's graphic named through a save linked to nothing",
+       File_Linked_Nowhere,
+       member_graphic,
+       false,
+       {{nowhere(numbered), "../" + numbered, true}}},
   };
   // Bytes that no save reader takes, from a fixed generator.
   std::string noise(64, '\0');
@@ -835,7 +872,9 @@ TEST_F(Save_Command_Test, ARefusedSaveOperationNamesItsFileAndWhatHappens) {
     {
       std::optional<Write_Step_Fault> fault;
       if (c.write_fails) fault.emplace("Save", "SaveData01.sav", Write_Step::Create, EIO);
+      The_Run_Settings.test_play = c.test_play;
       Run(Script(c.operation).End());
+      The_Run_Settings.test_play = 0;
     }
     EXPECT_EQ(errors.reports.size(), c.reports.size())
         << (errors.reports.empty() ? "" : errors.reports[0].All());
@@ -1318,20 +1357,30 @@ TEST_F(Save_Command_Test, AFileCommandThatLandsOnACachedSaveMakesTheCacheReadIts
 // folder that leads to the save folder, or a name that leads to the save):
 // once the cache holds it under one name, a save or a value written under
 // the other name is what the first name reads, and a value written under
-// the first name then goes into that game, not over it.
+// the first name then goes into that game, not over it. Values written
+// under both names in one step all go into the one file.
 TEST_F(Save_Command_Test, ASaveNamedTwoWaysThroughALinkReadsWhatEitherNameWrote) {
   constexpr int32_t Cached = 3000001, Other = 3000002; // the two names, in string variables
+  enum Other_Name_Does {
+    Saves,            // it saves the running game (the step ends with its flush)
+    Writes_A_Value,   // a value is written into it (the step ends with its flush)
+    Writes_This_Step, // a value is written into it in the step in which the first name is read and stamped
+  };
   struct Case {
     const char* name;
     bool folder_link; // "Alias" leads to "Save"; else "Save/Alias.sav" leads to "SaveData01.sav"
     const char *cached, *other;
-    bool save; // the other name saves the running game; else a value is written into it
+    Other_Name_Does other_does;
   };
   const Case cases[] = {
-      {"folder link, a save", true, "Alias/SaveData01.sav", "Save/SaveData01.sav", true},
-      {"folder link, a value", true, "Save/SaveData01.sav", "Alias/SaveData01.sav", false},
-      {"name link, a save", false, "Save/Alias.sav", "Save/SaveData01.sav", true},
-      {"name link, a value", false, "Save/SaveData01.sav", "Save/Alias.sav", false},
+      {"folder link, a save", true, "Alias/SaveData01.sav", "Save/SaveData01.sav", Saves},
+      {"folder link, a value", true, "Save/SaveData01.sav", "Alias/SaveData01.sav", Writes_A_Value},
+      {"name link, a save", false, "Save/Alias.sav", "Save/SaveData01.sav", Saves},
+      {"name link, a value", false, "Save/SaveData01.sav", "Save/Alias.sav", Writes_A_Value},
+      {"folder link, values under both names in one step", true, "Save/SaveData01.sav",
+       "Alias/SaveData01.sav", Writes_This_Step},
+      {"name link, values under both names in one step", false, "Save/SaveData01.sav", "Save/Alias.sav",
+       Writes_This_Step},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -1352,13 +1401,16 @@ TEST_F(Save_Command_Test, ASaveNamedTwoWaysThroughALinkReadsWhatEitherNameWrote)
             .Add(221, 0, {2000006, Cached, 2000005})
             .End());
     ASSERT_EQ(Var(6), 11);
-    // The other name saves the game, or a value is written into it; the step
-    // ends with its flush.
-    Run(c.save ? Script().Set(2000005, 44).Add(220, 0, {0, Other}).End()
-               : Script().Add(222, 0, {44, Other, 2000005}).End());
-    EXPECT_TRUE(Flush_Save_Slots());
+    // The other name saves the game, or a value is written into it.
+    Script step = c.other_does == Saves ? Script().Set(2000005, 44).Add(220, 0, {0, Other})
+                                        : Script().Add(222, 0, {44, Other, 2000005});
+    if (c.other_does != Writes_This_Step) {
+      Run(step.End());
+      EXPECT_TRUE(Flush_Save_Slots());
+      step = Script();
+    }
     // The first name reads it, and the menu stamps it there.
-    Run(Script().Add(221, 0, {2000006, Cached, 2000005}).Add(222, 0, {4321, Cached, 2000007}).End());
+    Run(step.Add(221, 0, {2000006, Cached, 2000005}).Add(222, 0, {4321, Cached, 2000007}).End());
     EXPECT_EQ(Var(6), 44) << "the first name's read";
     EXPECT_TRUE(Flush_Save_Slots());
     The_Save_Manager = Save_Manager();

@@ -104,7 +104,7 @@ extern "C" int openat(int folder, const char* path, int flags, ...) {
   }
   if (!armed.load()) return next(folder, path, flags, mode);
   std::unique_lock<std::mutex> lock(fault_mutex);
-  if ((flags & O_DIRECTORY) && path && fault.folder == path && Fails(Write_Step::Open_Folder, lock))
+  if ((flags & O_DIRECTORY) && fault.folder == path && Fails(Write_Step::Open_Folder, lock))
     return -1;
   const bool temporary = (flags & O_CREAT) && Starts_With(path, fault.temporary);
   if (temporary && Fails(Write_Step::Create, lock)) return -1;

@@ -6,6 +6,7 @@
 #include "data/common_event.h"
 #include "data/data_messages.h"
 #include "data/file_layer.h"
+#include "data/save_file.h"
 #include "interpreter/compiled_forms.h"
 #include "interpreter/event_interpreter.h"
 #include "interpreter/script_text.h"
@@ -242,7 +243,12 @@ bool Event_Interpreter::Command_Insert_Common_File() {
                        u"になりました。"),
           Message_Text(u"正常動作は保証できませんのでご了承ください"), Get_Error_Location_Text());
     // The name comes from the script: it must stay inside the game folder.
-    if (!Is_Safe_Path(name, 1)) return true;
+    // In test play a link to nothing on its way is named, as the reads name
+    // it; any other refusal says nothing.
+    if (!Is_Safe_Path(name, 1)) {
+      if (Test_Play()) Report_Name_Linked_To_Nothing(name);
+      return true;
+    }
     // The record names the file the name opens, in whatever letter case or
     // through whatever link the script names it, so no file is appended
     // twice.
@@ -263,7 +269,10 @@ bool Event_Interpreter::Command_Insert_Common_File() {
         store.Common_Self_Numbers.resize(count, std::vector<int32_t>(100, 0));
       if (store.Common_Self_Strings.size() < count)
         store.Common_Self_Strings.resize(count, std::vector<std::string>(5));
-      Inserted_Common_Files[file] = first;
+      // A file that added no event (none in it, or the first broken) is
+      // recorded as inserted with nothing to call: named again, it never
+      // calls the event the next file puts at its index.
+      Inserted_Common_Files[file] = read > 0 ? first : -1;
       for (int i = first; i < first + read && i < Common_Events.Count(); ++i)
         if (!Common_Events[i].name.empty()) Common_Event_Name_Index[Common_Events[i].name] = i;
       // The new events start as those read with the list do, before a load
@@ -284,7 +293,7 @@ bool Event_Interpreter::Command_Insert_Common_File() {
         }
       }
       store.Optimise_Common_Events();
-      n = first;
+      n = read > 0 ? first : -1;
     }
   } else {
     auto found = Common_Event_Name_Index.find(name);

@@ -67,10 +67,12 @@ void Report_Path_Error() {
 }
 
 // The reads' test: ":" and ".." are refused as the script wrote them, and
-// anything else the game folder's confinement refuses.
+// anything else the game folder's confinement refuses. In test play a name
+// refused for a link on its way that leads to nothing says so, as the
+// writes say it.
 bool Readable_Name(const std::string& path) {
   if (path.find(':') != std::string::npos || path.find("..") != std::string::npos || !Is_Safe_Path(path)) {
-    Report_Path_Error();
+    if (!Test_Play() || !Report_Name_Linked_To_Nothing(path)) Report_Path_Error();
     return false;
   }
   return true;
@@ -285,7 +287,7 @@ bool List_Folder_Of_Script(const std::string& s, std::string& source) {
     return false;
   }
   if (path.find("..") != std::string::npos || !Is_Safe_Path(path)) {
-    if (Test_Play())
+    if (Test_Play() && !Report_Name_Linked_To_Nothing(path))
       Show_Error_Box(
           true, Message_Text(u"[文字列操作] ﾃｽﾄ専用ｴﾗｰ:絶対ｱﾄﾞﾚｽ指定か上位ﾌｫﾙﾀﾞ指定(..)が行われています。"),
           path, Get_Error_Location_Text());
