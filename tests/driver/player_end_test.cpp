@@ -263,11 +263,9 @@ struct Player_End : Game_Folder_Test, ::testing::WithParamInterface<Ending_Colum
       run->value = 100 + int32_t(row) * 16 + int32_t(column.ending);
       Write_Game(*run, column);
       if (HasFatalFailure()) return;
-      // A desktop of its own, where its window has the focus. It offers no
-      // OpenGL: the window library draws with its own renderer (see the
-      // note at the test).
-      run->own_server = std::make_unique<X_Server>(
-          state.is.fontless ? X_Fonts::Built_In_Only : X_Fonts::Installed, X_Gl::Not_Offered);
+      // A desktop of its own, where its window has the focus.
+      run->own_server =
+          std::make_unique<X_Server>(state.is.fontless ? X_Fonts::Built_In_Only : X_Fonts::Installed);
       if (!run->own_server->Started()) GTEST_SKIP() << "no X server can be started here (Xvfb)";
       run->desk = std::make_unique<X_Desktop>(run->own_server->Display());
       ASSERT_TRUE(run->desk->Open()) << run->name;
@@ -361,13 +359,6 @@ struct Player_End : Game_Folder_Test, ::testing::WithParamInterface<Ending_Colum
 // event, so the load of the damaged database runs in the main interpreter,
 // which does not reach it while the state holds the main interpreter (a
 // name entry, a message or a choice there).
-//
-// The desktops offer no OpenGL: the GL driver a desktop without a graphics
-// card has (Mesa's swrast_dri.so, loaded for the window library's renderer)
-// keeps a few hundred bytes for as long as it is loaded and gives none of
-// them back when the window library's end unloads it; the leak check after
-// that end sees them with no library left to name, where no suppression can
-// single them out. The window library then draws with its own renderer.
 TEST_P(Player_End, WhateverIsOpenTheEndWritesItsFilesAndEndsWithoutASanitizerReport) {
   const Ending_Column& column = GetParam();
   Silent_Server silent;

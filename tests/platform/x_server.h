@@ -23,13 +23,9 @@ extern char** environ;
 // on a desktop without the font packages.
 enum class X_Fonts { Installed, Built_In_Only };
 
-// Whether the server offers its clients OpenGL (GLX): without it, the
-// window library draws with its own renderer and loads no GL driver.
-enum class X_Gl { Offered, Not_Offered };
-
 class X_Server {
 public:
-  explicit X_Server(X_Fonts fonts = X_Fonts::Installed, X_Gl gl = X_Gl::Offered) {
+  explicit X_Server(X_Fonts fonts = X_Fonts::Installed) {
     const char* const places[] = {"/usr/bin/Xvfb", "/usr/local/bin/Xvfb"};
     std::string program;
     for (const char* place : places)
@@ -43,7 +39,6 @@ public:
     std::vector<std::string> args = {program, "-displayfd", "3", "-nolisten",
                                      "tcp",   "-screen",    "0", "800x600x24"};
     if (fonts == X_Fonts::Built_In_Only) args.insert(args.end(), {"-fp", "built-ins"});
-    if (gl == X_Gl::Not_Offered) args.insert(args.end(), {"-extension", "GLX"});
     std::vector<char*> argv;
     for (std::string& a : args) argv.push_back(a.data());
     argv.push_back(nullptr);
