@@ -48,6 +48,7 @@
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
 #include "support/http_test_server.h"
+#include "support/machine_delay.h"
 #include "support/movie_writer.h"
 
 #if PLAYER_TEST_X11
@@ -61,11 +62,12 @@ using Clock = std::chrono::steady_clock;
 using std::chrono::milliseconds;
 using std::chrono::seconds;
 
-// Bounds of what the player must do, wide for a loaded machine: its start
-// (seconds of a sanitized start, players side by side); its going on past
-// the fault (a frame or a transfer of a few MiB on the loopback); its end
-// once asked (the shutdown takes well under a second, the exit after it may
-// take seconds there).
+// Bounds of what the player must do, of its own time (the time a loaded
+// machine keeps it waiting for a processor is not its own: see
+// support/machine_delay.h), and wide: its start (seconds of a sanitized
+// start, players side by side); its going on past the fault (a frame or a
+// transfer of a few MiB on the loopback); its end once asked (the shutdown
+// takes well under a second, the exit after it may take seconds there).
 constexpr auto Start_Limit = seconds(60);
 constexpr auto Go_On_Limit = seconds(30);
 constexpr auto End_Limit = seconds(10);
@@ -565,6 +567,7 @@ struct Player_Run {
   int status = 0;
   bool ended = false;
   Clock::time_point asked;
+  Machine_Delay since_asked; // the player's time from the request on
 
   Player_Run() = default;
   Player_Run(const Player_Run&) = delete;
@@ -603,7 +606,9 @@ struct Player_Run {
   // false, with the failure, when it does not by `limit` or the player ends
   // or stops first.
   template <class Done> bool Wait_For(const char* what, Clock::duration limit, Done done) {
-    const Clock::time_point end = Clock::now() + limit;
+    Machine_Delay since;
+    since.Begin(pid);
+    const Clock::time_point end = Clock::now() + 10 * limit; // on a loaded machine, at most
     for (;;) {
       if (done()) return true;
       if (Poll_End()) {
@@ -615,22 +620,35 @@ struct Player_Run {
         ADD_FAILURE() << name << ": the player was stopped before " << what;
         return false;
       }
-      if (Clock::now() >= end) {
-        ADD_FAILURE() << name << ": " << what << " did not come\n" << Diagnostics();
+      if (since.Own_Time_Until_Now() >= limit || Clock::now() >= end) {
+        ADD_FAILURE() << name << ": " << what << " did not come (" << since.Describe() << ")\n"
+                      << Diagnostics();
         return false;
       }
       std::this_thread::sleep_for(milliseconds(20));
+      since.Sample();
     }
   }
   bool Settles() {
     const Clock::time_point until = Clock::now() + Settle;
     return Wait_For("it settled", Settle + seconds(1), [&] { return Clock::now() >= until; });
   }
+  // The end is asked for now.
+  void Note_Asked() {
+    asked = Clock::now();
+    since_asked.Begin(pid);
+  }
+  // Whether the player's time since it was asked to end is within End_Limit.
+  bool Within_End_Limit() {
+    since_asked.Sample();
+    return since_asked.Own_Time_Until_Now() < End_Limit && Clock::now() < asked + 10 * End_Limit;
+  }
   // Waits for the end it was asked for.
   bool Wait_For_End() {
-    while (!Poll_End() && Clock::now() < asked + End_Limit) std::this_thread::sleep_for(milliseconds(10));
+    while (!Poll_End() && Within_End_Limit()) std::this_thread::sleep_for(milliseconds(10));
     if (!ended)
-      ADD_FAILURE() << name << ": the player still runs " << End_Limit.count() << " s after its end came"
+      ADD_FAILURE() << name << ": the player still runs " << End_Limit.count()
+                    << " s of its own time after its end came (" << since_asked.Describe() << ")"
                     << (Stopped() ? " (stopped)" : "");
     return ended;
   }
@@ -1101,7 +1119,7 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
   // it has used (the system asks a program past its soft limit to end with
   // SIGXCPU, every second, and kills it at the hard one).
   for (Run* run : going_on) {
-    run->asked = Clock::now();
+    run->Note_Asked();
     if (run->row->fault == Fault::Pipe_Display_Lost) run->own_server.reset();
 #if PLAYER_TEST_X11
     else if (run->row->fault == Fault::Window_Destroyed)
@@ -1114,7 +1132,7 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
       const rlimit limit = {used + 1, used + 120};
       EXPECT_EQ(prlimit(run->pid, RLIMIT_CPU, &limit, nullptr), 0) << run->name;
     }
-    while (!run->Poll_End() && Clock::now() < run->asked + End_Limit) {
+    while (!run->Poll_End() && run->Within_End_Limit()) {
       run->Drain(); // the terminal takes what the shutdown writes there
       std::this_thread::sleep_for(milliseconds(10));
     }
@@ -1259,14 +1277,13 @@ TEST_F(Surroundings, ADisplayThatGoesWhileThePlayerWritesToItEndsThePlayerThroug
       if (!run->Settles()) continue;
       // The start wrote Game.ini; only the end writes it again.
       std::filesystem::remove(run->folder + "Game.ini");
+      run->Note_Asked();
       run->relay->Cut_Off(row.cut);
-      run->asked = Clock::now();
       if (!run->Wait_For_End()) continue;
       run->Expect_Ended_Through_Its_Shutdown(1);
       // The box's process goes with the player (the player's child, it is
       // not reaped here).
-      while (Lives(box) && Clock::now() < run->asked + End_Limit)
-        std::this_thread::sleep_for(milliseconds(20));
+      while (Lives(box) && run->Within_End_Limit()) std::this_thread::sleep_for(milliseconds(20));
       EXPECT_FALSE(Lives(box)) << run->name << ": the box's process stays";
     }
     if (HasFatalFailure()) return;
@@ -1307,7 +1324,7 @@ TEST_F(Surroundings, ASoundOutputThatStopsTakingHoldsNoEnd) {
   if (playing) {
     // The start wrote Game.ini; only the shutdown writes it again.
     std::filesystem::remove(run.folder + "Game.ini");
-    run.asked = Clock::now();
+    run.Note_Asked();
     kill(run.pid, SIGTERM);
     if (run.Wait_For_End()) run.Expect_Ended_Through_Its_Shutdown(0);
   }
