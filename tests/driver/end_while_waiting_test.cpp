@@ -193,6 +193,7 @@ struct End_While_Waiting : Game_Folder_Test {
     Player_Start how;
     how.folder = game;
     how.display = display;
+    how.leak_check = true;
     return how;
   }
 

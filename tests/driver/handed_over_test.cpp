@@ -290,6 +290,7 @@ struct Handed_Over : Game_Folder_Test {
     how.display = display;
     how.search_path = ":" + run.folder + "bin:.";
     how.own_process_group = true;
+    how.leak_check = true;
     how.output = run.output.Write_End();
     if (run.program == Program::Saved_Log) how.arguments = {"Use_Debug_Window"};
     if (!run.Start(how)) return false;
