@@ -235,15 +235,8 @@ struct Download_Stop_Test : Game_Folder_Test {
         Make_Event_Command(1000, {1}, {"Started"}, 1),
         Make_Event_Command(260, {0, -5}, {url, "Unpacked/"}, 1),
         Make_Event_Command(499, {}, {}, 0),
-        Make_Event_Command(170),
-        exists("Act", 1),
-        Make_Event_Command(112, {1, Found, 0}, {"1"}, 1),
-        Make_Event_Command(401, {1}, {}, 1),
-        Make_Event_Command(171, {}, {}, 2),
-        Make_Event_Command(499, {}, {}, 1),
-        Make_Event_Command(180, {1}, {}, 1),
-        Make_Event_Command(498),
     };
+    for (const Event_Command& c : Until_File_Exists(Found, "Act")) list[0].commands.push_back(c);
     if (way.way == Way::Script_Stop) list[0].commands.push_back(Make_Event_Command(121, {9000048, -1, 0, 0}));
     if (way.way == Way::Restart) list[0].commands.push_back(Make_Event_Command(1001));
     list[0].commands.push_back(Make_Event_Command(180, {216000}));

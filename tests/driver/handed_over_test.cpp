@@ -662,20 +662,13 @@ TEST_F(Handed_Over, AnOpenerThatEndsWithoutOpeningThePageIsReportedOnce) {
                         Make_Event_Command(260, {0, -1}, {first, ""}),
                         Make_Event_Command(1000, {1}, {"Handed"})};
     // Frame after frame until the test's file "Second" is there, then the second page.
-    const std::vector<Event_Command> second_page = {
-        Make_Event_Command(170),
-        Make_Event_Command(122, {3000001, 5 << 8, 0}, {"<<GET_FILE_EXIST>>Second"}, 1),
-        Make_Event_Command(112, {1, 3000001, 0}, {"1"}, 1),
-        Make_Event_Command(401, {1}, {}, 1),
-        Make_Event_Command(171, {}, {}, 2),
-        Make_Event_Command(499, {}, {}, 1),
-        Make_Event_Command(180, {1}, {}, 1),
-        Make_Event_Command(498),
-        Make_Event_Command(260, {0, -1}, {second, ""}),
-        Make_Event_Command(1000, {1}, {"Handed_Second"}),
-        Make_Event_Command(180, {216000}),
-        Make_Event_Command(Event_Command_End_Code),
-    };
+    std::vector<Event_Command> second_page = Until_File_Exists(3000001, "Second");
+    second_page.insert(second_page.end(), {
+                                              Make_Event_Command(260, {0, -1}, {second, ""}),
+                                              Make_Event_Command(1000, {1}, {"Handed_Second"}),
+                                              Make_Event_Command(180, {216000}),
+                                              Make_Event_Command(Event_Command_End_Code),
+                                          });
     list[0].commands.insert(list[0].commands.end(), second_page.begin(), second_page.end());
     list[1] = Frame_Counter("Ticks/\\v[0]");
     ASSERT_TRUE(Write_Small_Game(run->folder, list, Default_Game_Dat(), Plain_System_Database()));

@@ -81,21 +81,6 @@ inline void Write_Held_Opener(const std::string& game) {
   Write_Fixture_File(game + "opener_holds", "h");
 }
 
-// A script's commands that wait, a frame at a time, until the game folder
-// holds `file` (`found`, a string variable, takes the answer).
-inline std::vector<Event_Command> Until_File_Exists(int32_t found, const std::string& file) {
-  return {
-      Make_Event_Command(170),
-      Make_Event_Command(122, {found, 5 << 8, 0}, {"<<GET_FILE_EXIST>>" + file}, 1),
-      Make_Event_Command(112, {1, found, 0}, {"1"}, 1),
-      Make_Event_Command(401, {1}, {}, 1),
-      Make_Event_Command(171, {}, {}, 2),
-      Make_Event_Command(499, {}, {}, 1),
-      Make_Event_Command(180, {1}, {}, 1),
-      Make_Event_Command(498),
-  };
-}
-
 // How a player is started.
 struct Player_Start {
   std::string folder;  // its game folder (ending in "/"), its working folder

@@ -73,16 +73,7 @@ struct Restart_Test : Game_Folder_Test {
   // test's "Restart" is there, writes the row's value into save 1 and
   // restarts.
   void Write_Game(const Restart_Run& run, int32_t value) {
-    const std::vector<Event_Command> wait_for_restart = {
-        Make_Event_Command(170),
-        Make_Event_Command(122, {3000001, 5 << 8, 0}, {"<<GET_FILE_EXIST>>Restart"}, 1),
-        Make_Event_Command(112, {1, 3000001, 0}, {"1"}, 1),
-        Make_Event_Command(401, {1}, {}, 1),
-        Make_Event_Command(171, {}, {}, 2),
-        Make_Event_Command(499, {}, {}, 1),
-        Make_Event_Command(180, {1}, {}, 1),
-        Make_Event_Command(498),
-    };
+    const std::vector<Event_Command> wait_for_restart = Until_File_Exists(3000001, "Restart");
     Common_Event_List list;
     list.Resize(1);
     list[0].start = 0x23; // parallel, always

@@ -142,21 +142,6 @@ long Processor_Seconds_Of(pid_t pid) {
   return (user + system) / sysconf(_SC_CLK_TCK);
 }
 
-// The script waits, frame after frame, until the test makes `file` in the
-// game folder.
-std::vector<Event_Command> Wait_For_File(const std::string& file) {
-  return {
-      Make_Event_Command(170),
-      Make_Event_Command(122, {Found, 5 << 8, 0}, {"<<GET_FILE_EXIST>>" + file}, 1),
-      Make_Event_Command(112, {1, Found, 0}, {"1"}, 1),
-      Make_Event_Command(401, {1}, {}, 1),
-      Make_Event_Command(171, {}, {}, 2),
-      Make_Event_Command(499, {}, {}, 1),
-      Make_Event_Command(180, {1}, {}, 1),
-      Make_Event_Command(498),
-  };
-}
-
 // 30,000 letters drawn at random (a save that packed its strings would not
 // shrink them) into `Letters`, and from there into 40 strings of save 1 (a
 // save keeps each string under 32 KiB): a save of more than a MiB.
@@ -826,13 +811,13 @@ std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Res
   const std::vector<Event_Command> later = {Make_Event_Command(222, {later_value, 2, Save_Variable}),
                                             Frames(1), Mark("Past")};
   switch (fault) {
-  case Fault::Pipe_Box: add(Wait_For_File("go")), add({Desktop_Box}); break;
+  case Fault::Pipe_Box: add(Until_File_Exists(Found, "go")), add({Desktop_Box}); break;
   case Fault::Pipe_Save_Report:
     // A save whose name is a folder's: it cannot be read (reported in the
     // window, where the report waits) nor written; a wait that holds the
     // step leaves its write to the shutdown, which reports it on standard
     // error.
-    add(Wait_For_File("go"));
+    add(Until_File_Exists(Found, "go"));
     add({Make_Event_Command(122, {Name, 0, 0}, {"Save/Folder.sav"}),
          Make_Event_Command(222, {1, Name, Save_Variable}), Make_Event_Command(1000, {5, 600000}, {""})});
     break;
@@ -846,7 +831,7 @@ std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Res
     break;
   case Fault::Save_Past_Limit:
     add({Frames(1), Mark("First")});
-    add(Wait_For_File("go"));
+    add(Until_File_Exists(Found, "go"));
     add(Large_Save());
     add({Frames(1)});
     add(later);
@@ -864,7 +849,7 @@ std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Res
     // Copies of a text of a million letters, frame after frame, until the
     // limit comes.
     constexpr int32_t Letters = 3000004, Copy = 3000005;
-    add(Wait_For_File("go"));
+    add(Until_File_Exists(Found, "go"));
     add({Make_Event_Command(122, {Letters, 0, 0}, {std::string(1000, 'x')}), Make_Event_Command(179, {10}),
          Make_Event_Command(122, {Letters, 1 | (1 << 8), Letters}, {}, 1), Make_Event_Command(498),
          Mark("Past"), Make_Event_Command(170), Make_Event_Command(179, {100}, {}, 1),

@@ -68,3 +68,16 @@ Event_Command Make_Event_Command(int32_t code, std::vector<int32_t> more_args,
   c.indent = uint8_t(indent);
   return c;
 }
+
+std::vector<Event_Command> Until_File_Exists(int32_t found, const std::string& file) {
+  return {
+      Make_Event_Command(170),
+      Make_Event_Command(122, {found, 5 << 8, 0}, {"<<GET_FILE_EXIST>>" + file}, 1),
+      Make_Event_Command(112, {1, found, 0}, {"1"}, 1),
+      Make_Event_Command(401, {1}, {}, 1),
+      Make_Event_Command(171, {}, {}, 2),
+      Make_Event_Command(499, {}, {}, 1),
+      Make_Event_Command(180, {1}, {}, 1),
+      Make_Event_Command(498),
+  };
+}

@@ -38,3 +38,7 @@ void Write_Event_Command_List(Script_Byte_Writer& out, const std::vector<Event_C
 // A command of the given code, indent, strings and integer arguments.
 Event_Command Make_Event_Command(int32_t code, std::vector<int32_t> more_args = {},
                                  std::vector<std::string> strings = {}, int indent = 0);
+
+// A script's commands that wait, a frame at a time, until the game folder
+// holds `file` (`found`, a string variable, takes the answer).
+std::vector<Event_Command> Until_File_Exists(int32_t found, const std::string& file);
