@@ -22,6 +22,7 @@
 #include "platform/midi_file.h"
 #include "platform/mixer.h"
 #include "platform/sound.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -444,7 +445,8 @@ int Midi_Load_Library() {
   player.soundfont = path;
   player.loaded = true;
   player.loader.state.store(Load_Running);
-  player.loader.worker = std::thread(Load_Synth, path, rate);
+  // Without a thread of its own, the soundfont is loaded here.
+  if (!Start_Thread(player.loader.worker, [path, rate] { Load_Synth(path, rate); })) Load_Synth(path, rate);
   return 0;
 }
 

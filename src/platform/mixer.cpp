@@ -1,4 +1,5 @@
 #include "platform/mixer.h"
+#include "platform/thread_start.h"
 
 #include <SDL.h>
 #include <dlfcn.h>
@@ -68,6 +69,7 @@ struct Mixer_State {
   bool sdl_audio = false;
   std::thread puller;
   std::atomic<bool> stop_puller{false};
+  bool no_puller = false; // none could be made: the game plays without sound
 
   // Game thread → callback.
   Mixer_Message ring[MESSAGE_RING];
@@ -491,6 +493,19 @@ Sound_Data::~Sound_Data() {
   if (worker.joinable()) worker.join();
 }
 
+// Decodes a streamed sound from what is ready to its end or its capacity,
+// unless it is cancelled meanwhile.
+void Decode_Rest(Sound_Decoder& dec, Sound_Data& data) {
+  int64_t at = data.ready.load();
+  while (!data.cancel.load(std::memory_order_relaxed) && at < data.capacity) {
+    int got = Decode_Into_Blocks(dec, data, at);
+    if (got <= 0) break;
+    at += got;
+    data.ready.store(at, std::memory_order_release);
+  }
+  data.complete.store(true, std::memory_order_release);
+}
+
 std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<uint8_t>> bytes,
                                               bool streaming) {
   int64_t image_size = bytes ? int64_t(bytes->size()) : 0;
@@ -548,17 +563,18 @@ std::shared_ptr<Sound_Data> Sound_Data_Decode(std::shared_ptr<const std::vector<
     data->complete.store(true, std::memory_order_release);
     return data;
   }
+  // The rest on a thread of its own, which then owns the decoder; without
+  // one, here.
   Sound_Data* raw = data.get();
-  data->worker = std::thread([raw, d = std::move(dec)]() mutable {
-    int64_t at = raw->ready.load();
-    while (!raw->cancel.load(std::memory_order_relaxed) && at < raw->capacity) {
-      int got = Decode_Into_Blocks(*d, *raw, at);
-      if (got <= 0) break;
-      at += got;
-      raw->ready.store(at, std::memory_order_release);
-    }
-    raw->complete.store(true, std::memory_order_release);
-  });
+  Sound_Decoder* decoder = dec.get();
+  if (Start_Thread(data->worker, [raw, decoder] {
+        const std::unique_ptr<Sound_Decoder> owned(decoder);
+        Decode_Rest(*owned, *raw);
+      })) {
+    (void)dec.release();
+    return data;
+  }
+  Decode_Rest(*dec, *data);
   return data;
 }
 
@@ -628,6 +644,7 @@ void Mixer_Render(float* out, int frames) {
 
 bool Mixer_Start(int rate, int device_frames, bool offline) {
   if (mixer.running) return true;
+  if (mixer.no_puller && !offline) return false;
   mixer.rate = rate > 0 ? rate : 44100;
   mixer.device_frames = std::clamp(device_frames, 64, MIXER_MAX_BLOCK);
   mixer.block = mixer.device_frames;
@@ -667,8 +684,11 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
     }
   }
   mixer.stop_puller.store(false);
-  mixer.puller = std::thread(Pull_Loop);
-  return true;
+  if (Start_Thread(mixer.puller, Pull_Loop)) return true;
+  // Nothing would take the sound: none is played.
+  Mixer_Stop();
+  mixer.no_puller = true;
+  return false;
 }
 
 void Mixer_Stop() {

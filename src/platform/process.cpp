@@ -1,4 +1,5 @@
 #include "platform/process.h"
+#include "platform/thread_start.h"
 #include "platform/window.h"
 
 #include <SDL_hints.h>
@@ -197,17 +198,10 @@ void Note_Failed_Handover(const std::vector<std::string>& arguments) {
 // with every signal blocked, so that a request to end reaches the player's
 // own threads. False when no thread can be made.
 template <class Work> bool Run_Apart(Work&& work) {
-  sigset_t all, kept;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &kept);
-  bool made = true;
-  try {
-    std::thread(std::forward<Work>(work)).detach();
-  } catch (const std::system_error&) {
-    made = false;
-  }
-  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
-  return made;
+  std::thread thread;
+  if (!Start_Thread(thread, std::forward<Work>(work))) return false;
+  thread.detach();
+  return true;
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <unordered_map>
 
 #include "platform/mixer.h"
+#include "platform/thread_start.h"
 
 namespace {
 
@@ -131,20 +132,12 @@ bool Sound_Shutdown_Before_The_End(int64_t wait_ms) {
   // The close on a thread of its own, born with every signal blocked so that
   // a request to end reaches the player's own threads.
   const auto closed = std::make_shared<std::atomic<bool>>(false);
-  sigset_t all, kept;
-  sigfillset(&all);
-  pthread_sigmask(SIG_SETMASK, &all, &kept);
   std::thread closing;
-  try {
-    closing = std::thread([closed] {
-      Mixer_Stop();
-      Mixer_Collect();
-      closed->store(true);
-    });
-  } catch (const std::system_error&) {
-  }
-  pthread_sigmask(SIG_SETMASK, &kept, nullptr);
-  if (!closing.joinable()) {
+  if (!Start_Thread(closing, [closed] {
+        Mixer_Stop();
+        Mixer_Collect();
+        closed->store(true);
+      })) {
     Sound_Shutdown();
     return true;
   }

@@ -37,6 +37,7 @@
 #include "platform/input.h"
 #include "platform/movie.h"
 #include "platform/process.h"
+#include "platform/thread_start.h"
 #include "platform/x_display.h"
 
 namespace {
@@ -112,7 +113,7 @@ void Watch_Serves() {
 
 void Start_Watcher() {
   watcher.stop = false;
-  watcher.thread = std::thread(Watch_Serves);
+  Start_Thread(watcher.thread, Watch_Serves); // without it, only the window's own looks see a close
 }
 
 void Stop_Watcher() {

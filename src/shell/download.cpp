@@ -18,6 +18,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/http.h"
+#include "platform/thread_start.h"
 #include "shell/error_display.h"
 #include "shell/game_ini.h"
 #include "shell/game_paths.h"
@@ -313,11 +314,7 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
   d.finished = false;
   d.cancel = false;
   for (auto& line : d.error_lines) line.clear();
-  try {
-    d.worker = std::thread(Worker_Main, &d);
-  } catch (...) {
-    Download_Cleanup(nullptr, nullptr, nullptr);
-  }
+  if (!Start_Thread(d.worker, [&] { Worker_Main(&d); })) Download_Cleanup(nullptr, nullptr, nullptr);
   return true;
 }
 

@@ -50,6 +50,7 @@
 #include "support/http_test_server.h"
 #include "support/machine_delay.h"
 #include "support/movie_writer.h"
+#include "support/soundfont_writer.h"
 
 #if PLAYER_TEST_X11
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
@@ -190,7 +191,8 @@ std::string Tone_Wav() {
 // goes on with `commands`; the second leaves a mark in Ticks/ every ten
 // frames. It runs in the background (its window needs no focus: players
 // share a desktop).
-void Write_Game(const std::string& game, int32_t value, const std::vector<Event_Command>& commands) {
+void Write_Game(const std::string& game, int32_t value, const std::vector<Event_Command>& commands,
+                bool midi = false) {
   std::filesystem::remove_all(game);
   std::filesystem::create_directories(game + "Save");
   std::filesystem::create_directories(game + "Ticks");
@@ -205,11 +207,13 @@ void Write_Game(const std::string& game, int32_t value, const std::vector<Event_
                       Make_Event_Command(Event_Command_End_Code)};
   Game_Dat_Fixture settings = Default_Game_Dat();
   settings.bytes[Byte_Run_In_Background] = 1;
+  if (midi) settings.bytes[Byte_Use_Midi] = 1; // its soundfont is silent.sf2
   // The start map's database, with the items of music, background sound
   // and effects that sounds by name read.
   const Database system = Maps_System_Database({"MapData/Start.mps", "MapData/Start.mps"}, 1, 2, 3);
   ASSERT_TRUE(Write_Small_Game(game, list, settings, system));
   ASSERT_TRUE(Write_Fixture_File(game + "Data/BGM/tone.wav", Tone_Wav()));
+  if (midi) ASSERT_TRUE(Write_Fixture_File(game + "silent.sf2", Silent_Soundfont_Bytes()));
 }
 
 // The marks the frame counter left.
@@ -242,7 +246,46 @@ struct Player_Start {
   int output = -1;             // standard output and error (else stderr.txt)
   int terminal = -1;           // standard input, output and error (a terminal)
   rlim_t file_size_limit = RLIM_INFINITY;
+  std::string soundfont; // PLAYER_SOUNDFONT
+  // Its user's limit of processes and threads (ulimit -u), which the
+  // user's processes and threads reach: run by root, the player runs as the
+  // ordinary `user`, whom the limit binds. No leak check then: it stops the
+  // player's threads from a thread of its own.
+  rlim_t thread_limit = RLIM_INFINITY;
+  uid_t user = 0;
 };
+
+// The tasks (processes and threads) of `user` on the system.
+rlim_t Tasks_Of_User(uid_t user) {
+  rlim_t tasks = 0;
+  std::error_code error;
+  for (const auto& process : std::filesystem::directory_iterator("/proc", error)) {
+    struct stat info;
+    if (stat(process.path().c_str(), &info) != 0 || info.st_uid != user) continue;
+    for (const auto& task : std::filesystem::directory_iterator(process.path() / "task", error)) {
+      (void)task;
+      ++tasks;
+    }
+  }
+  return tasks;
+}
+
+// Processes of `user` that do nothing, as many as it takes for its tasks to
+// reach `limit`; they end with the test.
+std::vector<pid_t> Fill_Tasks_Of_User(uid_t user, rlim_t limit) {
+  std::vector<pid_t> sleepers;
+  for (rlim_t tasks = Tasks_Of_User(user); tasks < limit; ++tasks) {
+    const pid_t pid = fork();
+    if (pid == 0) {
+      prctl(PR_SET_PDEATHSIG, SIGKILL);
+      if (getuid() != user && (setgid(user) != 0 || setuid(user) != 0)) _exit(1);
+      for (;;) pause();
+    }
+    if (pid < 0) break;
+    sleepers.push_back(pid);
+  }
+  return sleepers;
+}
 
 // In the forked child: the player as a terminal starts it (every signal at
 // its default, none blocked), its sanitizers' reports into files of its
@@ -272,16 +315,27 @@ struct Player_Start {
   }
   setenv("SDL_AUDIODRIVER", start.audio.c_str(), 1);
   if (!start.audio_file.empty()) setenv("SDL_DISKAUDIOFILE", start.audio_file.c_str(), 1);
+  if (!start.soundfont.empty()) setenv("PLAYER_SOUNDFONT", start.soundfont.c_str(), 1);
   const std::string path = start.folder + "bin:" + (getenv("PATH") ? getenv("PATH") : "/usr/bin:/bin");
   setenv("PATH", path.c_str(), 1);
   // The leak check at the exit as well: a player on X leaves no block lost.
   const std::string reports = "log_path=" + start.folder + "sanitizer";
-  setenv("ASAN_OPTIONS", ("detect_leaks=1:" + reports).c_str(), 1);
+  const bool limited = start.thread_limit != RLIM_INFINITY;
+  setenv("ASAN_OPTIONS", ((limited ? "detect_leaks=0:" : "detect_leaks=1:") + reports).c_str(), 1);
   setenv("UBSAN_OPTIONS", ("print_stacktrace=1:" + reports).c_str(), 1);
   // Last: the limit holds for the player's writes, not for the setting up.
   if (start.file_size_limit != RLIM_INFINITY) {
     const rlimit limit = {start.file_size_limit, start.file_size_limit};
     setrlimit(RLIMIT_FSIZE, &limit);
+  }
+  if (limited) {
+    // The GL driver of a desktop without a graphics processor (Mesa's
+    // llvmpipe) would wait for ever for the threads it could not make: it
+    // draws on the thread that asks.
+    setenv("LP_NUM_THREADS", "0", 1);
+    if (start.user != getuid() && (setgid(start.user) != 0 || setuid(start.user) != 0)) _exit(122);
+    const rlimit limit = {start.thread_limit, start.thread_limit};
+    setrlimit(RLIMIT_NPROC, &limit);
   }
   execl(GAME_EXECUTABLE, "Game", static_cast<char*>(nullptr));
   _exit(121);
@@ -737,6 +791,8 @@ enum class Fault {
   Long_Title,
   Long_Clipboard,
   Window_Destroyed,
+  No_Threads_From_The_Start,
+  No_Threads_In_Play,
 };
 
 struct Fault_Row {
@@ -785,6 +841,12 @@ const Fault_Row Fault_Rows[] = {
      "its window destroyed by another client of the display while a name entry is open in a "
      "parallel event: the player ends as at a close"},
 #endif
+    {Fault::No_Threads_From_The_Start,
+     "at its user's limit of processes and threads (ulimit -u) from the start: the window's watcher, "
+     "the MIDI soundfont's loader and the sound's puller go without, then SIGTERM"},
+    {Fault::No_Threads_In_Play,
+     "its user's limit of processes and threads (ulimit -u) reached in play: streamed music's "
+     "decoder, a download's worker and the sound's close at the end go without, then SIGTERM"},
 };
 
 // Sets the system string `id` to a text of 16 MiB (1 KiB doubled 14 times),
@@ -859,6 +921,11 @@ std::vector<Event_Command> Script_Of(Fault fault, int32_t later_value, const Res
   }
   case Fault::Long_Title: add(Set_Long_System_String(System_String_Title)); break;
   case Fault::Long_Clipboard: add(Set_Long_System_String(System_String_Clipboard)); break;
+  case Fault::No_Threads_In_Play: add(Until_File_Exists(Found, "go")); [[fallthrough]];
+  case Fault::No_Threads_From_The_Start:
+    add({Play_Music("BGM/tone.wav"), Make_Event_Command(260, {2, 0}, {large.Url("/big.bin"), ""}), Frames(1),
+         Mark("Past")});
+    break;
   case Fault::Window_Destroyed:
     // A name entry the person never answers (its cancel allowed).
     add({Make_Event_Command(122, {Found, 3 | 0x1000, 8}, {}), Mark("Past")});
@@ -896,9 +963,11 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     int terminal = -1; // the terminal's master side
     std::string terminal_text;
     std::unique_ptr<X_Server> own_server;
-    std::string first_save;   // save 1's file before the write past the limit
-    unsigned long window = 0; // the player's X window
+    std::string first_save;      // save 1's file before the write past the limit
+    unsigned long window = 0;    // the player's X window
+    std::vector<pid_t> sleepers; // processes of its user that fill its limit of tasks
     ~Run() {
+      for (pid_t sleeper : sleepers) kill(sleeper, SIGKILL), waitpid(sleeper, nullptr, 0);
       for (int fd : {pipe_reader, pipe_writer, sound_reader})
         if (fd >= 0) close(fd);
       if (pid > 0) kill(pid, SIGKILL); // before the terminal goes
@@ -927,7 +996,8 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     run->folder = folder + "player" + std::to_string(i) + "/";
     run->value = 100 + int32_t(i);
     run->later_value = 500 + int32_t(i);
-    Write_Game(run->folder, run->value, Script_Of(row.fault, run->later_value, resetting, large));
+    Write_Game(run->folder, run->value, Script_Of(row.fault, run->later_value, resetting, large),
+               row.fault == Fault::No_Threads_From_The_Start);
     if (HasFatalFailure()) return;
     Player_Start& start = run->start;
     start.folder = run->folder;
@@ -992,6 +1062,23 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     case Fault::Long_Title:
     case Fault::Long_Clipboard:
     case Fault::Window_Destroyed: start.display = desktop.Display(); break;
+    case Fault::No_Threads_From_The_Start:
+    case Fault::No_Threads_In_Play:
+      start.display = desktop.Display();
+      start.soundfont = run->folder + "silent.sf2";
+      // A user of its own when the test is root's: the other's tasks do
+      // not count.
+      start.user = getuid() != 0 ? getuid() : row.fault == Fault::No_Threads_From_The_Start ? 65534 : 65533;
+      // From the start, its user is past the limit; in play, it is filled
+      // up to it once the game runs.
+      start.thread_limit = row.fault == Fault::No_Threads_From_The_Start ? 0 : Tasks_Of_User(start.user) + 64;
+      // The player's folder is its user's.
+      if (getuid() == 0) {
+        lchown(run->folder.c_str(), start.user, start.user);
+        for (const auto& entry : std::filesystem::recursive_directory_iterator(run->folder))
+          lchown(entry.path().c_str(), start.user, start.user);
+      }
+      break;
     }
     runs.push_back(std::move(run));
   }
@@ -1058,6 +1145,7 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     case Fault::Post_Reset:
     case Fault::Download_Past_Limit:
     case Fault::Archive_Past_Limit:
+    case Fault::No_Threads_From_The_Start:
       went_on = run->Wait_For("the script's next command", Go_On_Limit, [&] { return run->Has("Past"); });
       break;
     case Fault::Background_Terminal:
@@ -1069,6 +1157,12 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     case Fault::Opener_Signals:
       went_on = run->Wait_For("the opener", Go_On_Limit, [&] { return run->Has("opener.signals"); });
       break;
+    case Fault::No_Threads_In_Play: {
+      run->sleepers = Fill_Tasks_Of_User(run->start.user, run->start.thread_limit);
+      std::ofstream(run->folder + "go").put('g');
+      went_on = run->Wait_For("the script's next command", Go_On_Limit, [&] { return run->Has("Past"); });
+      break;
+    }
     case Fault::Processor_Time_Limit:
       std::ofstream(run->folder + "go").put('g');
       went_on = run->Wait_For("the long scripts", Go_On_Limit, [&] { return run->Has("Past"); });

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <string>
 
@@ -13,11 +14,13 @@
 inline std::string Enter_Test_Folder(const std::string& tag, std::string& old_folder) {
   char buffer[4096];
   old_folder = getcwd(buffer, sizeof buffer) ? buffer : "/tmp";
-  const std::string folder = (std::filesystem::temp_directory_path() /
-                              (tag + "_" + std::to_string(getpid()) + "_" +
-                               ::testing::UnitTest::GetInstance()->current_test_info()->name()))
-                                 .string() +
-                             "/";
+  // A parameterised test's name holds a '/': one folder all the same.
+  std::string name = ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  std::replace(name.begin(), name.end(), '/', '_');
+  const std::string folder =
+      (std::filesystem::temp_directory_path() / (tag + "_" + std::to_string(getpid()) + "_" + name))
+          .string() +
+      "/";
   std::filesystem::remove_all(folder);
   std::filesystem::create_directories(folder);
   return chdir(folder.c_str()) == 0 ? folder : std::string();
