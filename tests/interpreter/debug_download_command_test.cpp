@@ -26,6 +26,7 @@
 #include "shell/game_ini.h"
 #include "support/demo_png.h"
 #include "support/http_test_server.h"
+#include "support/scoped_env.h"
 #include "variables/variable_store.h"
 
 namespace {
@@ -174,21 +175,11 @@ TEST_F(Download_Command_Test, OpensOnlyWebAddressesThroughTheLauncher) {
 // saves) is reported, naming it, and the game goes on; whatever the player
 // hands to the desktop afterwards is not reported again in the run.
 TEST_F(Download_Command_Test, APageNoProgramOpensIsReportedOnceAndTheGameGoesOn) {
-  struct Saved_Variable {
-    const char* name;
-    bool set;
-    std::string value;
-  };
-  std::vector<Saved_Variable> saved;
-  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "PATH"}) {
-    const char* value = std::getenv(name);
-    saved.push_back({name, value != nullptr, value ? value : ""});
-  }
   const std::string no_opener = game + "/bin"; // the search path's one folder, which holds nothing
   std::filesystem::create_directories(no_opener);
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("DISPLAY", ":0", 1); // never reached: no program runs
-  setenv("PATH", no_opener.c_str(), 1);
+  const Scoped_Env driver("SDL_VIDEODRIVER", "x11");
+  const Scoped_Env display("DISPLAY", ":0"); // never reached: no program runs
+  const Scoped_Env path("PATH", no_opener.c_str());
   ASSERT_TRUE(System_Has_Display()) << "the opener is looked for on the desktop";
 
   enum class Hand { Page, Page_Minus_4, Log };
@@ -239,11 +230,6 @@ TEST_F(Download_Command_Test, APageNoProgramOpensIsReportedOnceAndTheGameGoesOn)
     // Nothing else was reported but the debug window's notice that it saved the log.
     EXPECT_EQ(int(errors.reports.size()), 1 + saved_logs);
   }
-  for (const Saved_Variable& variable : saved)
-    if (variable.set)
-      setenv(variable.name, variable.value.c_str(), 1);
-    else
-      unsetenv(variable.name);
 }
 
 namespace {

@@ -19,6 +19,7 @@
 #include "platform/process.h"
 #include "platform/system.h"
 #include "support/child_processes.h"
+#include "support/scoped_env.h"
 
 namespace {
 
@@ -160,19 +161,9 @@ TEST(System_Open_Url, TheOpenerGetsTheAddressAsABrowserReadsItAndNoLineOfItNames
                            ": > \"$0.done\"\n";
   ASSERT_EQ(chmod(opener.c_str(), 0755), 0);
   // A desktop to show the page on, and the opener first on the search path.
-  struct Saved_Variable {
-    const char* name;
-    bool set;
-    std::string value;
-  };
-  std::vector<Saved_Variable> saved;
-  for (const char* name : {"SDL_VIDEODRIVER", "DISPLAY", "PATH"}) {
-    const char* value = std::getenv(name);
-    saved.push_back({name, value != nullptr, value ? value : ""});
-  }
-  setenv("SDL_VIDEODRIVER", "x11", 1);
-  setenv("DISPLAY", ":0", 1); // never reached: only the opener runs
-  setenv("PATH", (place + "bin:/usr/bin:/bin").c_str(), 1);
+  const Scoped_Env driver("SDL_VIDEODRIVER", "x11");
+  const Scoped_Env display("DISPLAY", ":0"); // never reached: only the opener runs
+  const Scoped_Env path("PATH", (place + "bin:/usr/bin:/bin").c_str());
 
   struct Case {
     const char* name;
@@ -209,10 +200,5 @@ TEST(System_Open_Url, TheOpenerGetsTheAddressAsABrowserReadsItAndNoLineOfItNames
     EXPECT_EQ(Read_Text(opener + ".handed"), c.handed);
     EXPECT_FALSE(std::filesystem::exists(opener + ".file")) << "the opener takes the address for a file";
   }
-  for (const Saved_Variable& variable : saved)
-    if (variable.set)
-      setenv(variable.name, variable.value.c_str(), 1);
-    else
-      unsetenv(variable.name);
   std::filesystem::remove_all(place);
 }

@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/window.h"
+#include "support/scoped_env.h"
 #include "x_server.h"
 
 #include <X11/XKBlib.h>
@@ -27,28 +28,6 @@
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
-
-// Sets an environment variable for the test's time and puts it back after.
-class Scoped_Env {
-public:
-  Scoped_Env(const char* name, const char* value) : name_(name) {
-    if (const char* old = std::getenv(name)) had_ = true, old_ = old;
-    setenv(name, value, 1);
-  }
-  ~Scoped_Env() {
-    if (had_)
-      setenv(name_, old_.c_str(), 1);
-    else
-      unsetenv(name_);
-  }
-  Scoped_Env(const Scoped_Env&) = delete;
-  Scoped_Env& operator=(const Scoped_Env&) = delete;
-
-private:
-  const char* name_;
-  bool had_ = false;
-  std::string old_;
-};
 
 class X_Game_Window {
 public:
