@@ -366,12 +366,13 @@ bool Looks_Like_Soundfont(const std::string& path) {
          std::memcmp(head + 8, "sfbk", 4) == 0;
 }
 
-// The worker: makes the synthesiser and loads the soundfont into it.
+// The worker (`apart`), or the caller when no worker could be made: makes
+// the synthesiser and loads the soundfont into it.
 // FluidSynth loads the samples in an OpenMP parallel region; the worker
 // asks for a team of one (the library is loaded with FluidSynth, so the
 // call is found at run time), so no OpenMP thread is left spinning after the
 // load, taking cores from the game thread for a fifth of a second.
-void Load_Synth(std::string path, int rate) {
+void Load_Synth(std::string path, int rate, bool apart) {
   using Set_Threads = void (*)(int);
   if (auto set_threads = reinterpret_cast<Set_Threads>(dlsym(RTLD_DEFAULT, "omp_set_num_threads")))
     set_threads(1);
@@ -388,7 +389,7 @@ void Load_Synth(std::string path, int rate) {
       synth = nullptr;
     }
   }
-  while (l.hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  while (apart && l.hold.load()) std::this_thread::sleep_for(std::chrono::milliseconds(1));
   if (!synth) {
     if (settings) delete_fluid_settings(settings);
     l.state.store(Load_Failed, std::memory_order_release);
@@ -446,7 +447,8 @@ int Midi_Load_Library() {
   player.loaded = true;
   player.loader.state.store(Load_Running);
   // Without a thread of its own, the soundfont is loaded here.
-  if (!Start_Thread(player.loader.worker, [path, rate] { Load_Synth(path, rate); })) Load_Synth(path, rate);
+  if (!Start_Thread(player.loader.worker, [path, rate] { Load_Synth(path, rate, true); }))
+    Load_Synth(path, rate, false);
   return 0;
 }
 

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <deque>
 
@@ -685,9 +686,10 @@ bool Mixer_Start(int rate, int device_frames, bool offline) {
   }
   mixer.stop_puller.store(false);
   if (Start_Thread(mixer.puller, Pull_Loop)) return true;
-  // Nothing would take the sound: none is played.
+  // Nothing would take the sound: none is played in this run.
   Mixer_Stop();
   mixer.no_puller = true;
+  std::fputs("No thread could be made for the sound: the game plays without sound.\n", stderr);
   return false;
 }
 

@@ -129,18 +129,16 @@ void Sound_Shutdown() {
 bool Sound_Shutdown_Before_The_End(int64_t wait_ms) {
   if (!Mixer_Running()) return true;
   Sound_Delete_All(0);
-  // The close on a thread of its own, born with every signal blocked so that
-  // a request to end reaches the player's own threads.
+  // The close on a thread of its own, which the end waits for a while; with
+  // none, the end goes on without it, as after the wait.
   const auto closed = std::make_shared<std::atomic<bool>>(false);
   std::thread closing;
   if (!Start_Thread(closing, [closed] {
         Mixer_Stop();
         Mixer_Collect();
         closed->store(true);
-      })) {
-    Sound_Shutdown();
-    return true;
-  }
+      }))
+    return false;
   const auto give_up = std::chrono::steady_clock::now() + std::chrono::milliseconds(wait_ms);
   while (!closed->load() && std::chrono::steady_clock::now() < give_up)
     std::this_thread::sleep_for(std::chrono::milliseconds(1));

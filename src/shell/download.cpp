@@ -314,7 +314,8 @@ bool Start_Download(const std::string& url, const std::string& destination, bool
   d.finished = false;
   d.cancel = false;
   for (auto& line : d.error_lines) line.clear();
-  if (!Start_Thread(d.worker, [&] { Worker_Main(&d); })) Download_Cleanup(nullptr, nullptr, nullptr);
+  if (!Start_Thread(d.worker, [state = &d] { Worker_Main(state); }))
+    Download_Cleanup(nullptr, nullptr, nullptr);
   return true;
 }
 

@@ -255,6 +255,10 @@ struct Player_Start {
   uid_t user = 0;
 };
 
+// A user that no one else is, for the test process's row `row`: its tasks
+// are the player's, and the test's sleepers for it.
+uid_t Private_User(int row) { return uid_t(200000 + (getpid() % 100000) * 2 + row); }
+
 // The tasks (processes and threads) of `user` on the system.
 rlim_t Tasks_Of_User(uid_t user) {
   rlim_t tasks = 0;
@@ -1068,7 +1072,7 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
       start.soundfont = run->folder + "silent.sf2";
       // A user of its own when the test is root's: the other's tasks do
       // not count.
-      start.user = getuid() != 0 ? getuid() : row.fault == Fault::No_Threads_From_The_Start ? 65534 : 65533;
+      start.user = getuid() != 0 ? getuid() : Private_User(row.fault == Fault::No_Threads_In_Play);
       // From the start, its user is past the limit; in play, it is filled
       // up to it once the game runs.
       start.thread_limit = row.fault == Fault::No_Threads_From_The_Start ? 0 : Tasks_Of_User(start.user) + 64;
@@ -1159,6 +1163,11 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
       break;
     case Fault::No_Threads_In_Play: {
       run->sleepers = Fill_Tasks_Of_User(run->start.user, run->start.thread_limit);
+      // A user of the test's own holds exactly its player's tasks and its
+      // sleepers; the runner's own user holds its other programs as well.
+      if (getuid() == 0)
+        EXPECT_GE(Tasks_Of_User(run->start.user), run->start.thread_limit)
+            << run->name << ": its user's tasks did not reach the limit";
       std::ofstream(run->folder + "go").put('g');
       went_on = run->Wait_For("the script's next command", Go_On_Limit, [&] { return run->Has("Past"); });
       break;
