@@ -5,7 +5,9 @@
 // On a busy machine a process is slow through no fault of its own: its
 // threads are ready to run and wait for a processor. The kernel counts that
 // wait for every thread (the second number of /proc/PID/task/TID/schedstat,
-// which grows each time the thread gets a processor after waiting for it).
+// which grows each time the thread gets a processor after waiting for it),
+// and, where the system keeps that count, the time its reads, writes and
+// flushes waited for a disk that other processes keep busy.
 // A process's own time over a stretch is the time that passed less that
 // wait of its main thread, which does the work being bounded and its waits,
 // and of the copies of it that it forks and waits for (the process of a
@@ -31,15 +33,29 @@
 #include <thread>
 #include <vector>
 
-// The nanoseconds a thread has run, and has waited ready to run; false
-// when it is gone.
+// The nanoseconds a thread has run, and has waited: ready to run, and,
+// where the system keeps that count (kernel.task_delayacct), for a disk
+// other processes keep busy (the time its synchronous reads and writes,
+// a flush of a file, waited for the disk); false when it is gone.
 struct Thread_Times {
   int64_t run_ns = 0, wait_ns = 0;
 };
 inline bool Read_Thread_Times(pid_t pid, pid_t tid, Thread_Times& times) {
-  std::ifstream in("/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid) + "/schedstat");
+  const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
+  std::ifstream in(task + "/schedstat");
   long long run = 0, wait = 0;
   if (!(in >> run >> wait)) return false;
+  // The disk's: the 42nd field of the thread's stat, in clock ticks (0
+  // where the system does not count it); the fields after the name, which
+  // may hold spaces, start with the third.
+  std::ifstream stat_file(task + "/stat");
+  std::string line;
+  if (std::getline(stat_file, line) && line.rfind(')') != std::string::npos) {
+    std::istringstream fields(line.substr(line.rfind(')') + 1));
+    std::string field;
+    for (int i = 3; i <= 42 && fields >> field; ++i)
+      if (i == 42) wait += std::stoll(field) * (1000000000LL / sysconf(_SC_CLK_TCK));
+  }
   times = {run, wait};
   return true;
 }
@@ -146,8 +162,9 @@ public:
   std::string Describe() const {
     auto ms = [](int64_t ns) { return std::to_string(ns / 1000000) + " ms"; };
     std::ostringstream out;
-    out << "its main thread waited for a processor " << ms(main_last_.wait_ns - main_first_.wait_ns)
-        << " and ran " << ms(main_last_.run_ns - main_first_.run_ns);
+    out << "its main thread waited for a processor or the disk "
+        << ms(main_last_.wait_ns - main_first_.wait_ns) << " and ran "
+        << ms(main_last_.run_ns - main_first_.run_ns);
     for (const auto& [pid, fork] : forks_)
       out << ", its fork " << pid << " waited " << ms(fork.last.wait_ns - fork.first.wait_ns) << " and ran "
           << ms(fork.last.run_ns - fork.first.run_ns);
