@@ -55,10 +55,12 @@ public:
       close(ready[0]);
       return;
     }
-    // Up within ten seconds (the number and a line end), or not at all.
+    // Up within a minute (the number and a line end; a second on a quiet
+    // machine, many more on a loaded one starting many servers), or not at
+    // all.
     std::string number;
     pollfd wait_for{ready[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (number.find('\n') == std::string::npos && std::chrono::steady_clock::now() < deadline) {
       if (poll(&wait_for, 1, 100) <= 0) continue;
       char buffer[16];
