@@ -21,13 +21,13 @@
 #include <thread>
 #include <vector>
 
-#include "data/file_layer.h"
 #include "driver/main_scene.h"
 #include "platform/process.h"
 #include "platform/x_server.h"
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
 #include "support/http_test_server.h"
+#include "support/temporaries.h"
 #include "support/write_step_fault.h"
 
 namespace {
@@ -35,20 +35,6 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 constexpr int32_t Save_Variable = 2000003, Value = 4711;
-
-// The files of the write path's and the download's temporary names left in
-// `folder` and its save folder.
-std::vector<std::string> Temporaries_In(const std::string& folder) {
-  std::vector<std::string> left;
-  for (const std::string& place : {folder, folder + "Save/"}) {
-    std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(place, error)) {
-      const std::string name = entry.path().filename().string();
-      if (name.find(File_Temporary_Mark) != std::string::npos || name.ends_with("_tmp")) left.push_back(name);
-    }
-  }
-  return left;
-}
 
 } // namespace
 

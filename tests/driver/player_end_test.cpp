@@ -25,7 +25,6 @@
 #include <thread>
 #include <vector>
 
-#include "data/file_layer.h"
 #include "data/game_settings.h"
 #include "platform/debug_panel.h"
 #include "support/child_processes.h"
@@ -35,6 +34,7 @@
 #include "support/map_writer.h"
 #include "support/movie_writer.h"
 #include "support/soundfont_writer.h"
+#include "support/temporaries.h"
 
 // Xlib last: its macros (None, Status, Bool) would rename the player's words.
 #include "driver/real_player.h"
@@ -93,19 +93,6 @@ const Ending_Column Endings[] = {
 };
 
 void PrintTo(const Ending_Column& column, std::ostream* out) { *out << column.name; }
-
-// The write path's temporaries left anywhere in the game folder: a write the
-// end cut short.
-std::vector<std::string> Temporaries_Left(const std::string& game) {
-  std::vector<std::string> left;
-  std::error_code error;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(game, error)) {
-    const std::string name = entry.path().filename().string();
-    if (name.find(File_Temporary_Mark) != std::string::npos || name.ends_with("_tmp"))
-      left.push_back(entry.path().string());
-  }
-  return left;
-}
 
 // Where the state's commands run.
 enum class Runs_In {
@@ -361,7 +348,7 @@ struct Player_End : Game_Folder_Test, ::testing::WithParamInterface<Ending_Colum
           << run->name << ": Game.ini was not written at the end";
       EXPECT_EQ(Read_Saved_Number(run->folder, 1, Save_Variable), run->value)
           << run->name << ": the value written into the save did not reach its file";
-      EXPECT_EQ(Temporaries_Left(run->folder), std::vector<std::string>{})
+      EXPECT_EQ(Temporaries_In(run->folder), std::vector<std::string>{})
           << run->name << ": a write the end cut short left its temporary";
     }
   }

@@ -31,6 +31,7 @@
 #include "support/event_writer.h"
 #include "support/game_fixture.h"
 #include "support/machine_delay.h"
+#include "support/temporaries.h"
 
 namespace {
 
@@ -150,15 +151,6 @@ pid_t Start_Player(const std::string& game) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   execl(GAME_EXECUTABLE, "Game", static_cast<char*>(nullptr));
   _exit(121);
-}
-
-// The write path's temporary files anywhere in `folder`.
-std::vector<std::string> Temporaries_In(const std::string& folder) {
-  std::vector<std::string> found;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(folder))
-    if (entry.path().filename().string().find(".~wtmp-") != std::string::npos)
-      found.push_back(entry.path().string());
-  return found;
 }
 
 // The index of `name` among the row's pieces, or -1.
