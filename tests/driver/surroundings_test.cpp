@@ -259,6 +259,20 @@ struct Player_Start {
 // are the player's, and the test's sleepers for it.
 uid_t Private_User(int row) { return uid_t(200000 + (getpid() % 100000) * 2 + row); }
 
+// Whether `user` reaches the Game executable and the test's fonts: a tree
+// built in a folder only its owner may enter (as `mktemp -d` makes one)
+// holds them out of its reach.
+bool User_Reaches_The_Player(uid_t user) {
+  const pid_t child = fork();
+  if (child == 0) {
+    const char* fonts = std::getenv("FONTCONFIG_FILE");
+    if (setgid(user) != 0 || setuid(user) != 0) _exit(1);
+    _exit(access(GAME_EXECUTABLE, X_OK) == 0 && (!fonts || access(fonts, R_OK) == 0) ? 0 : 1);
+  }
+  int status = 0;
+  return child > 0 && waitpid(child, &status, 0) == child && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+}
+
 // The tasks (processes and threads) of `user` on the system.
 rlim_t Tasks_Of_User(uid_t user) {
   rlim_t tasks = 0;
@@ -993,6 +1007,12 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
   };
   std::vector<std::unique_ptr<Run>> runs;
   for (const Fault_Row& row : Fault_Rows) {
+    if ((row.fault == Fault::No_Threads_From_The_Start || row.fault == Fault::No_Threads_In_Play) &&
+        getuid() == 0 && !User_Reaches_The_Player(Private_User(0))) {
+      std::fprintf(stderr, "Left out, as an ordinary user cannot reach the player built here: %s\n",
+                   row.name);
+      continue;
+    }
     auto run = std::make_unique<Run>();
     const size_t i = runs.size();
     run->row = &row;
