@@ -620,6 +620,7 @@ struct Player_Run {
   int32_t value = 0;  // what its script writes into save 1
   pid_t pid = -1;     // the player while it is not reaped, then 0
   pid_t leader = -1;  // the terminal's session leader that started it, if any
+  pid_t server = -1;  // an X server of its own it waits on, for the whole run
   int leader_reports = -1;
   int status = 0;
   bool ended = false;
@@ -664,7 +665,7 @@ struct Player_Run {
   // or stops first.
   template <class Done> bool Wait_For(const char* what, Clock::duration limit, Done done) {
     Machine_Delay since;
-    since.Begin(pid);
+    since.Begin(pid, server);
     const Clock::time_point end = Clock::now() + 10 * limit; // on a loaded machine, at most
     for (;;) {
       if (done()) return true;
@@ -693,7 +694,7 @@ struct Player_Run {
   // The end is asked for now.
   void Note_Asked() {
     asked = Clock::now();
-    since_asked.Begin(pid);
+    since_asked.Begin(pid, server);
   }
   // Whether the player's time since it was asked to end is within End_Limit.
   bool Within_End_Limit() {
@@ -1085,6 +1086,13 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     case Fault::Processor_Time_Limit: break;
     case Fault::Long_Title:
     case Fault::Long_Clipboard:
+      // The display reads the whole request before it refuses it: on a
+      // server of its own, which serves no other player meanwhile.
+      run->own_server = std::make_unique<X_Server>();
+      ASSERT_TRUE(run->own_server->Started());
+      start.display = run->own_server->Display();
+      run->server = run->own_server->Pid();
+      break;
     case Fault::Window_Destroyed: start.display = desktop.Display(); break;
     case Fault::No_Threads_From_The_Start:
     case Fault::No_Threads_In_Play:

@@ -85,9 +85,14 @@ class Machine_Delay {
 public:
   using Clock = std::chrono::steady_clock;
 
-  // From now on, for `process` (and the copies of it it forks).
-  void Begin(pid_t process) {
+  // From now on, for `process` (and the copies of it it forks), and the
+  // server it has to itself, if any.
+  void Begin(pid_t process, pid_t server = -1) {
     process_ = process;
+    server_ = server;
+    server_last_ = Thread_Times{};
+    server_waited_ns_ = 0;
+    if (server_ > 0) Read_Thread_Times(server_, server_, server_last_);
     program_ = Executable_Of(process);
     start_ = Clock::now();
     start_real_ = std::chrono::system_clock::now();
@@ -108,7 +113,16 @@ public:
     if (process_ <= 0) return;
     const Clock::time_point now = Clock::now();
     Thread_Times times;
+    const Thread_Times main_before = main_last_;
     if (Read_Thread_Times(process_, process_, times)) main_last_ = times;
+    if (server_ > 0 && Read_Thread_Times(server_, server_, times)) {
+      const int64_t blocked =
+          std::chrono::duration_cast<std::chrono::nanoseconds>(now - samples_.back().at).count() -
+          (main_last_.run_ns - main_before.run_ns) - (main_last_.wait_ns - main_before.wait_ns);
+      server_waited_ns_ +=
+          std::clamp<int64_t>(times.wait_ns - server_last_.wait_ns, 0, std::max<int64_t>(0, blocked));
+      server_last_ = times;
+    }
     for (pid_t child : Children_Of_Threads(process_)) Note_Fork(child, false);
     for (auto it = forks_.begin(); it != forks_.end();) {
       // A child that went on to run another program (one the process
@@ -168,6 +182,7 @@ public:
     for (const auto& [pid, fork] : forks_)
       out << ", its fork " << pid << " waited " << ms(fork.last.wait_ns - fork.first.wait_ns) << " and ran "
           << ms(fork.last.run_ns - fork.first.run_ns);
+    if (server_ > 0) out << ", its server waited " << ms(server_waited_ns_) << " while it was blocked";
     return out.str();
   }
 
@@ -191,16 +206,17 @@ private:
     forks_[child] = times;
   }
   int64_t Waited_Ns() const {
-    int64_t total = main_last_.wait_ns - main_first_.wait_ns;
+    int64_t total = main_last_.wait_ns - main_first_.wait_ns + server_waited_ns_;
     for (const auto& [pid, fork] : forks_) total += fork.last.wait_ns - fork.first.wait_ns;
     return total;
   }
 
-  pid_t process_ = -1;
+  pid_t process_ = -1, server_ = -1;
   std::string program_;
   Clock::time_point start_;
   std::chrono::system_clock::time_point start_real_;
-  Thread_Times main_first_, main_last_;
+  Thread_Times main_first_, main_last_, server_last_;
+  int64_t server_waited_ns_ = 0; // within the main thread's blocked time
   std::map<pid_t, Fork_Times> forks_;
   std::vector<Sample_Point> samples_;
 };
