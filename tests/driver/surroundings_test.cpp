@@ -1086,8 +1086,9 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     case Fault::Processor_Time_Limit: break;
     case Fault::Long_Title:
     case Fault::Long_Clipboard:
-      // The display reads the whole request before it refuses it: on a
-      // server of its own, which serves no other player meanwhile.
+      // The player's write waits until the display has taken in all 16 MiB
+      // of the request it refuses: on a server of its own, which serves no
+      // other player meanwhile.
       run->own_server = std::make_unique<X_Server>();
       ASSERT_TRUE(run->own_server->Started());
       start.display = run->own_server->Display();

@@ -10,13 +10,19 @@
 // flushes waited for a disk that other processes keep busy.
 // A process's own time over a stretch is the time that passed less that
 // wait of its main thread, which does the work being bounded and its waits,
-// and of the copies of it that it forks and waits for (the process of a
-// desktop box, which the player kills and waits for as it ends). A wait of
-// the process's own making (a sleep, a timeout, a poll of the window) stays
-// its own: the kernel does not count a sleeping thread as waiting for a
-// processor. The waits of its other threads (the sound's, the window's)
-// are left out: they wait side by side with the main thread, and would be
-// counted twice.
+// of the copies of it that it forks and waits for (the process of a
+// desktop box, which the player kills and waits for as it ends), and of a
+// server it has to itself, if the test names one (an X server only it
+// talks to: its writes of a long request wait until that server has taken
+// them in). A wait of the process's own making (a sleep, a timeout, a poll
+// of the window) stays its own: the kernel does not count a sleeping thread
+// as waiting for a processor. The waits of its other threads (the sound's,
+// the window's) are left out: they wait side by side with the main thread,
+// and would be counted twice. The server's is counted only within the time
+// its main thread neither ran nor waited itself, in each stretch between
+// two samples and over the whole: it may fall in one of the process's own
+// sleeps, but no wait counts twice and the process's own time never falls
+// below the time it ran.
 #pragma once
 
 #include <sys/stat.h>
@@ -78,21 +84,23 @@ inline std::string Executable_Of(pid_t pid) {
   return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
 }
 
-// The wait for a processor of one process from a moment on (Begin), taken
-// from samples made while it runs (Sample, as often as the test looks at
-// it); read back for any moment after Begin.
+// The wait for a processor of one process, its forks and its server from a
+// moment on (Begin), taken from samples made while it runs (Sample, as
+// often as the test looks at it); read back for any moment after Begin.
 class Machine_Delay {
 public:
   using Clock = std::chrono::steady_clock;
 
   // From now on, for `process` (and the copies of it it forks), and the
-  // server it has to itself, if any.
+  // server it has to itself, if any, while that server runs (counted until
+  // it is gone, or its number names another program).
   void Begin(pid_t process, pid_t server = -1) {
     process_ = process;
     server_ = server;
     server_last_ = Thread_Times{};
     server_waited_ns_ = 0;
-    if (server_ > 0) Read_Thread_Times(server_, server_, server_last_);
+    server_program_ = server_ > 0 ? Executable_Of(server_) : std::string();
+    if (server_program_.empty() || !Read_Thread_Times(server_, server_, server_last_)) server_ = -1;
     program_ = Executable_Of(process);
     start_ = Clock::now();
     start_real_ = std::chrono::system_clock::now();
@@ -115,6 +123,7 @@ public:
     Thread_Times times;
     const Thread_Times main_before = main_last_;
     if (Read_Thread_Times(process_, process_, times)) main_last_ = times;
+    if (server_ > 0 && Executable_Of(server_) != server_program_) server_ = -1;
     if (server_ > 0 && Read_Thread_Times(server_, server_, times)) {
       const int64_t blocked =
           std::chrono::duration_cast<std::chrono::nanoseconds>(now - samples_.back().at).count() -
@@ -135,7 +144,7 @@ public:
       if (Read_Thread_Times(it->first, it->first, times)) it->second.last = times;
       ++it;
     }
-    samples_.push_back({now, Waited_Ns()});
+    samples_.push_back({now, Waited_Ns(now)});
   }
 
   // The wait for a processor from Begin to `at`; for a moment between two
@@ -182,7 +191,8 @@ public:
     for (const auto& [pid, fork] : forks_)
       out << ", its fork " << pid << " waited " << ms(fork.last.wait_ns - fork.first.wait_ns) << " and ran "
           << ms(fork.last.run_ns - fork.first.run_ns);
-    if (server_ > 0) out << ", its server waited " << ms(server_waited_ns_) << " while it was blocked";
+    if (server_waited_ns_ > 0)
+      out << ", its server waited " << ms(server_waited_ns_) << " while it neither ran nor waited itself";
     return out.str();
   }
 
@@ -205,18 +215,24 @@ private:
     Read_Thread_Times(child, child, times.last);
     forks_[child] = times;
   }
-  int64_t Waited_Ns() const {
-    int64_t total = main_last_.wait_ns - main_first_.wait_ns + server_waited_ns_;
+  // Up to `now`, the moment of the last sample.
+  int64_t Waited_Ns(Clock::time_point now) const {
+    int64_t total = main_last_.wait_ns - main_first_.wait_ns;
     for (const auto& [pid, fork] : forks_) total += fork.last.wait_ns - fork.first.wait_ns;
-    return total;
+    // A wait is booked when it ends: a stretch may show the main thread
+    // idle while it waited, and the next one its wait. The server's counts
+    // within what the whole leaves.
+    const int64_t idle = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count() -
+                         (main_last_.run_ns - main_first_.run_ns) - total;
+    return total + std::clamp<int64_t>(server_waited_ns_, 0, std::max<int64_t>(0, idle));
   }
 
   pid_t process_ = -1, server_ = -1;
-  std::string program_;
+  std::string program_, server_program_;
   Clock::time_point start_;
   std::chrono::system_clock::time_point start_real_;
   Thread_Times main_first_, main_last_, server_last_;
-  int64_t server_waited_ns_ = 0; // within the main thread's blocked time
+  int64_t server_waited_ns_ = 0; // within each stretch the main thread left
   std::map<pid_t, Fork_Times> forks_;
   std::vector<Sample_Point> samples_;
 };
