@@ -84,6 +84,41 @@ inline std::string Executable_Of(pid_t pid) {
   return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
 }
 
+// What a process is doing now, for a failure's message: each thread's name,
+// state and what it sleeps in, the main thread's kernel stack where the
+// system shows it, and the same of the processes it started, to three
+// levels ("" when it is gone).
+inline std::string Activity_Of(pid_t pid, int depth = 0) {
+  const std::string process = "/proc/" + std::to_string(pid);
+  auto first_line = [](const std::string& file) {
+    std::ifstream in(file);
+    std::string line;
+    std::getline(in, line);
+    return line;
+  };
+  std::string out;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator(process + "/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
+    const std::string task = it->path().string();
+    const std::string stat = first_line(task + "/stat");
+    const size_t name_end = stat.rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;
+    out += (out.empty() ? "" : ", ") + stat.substr(stat.find('(') + 1, name_end - stat.find('(') - 1) + " " +
+           stat[name_end + 2] + " in " + first_line(task + "/wchan");
+  }
+  if (out.empty()) return "";
+  std::ifstream stack(process + "/task/" + std::to_string(pid) + "/stack");
+  std::string frames;
+  for (std::string frame; frames.size() < 400 && std::getline(stack, frame);)
+    frames += (frames.empty() ? "" : " < ") + frame.substr(std::min(frame.size(), frame.find(']') + 2));
+  out = std::string(size_t(depth) * 2, ' ') + std::to_string(pid) + " " + Executable_Of(pid) + ": " + out +
+        (frames.empty() ? "" : "; main thread's stack: " + frames) + "\n";
+  if (depth < 3)
+    for (pid_t child : Children_Of_Threads(pid)) out += Activity_Of(child, depth + 1);
+  return out;
+}
+
 // The wait for a processor of one process, its forks and its server from a
 // moment on (Begin), taken from samples made while it runs (Sample, as
 // often as the test looks at it); read back for any moment after Begin.
@@ -101,6 +136,7 @@ public:
     server_waited_ns_ = 0;
     server_program_ = server_ > 0 ? Executable_Of(server_) : std::string();
     if (server_program_.empty() || !Read_Thread_Times(server_, server_, server_last_)) server_ = -1;
+    server_first_ = server_last_;
     program_ = Executable_Of(process);
     start_ = Clock::now();
     start_real_ = std::chrono::system_clock::now();
@@ -191,8 +227,12 @@ public:
     for (const auto& [pid, fork] : forks_)
       out << ", its fork " << pid << " waited " << ms(fork.last.wait_ns - fork.first.wait_ns) << " and ran "
           << ms(fork.last.run_ns - fork.first.run_ns);
-    if (server_waited_ns_ > 0)
-      out << ", its server waited " << ms(server_waited_ns_) << " while it neither ran nor waited itself";
+    if (server_program_.size())
+      out << ", its server ran " << ms(server_last_.run_ns - server_first_.run_ns) << " and waited "
+          << ms(server_last_.wait_ns - server_first_.wait_ns) << ", " << ms(server_waited_ns_)
+          << " of it while the main thread neither ran nor waited itself";
+    out << "; now:\n" << Activity_Of(process_);
+    if (server_ > 0) out << Activity_Of(server_);
     return out.str();
   }
 
@@ -231,7 +271,7 @@ private:
   std::string program_, server_program_;
   Clock::time_point start_;
   std::chrono::system_clock::time_point start_real_;
-  Thread_Times main_first_, main_last_, server_last_;
+  Thread_Times main_first_, main_last_, server_first_, server_last_;
   int64_t server_waited_ns_ = 0; // within each stretch the main thread left
   std::map<pid_t, Fork_Times> forks_;
   std::vector<Sample_Point> samples_;
