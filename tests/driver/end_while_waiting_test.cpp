@@ -269,18 +269,30 @@ struct End_While_Waiting : Game_Folder_Test {
   // Each player is asked to end as soon as its window is shown, while the
   // players start side by side.
   void End_As_The_Windows_Show(Runs& runs) {
-    const Clock::time_point start_limit = Clock::now() + std::chrono::seconds(60);
-    for (size_t asked = 0; asked < runs.size() && Clock::now() < start_limit;) {
+    // Each within a minute of its own time.
+    constexpr auto Start_Limit = std::chrono::seconds(60);
+    for (auto& run : runs) run->looked.Begin(run->pid);
+    auto starting = [&] {
+      for (auto& run : runs)
+        if (!run->window && run->looked.Own_Time_Until_Now() < Start_Limit &&
+            Clock::now() < run->looked.Started() + 10 * Start_Limit)
+          return true;
+      return false;
+    };
+    while (starting()) {
       for (auto& run : runs)
         if (!run->window && (run->window = run->desk->Shown_Window(run->pid)) != 0) {
           run->Ask_To_End();
-          ++asked;
         } else if (run->window) {
           run->Watch();
+        } else {
+          run->looked.Sample();
         }
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
-    for (auto& run : runs) ASSERT_NE(run->window, 0u) << run->name << ": the player shows no window";
+    for (auto& run : runs)
+      ASSERT_NE(run->window, 0u) << run->name << ": the player shows no window (" << run->looked.Describe()
+                                 << ")";
     for (auto& run : runs)
       run->Wait_For_End(End_Limit, [&] {
         for (auto& other : runs) other->Watch();
@@ -291,14 +303,12 @@ struct End_While_Waiting : Game_Folder_Test {
   // once they settled in their wait, they are asked to end one after
   // another, so that each shutdown has the machine to itself.
   void End_Once_Settled(Runs& runs, const Waiting_State& state) {
-    const Clock::time_point start_limit = Clock::now() + std::chrono::seconds(60);
     for (auto& run : runs) {
-      while (!std::filesystem::exists(run->folder + "Running") && Clock::now() < start_limit)
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      ASSERT_TRUE(std::filesystem::exists(run->folder + "Running"))
-          << run->name << ": the game's script did not run\n"
+      ASSERT_TRUE(run->Comes_Within_Own_Time(
+          std::chrono::seconds(60), [&] { return std::filesystem::exists(run->folder + "Running"); }))
+          << run->name << ": the game's script did not run (" << run->looked.Describe() << ")\n"
           << Read_Fixture_File(run->folder + "stderr.txt");
-      run->window = run->desk->Window_Of(run->pid, start_limit);
+      run->window = run->desk->Window_Of(run->pid, Clock::now() + std::chrono::seconds(60));
       ASSERT_NE(run->window, 0u) << run->name << ": the player shows no window\n"
                                  << Read_Fixture_File(run->folder + "stderr.txt");
       run->desk->Focus(run->window);
@@ -309,8 +319,7 @@ struct End_While_Waiting : Game_Folder_Test {
     }
     for (auto& run : runs)
       if (state.own_process) {
-        while (Children_Of(run->pid).empty() && Clock::now() < start_limit)
-          std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        run->Comes_Within_Own_Time(std::chrono::seconds(60), [&] { return !Children_Of(run->pid).empty(); });
         ASSERT_FALSE(Children_Of(run->pid).empty()) << run->name << ": the player started no process";
       }
     // Time for the players to take the focus change and settle in their wait.
@@ -325,10 +334,10 @@ struct End_While_Waiting : Game_Folder_Test {
       ASSERT_GT(run->pid, 0) << run->name; // a signal goes to this player only
       if (state.time == Ending_Time::Long_Frame) {
         std::ofstream(run->folder + "long_frame").put('l');
-        const Clock::time_point begun_limit = Clock::now() + std::chrono::seconds(5);
-        while (!std::filesystem::exists(run->folder + "Long") && Clock::now() < begun_limit)
-          std::this_thread::sleep_for(std::chrono::milliseconds(10));
-        ASSERT_TRUE(std::filesystem::exists(run->folder + "Long")) << run->name << ": no long frame began";
+        run->Comes_Within_Own_Time(std::chrono::seconds(5),
+                                   [&] { return std::filesystem::exists(run->folder + "Long"); });
+        ASSERT_TRUE(std::filesystem::exists(run->folder + "Long"))
+            << run->name << ": no long frame began (" << run->looked.Describe() << ")";
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well into it
       }
       run->Ask_To_End();

@@ -62,6 +62,9 @@ constexpr auto Shutdown_Limit = milliseconds(1500);
 // time: at most this on a loaded machine, at once on a quiet one.
 constexpr auto Settle_Limit = seconds(60);
 constexpr auto End_Limit = seconds(10);
+// From the start (or the restart) to the script's first mark, in the
+// player's own time.
+constexpr auto Start_Limit = seconds(60);
 // Sixty frames, a second of the game, within this while the program runs:
 // a player held by the program runs none for as long as the program runs.
 constexpr int Frames_To_Go_On = 60;
@@ -382,11 +385,11 @@ struct Handed_Over : Game_Folder_Test {
       ASSERT_TRUE(Start_Player(*run, servers[i]->Display())) << run->name;
       runs.push_back(std::move(run));
     }
-    const Clock::time_point start_limit = Clock::now() + seconds(60);
     for (auto& run : runs)
-      ASSERT_TRUE(run->Click_Until_Running("Running", start_limit))
-          << run->name << ": the game's script did not run\n"
+      ASSERT_TRUE(run->Click_Until_Running("Running", Start_Limit))
+          << run->name << ": the game's script did not run (" << run->looked.Describe() << ")\n"
           << run->File("stderr.txt");
+    const Clock::time_point start_limit = Clock::now() + Start_Limit;
     for (auto& run : runs) {
       run->handed_over = Hand_Over(*run, opener, start_limit);
       if (opener.opener == Opener::Runs_Across_A_Restart) Write_Restarted_Game(*run);
@@ -453,8 +456,8 @@ struct Handed_Over : Game_Folder_Test {
       // after: its end is not left to the restarted player.
       for (auto& run : runs) std::ofstream(run->folder + "Restart").put('r');
       for (auto& run : runs) {
-        EXPECT_TRUE(run->Click_Until_Running("Restarted", Clock::now() + seconds(60)))
-            << run->name << ": the game did not restart\n"
+        EXPECT_TRUE(run->Click_Until_Running("Restarted", Start_Limit))
+            << run->name << ": the game did not restart (" << run->looked.Describe() << ")\n"
             << run->File("stderr.txt");
         EXPECT_TRUE(run->Opener_Runs()) << run->name << ": the opener was ended with the restart";
         std::filesystem::remove(run->folder + "opener_holds");
@@ -570,9 +573,10 @@ TEST_F(Handed_Over, APageWithItsQueryInHexCarriesTheBytesTheDownloadSends) {
   run.desk = std::make_unique<X_Desktop>(desktop.Display());
   ASSERT_TRUE(run.desk->Open());
   ASSERT_TRUE(Start_Player(run, desktop.Display()));
-  const Clock::time_point deadline = Clock::now() + seconds(60);
-  ASSERT_TRUE(run.Click_Until_Running("Handed", deadline)) << "the script did not run\n"
-                                                           << run.File("stderr.txt");
+  ASSERT_TRUE(run.Click_Until_Running("Handed", Start_Limit))
+      << "the script did not run (" << run.looked.Describe() << ")\n"
+      << run.File("stderr.txt");
+  const Clock::time_point deadline = Clock::now() + Start_Limit;
   run.opener = Opener_Of(run, deadline);
   ASSERT_GT(run.opener, 0) << "the opener did not run\n" << run.File("stderr.txt");
   std::vector<Seen_Request> seen;
@@ -696,10 +700,10 @@ TEST_F(Handed_Over, AnOpenerThatEndsWithoutOpeningThePageIsReportedOnce) {
     ASSERT_TRUE(Start_Player(*run, desktops.back()->Display())) << run->name;
     runs.push_back(std::move(run));
   }
-  const Clock::time_point start_limit = Clock::now() + seconds(60);
   for (auto& run : runs)
-    ASSERT_TRUE(run->Click_Until_Running("Handed", start_limit)) << run->name << ": the script did not run\n"
-                                                                 << run->File("stderr.txt");
+    ASSERT_TRUE(run->Click_Until_Running("Handed", Start_Limit))
+        << run->name << ": the script did not run (" << run->looked.Describe() << ")\n"
+        << run->File("stderr.txt");
   // The opener that ends failing is reported at a frame after its end: the
   // person answers the report, and the game goes on.
   for (auto& run : runs) {

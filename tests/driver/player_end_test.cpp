@@ -287,11 +287,11 @@ struct Player_End : Game_Folder_Test, ::testing::WithParamInterface<Ending_Colum
       }
       ASSERT_TRUE(run->Start(how)) << run->name;
     }
-    const Clock::time_point start_limit = Clock::now() + seconds(90);
     for (auto& run : runs) {
-      ASSERT_TRUE(run->Click_Until_Running("Running", start_limit))
-          << run->name << ": the game's script did not run\n"
+      ASSERT_TRUE(run->Click_Until_Running("Running", seconds(90)))
+          << run->name << ": the game's script did not run (" << run->looked.Describe() << ")\n"
           << run->File("stderr.txt");
+      const Clock::time_point start_limit = Clock::now() + seconds(90);
       if (run->state->is.debug_window)
         ASSERT_NE(run->desk->Window_Of(run->pid, start_limit, Debug_Panel_Width), 0u)
             << run->name << ": no debug window";

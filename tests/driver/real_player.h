@@ -224,19 +224,39 @@ struct Real_Player {
     return Wait_For_End(limit, [] {});
   }
 
+  // Waits until `done()` holds, looking every `every`, within `limit` of
+  // the player's own time from now on (on a machine that keeps it waiting,
+  // more time passes, at most ten times the limit); false when it does not,
+  // or the player ended first. `looked` says what its time was made of.
+  template <class Done>
+  bool Comes_Within_Own_Time(Clock::duration limit, Done done,
+                             std::chrono::milliseconds every = std::chrono::milliseconds(20)) {
+    looked.Begin(pid);
+    for (;;) {
+      if (done()) return true;
+      looked.Sample();
+      if (looked.Own_Time_Until_Now() >= limit || Clock::now() >= looked.Started() + 10 * limit ||
+          Ended_By_Itself())
+        return false;
+      std::this_thread::sleep_for(every);
+    }
+  }
+
   // The person clicks the game's window (`width` pixels wide) until its
   // script leaves the mark `running` in the game folder, as a window the
   // player shows as it starts (the debug window) may take the focus; false
-  // when it does not by `deadline`, or the player ended.
-  bool Click_Until_Running(const std::string& running, Clock::time_point deadline, int width = 640) {
-    for (;;) {
-      for (const X_Desktop::Shown& shown : desk->Windows_Of(pid))
-        if (shown.width == width) desk->Focus(window = shown.window);
-      if (window != 0 && std::filesystem::exists(folder + running)) return true;
-      if (Clock::now() >= deadline || Ended_By_Itself()) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(250));
-    }
+  // when it does not within `limit` of the player's own time.
+  bool Click_Until_Running(const std::string& running, Clock::duration limit, int width = 640) {
+    return Comes_Within_Own_Time(
+        limit,
+        [&] {
+          for (const X_Desktop::Shown& shown : desk->Windows_Of(pid))
+            if (shown.width == width) desk->Focus(window = shown.window);
+          return window != 0 && std::filesystem::exists(folder + running);
+        },
+        std::chrono::milliseconds(250));
   }
+  Machine_Delay looked; // from the last look for a mark of the start on
 
   // Its own time from the request to the last write of a file of its
   // folder (negative when the file is not there).

@@ -868,16 +868,20 @@ const Fault_Row Fault_Rows[] = {
      "decoder, a download's worker and the sound's close at the end go without, then SIGTERM"},
 };
 
-// Sets the system string `id` to a text of 16 MiB (1 KiB doubled 14 times),
-// then marks that the script went on.
+// Once the test says "go", sets the system string `id` to a text of 16 MiB
+// (1 KiB doubled 14 times), then marks that the script went on. Each
+// doubling has a frame of its own, and the setting one more: the scripts of
+// no frame near the 10 s after which the game stops them as a runaway, on a
+// machine that gives the player a small share of its processors.
 std::vector<Event_Command> Set_Long_System_String(int32_t id) {
   constexpr int32_t Letters = 3000004;
-  return {Make_Event_Command(122, {Letters, 0, 0}, {std::string(1024, 'x')}),
-          Make_Event_Command(179, {14}),
-          Make_Event_Command(122, {Letters, 1 | (1 << 8), Letters}, {}, 1),
-          Make_Event_Command(498),
-          Make_Event_Command(122, {id, 1, Letters}),
-          Mark("Past")};
+  std::vector<Event_Command> script = Until_File_Exists(Found, "go");
+  script.insert(script.end(), {Make_Event_Command(122, {Letters, 0, 0}, {std::string(1024, 'x')}),
+                               Make_Event_Command(179, {14}),
+                               Make_Event_Command(122, {Letters, 1 | (1 << 8), Letters}, {}, 1),
+                               Make_Event_Command(180, {1}, {}, 1), Make_Event_Command(498),
+                               Make_Event_Command(122, {id, 1, Letters}), Mark("Past")});
+  return script;
 }
 constexpr int32_t System_String_Clipboard = 9900057, System_String_Title = 9900060;
 
@@ -1208,6 +1212,7 @@ TEST_F(Surroundings, AFaultOfThePlayersSurroundingsFailsTheWriteThatMeetsItAndTh
     case Fault::Long_Title:
     case Fault::Long_Clipboard: {
       // The refusal comes back with the display's next answer: frames past it.
+      std::ofstream(run->folder + "go").put('g');
       went_on = run->Wait_For("the script's next command", Go_On_Limit, [&] { return run->Has("Past"); });
       const int ticks = Ticks_Of(run->folder);
       went_on = went_on && run->Wait_For("60 frames after the refused request", Go_On_Limit,

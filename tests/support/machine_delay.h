@@ -10,19 +10,22 @@
 // flushes waited for a disk that other processes keep busy.
 // A process's own time over a stretch is the time that passed less that
 // wait of its main thread, which does the work being bounded and its waits,
-// of the copies of it that it forks and waits for (the process of a
-// desktop box, which the player kills and waits for as it ends), and of a
-// server it has to itself, if the test names one (an X server only it
-// talks to: its writes of a long request wait until that server has taken
-// them in). A wait of the process's own making (a sleep, a timeout, a poll
-// of the window) stays its own: the kernel does not count a sleeping thread
-// as waiting for a processor. The waits of its other threads (the sound's,
-// the window's) are left out: they wait side by side with the main thread,
-// and would be counted twice. The server's is counted only within the time
-// its main thread neither ran nor waited itself, in each stretch between
-// two samples and over the whole: it may fall in one of the process's own
-// sleeps, but no wait counts twice and the process's own time never falls
-// below the time it ran.
+// and of the copies of it that it forks and waits for (the process of a
+// desktop box, which the player kills and waits for as it ends; the
+// sanitizers' leak check, which stops the process while it reads it). The
+// kernel books a wait when the task gets its processor: a task found ready
+// to run, and not run, at both ends of a stretch counts as waiting until
+// then. A wait of the process's own making (a sleep, a timeout, a poll of
+// the window) stays its own: the kernel does not count a sleeping thread as
+// waiting for a processor. While the main thread neither runs nor waits
+// itself it may wait for its other threads (the GL driver's, the one that
+// closes the sound at the end), for a program it started (the desktop's
+// opener of a page, whose work the test waits for) or for a server it has
+// to itself, if the test names one (an X server only it talks to: a write
+// of a long request waits until that server has taken it in): their waits
+// for a processor count within that time, in each stretch between two
+// samples and over the whole, so that no wait counts twice and the
+// process's own time never falls below the time its main thread ran.
 #pragma once
 
 #include <sys/stat.h>
@@ -45,6 +48,7 @@
 // a flush of a file, waited for the disk); false when it is gone.
 struct Thread_Times {
   int64_t run_ns = 0, wait_ns = 0;
+  char state = '?'; // R running or ready to run, S sleeping, D waiting for a disk, T stopped...
 };
 inline bool Read_Thread_Times(pid_t pid, pid_t tid, Thread_Times& times) {
   const std::string task = "/proc/" + std::to_string(pid) + "/task/" + std::to_string(tid);
@@ -56,13 +60,16 @@ inline bool Read_Thread_Times(pid_t pid, pid_t tid, Thread_Times& times) {
   // may hold spaces, start with the third.
   std::ifstream stat_file(task + "/stat");
   std::string line;
+  char state = '?';
   if (std::getline(stat_file, line) && line.rfind(')') != std::string::npos) {
     std::istringstream fields(line.substr(line.rfind(')') + 1));
     std::string field;
-    for (int i = 3; i <= 42 && fields >> field; ++i)
+    for (int i = 3; i <= 42 && fields >> field; ++i) {
+      if (i == 3) state = field[0];
       if (i == 42) wait += std::stoll(field) * (1000000000LL / sysconf(_SC_CLK_TCK));
+    }
   }
-  times = {run, wait};
+  times = {run, wait, state};
   return true;
 }
 
@@ -85,101 +92,126 @@ inline std::string Executable_Of(pid_t pid) {
 }
 
 // What a process is doing now, for a failure's message: each thread's name,
-// state and what it sleeps in, the main thread's kernel stack where the
-// system shows it, and the same of the processes it started, to three
+// state, time run and what it sleeps in (the top of its kernel stack where
+// the system shows it), and the same of the processes it started, to three
 // levels ("" when it is gone).
 inline std::string Activity_Of(pid_t pid, int depth = 0) {
   const std::string process = "/proc/" + std::to_string(pid);
-  auto first_line = [](const std::string& file) {
+  auto lines_of = [](const std::string& file, size_t most) {
     std::ifstream in(file);
-    std::string line;
-    std::getline(in, line);
-    return line;
+    std::vector<std::string> lines;
+    for (std::string line; lines.size() < most && std::getline(in, line);) lines.push_back(line);
+    return lines;
   };
   std::string out;
   std::error_code error;
   for (auto it = std::filesystem::directory_iterator(process + "/task", error);
        !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
     const std::string task = it->path().string();
-    const std::string stat = first_line(task + "/stat");
-    const size_t name_end = stat.rfind(')');
-    if (name_end == std::string::npos || name_end + 2 >= stat.size()) continue;
-    out += (out.empty() ? "" : ", ") + stat.substr(stat.find('(') + 1, name_end - stat.find('(') - 1) + " " +
-           stat[name_end + 2] + " in " + first_line(task + "/wchan");
+    const std::vector<std::string> stat = lines_of(task + "/stat", 1);
+    const size_t name_end = stat.empty() ? std::string::npos : stat[0].rfind(')');
+    if (name_end == std::string::npos || name_end + 2 >= stat[0].size()) continue;
+    Thread_Times times;
+    Read_Thread_Times(pid, pid_t(std::stol(it->path().filename().string())), times);
+    std::string frames;
+    for (const std::string& frame : lines_of(task + "/stack", 3))
+      frames += (frames.empty() ? " [" : " < ") + frame.substr(std::min(frame.size(), frame.find(']') + 2));
+    out += std::string(out.empty() ? "" : ", ") +
+           stat[0].substr(stat[0].find('(') + 1, name_end - stat[0].find('(') - 1) + " " +
+           stat[0][name_end + 2] + " ran " + std::to_string(times.run_ns / 1000000) + " ms" +
+           (frames.empty() ? "" : frames + "]");
   }
   if (out.empty()) return "";
-  std::ifstream stack(process + "/task/" + std::to_string(pid) + "/stack");
-  std::string frames;
-  for (std::string frame; frames.size() < 400 && std::getline(stack, frame);)
-    frames += (frames.empty() ? "" : " < ") + frame.substr(std::min(frame.size(), frame.find(']') + 2));
   out = std::string(size_t(depth) * 2, ' ') + std::to_string(pid) + " " + Executable_Of(pid) + ": " + out +
-        (frames.empty() ? "" : "; main thread's stack: " + frames) + "\n";
+        "\n";
   if (depth < 3)
     for (pid_t child : Children_Of_Threads(pid)) out += Activity_Of(child, depth + 1);
   return out;
 }
 
-// The wait for a processor of one process, its forks and its server from a
-// moment on (Begin), taken from samples made while it runs (Sample, as
-// often as the test looks at it); read back for any moment after Begin.
+// The threads of `pid` (none when it is gone).
+inline std::vector<pid_t> Threads_Of(pid_t pid) {
+  std::vector<pid_t> threads;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    threads.push_back(pid_t(std::atol(it->path().filename().c_str())));
+  return threads;
+}
+
+// The processes `pid` started, theirs, and so on, to three levels.
+inline void Descendants_Of(pid_t pid, std::vector<pid_t>& found, int depth = 0) {
+  if (depth == 3) return;
+  for (pid_t child : Children_Of_Threads(pid)) {
+    found.push_back(child);
+    Descendants_Of(child, found, depth + 1);
+  }
+}
+
+// One task's times from a moment on. The kernel books a wait when the task
+// gets its processor: one found ready to run at both ends of a stretch in
+// which it neither ran nor had a wait booked waited all of it, which counts
+// as pending until its wait is booked.
+struct Task_Times {
+  Thread_Times first, last;
+  int64_t pending_ns = 0, longest_pending_ns = 0;
+
+  int64_t Waited_Ns() const { return last.wait_ns - first.wait_ns + pending_ns; }
+  // Takes a new reading, `stretch` ns after the last.
+  void Update(const Thread_Times& now, int64_t stretch) {
+    const bool queued =
+        now.run_ns == last.run_ns && now.wait_ns == last.wait_ns && now.state == 'R' && last.state == 'R';
+    pending_ns = queued ? pending_ns + stretch : 0;
+    longest_pending_ns = std::max(longest_pending_ns, pending_ns);
+    last = now;
+  }
+};
+
+// The wait for a processor of one process, its forks, its other threads,
+// the programs it started and its server, from a moment on (Begin), taken
+// from samples made while it runs (Sample, as often as the test looks at
+// it); read back for any moment after Begin.
 class Machine_Delay {
 public:
   using Clock = std::chrono::steady_clock;
 
-  // From now on, for `process` (and the copies of it it forks), and the
-  // server it has to itself, if any, while that server runs (counted until
-  // it is gone, or its number names another program).
+  // From now on, for `process` (and the copies of it it forks, its other
+  // threads and the programs it starts), and the server it has to itself,
+  // if any, while that server runs (counted until it is gone, or its
+  // number names another program).
   void Begin(pid_t process, pid_t server = -1) {
     process_ = process;
-    server_ = server;
-    server_last_ = Thread_Times{};
-    server_waited_ns_ = 0;
-    server_program_ = server_ > 0 ? Executable_Of(server_) : std::string();
-    if (server_program_.empty() || !Read_Thread_Times(server_, server_, server_last_)) server_ = -1;
-    server_first_ = server_last_;
     program_ = Executable_Of(process);
+    server_ = server;
+    server_program_ = server_ > 0 ? Executable_Of(server_) : std::string();
+    if (server_program_.empty()) server_ = -1;
     start_ = Clock::now();
     start_real_ = std::chrono::system_clock::now();
+    main_ = Task_Times{};
+    Read_Thread_Times(process_, process_, main_.first);
+    main_.last = main_.first;
     forks_.clear();
+    helpers_.clear();
+    helpers_waited_ns_ = 0;
+    Sample_Others(true, 0);
     samples_.clear();
-    main_first_ = main_last_ = Thread_Times{};
-    Read_Thread_Times(process_, process_, main_first_);
-    main_last_ = main_first_;
-    for (pid_t child : Children_Of_Threads(process_)) Note_Fork(child, true);
     samples_.push_back({start_, 0});
   }
   bool Begun() const { return process_ > 0; }
   Clock::time_point Started() const { return start_; }
 
-  // Reads the numbers now; a process or fork that has gone keeps the last
-  // ones read.
+  // Reads the numbers now; a task that has gone keeps the last ones read.
   void Sample() {
     if (process_ <= 0) return;
     const Clock::time_point now = Clock::now();
+    const int64_t stretch =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(now - samples_.back().at).count();
+    const Task_Times before = main_;
     Thread_Times times;
-    const Thread_Times main_before = main_last_;
-    if (Read_Thread_Times(process_, process_, times)) main_last_ = times;
-    if (server_ > 0 && Executable_Of(server_) != server_program_) server_ = -1;
-    if (server_ > 0 && Read_Thread_Times(server_, server_, times)) {
-      const int64_t blocked =
-          std::chrono::duration_cast<std::chrono::nanoseconds>(now - samples_.back().at).count() -
-          (main_last_.run_ns - main_before.run_ns) - (main_last_.wait_ns - main_before.wait_ns);
-      server_waited_ns_ +=
-          std::clamp<int64_t>(times.wait_ns - server_last_.wait_ns, 0, std::max<int64_t>(0, blocked));
-      server_last_ = times;
-    }
-    for (pid_t child : Children_Of_Threads(process_)) Note_Fork(child, false);
-    for (auto it = forks_.begin(); it != forks_.end();) {
-      // A child that went on to run another program (one the process
-      // starts, in a fork of its own first) is none of its copies.
-      const std::string program = Executable_Of(it->first);
-      if (!program.empty() && program != program_) {
-        it = forks_.erase(it);
-        continue;
-      }
-      if (Read_Thread_Times(it->first, it->first, times)) it->second.last = times;
-      ++it;
-    }
+    if (Read_Thread_Times(process_, process_, times)) main_.Update(times, stretch);
+    const int64_t left =
+        stretch - (main_.last.run_ns - before.last.run_ns) - (main_.Waited_Ns() - before.Waited_Ns());
+    helpers_waited_ns_ += std::clamp<int64_t>(Sample_Others(false, stretch), 0, std::max<int64_t>(0, left));
     samples_.push_back({now, Waited_Ns(now)});
   }
 
@@ -221,59 +253,87 @@ public:
   std::string Describe() const {
     auto ms = [](int64_t ns) { return std::to_string(ns / 1000000) + " ms"; };
     std::ostringstream out;
-    out << "its main thread waited for a processor or the disk "
-        << ms(main_last_.wait_ns - main_first_.wait_ns) << " and ran "
-        << ms(main_last_.run_ns - main_first_.run_ns);
+    out << "its main thread waited for a processor or the disk " << ms(main_.Waited_Ns()) << " and ran "
+        << ms(main_.last.run_ns - main_.first.run_ns);
+    if (main_.longest_pending_ns > 0)
+      out << " (ready to run without running for " << ms(main_.longest_pending_ns) << " at most)";
     for (const auto& [pid, fork] : forks_)
-      out << ", its fork " << pid << " waited " << ms(fork.last.wait_ns - fork.first.wait_ns) << " and ran "
+      out << ", its fork " << pid << " waited " << ms(fork.Waited_Ns()) << " and ran "
           << ms(fork.last.run_ns - fork.first.run_ns);
-    if (server_program_.size())
-      out << ", its server ran " << ms(server_last_.run_ns - server_first_.run_ns) << " and waited "
-          << ms(server_last_.wait_ns - server_first_.wait_ns) << ", " << ms(server_waited_ns_)
-          << " of it while the main thread neither ran nor waited itself";
-    out << "; now:\n" << Activity_Of(process_);
+    out << ", its other threads, programs" << (server_program_.empty() ? "" : " and server") << " waited "
+        << ms(helpers_waited_ns_) << " while its main thread neither ran nor waited itself; now:\n"
+        << Activity_Of(process_);
     if (server_ > 0) out << Activity_Of(server_);
     return out.str();
   }
 
 private:
-  struct Fork_Times {
-    Thread_Times first, last;
-  };
   struct Sample_Point {
     Clock::time_point at;
     int64_t wait_ns;
   };
 
-  // A child that runs the process's own program is a fork of it. One
-  // forked after Begin counts its wait from its start.
-  void Note_Fork(pid_t child, bool at_begin) {
-    if (forks_.count(child) || program_.empty() || Executable_Of(child) != program_) return;
-    Fork_Times times;
-    if (at_begin) Read_Thread_Times(child, child, times.first);
-    times.last = times.first;
-    Read_Thread_Times(child, child, times.last);
-    forks_[child] = times;
+  // Reads the forks (the descendants that run the process's own program),
+  // and the other threads, the other programs it started (their main
+  // threads) and the server, which its main thread may wait for; one that
+  // has come since Begin counts from its start. The wait of the latter
+  // since the last sample.
+  int64_t Sample_Others(bool at_begin, int64_t stretch) {
+    int64_t helpers = 0;
+    auto read = [&](auto& tasks, auto key, pid_t pid, pid_t tid) -> int64_t {
+      Thread_Times times;
+      if (!Read_Thread_Times(pid, tid, times)) return 0;
+      auto [it, fresh] = tasks.try_emplace(key);
+      if (fresh) {
+        if (at_begin) it->second.first = times;
+        it->second.last = it->second.first;
+      }
+      const int64_t before = it->second.Waited_Ns();
+      it->second.Update(times, stretch);
+      return std::max<int64_t>(0, it->second.Waited_Ns() - before);
+    };
+    for (pid_t tid : Threads_Of(process_))
+      if (tid != process_) helpers += read(helpers_, Key(process_, tid), process_, tid);
+    std::vector<pid_t> descendants;
+    Descendants_Of(process_, descendants);
+    for (pid_t pid : descendants) {
+      const std::string program = Executable_Of(pid);
+      if (program.empty()) continue;
+      if (program == program_) {
+        read(forks_, pid, pid, pid);
+        continue;
+      }
+      // A fork that went on to run another program (one the process
+      // starts, in a fork of its own first) is none of its copies.
+      forks_.erase(pid);
+      helpers += read(helpers_, Key(pid, pid), pid, pid);
+    }
+    if (server_ > 0 && Executable_Of(server_) != server_program_) server_ = -1;
+    if (server_ > 0) helpers += read(helpers_, Key(server_, server_), server_, server_);
+    return helpers;
   }
+  static int64_t Key(pid_t pid, pid_t tid) { return int64_t(pid) << 32 | uint32_t(tid); }
+
   // Up to `now`, the moment of the last sample.
   int64_t Waited_Ns(Clock::time_point now) const {
-    int64_t total = main_last_.wait_ns - main_first_.wait_ns;
-    for (const auto& [pid, fork] : forks_) total += fork.last.wait_ns - fork.first.wait_ns;
-    // A wait is booked when it ends: a stretch may show the main thread
-    // idle while it waited, and the next one its wait. The server's counts
-    // within what the whole leaves.
+    int64_t total = main_.Waited_Ns();
+    for (const auto& [pid, fork] : forks_) total += fork.Waited_Ns();
+    // A stretch may show the main thread idle while it waited, and the next
+    // one its wait booked: the waits of its helpers count within what the
+    // whole leaves.
     const int64_t idle = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count() -
-                         (main_last_.run_ns - main_first_.run_ns) - total;
-    return total + std::clamp<int64_t>(server_waited_ns_, 0, std::max<int64_t>(0, idle));
+                         (main_.last.run_ns - main_.first.run_ns) - total;
+    return total + std::clamp<int64_t>(helpers_waited_ns_, 0, std::max<int64_t>(0, idle));
   }
 
   pid_t process_ = -1, server_ = -1;
   std::string program_, server_program_;
   Clock::time_point start_;
   std::chrono::system_clock::time_point start_real_;
-  Thread_Times main_first_, main_last_, server_first_, server_last_;
-  int64_t server_waited_ns_ = 0; // within each stretch the main thread left
-  std::map<pid_t, Fork_Times> forks_;
+  Task_Times main_;
+  std::map<pid_t, Task_Times> forks_;
+  std::map<int64_t, Task_Times> helpers_; // other threads, programs, the server
+  int64_t helpers_waited_ns_ = 0;         // within each stretch the main thread left
   std::vector<Sample_Point> samples_;
 };
 
