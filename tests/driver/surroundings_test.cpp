@@ -699,7 +699,11 @@ struct Player_Run {
   // Whether the player's time since it was asked to end is within End_Limit.
   bool Within_End_Limit() {
     since_asked.Sample();
-    return since_asked.Own_Time_Until_Now() < End_Limit && Clock::now() < asked + 10 * End_Limit;
+    // A player that has ended waits for the terminal's session leader to
+    // report its status: that time is the test's.
+    const bool ended_unreported = leader > 0 && Process_State(pid) == 'Z';
+    return (ended_unreported || since_asked.Own_Time_Until_Now() < End_Limit) &&
+           Clock::now() < asked + 10 * End_Limit;
   }
   // Waits for the end it was asked for.
   bool Wait_For_End() {
