@@ -192,7 +192,7 @@ public:
     main_.last = main_.first;
     forks_.clear();
     helpers_.clear();
-    helpers_waited_ns_ = 0;
+    helpers_waited_ns_ = others_stretch_ns_ = others_left_ns_ = 0;
     Sample_Others(true, 0);
     samples_.clear();
     samples_.push_back({start_, 0});
@@ -209,9 +209,15 @@ public:
     const Task_Times before = main_;
     Thread_Times times;
     if (Read_Thread_Times(process_, process_, times)) main_.Update(times, stretch);
-    const int64_t left =
-        stretch - (main_.last.run_ns - before.last.run_ns) - (main_.Waited_Ns() - before.Waited_Ns());
-    helpers_waited_ns_ += std::clamp<int64_t>(Sample_Others(false, stretch), 0, std::max<int64_t>(0, left));
+    // What the main thread left of the stretch; the others are read every
+    // 100 ms, for all the stretches since.
+    others_stretch_ns_ += stretch;
+    others_left_ns_ += std::max<int64_t>(0, stretch - (main_.last.run_ns - before.last.run_ns) -
+                                                (main_.Waited_Ns() - before.Waited_Ns()));
+    if (others_stretch_ns_ >= 100000000) {
+      helpers_waited_ns_ += std::min(Sample_Others(false, others_stretch_ns_), others_left_ns_);
+      others_stretch_ns_ = others_left_ns_ = 0;
+    }
     samples_.push_back({now, Waited_Ns(now)});
   }
 
@@ -332,8 +338,9 @@ private:
   std::chrono::system_clock::time_point start_real_;
   Task_Times main_;
   std::map<pid_t, Task_Times> forks_;
-  std::map<int64_t, Task_Times> helpers_; // other threads, programs, the server
-  int64_t helpers_waited_ns_ = 0;         // within each stretch the main thread left
+  std::map<int64_t, Task_Times> helpers_;              // other threads, programs, the server
+  int64_t helpers_waited_ns_ = 0;                      // within each stretch the main thread left
+  int64_t others_stretch_ns_ = 0, others_left_ns_ = 0; // since the others were read
   std::vector<Sample_Point> samples_;
 };
 
