@@ -135,16 +135,14 @@ struct Player_Run : Real_Player {
   void Ask_To_End() {
     auto later = [](int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); };
     switch (ending->ending) {
-    case Ending::Terminate: Note_Request(), kill(pid, SIGTERM); break;
-    case Ending::Interrupt: Note_Request(), kill(pid, SIGINT); break;
+    case Ending::Terminate: Note_Request(), Signal(SIGTERM); break;
+    case Ending::Interrupt: Note_Request(), Signal(SIGINT); break;
     case Ending::Close: desk->Press_Close(window), Note_Request(); break;
-    case Ending::Hang_Up: Note_Request(), kill(pid, SIGHUP); break;
-    case Ending::Terminate_Then_Hang_Up:
-      Note_Request(), kill(pid, SIGTERM), later(10), kill(pid, SIGHUP);
-      break;
-    case Ending::Terminate_Twice: Note_Request(), kill(pid, SIGTERM), later(30), kill(pid, SIGTERM); break;
+    case Ending::Hang_Up: Note_Request(), Signal(SIGHUP); break;
+    case Ending::Terminate_Then_Hang_Up: Note_Request(), Signal(SIGTERM), later(10), Signal(SIGHUP); break;
+    case Ending::Terminate_Twice: Note_Request(), Signal(SIGTERM), later(30), Signal(SIGTERM); break;
     case Ending::Close_Then_Terminate:
-      desk->Press_Close(window), Note_Request(), later(30), kill(pid, SIGTERM);
+      desk->Press_Close(window), Note_Request(), later(30), Signal(SIGTERM);
       break;
     case Ending::Display_Lost:
       desk.reset(); // the test's own connection goes first
@@ -339,6 +337,7 @@ struct End_While_Waiting : Game_Folder_Test {
         ASSERT_TRUE(std::filesystem::exists(run->folder + "Long"))
             << run->name << ": no long frame began (" << run->looked.Describe() << ")";
         std::this_thread::sleep_for(std::chrono::milliseconds(200)); // well into it
+        ASSERT_FALSE(run->Ended_By_Itself()) << run->name << ": the player ended in its long frame";
       }
       run->Ask_To_End();
       run->Wait_For_End(End_Limit);

@@ -62,8 +62,8 @@ constexpr auto Shutdown_Limit = milliseconds(1500);
 // time: at most this on a loaded machine, at once on a quiet one.
 constexpr auto Settle_Limit = seconds(60);
 constexpr auto End_Limit = seconds(10);
-// From the start (or the restart) to the script's first mark, in the
-// player's own time.
+// To the script's first mark after a start (or a restart), in the player's
+// own time from the test's look on.
 constexpr auto Start_Limit = seconds(60);
 // Sixty frames, a second of the game, within this while the program runs:
 // a player held by the program runs none for as long as the program runs.
@@ -389,9 +389,8 @@ struct Handed_Over : Game_Folder_Test {
       ASSERT_TRUE(run->Click_Until_Running("Running", Start_Limit))
           << run->name << ": the game's script did not run (" << run->looked.Describe() << ")\n"
           << run->File("stderr.txt");
-    const Clock::time_point start_limit = Clock::now() + Start_Limit;
     for (auto& run : runs) {
-      run->handed_over = Hand_Over(*run, opener, start_limit);
+      run->handed_over = Hand_Over(*run, opener, Clock::now() + Start_Limit);
       if (opener.opener == Opener::Runs_Across_A_Restart) Write_Restarted_Game(*run);
       if (HasFatalFailure()) return;
     }
@@ -480,9 +479,9 @@ struct Handed_Over : Game_Folder_Test {
       std::filesystem::remove(run->folder + "Game.ini");
       run->Note_Request();
       if (opener.opener == Opener::Runs_Past_The_End)
-        kill(-run->pid, SIGINT);
+        run->Signal_Group(SIGINT);
       else
-        kill(run->pid, SIGTERM);
+        run->Signal(SIGTERM);
       run->Wait_For_End(End_Limit);
     }
     for (auto& run : runs) {
@@ -588,7 +587,7 @@ TEST_F(Handed_Over, APageWithItsQueryInHexCarriesTheBytesTheDownloadSends) {
   EXPECT_EQ(seen[0].path, "/rank" + query);
   EXPECT_EQ(run.File("opener.handed"), server.Url("/rank") + query + "\n");
   run.Note_Request();
-  kill(run.pid, SIGTERM);
+  run.Signal(SIGTERM);
   ASSERT_TRUE(run.Wait_For_End(End_Limit)) << "the player still runs";
   EXPECT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.File("stderr.txt");
   EXPECT_EQ(run.File("Game_ErrorLog.txt"), "") << "nothing reported";
@@ -741,7 +740,7 @@ TEST_F(Handed_Over, AnOpenerThatEndsWithoutOpeningThePageIsReportedOnce) {
   }
   for (auto& run : runs) {
     run->Note_Request();
-    kill(run->pid, SIGTERM);
+    run->Signal(SIGTERM);
     if (!run->Wait_For_End(End_Limit)) {
       ADD_FAILURE() << run->name << ": the player still runs (" << run->machine.Describe() << ")";
       continue;

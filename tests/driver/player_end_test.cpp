@@ -223,8 +223,8 @@ struct Player_End : Game_Folder_Test, ::testing::WithParamInterface<Ending_Colum
       run.desk->Press_Close(run.window);
       run.Note_Request(); // the server has passed the close on
       return;
-    case Ending::Terminate: run.Note_Request(), kill(run.pid, SIGTERM); return;
-    case Ending::Hang_Up: run.Note_Request(), kill(run.pid, SIGHUP); return;
+    case Ending::Terminate: run.Note_Request(), run.Signal(SIGTERM); return;
+    case Ending::Hang_Up: run.Note_Request(), run.Signal(SIGHUP); return;
     case Ending::Display_Lost:
       run.desk.reset(); // the test's own connection goes first
       run.own_server.reset();

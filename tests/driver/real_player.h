@@ -188,6 +188,11 @@ struct Real_Player {
   }
   std::string File(const std::string& file) const { return Read_Fixture_File(folder + file); }
 
+  // Sends `signal` to the player (to its process group), while it runs:
+  // never to a pid of 0 or less, which would name the test's own processes.
+  bool Signal(int signal) const { return pid > 0 && kill(pid, signal) == 0; }
+  bool Signal_Group(int signal) const { return pid > 0 && kill(-pid, signal) == 0; }
+
   // The request to end it is made now (or has just been made).
   void Note_Request() { machine.Begin(pid); }
 
@@ -256,7 +261,7 @@ struct Real_Player {
         },
         std::chrono::milliseconds(250));
   }
-  Machine_Delay looked; // from the last look for a mark of the start on
+  Machine_Delay looked; // from the start of the last own-time wait on
 
   // Its own time from the request to the last write of a file of its
   // folder (negative when the file is not there).

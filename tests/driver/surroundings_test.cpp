@@ -701,10 +701,12 @@ struct Player_Run {
     since_asked.Sample();
     // A player that has ended waits for the terminal's session leader to
     // report its status: that time is the test's.
-    const bool ended_unreported = leader > 0 && Process_State(pid) == 'Z';
+    const char state = leader > 0 && !ended_unreported ? Process_State(pid) : 0;
+    if (leader > 0 && (state == 'Z' || (state == 0 && kill(pid, 0) != 0))) ended_unreported = true;
     return (ended_unreported || since_asked.Own_Time_Until_Now() < End_Limit) &&
            Clock::now() < asked + 10 * End_Limit;
   }
+  bool ended_unreported = false; // the player gone, its leader's report not read yet
   // Waits for the end it was asked for.
   bool Wait_For_End() {
     while (!Poll_End() && Within_End_Limit()) std::this_thread::sleep_for(milliseconds(10));

@@ -10,22 +10,21 @@
 // flushes waited for a disk that other processes keep busy.
 // A process's own time over a stretch is the time that passed less that
 // wait of its main thread, which does the work being bounded and its waits,
-// and of the copies of it that it forks and waits for (the process of a
-// desktop box, which the player kills and waits for as it ends; the
-// sanitizers' leak check, which stops the process while it reads it). The
-// kernel books a wait when the task gets its processor: a task found ready
-// to run, and not run, at both ends of a stretch counts as waiting until
-// then. A wait of the process's own making (a sleep, a timeout, a poll of
-// the window) stays its own: the kernel does not count a sleeping thread as
-// waiting for a processor. While the main thread neither runs nor waits
-// itself it may wait for its other threads (the GL driver's, the one that
-// closes the sound at the end), for a program it started (the desktop's
-// opener of a page, whose work the test waits for) or for a server it has
-// to itself, if the test names one (an X server only it talks to: a write
-// of a long request waits until that server has taken it in): their waits
-// for a processor count within that time, in each stretch between two
-// samples and over the whole, so that no wait counts twice and the
-// process's own time never falls below the time its main thread ran.
+// and of the copies of it that it forks (the process of a desktop box,
+// which the player kills and waits for as it ends; the sanitizers' leak
+// check, which stops the process while it reads it). The kernel books a
+// wait when the task gets its processor: a task found ready to run, and not
+// run, at both ends of a stretch counts as waiting until then. A wait of the
+// process's own making (a sleep, a timeout, a poll of the window) is its
+// own: the kernel does not count a sleeping thread as waiting for a
+// processor. But while the main thread neither runs nor waits itself it may
+// wait for its other threads (the GL driver's, the one that closes the
+// sound at the end), for a program it started (the desktop's opener of a
+// page, whose work the test waits for) or for a server it has to itself, if
+// the test names one (an X server only it talks to: a write of a long
+// request waits until that server has taken it in): their waits for a
+// processor count within that time, every 100 ms and over the whole. All
+// that counts is never more than the time the main thread did not run.
 #pragma once
 
 #include <sys/stat.h>
@@ -151,20 +150,29 @@ inline void Descendants_Of(pid_t pid, std::vector<pid_t>& found, int depth = 0) 
 // One task's times from a moment on. The kernel books a wait when the task
 // gets its processor: one found ready to run at both ends of a stretch in
 // which it neither ran nor had a wait booked waited all of it, which counts
-// as pending until its wait is booked.
+// as pending until its wait is booked. What counts is at most the time
+// since the moment less what the task ran: a wait begun before it counts
+// from there.
 struct Task_Times {
   Thread_Times first, last;
-  int64_t pending_ns = 0, longest_pending_ns = 0;
+  int64_t pending_ns = 0, longest_pending_ns = 0, waited_ns = 0;
 
-  int64_t Waited_Ns() const { return last.wait_ns - first.wait_ns + pending_ns; }
-  // Takes a new reading, `stretch` ns after the last.
-  void Update(const Thread_Times& now, int64_t stretch) {
+  // Takes a new reading, `stretch` ns after the last and `elapsed` ns after
+  // the moment; how much the wait counted grew (less than 0 when a pending
+  // wait was booked shorter).
+  int64_t Update(const Thread_Times& now, int64_t stretch, int64_t elapsed) {
     const bool queued =
         now.run_ns == last.run_ns && now.wait_ns == last.wait_ns && now.state == 'R' && last.state == 'R';
     pending_ns = queued ? pending_ns + stretch : 0;
     longest_pending_ns = std::max(longest_pending_ns, pending_ns);
     last = now;
+    const int64_t waited = std::clamp<int64_t>(last.wait_ns - first.wait_ns + pending_ns, 0,
+                                               std::max<int64_t>(0, elapsed - Ran_Ns()));
+    const int64_t grown = waited - waited_ns;
+    waited_ns = waited;
+    return grown;
   }
+  int64_t Ran_Ns() const { return last.run_ns - first.run_ns; }
 };
 
 // The wait for a processor of one process, its forks, its other threads,
@@ -192,7 +200,7 @@ public:
     main_.last = main_.first;
     forks_.clear();
     helpers_.clear();
-    helpers_waited_ns_ = others_stretch_ns_ = others_left_ns_ = 0;
+    helpers_waited_ns_ = others_stretch_ns_ = others_left_ns_ = elapsed_ns_ = 0;
     Sample_Others(true, 0);
     samples_.clear();
     samples_.push_back({start_, 0});
@@ -206,16 +214,17 @@ public:
     const Clock::time_point now = Clock::now();
     const int64_t stretch =
         std::chrono::duration_cast<std::chrono::nanoseconds>(now - samples_.back().at).count();
-    const Task_Times before = main_;
+    elapsed_ns_ = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count();
+    const int64_t ran_before = main_.Ran_Ns();
     Thread_Times times;
-    if (Read_Thread_Times(process_, process_, times)) main_.Update(times, stretch);
+    const int64_t waited =
+        Read_Thread_Times(process_, process_, times) ? main_.Update(times, stretch, elapsed_ns_) : 0;
     // What the main thread left of the stretch; the others are read every
     // 100 ms, for all the stretches since.
     others_stretch_ns_ += stretch;
-    others_left_ns_ += std::max<int64_t>(0, stretch - (main_.last.run_ns - before.last.run_ns) -
-                                                (main_.Waited_Ns() - before.Waited_Ns()));
+    others_left_ns_ += std::max<int64_t>(0, stretch - (main_.Ran_Ns() - ran_before) - waited);
     if (others_stretch_ns_ >= 100000000) {
-      helpers_waited_ns_ += std::min(Sample_Others(false, others_stretch_ns_), others_left_ns_);
+      helpers_waited_ns_ += std::clamp<int64_t>(Sample_Others(false, others_stretch_ns_), 0, others_left_ns_);
       others_stretch_ns_ = others_left_ns_ = 0;
     }
     samples_.push_back({now, Waited_Ns(now)});
@@ -259,13 +268,12 @@ public:
   std::string Describe() const {
     auto ms = [](int64_t ns) { return std::to_string(ns / 1000000) + " ms"; };
     std::ostringstream out;
-    out << "its main thread waited for a processor or the disk " << ms(main_.Waited_Ns()) << " and ran "
-        << ms(main_.last.run_ns - main_.first.run_ns);
+    out << "its main thread waited for a processor or the disk " << ms(main_.waited_ns) << " and ran "
+        << ms(main_.Ran_Ns());
     if (main_.longest_pending_ns > 0)
       out << " (ready to run without running for " << ms(main_.longest_pending_ns) << " at most)";
     for (const auto& [pid, fork] : forks_)
-      out << ", its fork " << pid << " waited " << ms(fork.Waited_Ns()) << " and ran "
-          << ms(fork.last.run_ns - fork.first.run_ns);
+      out << ", its fork " << pid << " waited " << ms(fork.waited_ns) << " and ran " << ms(fork.Ran_Ns());
     out << ", its other threads, programs" << (server_program_.empty() ? "" : " and server") << " waited "
         << ms(helpers_waited_ns_) << " while its main thread neither ran nor waited itself; now:\n"
         << Activity_Of(process_);
@@ -282,8 +290,9 @@ private:
   // Reads the forks (the descendants that run the process's own program),
   // and the other threads, the other programs it started (their main
   // threads) and the server, which its main thread may wait for; one that
-  // has come since Begin counts from its start. The wait of the latter
-  // since the last sample.
+  // has come since Begin (a new thread, a program one of its forks went on
+  // to run) counts from its start. The wait of the latter since the last
+  // sample.
   int64_t Sample_Others(bool at_begin, int64_t stretch) {
     int64_t helpers = 0;
     auto read = [&](auto& tasks, auto key, pid_t pid, pid_t tid) -> int64_t {
@@ -294,17 +303,22 @@ private:
         if (at_begin) it->second.first = times;
         it->second.last = it->second.first;
       }
-      const int64_t before = it->second.Waited_Ns();
-      it->second.Update(times, stretch);
-      return std::max<int64_t>(0, it->second.Waited_Ns() - before);
+      return it->second.Update(times, stretch, elapsed_ns_);
     };
     for (pid_t tid : Threads_Of(process_))
       if (tid != process_) helpers += read(helpers_, Key(process_, tid), process_, tid);
     std::vector<pid_t> descendants;
     Descendants_Of(process_, descendants);
     for (pid_t pid : descendants) {
-      const std::string program = Executable_Of(pid);
-      if (program.empty()) continue;
+      // One that is ending no longer shows its program: one already known
+      // is read on to its end (a box the player waits for as it ends).
+      std::string program = Executable_Of(pid);
+      if (program.empty()) {
+        if (forks_.count(pid))
+          program = program_;
+        else if (!helpers_.count(Key(pid, pid)))
+          continue;
+      }
       if (program == program_) {
         read(forks_, pid, pid, pid);
         continue;
@@ -320,16 +334,17 @@ private:
   }
   static int64_t Key(pid_t pid, pid_t tid) { return int64_t(pid) << 32 | uint32_t(tid); }
 
-  // Up to `now`, the moment of the last sample.
+  // Up to `now`, the moment of the last sample: the waits counted, within
+  // the time the main thread did not run. A stretch may show the main
+  // thread idle while it waited, and the next one its wait booked: the
+  // waits of its helpers count within what the whole leaves.
   int64_t Waited_Ns(Clock::time_point now) const {
-    int64_t total = main_.Waited_Ns();
-    for (const auto& [pid, fork] : forks_) total += fork.Waited_Ns();
-    // A stretch may show the main thread idle while it waited, and the next
-    // one its wait booked: the waits of its helpers count within what the
-    // whole leaves.
-    const int64_t idle = std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count() -
-                         (main_.last.run_ns - main_.first.run_ns) - total;
-    return total + std::clamp<int64_t>(helpers_waited_ns_, 0, std::max<int64_t>(0, idle));
+    const int64_t not_run = std::max<int64_t>(
+        0, std::chrono::duration_cast<std::chrono::nanoseconds>(now - start_).count() - main_.Ran_Ns());
+    int64_t total = main_.waited_ns;
+    for (const auto& [pid, fork] : forks_) total += fork.waited_ns;
+    total = std::min(total, not_run);
+    return total + std::clamp<int64_t>(helpers_waited_ns_, 0, not_run - total);
   }
 
   pid_t process_ = -1, server_ = -1;
@@ -341,6 +356,7 @@ private:
   std::map<int64_t, Task_Times> helpers_;              // other threads, programs, the server
   int64_t helpers_waited_ns_ = 0;                      // within each stretch the main thread left
   int64_t others_stretch_ns_ = 0, others_left_ns_ = 0; // since the others were read
+  int64_t elapsed_ns_ = 0;                             // from Begin to the last sample
   std::vector<Sample_Point> samples_;
 };
 
