@@ -90,6 +90,16 @@ inline std::string Executable_Of(pid_t pid) {
   return std::filesystem::read_symlink("/proc/" + std::to_string(pid) + "/exe", error).string();
 }
 
+// The threads of `pid` (none when it is gone).
+inline std::vector<pid_t> Threads_Of(pid_t pid) {
+  std::vector<pid_t> threads;
+  std::error_code error;
+  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
+       !error && it != std::filesystem::directory_iterator(); it.increment(error))
+    threads.push_back(pid_t(std::atol(it->path().filename().c_str())));
+  return threads;
+}
+
 // What a process is doing now, for a failure's message: each thread's name,
 // state, time run and what it sleeps in (the top of its kernel stack where
 // the system shows it), and the same of the processes it started, to three
@@ -103,15 +113,13 @@ inline std::string Activity_Of(pid_t pid, int depth = 0) {
     return lines;
   };
   std::string out;
-  std::error_code error;
-  for (auto it = std::filesystem::directory_iterator(process + "/task", error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error)) {
-    const std::string task = it->path().string();
+  for (pid_t tid : Threads_Of(pid)) {
+    const std::string task = process + "/task/" + std::to_string(tid);
     const std::vector<std::string> stat = lines_of(task + "/stat", 1);
     const size_t name_end = stat.empty() ? std::string::npos : stat[0].rfind(')');
     if (name_end == std::string::npos || name_end + 2 >= stat[0].size()) continue;
     Thread_Times times;
-    Read_Thread_Times(pid, pid_t(std::stol(it->path().filename().string())), times);
+    Read_Thread_Times(pid, tid, times);
     std::string frames;
     for (const std::string& frame : lines_of(task + "/stack", 3))
       frames += (frames.empty() ? " [" : " < ") + frame.substr(std::min(frame.size(), frame.find(']') + 2));
@@ -126,16 +134,6 @@ inline std::string Activity_Of(pid_t pid, int depth = 0) {
   if (depth < 3)
     for (pid_t child : Children_Of_Threads(pid)) out += Activity_Of(child, depth + 1);
   return out;
-}
-
-// The threads of `pid` (none when it is gone).
-inline std::vector<pid_t> Threads_Of(pid_t pid) {
-  std::vector<pid_t> threads;
-  std::error_code error;
-  for (auto it = std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/task", error);
-       !error && it != std::filesystem::directory_iterator(); it.increment(error))
-    threads.push_back(pid_t(std::atol(it->path().filename().c_str())));
-  return threads;
 }
 
 // The processes `pid` started, theirs, and so on, to three levels.
