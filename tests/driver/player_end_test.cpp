@@ -325,7 +325,8 @@ struct Player_End : Game_Folder_Test, ::testing::WithParamInterface<Ending_Colum
       std::filesystem::remove(run->folder + "opener_holds");
       if (!run->database.empty()) ASSERT_TRUE(Write_Fixture_File(run->database, run->database_bytes));
       if (!run->ended) {
-        ADD_FAILURE() << run->name << ": the player still runs\n" << run->File("stderr.txt");
+        ADD_FAILURE() << run->name << ": the player still runs (" << run->machine.Describe() << ")\n"
+                      << run->File("stderr.txt");
         continue;
       }
       const std::string err = run->File("stderr.txt");
