@@ -12,6 +12,7 @@
 #include "data/game_settings.h"
 #include "map/current_map.h"
 #include "map/game_character.h"
+#include "shell/game_random.h"
 #include "shell/globals.h"
 #include "shell/runtime_state.h"
 #include "support/live_map_screen.h"
@@ -23,6 +24,7 @@ constexpr int32_t V = 2000000;       // normal variable 0
 constexpr int Runs_Counted = 1;      // normal variable: the runs of the touched event's script
 constexpr int32_t Once_Done = V + 2; // the helper that starts by itself once has run
 constexpr int Touched_Id = 1;
+constexpr int Random_Walk_Seed = 20261218;
 
 Event_Command Count_Run() { return Make_Event_Command(121, {V + Runs_Counted, 1, 0, 0x100}); }
 Event_Command Wait(int frames) { return Make_Event_Command(180, {frames}); }
@@ -331,6 +333,9 @@ struct Touch_Start_Test : Scripted_Input_Test, Live_Map_Screen, ::testing::WithP
 
   // Writes the case's map and enters it with the player on its start.
   void Enter(const Touch_Case& c) {
+    // A random walk takes the same steps in every run (the game seeds its
+    // generator from the clock).
+    Game_Random(2, Random_Walk_Seed);
     Map_Data map = Map_Of({Touched_Event(c.touched)});
     map.events.insert(map.events.end(), c.others.begin(), c.others.end());
     map.info.event_count = int32_t(map.events.size());
