@@ -237,14 +237,10 @@ struct Real_Player {
   bool Comes_Within_Own_Time(Clock::duration limit, Done done,
                              std::chrono::milliseconds every = std::chrono::milliseconds(20)) {
     looked.Begin(pid);
-    for (;;) {
-      if (done()) return true;
-      looked.Sample();
-      if (looked.Own_Time_Until_Now() >= limit || Clock::now() >= looked.Started() + 10 * limit ||
-          Ended_By_Itself())
-        return false;
-      std::this_thread::sleep_for(every);
-    }
+    bool ended_first = false;
+    const bool held = Holds_Within_Own_Time(
+        looked, limit, [&] { return done() || (ended_first = Ended_By_Itself()); }, every);
+    return held && !ended_first;
   }
 
   // The person clicks the game's window (`width` pixels wide) until its

@@ -358,15 +358,16 @@ private:
   std::vector<Sample_Point> samples_;
 };
 
-// Waits until `done()` holds, looking every 20 ms, or until `limit` of the
+// Waits until `done()` holds, looking every `every`, or until `limit` of the
 // process's own time since `since` began has passed (on a busy machine more
 // time passes, at most ten times the limit); whether it holds.
 template <class Done>
-bool Holds_Within_Own_Time(Machine_Delay& since, Machine_Delay::Clock::duration limit, Done done) {
+bool Holds_Within_Own_Time(Machine_Delay& since, Machine_Delay::Clock::duration limit, Done done,
+                           std::chrono::milliseconds every = std::chrono::milliseconds(20)) {
   const Machine_Delay::Clock::time_point give_up = since.Started() + 10 * limit;
   while (!done()) {
     if (since.Own_Time_Until_Now() >= limit || Machine_Delay::Clock::now() >= give_up) return done();
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(every);
     since.Sample();
   }
   return true;
